@@ -1,0 +1,92 @@
+#pragma once
+// Helpers that every part of the program shares: file types, system facts, paths, images, text,
+// numbers and dates, system actions and the web.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QSize>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+#include <QtGui/QImage>
+
+class QPainter;
+
+using KWImage = QImage;
+
+// ---- File types and system facts ----
+QStringList KWSupportedVideoExtensions();              // the 61 accepted video extensions, in order
+QVariantMap KWSupportedVideoExtensionTable();          // extension -> itself
+bool KWIsSupportedVideoFile(const QString &path);      // on the lowercased extension
+QStringList KWWatermarkImageTypes();
+bool KWIsImageExtension(const QString &extension);
+int KWProcessorCount();                                // online processors; 1 when unknown
+int KWIs64BitCapable();
+int KWSystemVersion();                                 // 0x1080: every feature gated on a newer system is on
+QString KWBundleName();                                // CFBundleName of Contents/Info.plist; "" when missing
+QString KWBundleShortVersion();                        // CFBundleShortVersionString; "0.0.0" when missing
+QString KWPreferredLanguageCode();
+QString KWLogReportTitle();
+QString KWContactTitle();
+
+// ---- Paths and files ----
+// Creates the folder and its missing parents; false when anything already exists at the path,
+// else whether the creation worked. An empty path is refused.
+bool KWCreateDirectory(const QString &dir);
+// The first candidate path that does not exist: "folder/name" for counter <= 0, else
+// "folder/base (counter).ext", counting up.
+QString KWUniquePath(const QString &folder, const QString &name, int counter);
+// Opens a folder in the file manager (a file is revealed in its folder); nothing when the path
+// does not exist.
+void KWOpenInFinder(const QString &path);
+QString KWUserApplicationSupportFolder();
+bool KWHasVideoTSFolder(const QString &path);
+
+// ---- Images ----
+// A copy in the 32-bit premultiplied ARGB layout the drawing helpers work in; null for null.
+QImage KWCGImageFromImage(const QImage &image);
+// Black picture of width x height with the text in red bold 60-point type centred, or, without
+// text, the program's emblem centred.
+KWImage KWPlaceholderThumbnail(int width, int height, const QString &text);
+KWImage KWCompositeImageCentered(const KWImage &background, const KWImage &overlay);
+// A thumbnail of a picture file at most width x height (aspect kept); null when the file cannot
+// be read as a picture.
+KWImage ThumbnailOfImage(const QString &pathOrFileUrl, int width, int height);
+KWImage KWGlossImage(const KWImage &image);
+void KWDrawGloss(QPainter &painter, int width, int height);
+// Fits a source size into a box keeping the source's aspect, truncating to whole pixels. A zero
+// or negative source or box side gives the box (clamped at 0).
+QSize KWAspectFitSize(float sourceWidth, float sourceHeight, float boxWidth, float boxHeight);
+
+// ---- Text, numbers and dates ----
+QString KWFormatDuration(long long seconds);           // "HH:MM:SS", sign dropped
+// 1 when a is newer than b, -1 when older, 0 when equal; dotted numbers compared component by
+// component, a missing component counting as 0 ("3.0" > "2.9.9", "1.2" == "1.2.0").
+int KWCompareVersions(const QString &a, const QString &b);
+QDateTime KWDateFromComponents(int year, int month, int day, int hour, int minute, int second);
+double KWTimeIntervalSinceDate(const QDateTime &date, const QDateTime &reference);
+void KWDateDifference(const QDateTime &from, const QDateTime &to, int *years, int *months,
+                      int *days, int *hours, int *minutes, int *seconds);
+QString KWDataMD5(const QByteArray &data);             // 32 lowercase hexadecimal characters
+
+// ---- System actions and the web ----
+constexpr unsigned KWFourCharCode(const char (&code)[5])
+{
+    return (unsigned(static_cast<unsigned char>(code[0])) << 24) | (unsigned(static_cast<unsigned char>(code[1])) << 16)
+         | (unsigned(static_cast<unsigned char>(code[2])) << 8) | unsigned(static_cast<unsigned char>(code[3]));
+}
+inline constexpr unsigned kKWEventShutDown = KWFourCharCode("shut");
+inline constexpr unsigned kKWEventRestart = KWFourCharCode("rest");
+inline constexpr unsigned kKWEventLogOut = KWFourCharCode("rlgo");
+int KWSendSystemEvent(unsigned eventIdentifier);       // 0 when the desktop accepted the request
+void KWShutDownComputer();
+void KWRestartComputer();
+void KWLogOutUser();
+void KWOpenURLInBrowser(const QString &address);
+void KWOpenOnlineGuide();
+
+// Defaults key of the online guide's address, and its default.
+inline const QString kKWOnlineGuideURLKey = QStringLiteral("KWOnlineGuideURL");
+inline const QString kKWOnlineGuideDefaultURL = QStringLiteral("https://www.quorvane.com/velmora/guide.html");
+// Campaign tag that the browser helper appends to the product's pages.
+inline const QString kKWCampaignTag = QStringLiteral("vrlumenclip4");

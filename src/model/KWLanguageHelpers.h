@@ -1,0 +1,29 @@
+#pragma once
+// Small shared helpers: English names of language codes, the font that burns subtitles of a
+// language into the picture, output names with an extension, and the character set of an
+// external subtitle file.
+
+#include <QtCore/QString>
+
+// English name of a two-letter (any case) or three-letter (lower case, case-sensitive) language
+// code; only the first three characters of the code count. NULL for NULL, for other lengths
+// and for codes without a row. The result is a static UTF-8 string.
+const char *KWLanguageNameForCode(const char *code);
+
+// Full path of the font file used to burn in subtitles of a language: SimSun for Traditional
+// Chinese ("zh-Hant", any case), Arial for every other code.
+QString KWSubtitleFontPathForLanguage(const QString &code);
+
+// Output-name modes of KWOutputNameWithExtension.
+enum KWOutputNameMode : int {
+    KWOutputNameAppendUnlessPresent = 0, // add ".ext" unless the name already ends in it (any case)
+    KWOutputNameReplaceExtension = 1,    // replace the name's extension by ".ext"
+};
+
+// The name with an extension, as the mode asks; a null extension or an unknown mode gives the
+// name unchanged.
+QString KWOutputNameWithExtension(const QString &name, const QString &extension, int mode);
+
+// Character-set name that uchardet finds in a regular file ("UTF-8", "WINDOWS-1251", ...).
+// Null when the file is missing, not a regular file, empty or unreadable, or nothing was found.
+QString KWDetectFileCharset(const QString &path);

@@ -1,0 +1,168 @@
+#pragma once
+// Stream records of a file item: one per video, audio and subtitle stream, plus the external
+// audio and subtitle files the user adds (kept in the same lists as the inner tracks).
+
+#include <QtCore/QString>
+
+#include <memory>
+
+class KWTVideo {
+public:
+    virtual ~KWTVideo() = default;
+
+    int vid() const { return m_vid; }
+    void setVid(int v) { m_vid = v; }
+    int width() const { return m_width; }
+    void setWidth(int v) { m_width = v; }
+    int height() const { return m_height; }
+    void setHeight(int v) { m_height = v; }
+    float duration() const { return m_duration; }
+    void setDuration(float v) { m_duration = v; }
+    float fps() const { return m_fps; }
+    void setFps(float v) { m_fps = v; }
+    // 0 not stated, 1 constant, 2 variable.
+    int bitRateMode() const { return m_bitrateMode; }
+    void setBitRateMode(int v) { m_bitrateMode = v; }
+    int bitRate() const { return m_bitRate; }
+    void setBitRate(int v) { m_bitRate = v; }
+    float aw() const { return m_aw; }
+    void setAw(float v) { m_aw = v; }
+    float ah() const { return m_ah; }
+    void setAh(float v) { m_ah = v; }
+    QString aspectRatio() const { return m_aspectRatio; }
+    void setAspectRatio(const QString &v) { m_aspectRatio = v; }
+    QString codec() const { return m_codec; }
+    void setCodec(const QString &v) { m_codec = v; }
+    QString codecCC() const { return m_codecCC; }
+    void setCodecCC(const QString &v) { m_codecCC = v; }
+    QString durationString() const { return m_durationString; }
+    void setDurationString(const QString &v) { m_durationString = v; }
+
+private:
+    int m_vid = -1;
+    int m_width = 0;
+    int m_height = 0;
+    float m_duration = 0;
+    float m_fps = 0;
+    int m_bitrateMode = 0;
+    int m_bitRate = -1;
+    float m_aw = 0;
+    float m_ah = 0;
+    QString m_aspectRatio;
+    QString m_codec;
+    QString m_codecCC;
+    QString m_durationString;
+};
+
+class KWTAudio {
+public:
+    virtual ~KWTAudio() = default;
+
+    int aid() const { return m_aid; }
+    void setAid(int v) { m_aid = v; }
+    int samplingRate() const { return m_samplingRate; }
+    void setSamplingRate(int v) { m_samplingRate = v; }
+    int bitRate() const { return m_bitRate; }
+    void setBitRate(int v) { m_bitRate = v; }
+    int channel() const { return m_channel; }
+    void setChannel(int v) { m_channel = v; }
+    float duration() const { return m_duration; }
+    void setDuration(float v) { m_duration = v; }
+    QString codec() const { return m_codec; }
+    void setCodec(const QString &v) { m_codec = v; }
+    QString codecCC() const { return m_codecCC; }
+    void setCodecCC(const QString &v) { m_codecCC = v; }
+    QString language() const { return m_language; }
+    void setLanguage(const QString &v) { m_language = v; }
+    QString durationString() const { return m_durationString; }
+    void setDurationString(const QString &v) { m_durationString = v; }
+
+private:
+    int m_aid = -1;
+    int m_samplingRate = 0;
+    int m_bitRate = 0;
+    int m_channel = 0;
+    float m_duration = 0;
+    QString m_codec;
+    QString m_codecCC;
+    QString m_language;
+    QString m_durationString;
+};
+
+// An audio file the user added to an item. Its language shows the file name.
+class KWTExtAudio : public KWTAudio {
+public:
+    static std::shared_ptr<KWTExtAudio> extAudioTrack(const QString &path);
+
+    QString path() const { return m_path; }
+    void setPath(const QString &v) { m_path = v; }
+
+private:
+    QString m_path;
+};
+
+class KWTSubtitle {
+public:
+    virtual ~KWTSubtitle() = default;
+
+    int sid() const { return m_sid; }
+    void setSid(int v) { m_sid = v; }
+    QString codecID() const { return m_codecID; }
+    void setCodecID(const QString &v) { m_codecID = v; }
+    QString language() const { return m_language; }
+    void setLanguage(const QString &v) { m_language = v; }
+    QString format() const { return m_format; }
+    void setFormat(const QString &v) { m_format = v; }
+
+    // A text subtitle (codec id "S_TEXT..."), as opposed to a picture subtitle.
+    bool isTextformat() const { return m_codecID.startsWith(QLatin1String("S_TEXT")); }
+
+private:
+    int m_sid = -1;
+    QString m_codecID;
+    QString m_language;
+    QString m_format;
+};
+
+// The face that the argument builders use for external subtitles of files and DVD titles.
+class KWExtSubtitleProtocol {
+public:
+    virtual ~KWExtSubtitleProtocol() = default;
+    virtual QString language() const = 0;
+    virtual void setLanguage(const QString &language) = 0;
+    virtual QString codePage() const = 0;
+    virtual void setCodePage(const QString &codePage) = 0;
+    virtual unsigned fontSize() const = 0;
+    virtual void setFontSize(unsigned size) = 0;
+};
+
+class KWTExtSubtitle : public KWTSubtitle, public KWExtSubtitleProtocol {
+public:
+    KWTExtSubtitle() { resetSubtitleTrackAtt(); }
+
+    static std::shared_ptr<KWTExtSubtitle> extSubtitleTrack(const QString &path);
+
+    static float extSubtitleDefaultFontSize() { return 12.0f; }
+    static QString extSubtitleLanguage() { return QStringLiteral("en"); }
+    static QString extSubtitleDefaultCodepage() { return QStringLiteral("UTF-8"); }
+
+    // Font size and code page back to the class defaults; the language stays.
+    void resetSubtitleTrackAtt();
+
+    QString path() const { return m_path; }
+    // Stores the path and takes the file's detected character set as the code page ("UTF-8"
+    // when it cannot be told).
+    void setPath(const QString &path);
+
+    QString language() const override { return KWTSubtitle::language(); }
+    void setLanguage(const QString &v) override { KWTSubtitle::setLanguage(v); }
+    QString codePage() const override { return m_codePage; }
+    void setCodePage(const QString &v) override { m_codePage = v; }
+    unsigned fontSize() const override { return m_fontSize; }
+    void setFontSize(unsigned v) override { m_fontSize = v; }
+
+private:
+    QString m_path;
+    QString m_codePage;
+    unsigned m_fontSize = 12;
+};

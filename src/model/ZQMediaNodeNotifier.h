@@ -1,0 +1,18 @@
+#pragma once
+// The observable keys of a media item, as Qt signals. Each item owns one notifier; the item is a
+// plain C++ object, the notifier lives on the GUI thread once the item is handed over.
+
+#include <QtCore/QObject>
+
+class ZQMediaNodeNotifier : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void isPlayingChanged(bool isPlaying);
+    void thumbnailChanged();
+    void titleSelectedChanged();
+    void mergeIntoOneChanged();
+    void isSelectedChanged();
+};

@@ -1,0 +1,47 @@
+#pragma once
+// What the program asks of the desktop: power-off, restart and log-out through logind over D-Bus,
+// opening an address or a file, revealing a file in the file manager. One implementation for the
+// desktop and a recording fake for tests, chosen in shared(): the fake when the environment
+// variable VELMORA_FAKE_PLATFORM is set to 1, or when a test installed one with setShared().
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+
+#include <memory>
+#include <mutex>
+
+class KWPlatformActions {
+public:
+    virtual ~KWPlatformActions() = default;
+
+    virtual bool powerOff() = 0;
+    virtual bool restart() = 0;
+    virtual bool logOut() = 0;
+    virtual bool openUrl(const QUrl &url) = 0;
+    virtual bool openPath(const QString &path) = 0;   // a file or folder with its default application
+    virtual bool revealInFileManager(const QString &path) = 0;
+
+    static KWPlatformActions &shared();
+    static void setShared(std::shared_ptr<KWPlatformActions> actions);   // null restores the default
+};
+
+// Records every call as one line ("powerOff", "openUrl <url>", "openPath <path>",
+// "reveal <path>", "restart", "logOut") and reports success.
+class KWFakePlatformActions : public KWPlatformActions {
+public:
+    bool powerOff() override;
+    bool restart() override;
+    bool logOut() override;
+    bool openUrl(const QUrl &url) override;
+    bool openPath(const QString &path) override;
+    bool revealInFileManager(const QString &path) override;
+
+    QStringList calls() const;
+    void clear();
+
+private:
+    void record(const QString &line);
+    mutable std::mutex m_mutex;
+    QStringList m_calls;
+};

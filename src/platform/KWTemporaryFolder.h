@@ -1,0 +1,27 @@
+#pragma once
+// The private temporary folder: one per process (mode 0700, unguessable name, removed at normal
+// quit), with one subfolder per conversion run, removed when the run ends.
+
+#include <QtCore/QString>
+
+namespace KWTemporaryFolder {
+
+// The process folder, created on first use under the system temporary folder; a null string
+// when it cannot be created.
+QString processFolder();
+
+// A new run folder inside the process folder (mode 0700); null on failure.
+QString createRunFolder();
+
+// Creates an empty file (mode 0600, exclusive create) named prefix + random part + suffix inside
+// folder (the process folder when folder is empty) and returns its path; null on failure.
+QString createTemporaryFile(const QString &prefix, const QString &suffix,
+                            const QString &folder = QString());
+
+// Removes a folder inside the process folder with everything in it; refuses any other path.
+bool removeFolder(const QString &path);
+
+// Removes the whole process folder (normal quit).
+void cleanup();
+
+} // namespace KWTemporaryFolder

@@ -1,0 +1,59 @@
+// Test main: every test process gets its own home, XDG folders and temporary folder, the fake
+// platform actions and an offscreen QGuiApplication (fonts, colours and images need one).
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
+
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+void setDefaultEnv(const char *name, const char *value)
+{
+    setenv(name, value, 0);
+}
+
+std::string makeIsolatedHome()
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/velmora-test-XXXXXX";
+    if (!mkdtemp(templ.data()))
+        std::abort();
+    for (const char *sub : {"/config", "/data", "/cache", "/tmp", "/runtime"})
+        QDir().mkpath(QString::fromStdString(templ + sub));
+    setenv("HOME", templ.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (templ + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (templ + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (templ + "/cache").c_str(), 1);
+    setenv("TMPDIR", (templ + "/tmp").c_str(), 1);
+    return templ;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    const std::string home = makeIsolatedHome();
+    setDefaultEnv("VELMORA_BUNDLE_PATH", VELMORA_TEST_BUNDLE_DIR);
+    setDefaultEnv("VELMORA_FIXTURES", VELMORA_TEST_FIXTURE_DIR);
+    setenv("VELMORA_FAKE_PLATFORM", "1", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+
+    int result;
+    {
+        QGuiApplication app(argc, argv);
+        QGuiApplication::setOrganizationName(QStringLiteral("Quorvane"));
+        QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
+        result = RUN_ALL_TESTS();
+    }
+    if (!std::getenv("VELMORA_KEEP_TEST_HOME"))
+        QDir(QString::fromStdString(home)).removeRecursively();
+    return result;
+}

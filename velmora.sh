@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# ./velmora.sh run   installs what is missing, builds and starts the application
+# ./velmora.sh test  installs what is missing, builds and runs every test
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")"
+
+BUILD_DIR=${VELMORA_BUILD_DIR:-build}
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+build() {
+  ./tools/install-deps.sh
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
+case "${1:-}" in
+  run)
+    build
+    shift
+    exec "$BUILD_DIR/Velmora/Contents/bin/Velmora" "$@"
+    ;;
+  test)
+    build
+    cd "$BUILD_DIR"
+    exec ctest --output-on-failure -j "$JOBS" --timeout 600
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
