@@ -9,6 +9,7 @@
 
 #include <plist/plist.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -21,6 +22,7 @@ namespace {
 constexpr qint64 kReferenceDateSecsSinceUnixEpoch = 978307200;
 constexpr qint64 kMicrosecondsPerMillisecond = 1000;
 constexpr qint64 kMillisecondsPerSecond = 1000;
+constexpr qint64 kMicrosecondsPerSecond = 1000000;
 // Nesting deeper than this is refused instead of risking the stack.
 constexpr int kMaxDepth = 512;
 
@@ -72,9 +74,9 @@ bool integerNodeIsNegative(plist_t node)
     return text.contains("<integer>-");
 }
 
-plist_t toNode(const QVariant &value, int depth, QString *error);
+plist_t toNode(const QVariant &value, Format format, int depth, QString *error);
 
-plist_t dictionaryNode(const QVariantMap &map, int depth, QString *error)
+plist_t dictionaryNode(const QVariantMap &map, Format format, int depth, QString *error)
 {
     PlistPtr dict(plist_new_dict());
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
@@ -82,7 +84,7 @@ plist_t dictionaryNode(const QVariantMap &map, int depth, QString *error)
             setError(error, QStringLiteral("a dictionary key holds a NUL character"));
             return nullptr;
         }
-        plist_t child = toNode(it.value(), depth + 1, error);
+        plist_t child = toNode(it.value(), format, depth + 1, error);
         if (!child)
             return nullptr;
         plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), child);
@@ -90,11 +92,11 @@ plist_t dictionaryNode(const QVariantMap &map, int depth, QString *error)
     return dict.release();
 }
 
-plist_t arrayNode(const QVariantList &list, int depth, QString *error)
+plist_t arrayNode(const QVariantList &list, Format format, int depth, QString *error)
 {
     PlistPtr array(plist_new_array());
     for (const QVariant &item : list) {
-        plist_t child = toNode(item, depth + 1, error);
+        plist_t child = toNode(item, format, depth + 1, error);
         if (!child)
             return nullptr;
         plist_array_append_item(array.get(), child);
@@ -102,7 +104,7 @@ plist_t arrayNode(const QVariantList &list, int depth, QString *error)
     return array.release();
 }
 
-plist_t dateNode(const QDateTime &date, QString *error)
+plist_t dateNode(const QDateTime &date, Format format, QString *error)
 {
     if (!date.isValid()) {
         setError(error, QStringLiteral("invalid date"));
@@ -117,6 +119,10 @@ plist_t dateNode(const QDateTime &date, QString *error)
         --secs;
         rest += kMillisecondsPerSecond;
     }
+    // XML holds whole seconds and libplist cuts a fraction toward 2001, which would move a date
+    // before 2001 one second later: write whole seconds, rounded down.
+    if (format == Format::Xml)
+        rest = 0;
     if (secs < std::numeric_limits<int32_t>::min() || secs > std::numeric_limits<int32_t>::max()) {
         setError(error, QStringLiteral("date out of the range a property list can carry: %1")
                             .arg(date.toString(Qt::ISODate)));
@@ -125,7 +131,7 @@ plist_t dateNode(const QDateTime &date, QString *error)
     return plist_new_date(int32_t(secs), int32_t(rest * kMicrosecondsPerMillisecond));
 }
 
-plist_t toNode(const QVariant &value, int depth, QString *error)
+plist_t toNode(const QVariant &value, Format format, int depth, QString *error)
 {
     if (depth > kMaxDepth) {
         setError(error, QStringLiteral("nesting too deep"));
@@ -133,17 +139,17 @@ plist_t toNode(const QVariant &value, int depth, QString *error)
     }
     switch (value.metaType().id()) {
     case QMetaType::QVariantMap:
-        return dictionaryNode(value.toMap(), depth, error);
+        return dictionaryNode(value.toMap(), format, depth, error);
     case QMetaType::QVariantHash: {
         const QVariantHash hash = value.toHash();
         QVariantMap map;
         for (auto it = hash.constBegin(); it != hash.constEnd(); ++it)
             map.insert(it.key(), it.value());
-        return dictionaryNode(map, depth, error);
+        return dictionaryNode(map, format, depth, error);
     }
     case QMetaType::QVariantList:
     case QMetaType::QStringList:
-        return arrayNode(value.toList(), depth, error);
+        return arrayNode(value.toList(), format, depth, error);
     case QMetaType::QString: {
         const QString text = value.toString();
         if (containsNul(text)) {
@@ -165,8 +171,12 @@ plist_t toNode(const QVariant &value, int depth, QString *error)
     case QMetaType::UShort:
     case QMetaType::UInt:
     case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return newUnsignedNode(value.toULongLong());
+    case QMetaType::ULongLong: {
+        plist_t node = newUnsignedNode(value.toULongLong());
+        if (!node)
+            setError(error, QStringLiteral("cannot write the integer %1").arg(value.toULongLong()));
+        return node;
+    }
     case QMetaType::Float:
     case QMetaType::Double:
         return plist_new_real(value.toDouble());
@@ -175,7 +185,7 @@ plist_t toNode(const QVariant &value, int depth, QString *error)
         return plist_new_data(bytes.constData(), uint64_t(bytes.size()));
     }
     case QMetaType::QDateTime:
-        return dateNode(value.toDateTime(), error);
+        return dateNode(value.toDateTime(), format, error);
     default:
         setError(error, QStringLiteral("a property list cannot carry a value of type %1")
                             .arg(QString::fromLatin1(value.metaType().name()
@@ -239,17 +249,27 @@ QVariant integerValue(plist_t node)
     return QVariant::fromValue<qint64>(qint64(raw));
 }
 
+// libplist 2.2 hands a date back as whole seconds cut toward 2001 and the size of the fraction
+// without its sign; the seconds tell the sign except within one second of 2001, where a
+// comparison with the negative candidate settles it.
+bool dateIsBeforeReference(plist_t node, int32_t secs, int32_t usecs)
+{
+    if (secs != 0 || usecs == 0)
+        return secs < 0;
+    PlistPtr negative(plist_new_date(0, -usecs));
+    return plist_compare_node_value(node, negative.get());
+}
+
 QVariant dateValue(plist_t node)
 {
     int32_t secs = 0;
     int32_t usecs = 0;
     plist_get_date_val(node, &secs, &usecs);
-    // The two parts add up (libplist may hand back a negative microsecond part).
-    const qint64 usecTotal = qint64(usecs);
-    const qint64 msecs = (qint64(secs) + kReferenceDateSecsSinceUnixEpoch) * kMillisecondsPerSecond
-        + (usecTotal >= 0 ? (usecTotal + kMicrosecondsPerMillisecond / 2)
-                          : (usecTotal - kMicrosecondsPerMillisecond / 2))
-            / kMicrosecondsPerMillisecond;
+    const qint64 fraction = std::abs(qint64(usecs));
+    const qint64 usecTotal = qint64(secs) * kMicrosecondsPerSecond
+        + (dateIsBeforeReference(node, secs, usecs) ? -fraction : fraction);
+    const qint64 msecs = kReferenceDateSecsSinceUnixEpoch * kMillisecondsPerSecond
+        + std::llround(double(usecTotal) / double(kMicrosecondsPerMillisecond));
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
@@ -315,7 +335,7 @@ QVariant fromNode(plist_t node, int depth, QString *error)
 
 QByteArray serialize(const QVariant &value, Format format, QString *error)
 {
-    PlistPtr root(toNode(value, 0, error));
+    PlistPtr root(toNode(value, format, 0, error));
     if (!root)
         return {};
     char *buffer = nullptr;

@@ -1,0 +1,293 @@
+#include "Utilities/Utilities.h"
+
+#include "Utilities/ZQAction.h"
+#include "platform/KWPlatformActions.h"
+#include "platform/KWUserDefaults.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QPainter>
+
+using velmora::test::makeTempDir;
+using velmora::test::writeFile;
+
+namespace {
+
+TEST(Utilities, FormatDuration)
+{
+    const struct { long long seconds; const char *text; } cases[] = {
+        {0, "00:00:00"}, {59, "00:00:59"}, {61, "00:01:01"}, {599, "00:09:59"}, {600, "00:10:00"},
+        {3661, "01:01:01"}, {35999, "09:59:59"}, {36000, "10:00:00"}, {-59, "00:00:59"},
+        {360000, "100:00:00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KWFormatDuration(c.seconds), QLatin1String(c.text)) << c.seconds;
+}
+
+TEST(Utilities, CompareVersions)
+{
+    const struct { const char *a, *b; int result; } cases[] = {
+        {"1.10", "1.9", 1}, {"1.9", "1.10", -1}, {"3.0", "2.9.9", 1}, {"2.9.9", "3.0", -1},
+        {"1.2", "1.2.0", 0}, {"1.2.0", "1.2", 0}, {"1.2.1", "1.2", 1}, {"2", "1.0", 1},
+        {"1.0", "1.0", 0}, {"1.0b", "1.0", 0}, {"", "0", 0}, {"2.0.1", "2.0.10", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KWCompareVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.result)
+            << c.a << " vs " << c.b;
+}
+
+TEST(Utilities, AspectFitSize)
+{
+    EXPECT_EQ(KWAspectFitSize(1920, 1080, 342, 222), QSize(342, 192));
+    EXPECT_EQ(KWAspectFitSize(1080, 1920, 342, 222), QSize(124, 222));
+    EXPECT_EQ(KWAspectFitSize(640, 480, 320, 240), QSize(320, 240));   // same aspect: the box
+    EXPECT_EQ(KWAspectFitSize(640.0f, 480.00001f, 320, 240), QSize(320, 240));
+    // Degenerate sources never turn NaN or infinity into a size.
+    EXPECT_EQ(KWAspectFitSize(0, 0, 160, 120), QSize(160, 120));
+    EXPECT_EQ(KWAspectFitSize(1920, 0, 160, 120), QSize(160, 120));
+    EXPECT_EQ(KWAspectFitSize(1920, 1080, 0, 0), QSize(0, 0));
+}
+
+TEST(Utilities, UniquePathInARealFolder)
+{
+    const QString dir = makeTempDir();
+    EXPECT_EQ(KWUniquePath(dir, QStringLiteral("movie.mp4"), 0), dir + "/movie.mp4");
+    writeFile(dir + "/movie.mp4", "x");
+    EXPECT_EQ(KWUniquePath(dir, QStringLiteral("movie.mp4"), 0), dir + "/movie (1).mp4");
+    writeFile(dir + "/movie (1).mp4", "x");
+    QDir().mkdir(dir + "/movie (2).mp4");   // a folder takes the name too
+    EXPECT_EQ(KWUniquePath(dir, QStringLiteral("movie.mp4"), 0), dir + "/movie (3).mp4");
+    // A folder ending in "/" is not doubled; a caller passing 1 starts at the numbered form.
+    EXPECT_EQ(KWUniquePath(dir + "/", QStringLiteral("clip.mov"), 1), dir + "/clip (1).mov");
+    EXPECT_EQ(KWUniquePath(dir + "/", QStringLiteral("clip.mov"), 0), dir + "/clip.mov");
+    writeFile(dir + "/archive.tar.gz", "x");
+    EXPECT_EQ(KWUniquePath(dir, QStringLiteral("archive.tar.gz"), 0), dir + "/archive.tar (1).gz");
+    writeFile(dir + "/noext", "x");
+    EXPECT_EQ(KWUniquePath(dir, QStringLiteral("noext"), 0), dir + "/noext (1)");
+}
+
+TEST(Utilities, FileTypeTables)
+{
+    const QStringList video = KWSupportedVideoExtensions();
+    EXPECT_EQ(video.size(), 61);
+    EXPECT_EQ(video.first(), "asf");
+    EXPECT_EQ(video.last(), "xvid");
+    EXPECT_EQ(QStringList(video).removeDuplicates(), 0);
+    EXPECT_EQ(KWSupportedVideoExtensionTable().size(), 61);
+    const struct { const char *path; bool accepted; } files[] = {
+        {"/x/MOVIE.MKV", true}, {"clip.mp4", true}, {"a.b.webm", true}, {"/x/noextension", false},
+        {"/x/movie.mkv.txt", false}, {"photo.jpg", false},
+    };
+    for (const auto &f : files)
+        EXPECT_EQ(KWIsSupportedVideoFile(QString::fromLatin1(f.path)), f.accepted) << f.path;
+    EXPECT_EQ(KWWatermarkImageTypes(), (QStringList{"jpg", "jpeg", "png", "tiff", "tif", "bmp"}));
+    EXPECT_TRUE(KWIsImageExtension("BMPF"));
+    EXPECT_FALSE(KWIsImageExtension("gif"));
+}
+
+TEST(Utilities, BundleFacts)
+{
+    EXPECT_EQ(KWBundleName(), "Velmora");
+    EXPECT_FALSE(KWBundleShortVersion().isEmpty());
+    EXPECT_EQ(KWLogReportTitle(), QStringLiteral("Velmora [1080] (%1) log").arg(KWBundleShortVersion()));
+    EXPECT_GE(KWProcessorCount(), 1);
+
+    // Without the application folder's Info.plist the readers fall back.
+    const QByteArray saved = qgetenv("VELMORA_BUNDLE_PATH");
+    qputenv("VELMORA_BUNDLE_PATH", makeTempDir().toUtf8());
+    EXPECT_EQ(KWBundleName(), "");
+    EXPECT_EQ(KWBundleShortVersion(), "0.0.0");
+    qputenv("VELMORA_BUNDLE_PATH", saved);
+}
+
+TEST(Utilities, CreateDirectory)
+{
+    const QString dir = makeTempDir();
+    EXPECT_TRUE(KWCreateDirectory(dir + "/a/b/c"));
+    EXPECT_TRUE(QFileInfo(dir + "/a/b/c").isDir());
+    EXPECT_FALSE(KWCreateDirectory(dir + "/a/b/c"));   // exists already
+    writeFile(dir + "/file", "x");
+    EXPECT_FALSE(KWCreateDirectory(dir + "/file"));
+    EXPECT_TRUE(KWHasVideoTSFolder(dir + "/a") == false);
+    QDir().mkpath(dir + "/disc/VIDEO_TS");
+    EXPECT_TRUE(KWHasVideoTSFolder(dir + "/disc"));
+}
+
+class UtilitiesWithFakeDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake = std::make_shared<KWFakePlatformActions>();
+        KWPlatformActions::setShared(fake);
+    }
+    void TearDown() override
+    {
+        KWPlatformActions::setShared(nullptr);
+        KWUserDefaults::standardUserDefaults().removeObjectForKey(kKWAppleLanguagesKey);
+    }
+    void setLanguage(const QString &language)
+    {
+        KWUserDefaults::standardUserDefaults().setObject(kKWAppleLanguagesKey, QStringList{language});
+    }
+    std::shared_ptr<KWFakePlatformActions> fake;
+};
+
+TEST_F(UtilitiesWithFakeDesktop, OpenURLInBrowserAddsSchemeAndCampaign)
+{
+    const struct { const char *language, *address, *opened; } cases[] = {
+        {"en", "  www.example.com/page ", "http://www.example.com/page?run.vrlumenclip4"},
+        {"de", "http://example.com/a", "http://example.com/a?run.vrlumenclip4de"},
+        {"zh-Hant", "example.com", "http://example.com?run.vrlumenclip4zh-Hant"},
+        {"sv", "example.com", "http://example.com?run.vrlumenclip4"},
+        // An address with a query gets the campaign after "&".
+        {"en", "http://example.com/p?id=3", "http://example.com/p?id=3&run.vrlumenclip4"},
+        {"en", "http://example.com/?run.tag", "http://example.com/?run.tag"},
+        {"en", "https://secure.example.com/x", "https://secure.example.com/x"},
+    };
+    for (const auto &c : cases) {
+        fake->clear();
+        setLanguage(QString::fromLatin1(c.language));
+        KWOpenURLInBrowser(QString::fromLatin1(c.address));
+        EXPECT_EQ(fake->calls(), QStringList{QStringLiteral("openUrl ") + QLatin1String(c.opened)}) << c.address;
+    }
+    fake->clear();
+    KWOpenURLInBrowser(QString());
+    EXPECT_TRUE(fake->calls().isEmpty());
+}
+
+TEST_F(UtilitiesWithFakeDesktop, PreferredLanguageCode)
+{
+    const struct { const char *language, *code; } cases[] = {
+        {"en", "en"}, {"zh-Hant", "zh-hant"}, {"zh-Hans", "zh-hans"}, {"pt-PT", "pt-pt"},
+        {"fr", "fr"}, {"sv", "en"}, {"pt-BR", "en"},
+    };
+    for (const auto &c : cases) {
+        setLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(KWPreferredLanguageCode(), QLatin1String(c.code)) << c.language;
+    }
+}
+
+TEST_F(UtilitiesWithFakeDesktop, SystemActionsGoThroughThePlatformLayer)
+{
+    const QString dir = makeTempDir();
+    writeFile(dir + "/out.mp4", "x");
+    KWShutDownComputer();
+    KWRestartComputer();
+    KWLogOutUser();
+    KWOpenInFinder(dir);
+    KWOpenInFinder(dir + "/out.mp4");
+    KWOpenInFinder(dir + "/missing");
+    EXPECT_EQ(fake->calls(), (QStringList{"powerOff", "restart", "logOut", "openPath " + dir,
+                                          "reveal " + dir + "/out.mp4"}));
+    EXPECT_EQ(KWSendSystemEvent(KWFourCharCode("none")), -1);
+}
+
+TEST(Utilities, ImagesAreDrawnAtTheAskedSize)
+{
+    const QImage placeholder = KWPlaceholderThumbnail(160, 90, QStringLiteral("DRM"));
+    EXPECT_EQ(placeholder.size(), QSize(160, 90));
+    EXPECT_EQ(placeholder.pixelColor(0, 0), QColor(Qt::black));
+    bool hasRed = false;
+    for (int y = 0; y < 90 && !hasRed; ++y)
+        for (int x = 0; x < 160 && !hasRed; ++x)
+            hasRed = placeholder.pixelColor(x, y).red() > 200;
+    EXPECT_TRUE(hasRed);
+
+    QImage background(100, 50, QImage::Format_RGB32);
+    background.fill(Qt::blue);
+    QImage overlay(10, 10, QImage::Format_RGB32);
+    overlay.fill(Qt::green);
+    const QImage composite = KWCompositeImageCentered(background, overlay);
+    EXPECT_EQ(composite.size(), QSize(100, 50));
+    EXPECT_EQ(composite.pixelColor(50, 25), QColor(Qt::green));
+    EXPECT_EQ(composite.pixelColor(2, 2), QColor(Qt::blue));
+
+    const QString dir = makeTempDir();
+    QImage photo(400, 200, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    ASSERT_TRUE(photo.save(dir + "/p.png"));
+    EXPECT_EQ(ThumbnailOfImage(dir + "/p.png", 100, 100).size(), QSize(100, 50));
+    EXPECT_EQ(ThumbnailOfImage("file://" + dir + "/p.png", 100, 100).size(), QSize(100, 50));
+    EXPECT_TRUE(ThumbnailOfImage(dir + "/missing.png", 100, 100).isNull());
+    writeFile(dir + "/not-a-picture.png", "text");
+    EXPECT_TRUE(ThumbnailOfImage(dir + "/not-a-picture.png", 100, 100).isNull());
+
+    const QImage gloss = KWGlossImage(background);
+    EXPECT_EQ(gloss.size(), background.size());
+    EXPECT_GT(gloss.pixelColor(1, 1).red(), 0);   // the highlight lies over the top-left
+    EXPECT_EQ(gloss.pixelColor(99, 49), QColor(Qt::blue));
+}
+
+TEST(Utilities, MD5AndDates)
+{
+    EXPECT_EQ(KWDataMD5(QByteArray()), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(KWDataMD5("abc"), "900150983cd24fb0d6963f7d28e17f72");
+
+    const QDateTime from(QDate(2024, 1, 31), QTime(10, 0, 0));
+    const QDateTime to(QDate(2025, 3, 2), QTime(12, 30, 15));
+    int y = -9, mo = -9, d = -9, h = -9, mi = -9, s = -9;
+    KWDateDifference(from, to, &y, &mo, &d, &h, &mi, &s);
+    EXPECT_EQ(QDateTime(from).addYears(y).addMonths(mo).addDays(d).addSecs(h * 3600 + mi * 60 + s), to);
+    EXPECT_EQ(y, 1);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(mi, 30);
+    EXPECT_EQ(s, 15);
+    KWDateDifference(from, to, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(KWTimeIntervalSinceDate(from.addSecs(90), from), 90.0);
+    const QDateTime made = KWDateFromComponents(2020, 2, 29, 23, 59, 58);
+    EXPECT_EQ(made, QDateTime(QDate(2020, 2, 29), QTime(23, 59, 58)));
+    EXPECT_EQ(KWDateFromComponents(0, 0, 0, 1, 2, 3).date(), QDate::currentDate());
+}
+
+struct Target {
+    QStringList calls;
+    void record(const std::any &a, const std::any &b)
+    {
+        calls << (a.has_value() ? std::any_cast<QString>(a) : QStringLiteral("-")) + QLatin1Char('/')
+                     + (b.has_value() ? std::any_cast<QString>(b) : QStringLiteral("-"));
+    }
+};
+
+TEST(ZQAction, ArgumentRulesAndWeakTarget)
+{
+    auto target = std::make_shared<Target>();
+    std::function<void(Target &, const std::any &, const std::any &)> op = &Target::record;
+
+    auto action = ZQAction::actionWithTargetSelector(target, op, QStringLiteral("given"));
+    action->exe();
+    action->exeWithObject(std::any());            // nil keeps the argument given at creation
+    action->exeWithObject(QStringLiteral("new"));
+    action->exeWithObjectWithObject(std::any(), QStringLiteral("lone"));   // a lone second goes first
+    EXPECT_EQ(target->calls, (QStringList{"given/-", "given/-", "new/-", "lone/-"}));
+
+    auto secondOnly = ZQAction::actionWithTargetSelector(target, op, std::any(), QStringLiteral("second"));
+    target->calls.clear();
+    secondOnly->exe();
+    EXPECT_EQ(target->calls, QStringList{"second/-"});
+
+    // Once the target is gone the action does nothing.
+    std::weak_ptr<Target> weak = target;
+    target.reset();
+    EXPECT_TRUE(weak.expired());
+    action->exe();
+    ZQAction::action()->exe();
+}
+
+TEST(ZQAction, DelayedRunOnTheEventLoop)
+{
+    int runs = 0;
+    auto action = ZQAction::actionWithInvoker([&runs](const std::any &, const std::any &) { ++runs; });
+    action->exeDelay(0.01f);
+    EXPECT_EQ(runs, 0);
+    QElapsedTimer timer;
+    timer.start();
+    while (runs == 0 && timer.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(runs, 1);
+}
+
+} // namespace

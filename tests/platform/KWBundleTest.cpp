@@ -1,0 +1,58 @@
+#include "platform/KWBundle.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+namespace {
+
+// Points VELMORA_BUNDLE_PATH elsewhere for one test and puts the previous value back.
+class BundlePathOverride {
+public:
+    explicit BundlePathOverride(const QByteArray &value)
+        : m_previous(qgetenv(kName))
+        , m_hadPrevious(qEnvironmentVariableIsSet(kName))
+    {
+        qputenv(kName, value);
+    }
+    ~BundlePathOverride()
+    {
+        if (m_hadPrevious)
+            qputenv(kName, m_previous);
+        else
+            qunsetenv(kName);
+    }
+
+private:
+    static constexpr char kName[] = "VELMORA_BUNDLE_PATH";
+    QByteArray m_previous;
+    bool m_hadPrevious;
+};
+
+TEST(Bundle, PathsComeFromTheOverrideCleanedAndAbsolute)
+{
+    const QString base = velmora::test::makeTempDir();
+    {
+        BundlePathOverride override(QFile::encodeName(base + QStringLiteral("/x/../Velmora/")));
+        const QString bundle = base + QStringLiteral("/Velmora");
+        EXPECT_EQ(KWBundlePath(), bundle);
+        EXPECT_EQ(KWBundleResourcePath(), bundle + QStringLiteral("/Contents/Resources"));
+        EXPECT_EQ(KWBundleResourcePath(QStringLiteral("images/a.png")),
+                  bundle + QStringLiteral("/Contents/Resources/images/a.png"));
+        EXPECT_EQ(KWBundleBinPath(QStringLiteral("velmora-iso")),
+                  bundle + QStringLiteral("/Contents/bin/velmora-iso"));
+    }
+    {
+        // Empty counts as unset: the folder two levels above the running program's folder.
+        BundlePathOverride override("");
+        EXPECT_EQ(KWBundlePath(), QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")));
+    }
+    EXPECT_EQ(KWApplicationSupportPath(),
+              QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Quorvane/Velmora"));
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include "platform/KWImageStore.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtGui/QColor>
+
+namespace {
+
+// Points VELMORA_BUNDLE_PATH elsewhere for one test and puts the previous value back.
+class BundlePathOverride {
+public:
+    explicit BundlePathOverride(const QByteArray &value)
+        : m_previous(qgetenv(kName))
+        , m_hadPrevious(qEnvironmentVariableIsSet(kName))
+    {
+        qputenv(kName, value);
+    }
+    ~BundlePathOverride()
+    {
+        if (m_hadPrevious)
+            qputenv(kName, m_previous);
+        else
+            qunsetenv(kName);
+    }
+
+private:
+    static constexpr char kName[] = "VELMORA_BUNDLE_PATH";
+    QByteArray m_previous;
+    bool m_hadPrevious;
+};
+
+QImage filled(const QColor &color)
+{
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+TEST(ImageStore, FileInResourcesWinsOverThePainterAndResultsAreCached)
+{
+    const QString bundle = velmora::test::makeTempDir();
+    BundlePathOverride override(QFile::encodeName(bundle));
+    const QString images = bundle + QStringLiteral("/Contents/Resources/images");
+    QDir().mkpath(images);
+    ASSERT_TRUE(filled(Qt::blue).save(images + QStringLiteral("/KWTestFromFile.png")));
+
+    KWImageStore &store = KWImageStore::shared();
+    int painted = 0;
+    store.registerImage(QStringLiteral("KWTestPainted"), [&] {
+        ++painted;
+        return filled(Qt::red);
+    });
+    store.registerImage(QStringLiteral("KWTestFromFile.png"), [] { return filled(Qt::green); });
+
+    EXPECT_EQ(store.imageNamed(QStringLiteral("KWTestPainted")).pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(store.imageNamed(QStringLiteral("KWTestPainted")).pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(painted, 1);
+    store.clearCache();
+    store.imageNamed(QStringLiteral("KWTestPainted"));
+    EXPECT_EQ(painted, 2);
+
+    EXPECT_EQ(store.imageNamed(QStringLiteral("KWTestFromFile.png")).pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_TRUE(store.imageNamed(QStringLiteral("KWTestUnknown")).isNull());
+    EXPECT_TRUE(store.imageNamed(QStringLiteral("../../../etc/passwd")).isNull());
+    store.clearCache();
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+#include "platform/KWPropertyList.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QPoint>
+#include <QtCore/QSize>
+#include <QtCore/QVariantMap>
+
+#include <limits>
+
+using KWPropertyList::Format;
+
+namespace {
+
+QByteArray allBytes()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    return bytes;
+}
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+// Every type a property list carries, nested, with the edge values of each.
+QVariantMap everyTypeTree()
+{
+    const QVariantList integers{
+        QVariant::fromValue<qint64>(0),
+        QVariant::fromValue<qint64>(-1),
+        QVariant::fromValue<qint64>(-123456789012LL),
+        QVariant::fromValue<qint64>(std::numeric_limits<qint64>::min()),
+        QVariant::fromValue<qint64>(std::numeric_limits<qint64>::max()),
+        QVariant::fromValue<quint64>(std::numeric_limits<quint64>::max()),
+        QVariant::fromValue<quint64>(quint64(1) << 63),
+    };
+    const QVariantMap inner{
+        {QStringLiteral("emptyArray"), QVariantList{}},
+        {QStringLiteral("emptyDict"), QVariantMap{}},
+        {QStringLiteral("deeper"), QVariantList{QVariantMap{{QStringLiteral("x"), true}}}},
+    };
+    return {
+        {QStringLiteral("text"), QStringLiteral("Grüße ✓ 日本語 <a & \"b\">")},
+        {QStringLiteral("emptyText"), QStringLiteral("")},
+        {QStringLiteral("ключ with space.and.dots"), QStringLiteral("non-ASCII key")},
+        {QStringLiteral("integers"), integers},
+        {QStringLiteral("reals"), QVariantList{0.0, -2.5, 1.0e300, 0.1}},
+        {QStringLiteral("yes"), true},
+        {QStringLiteral("no"), false},
+        {QStringLiteral("data"), allBytes()},
+        {QStringLiteral("emptyData"), QByteArray("")},
+        {QStringLiteral("dates"), QVariantList{utc(2024, 2, 29, 13, 14, 15), utc(1999, 12, 31, 23, 59, 59),
+                                               utc(2001, 1, 1, 0, 0, 0)}},
+        {QStringLiteral("inner"), inner},
+    };
+}
+
+class PropertyListRoundTrip : public ::testing::TestWithParam<Format> {};
+
+TEST_P(PropertyListRoundTrip, EveryTypeSurvivesWithItsType)
+{
+    const QVariantMap tree = everyTypeTree();
+    QString error;
+    const QByteArray bytes = KWPropertyList::serialize(tree, GetParam(), &error);
+    ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();
+    EXPECT_EQ(bytes.startsWith("bplist00"), GetParam() == Format::Binary);
+
+    const QVariant back = KWPropertyList::parse(bytes, &error);
+    ASSERT_TRUE(back.isValid()) << error.toStdString();
+    EXPECT_EQ(back.toMap(), tree);
+
+    const QVariantList integers = back.toMap().value(QStringLiteral("integers")).toList();
+    ASSERT_EQ(integers.size(), 7);
+    EXPECT_EQ(integers[3].metaType().id(), QMetaType::LongLong);
+    EXPECT_EQ(integers[3].toLongLong(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(integers[5].metaType().id(), QMetaType::ULongLong);
+    EXPECT_EQ(integers[5].toULongLong(), std::numeric_limits<quint64>::max());
+    EXPECT_EQ(integers[6].metaType().id(), QMetaType::ULongLong);
+
+    const QVariant emptyText = back.toMap().value(QStringLiteral("emptyText"));
+    EXPECT_EQ(emptyText.metaType().id(), QMetaType::QString);
+    EXPECT_FALSE(emptyText.toString().isNull());
+    EXPECT_EQ(back.toMap().value(QStringLiteral("dates")).toList().value(0).toDateTime().timeSpec(),
+              Qt::UTC);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PropertyListRoundTrip, ::testing::Values(Format::Xml, Format::Binary),
+                         [](const auto &info) {
+                             return info.param == Format::Xml ? std::string("Xml") : std::string("Binary");
+                         });
+
+TEST(PropertyList, IntegralAndFloatValuesAreWrittenAsIntegerAndReal)
+{
+    const QVariantList in{QVariant(int(-7)), QVariant(uint(7)), QVariant(short(3)), QVariant(1.5f)};
+    const QVariantList out =
+        KWPropertyList::parse(KWPropertyList::serialize(in, Format::Xml)).toList();
+    ASSERT_EQ(out.size(), 4);
+    EXPECT_EQ(out[0].metaType().id(), QMetaType::LongLong);
+    EXPECT_EQ(out[0].toLongLong(), -7);
+    EXPECT_EQ(out[1].toLongLong(), 7);
+    EXPECT_EQ(out[2].toLongLong(), 3);
+    EXPECT_EQ(out[3].metaType().id(), QMetaType::Double);
+    EXPECT_EQ(out[3].toDouble(), 1.5);
+}
+
+TEST(PropertyList, DatesKeepMillisecondsInBinaryAndWholeSecondsInXml)
+{
+    // Around 2001-01-01, the reference date, the sign of the fraction is easily lost.
+    const QVariantList dates{utc(2010, 6, 1, 8, 30, 0, 250), utc(1990, 3, 4, 5, 6, 7, 999),
+                             utc(2000, 12, 31, 23, 59, 59, 500), utc(2001, 1, 1, 0, 0, 0, 1),
+                             utc(2000, 12, 31, 23, 59, 58, 1)};
+    EXPECT_EQ(KWPropertyList::parse(KWPropertyList::serialize(dates, Format::Binary)).toList(), dates);
+
+    QVariantList wholeSeconds;
+    for (const QVariant &date : dates) {
+        const QDateTime d = date.toDateTime();
+        wholeSeconds << d.addMSecs(-d.time().msec());
+    }
+    EXPECT_EQ(KWPropertyList::parse(KWPropertyList::serialize(dates, Format::Xml)).toList(), wholeSeconds);
+}
+
+TEST(PropertyList, GarbageIsRefusedWithAnError)
+{
+    const QByteArray binary = KWPropertyList::serialize(everyTypeTree(), Format::Binary);
+    const QList<QByteArray> inputs{
+        QByteArray(),
+        QByteArray("not a property list at all"),
+        QByteArray("bplist00\x01\x02\x03garbage", 18),
+        binary.left(binary.size() / 2),
+        binary.left(binary.size() - 1),
+        QByteArray(64, '\0'),
+    };
+    for (const QByteArray &input : inputs) {
+        QString error;
+        const QVariant value = KWPropertyList::parse(input, &error);
+        EXPECT_FALSE(value.isValid()) << input.toHex().left(40).constData();
+        EXPECT_FALSE(error.isEmpty()) << input.toHex().left(40).constData();
+    }
+}
+
+TEST(PropertyList, UidIsRefused)
+{
+    // A binary property list whose only object is UID 1 (marker 0x80).
+    QByteArray uid("bplist00");
+    uid += QByteArray("\x80\x01", 2);                        // object 0 at offset 8
+    uid += QByteArray("\x08", 1);                            // offset table at 10
+    uid += QByteArray(6, '\0') + QByteArray("\x01\x01", 2);  // trailer: sizes of offsets and refs
+    uid += QByteArray(7, '\0') + QByteArray("\x01", 1);      // one object
+    uid += QByteArray(8, '\0');                              // top object 0
+    uid += QByteArray(7, '\0') + QByteArray("\x0a", 1);      // offset table offset
+    QString error;
+    EXPECT_FALSE(KWPropertyList::parse(uid, &error).isValid());
+    EXPECT_TRUE(error.contains(QStringLiteral("UID"))) << error.toStdString();
+
+}
+
+TEST(PropertyList, UnsupportedValuesAreRefused)
+{
+    const QList<QVariant> inputs{
+        QVariant(),
+        QVariant(QPoint(1, 2)),
+        QVariantMap{{QStringLiteral("ok"), 1}, {QStringLiteral("bad"), QSize(3, 4)}},
+        QVariantList{QStringLiteral("ok"), QVariantList{QVariant()}},
+        QVariant(QDateTime()),
+        QVariant(QString::fromUtf8("nul\0inside", 10)),
+    };
+    for (const Format format : {Format::Xml, Format::Binary}) {
+        for (const QVariant &input : inputs) {
+            QString error;
+            EXPECT_TRUE(KWPropertyList::serialize(input, format, &error).isEmpty())
+                << input.metaType().name();
+            EXPECT_FALSE(error.isEmpty()) << input.metaType().name();
+        }
+    }
+}
+
+TEST(PropertyList, FilesAreWrittenWholeOrNotAtAll)
+{
+    const QString path = velmora::test::makeTempDir() + QStringLiteral("/Profile.plist");
+    const QVariantMap tree = everyTypeTree();
+    QString error;
+    ASSERT_TRUE(KWPropertyList::writeFile(path, tree, Format::Xml, &error)) << error.toStdString();
+    EXPECT_EQ(KWPropertyList::readFile(path, &error).toMap(), tree);
+
+    // A refused value leaves the previous file in place.
+    const QByteArray before = velmora::test::readFile(path);
+    EXPECT_FALSE(KWPropertyList::writeFile(path, QVariant(QPoint(1, 1)), Format::Binary, &error));
+    EXPECT_EQ(velmora::test::readFile(path), before);
+
+    error.clear();
+    EXPECT_FALSE(KWPropertyList::readFile(path + QStringLiteral(".missing"), &error).isValid());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(KWPropertyList::writeFile(path + QStringLiteral(".d/no/such/folder/x.plist"), tree,
+                                           Format::Xml, &error));
+}
+
+} // namespace
