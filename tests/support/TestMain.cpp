@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
 
 #include <cstdlib>
@@ -31,6 +32,9 @@ std::string makeIsolatedHome()
     setenv("XDG_DATA_HOME", (templ + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (templ + "/cache").c_str(), 1);
     setenv("TMPDIR", (templ + "/tmp").c_str(), 1);
+    QFile::setPermissions(QString::fromStdString(templ + "/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", (templ + "/runtime").c_str(), 1);
     return templ;
 }
 
