@@ -1,0 +1,200 @@
+// Driver overhead of the av encoder: a whole encode through the C API (as the conversion
+// manager drives it, progress polled once a second) against the same translated ffmpeg command
+// run directly. Prints the medians and their ratio.
+//
+// usage: bench_avencoder [rounds] [seconds of source]
+
+#include "convertAndProfile/encoder/KWAVEncoder.h"
+#include "convertAndProfile/encoder/KWAVEncoderCommand.h"
+#include "platform/KWProcessRunner.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kDefaultRounds = 5;
+constexpr int kDefaultSourceSeconds = 20;
+constexpr double kOverheadTarget = 1.03;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// CPU time of this process (not of its children): what the driver itself spends.
+double ownCpuSeconds()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool makeSource(const QString &ffmpeg, const QString &path, int seconds)
+{
+    const QString duration = QString::number(seconds);
+    KWProcessRunner runner;
+    KWProcessRunner::Options options;
+    options.expectedOutputFile = path;
+    const KWProcessResult result = runner.run(
+        ffmpeg,
+        {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+         QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=size=640x360:rate=25:duration=") + duration, QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=") + duration,
+         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+         QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("aac"), path},
+        options);
+    return result.succeeded();
+}
+
+// The command alone: output to /dev/null, nothing read, one waitpid.
+bool runDirectly(const QList<QByteArray> &command)
+{
+    std::vector<char *> argv;
+    QList<QByteArray> texts = command;
+    for (QByteArray &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void dropLine(const char *) {}
+void dropEvent(void *, int32_t) {}
+
+// One pass as the conversion manager runs it: init, log callback, encode while another thread
+// polls the three figures once a second, release.
+bool runThroughDriver(const QList<QByteArray> &vector, int duration)
+{
+    QList<QByteArray> texts = vector;
+    std::vector<char *> argv;
+    for (QByteArray &text : texts)
+        argv.push_back(text.data());
+    AVEncoderInit(&dropEvent, nullptr);
+    AVEncoderSetLogCallback(&dropLine);
+    std::atomic<bool> done{false};
+    std::thread poller([&] {
+        while (!done) {
+            for (int i = 0; i < 20 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            AVEncoderProgress();
+            AVEncoderCurrentTime();
+            AVEncoderSpeed();
+        }
+    });
+    const int result = AVEncoderEncode(static_cast<int>(argv.size()), argv.data(), duration);
+    done = true;
+    poller.join();
+    AVEncoderRelease();
+    return result == kAVEncoderSucceeded;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+    const int sourceSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultSourceSeconds;
+
+    QTemporaryDir work;
+    if (!work.isValid())
+        return 1;
+    // The driver's log goes to a folder of this run, not to the user's.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(work.path() + QStringLiteral("/data")));
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+
+    const QString ffmpeg = KWAVEncoderFFmpegPath();
+    if (ffmpeg.isEmpty()) {
+        std::fprintf(stderr, "ffmpeg not found\n");
+        return 1;
+    }
+    const QString source = work.path() + QStringLiteral("/source.mp4");
+    std::printf("making a %d s 640x360 source...\n", sourceSeconds);
+    if (!makeSource(ffmpeg, source, sourceSeconds)) {
+        std::fprintf(stderr, "could not make the source\n");
+        return 1;
+    }
+
+    // A builder's vector (slot 0 "encoder", the old option vocabulary) and its translation.
+    const QByteArray output = QFile::encodeName(work.path() + QStringLiteral("/out.mp4"));
+    const QList<QByteArray> vector = {"encoder", "-d", "-y", "-i", QFile::encodeName(source), "-c:v", "libx264",
+                                      "-preset", "veryfast", "-rc_lookahead", "20", "-c:a", "aac", "-b:a",
+                                      "128k", output};
+    KWAVEncoderTranslationContext translation;
+    translation.ffmpegPath = QFile::encodeName(ffmpeg);
+    const QList<QByteArray> command = KWAVEncoderTranslateArguments(vector, translation);
+    std::printf("command: %s\n", KWAVEncoderArgumentsForLog(command).toUtf8().constData());
+
+    // Warm the caches once each, then alternate so that drift hits both alike.
+    if (!runDirectly(command) || !runThroughDriver(vector, sourceSeconds)) {
+        std::fprintf(stderr, "the encode failed\n");
+        return 1;
+    }
+    std::vector<double> direct, driver, driverCpu;
+    for (int round = 0; round < rounds; ++round) {
+        const bool driverFirst = round % 2;
+        for (int step = 0; step < 2; ++step) {
+            const Clock::time_point start = Clock::now();
+            const double cpuBefore = ownCpuSeconds();
+            const bool viaDriver = (step == 0) == driverFirst;
+            const bool ok = viaDriver ? runThroughDriver(vector, sourceSeconds) : runDirectly(command);
+            if (!ok) {
+                std::fprintf(stderr, "the encode failed\n");
+                return 1;
+            }
+            (viaDriver ? driver : direct).push_back(secondsSince(start));
+            if (viaDriver)
+                driverCpu.push_back(ownCpuSeconds() - cpuBefore);
+        }
+        std::printf("round %d: direct %.3f s, driver %.3f s\n", round + 1, direct.back(), driver.back());
+    }
+    const double ratio = median(driver) / median(direct);
+    std::printf("encode through the driver vs ffmpeg run directly (median of %d): %.3f s / %.3f s = ratio %.4f "
+                "(overhead %+.2f %%, target <= %.0f %%)\n",
+                rounds, median(driver), median(direct), ratio, (ratio - 1) * 100, (kOverheadTarget - 1) * 100);
+    // Wall times of whole encodes carry the machine's noise; the driver's own CPU time does not.
+    std::printf("driver's own CPU time per encode (median): %.1f ms = %.2f %% of the encode\n",
+                median(driverCpu) * 1000, median(driverCpu) / median(direct) * 100);
+    return 0;
+}

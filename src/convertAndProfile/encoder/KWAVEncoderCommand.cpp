@@ -1,0 +1,239 @@
+#include "convertAndProfile/encoder/KWAVEncoderCommand.h"
+
+#include "platform/KWProcessRunner.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr char kAACEncoder[] = "aac";
+constexpr char kX264Encoder[] = "libx264";
+constexpr char kX264PixelFormat[] = "yuv420p";
+constexpr char kMotionVectorZeroFlag[] = "mv0";
+
+bool isAudioCodecOption(const QByteArray &option)
+{
+    return option == "-c:a" || option == "-acodec" || option == "-codec:a";
+}
+
+bool isVideoCodecOption(const QByteArray &option)
+{
+    return option == "-c:v" || option == "-vcodec" || option == "-codec:v";
+}
+
+bool isFlagsOption(const QByteArray &option)
+{
+    return option == "-flags" || option.startsWith("-flags:");
+}
+
+bool isReplaceableAACEncoder(const QByteArray &encoder)
+{
+    return encoder == "libfdk_aac" || encoder == "libfaac";
+}
+
+// "+mv0+aic-loop" -> "+mv0", "+aic", "-loop"; a leading name without a sign stays one part.
+QList<QByteArray> flagParts(const QByteArray &value)
+{
+    QList<QByteArray> parts;
+    QByteArray current;
+    for (char c : value) {
+        if ((c == '+' || c == '-') && !current.isEmpty()) {
+            parts.append(current);
+            current.clear();
+        }
+        current.append(c);
+    }
+    if (!current.isEmpty())
+        parts.append(current);
+    return parts;
+}
+
+QByteArray flagName(const QByteArray &part)
+{
+    return part.startsWith('+') || part.startsWith('-') ? part.mid(1) : part;
+}
+
+// A path that ffmpeg could read as "protocol:rest" is given to it as a plain file.
+QByteArray plainFilePath(const QByteArray &path)
+{
+    return path.startsWith('/') ? path : QByteArray("file:") + path;
+}
+
+const QList<QByteArray> kQuietOneShotOptions = {"-hide_banner", "-nostdin", "-nostats",
+                                                "-loglevel", "error"};
+
+} // namespace
+
+QString KWAVEncoderFFmpegPath()
+{
+    const QByteArray chosen = qgetenv(kKWFFmpegEnvironmentVariable);
+    if (!chosen.isEmpty())
+        return KWProcessRunner::findProgram(QFile::decodeName(chosen));
+    return KWProcessRunner::findProgram(QStringLiteral("ffmpeg"));
+}
+
+QList<QByteArray> KWAVEncoderTranslateArguments(const QList<QByteArray> &given,
+                                                const KWAVEncoderTranslationContext &context)
+{
+    QList<QByteArray> out;
+    if (given.isEmpty())
+        return out;
+    out << context.ffmpegPath << "-hide_banner" << "-nostdin" << "-nostats" << "-progress" << "pipe:1";
+
+    bool hasPixelFormat = given.contains("-pix_fmt");
+    const bool hasSafe = given.contains("-safe");
+    const qsizetype count = given.size();
+    for (qsizetype i = 1; i < count; ++i) {
+        const QByteArray &argument = given[i];
+        if (argument == "-d")
+            continue;
+        if (i + 1 >= count) {
+            out << argument;
+            continue;
+        }
+        const QByteArray &value = given[i + 1];
+        if (isAudioCodecOption(argument) && isReplaceableAACEncoder(value)) {
+            const bool present = context.hasEncoder && context.hasEncoder(value);
+            out << argument << (present ? value : QByteArray(kAACEncoder));
+        } else if (argument == "-me_method" && value == "full") {
+            out << argument << "esa";
+        } else if (argument == "-rc_lookahead") {
+            out << "-rc-lookahead" << value;
+        } else if (isFlagsOption(argument)) {
+            QList<QByteArray> kept, moved;
+            for (const QByteArray &part : flagParts(value))
+                (flagName(part) == kMotionVectorZeroFlag ? moved : kept).append(part);
+            if (!kept.isEmpty())
+                out << argument << kept.join();
+            if (!moved.isEmpty())
+                out << "-mpv_flags" << moved.join();
+        } else if (argument == "-f" && value == "concat") {
+            out << argument << value;
+            if (!hasSafe)
+                out << "-safe" << "0";
+        } else if (isVideoCodecOption(argument) && value == kX264Encoder) {
+            out << argument << value;
+            if (!hasPixelFormat)
+                out << "-pix_fmt" << kX264PixelFormat;
+            hasPixelFormat = true;
+        } else {
+            out << argument;
+            continue;
+        }
+        ++i;   // the value was consumed with its option
+    }
+    return out;
+}
+
+QList<QByteArray> KWAVEncoderArgumentList(int argc, const char *const *argv)
+{
+    QList<QByteArray> arguments;
+    for (int i = 0; argv && i < argc && argv[i]; ++i)
+        arguments.append(QByteArray(argv[i]));
+    return arguments;
+}
+
+QString KWAVEncoderArgumentsForLog(const QList<QByteArray> &arguments)
+{
+    QStringList parts;
+    for (const QByteArray &argument : arguments) {
+        QString text = QString::fromUtf8(argument);
+        const bool needsQuotes = text.isEmpty() || text.contains(QLatin1Char(' '))
+                                 || text.contains(QLatin1Char('\'')) || text.contains(QLatin1Char('"'));
+        if (needsQuotes)
+            text = QLatin1Char('\'') + text.replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
+        parts.append(text);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QByteArray KWAVEncoderOutputPath(const QList<QByteArray> &arguments)
+{
+    if (arguments.size() < 2)
+        return QByteArray();
+    const QByteArray &last = arguments.last();
+    if (last.isEmpty() || last.startsWith('-') || last.startsWith("pipe:") || last == "/dev/null")
+        return QByteArray();
+    return last;
+}
+
+QList<QByteArray> KWAVEncoderImageArguments(const QString &path, float width, int seconds)
+{
+    const int scaledWidth = static_cast<int>(width);
+    const QByteArray filter = (seconds < kKWAVEncoderThumbnailFilterFromSeconds)
+                                  ? QByteArray("scale=%1:-1").replace("%1", QByteArray::number(scaledWidth))
+                                  : QByteArray("thumbnail,scale=%1:-1").replace("%1", QByteArray::number(scaledWidth));
+    QList<QByteArray> arguments = kQuietOneShotOptions;
+    arguments << "-ss" << QByteArray::number(seconds)
+              << "-i" << plainFilePath(QFile::encodeName(QFileInfo(path).absoluteFilePath()))
+              << "-an" << "-sn" << "-vf" << filter << "-frames:v" << "1" << "-f" << "mjpeg" << "pipe:1";
+    return arguments;
+}
+
+QList<QByteArray> KWAVEncoderSubtitleArguments(const QByteArray &input, int index, const QByteArray &output)
+{
+    QList<QByteArray> arguments = kQuietOneShotOptions;
+    arguments << "-y" << "-i" << plainFilePath(input) << "-vn" << "-an"
+              << "-map" << QByteArray("0:s:") + QByteArray::number(index)
+              << "-c:s" << "srt" << "-f" << "srt" << plainFilePath(output);
+    return arguments;
+}
+
+bool KWAVEncoderParseProgressLine(const QByteArray &line, KWAVEncoderProgressBlock &block)
+{
+    const qsizetype equals = line.indexOf('=');
+    if (equals <= 0)
+        return false;
+    const QByteArray key = line.left(equals).trimmed();
+    QByteArray value = line.mid(equals + 1).trimmed();
+    bool ok = false;
+    if (key == "out_time_us") {
+        const qint64 v = value.toLongLong(&ok);
+        block.outTimeUs = ok && v >= 0 ? v : -1;
+    } else if (key == "fps") {
+        const double v = value.toDouble(&ok);
+        block.fps = ok && std::isfinite(v) && v >= 0 ? v : -1;
+    } else if (key == "frame") {
+        const qint64 v = value.toLongLong(&ok);
+        block.frame = ok && v >= 0 ? v : -1;
+    } else if (key == "speed") {
+        if (value.endsWith('x'))
+            value.chop(1);
+        const double v = value.trimmed().toDouble(&ok);
+        block.speed = ok && std::isfinite(v) && v >= 0 ? v : -1;
+    } else if (key == "progress") {
+        block.ended = (value == "end");
+        return true;
+    }
+    return false;
+}
+
+int KWAVEncoderPercentFigure(int32_t position, int32_t duration)
+{
+    if (duration == 0)
+        return 0;
+    const float percent = static_cast<float>(position) / static_cast<float>(duration) * 100.0f;
+    if (!(percent < static_cast<float>(INT_MAX)))
+        return percent > 0 ? INT_MAX : 0;
+    if (percent <= static_cast<float>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(percent);
+}
+
+int KWAVEncoderSpeedFigure(float rate, unsigned random)
+{
+    constexpr float kLargestRate = 1.0e6f;
+    const int whole = std::isfinite(rate) ? static_cast<int>(std::fmax(-kLargestRate, std::fmin(rate, kLargestRate))) : 0;
+    if (whole == 0)
+        return kKWAVEncoderStalledSpeedBase + static_cast<int>(random % kKWAVEncoderStalledSpeedRange);
+    return whole + kKWAVEncoderSpeedOffset;
+}
+
+int KWAVEncoderTimeFigure(int32_t position, int32_t duration)
+{
+    return position > kKWAVEncoderMaxPlausiblePosition ? duration : position;
+}

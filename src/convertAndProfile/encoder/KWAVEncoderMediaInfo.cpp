@@ -1,0 +1,89 @@
+// Media information for probing, read in-process with libavformat (a child ffprobe per file
+// costs over 100 ms; opening the file here takes milliseconds).
+
+#include "convertAndProfile/encoder/KWAVEncoder.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/dict.h>
+}
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Our files only: a playlist inside a file must not make the demuxer reach the network.
+constexpr char kProtocolWhitelist[] = "file";
+
+void silenceLibraryLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+} // namespace
+
+AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
+{
+    if (!path || !*path)
+        return nullptr;
+    // FIFOs, devices and folders are refused before anything opens them (a FIFO would block).
+    struct stat info;
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    silenceLibraryLog();
+
+    // "file:" keeps a relative name with a colon from being read as a protocol.
+    const QByteArray url = path[0] == '/' ? QByteArray(path) : QByteArray("file:") + path;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
+    AVFormatContext *format = nullptr;
+    const int opened = avformat_open_input(&format, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return nullptr;
+    if (avformat_find_stream_info(format, nullptr) < 0) {
+        avformat_close_input(&format);
+        return nullptr;
+    }
+
+    auto *record = static_cast<AVEncoderMediaInfoRecord *>(std::calloc(1, sizeof(AVEncoderMediaInfoRecord)));
+    if (!record) {
+        avformat_close_input(&format);
+        return nullptr;
+    }
+    if (format->iformat && format->iformat->name)
+        std::strncpy(record->formatName, format->iformat->name, sizeof(record->formatName) - 1);
+    record->durationMicroseconds = format->duration == AV_NOPTS_VALUE ? -1 : format->duration;
+    record->bitRate = format->bit_rate;
+    record->streamCount = static_cast<int32_t>(format->nb_streams);
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream *stream = format->streams[i];
+        switch (stream->codecpar->codec_type) {
+        case AVMEDIA_TYPE_VIDEO:
+            if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                ++record->videoStreamCount;
+            break;
+        case AVMEDIA_TYPE_AUDIO:
+            ++record->audioStreamCount;
+            break;
+        case AVMEDIA_TYPE_SUBTITLE:
+            ++record->subtitleStreamCount;
+            break;
+        default:
+            break;
+        }
+    }
+    avformat_close_input(&format);
+    return record;
+}
+
+void AVEncoderMediaInfoRelease(AVEncoderMediaInfoRecord *record)
+{
+    std::free(record);
+}

@@ -1,0 +1,535 @@
+#include "platform/KWProcessRunner.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kPollIntervalMs = 100;          // how often a quiet run checks its deadlines
+constexpr qsizetype kReadChunk = 64 * 1024;
+constexpr int kReadsPerWake = 16;             // so that one busy stream cannot starve the other
+constexpr int kDrainReadLimit = 4096;         // reads after the child ended
+constexpr int kReapSleepMinMs = 1;
+constexpr int kReapSleepMaxMs = 20;
+
+// Closes the descriptor when it goes out of scope.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    UniqueFd(const UniqueFd &) = delete;
+    UniqueFd &operator=(const UniqueFd &) = delete;
+    ~UniqueFd() { reset(); }
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+bool isExecutableFile(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info;
+    return ::stat(encoded.constData(), &info) == 0 && S_ISREG(info.st_mode)
+           && ::access(encoded.constData(), X_OK) == 0;
+}
+
+bool makePipe(UniqueFd &readEnd, UniqueFd &writeEnd)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    readEnd.reset(fds[0]);
+    writeEnd.reset(fds[1]);
+    return ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK) == 0;
+}
+
+QByteArray variableName(const QByteArray &entry)
+{
+    const qsizetype equals = entry.indexOf('=');
+    return equals < 0 ? entry : entry.left(equals);
+}
+
+// Our environment with the given "NAME=value" entries added or replacing earlier values.
+QList<QByteArray> childEnvironment(const QStringList &extra)
+{
+    QList<QByteArray> entries;
+    for (char **entry = environ; entry && *entry; ++entry)
+        entries.append(QByteArray(*entry));
+    for (const QString &text : extra) {
+        const QByteArray added = text.toUtf8();
+        const QByteArray name = variableName(added);
+        entries.removeIf([&](const QByteArray &e) { return variableName(e) == name; });
+        entries.append(added);
+    }
+    return entries;
+}
+
+std::vector<char *> pointerList(QList<QByteArray> &texts)
+{
+    std::vector<char *> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (QByteArray &text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+// ---- KWLineSplitter ----
+
+KWLineSplitter::KWLineSplitter(qsizetype maxLineLength)
+    : m_maxLineLength(std::max<qsizetype>(1, maxLineLength))
+{
+}
+
+// Adds bytes to the unfinished line; a line that would grow past the limit is handed over in
+// pieces of the limit first.
+void KWLineSplitter::append(const char *data, qsizetype size, const LineHandler &onLine)
+{
+    while (m_pending.size() + size > m_maxLineLength) {
+        const qsizetype take = m_maxLineLength - m_pending.size();
+        m_pending.append(data, take);
+        onLine(m_pending);
+        m_pending.clear();
+        data += take;
+        size -= take;
+    }
+    m_pending.append(data, size);
+}
+
+void KWLineSplitter::feed(const char *data, qsizetype size, const LineHandler &onLine)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c != '\n' && c != '\r')
+            continue;
+        // The LF of a CR LF pair that was split across two chunks: the line already ended.
+        if (c == '\n' && m_afterCR && i == 0) {
+            m_afterCR = false;
+            start = 1;
+            continue;
+        }
+        append(data + start, i - start, onLine);
+        onLine(m_pending);
+        m_pending.clear();
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+        m_afterCR = (c == '\r' && start == size);
+    }
+    if (start < size) {
+        append(data + start, size - start, onLine);
+        m_afterCR = false;
+    }
+}
+
+void KWLineSplitter::finish(const LineHandler &onLine)
+{
+    if (!m_pending.isEmpty())
+        onLine(m_pending);
+    m_pending.clear();
+    m_afterCR = false;
+}
+
+// ---- KWProcessResult ----
+
+QString KWProcessResult::description() const
+{
+    switch (outcome) {
+    case KWProcessOutcome::Succeeded:
+        return QStringLiteral("succeeded");
+    case KWProcessOutcome::ProgramNotFound:
+        return QStringLiteral("program not found");
+    case KWProcessOutcome::StartFailed:
+        return QStringLiteral("could not be started (%1)").arg(QString::fromLocal8Bit(std::strerror(startError)));
+    case KWProcessOutcome::Stopped:
+        return QStringLiteral("stopped by the user");
+    case KWProcessOutcome::TimedOut:
+        return QStringLiteral("stopped after running too long");
+    case KWProcessOutcome::Crashed: {
+        const char *name = sigabbrev_np(signal);
+        return QStringLiteral("crashed with signal %1 (SIG%2)").arg(signal).arg(QLatin1String(name ? name : "?"));
+    }
+    case KWProcessOutcome::ExitCode:
+        return QStringLiteral("exited with code %1").arg(exitCode);
+    case KWProcessOutcome::MissingOutput:
+        return QStringLiteral("left no output, or an empty one");
+    }
+    return QString();
+}
+
+// ---- KWProcessRunner ----
+
+struct KWProcessRunner::Pipes {
+    UniqueFd stdoutRead;
+    UniqueFd stderrRead;
+};
+
+KWProcessRunner::~KWProcessRunner() = default;
+
+QString KWProcessRunner::findProgram(const QString &program)
+{
+    if (program.isEmpty())
+        return QString();
+    if (program.contains(QLatin1Char('/')))
+        return isExecutableFile(program) ? QFileInfo(program).absoluteFilePath() : QString();
+    const QString found = QStandardPaths::findExecutable(program);
+    return !found.isEmpty() && isExecutableFile(found) ? found : QString();
+}
+
+KWProcessOutcome KWProcessRunner::decideOutcome(const KWProcessFacts &facts)
+{
+    if (facts.stopRequested)
+        return KWProcessOutcome::Stopped;
+    if (!facts.programFound)
+        return KWProcessOutcome::ProgramNotFound;
+    if (!facts.started)
+        return KWProcessOutcome::StartFailed;
+    if (facts.timedOut)
+        return KWProcessOutcome::TimedOut;
+    if (facts.signaled)
+        return KWProcessOutcome::Crashed;
+    if (facts.exitCode != 0)
+        return KWProcessOutcome::ExitCode;
+    if (facts.expectsOutput && facts.outputSize <= 0)
+        return KWProcessOutcome::MissingOutput;
+    return KWProcessOutcome::Succeeded;
+}
+
+void KWProcessRunner::stop()
+{
+    m_stopRequested.store(true);
+    std::lock_guard lock(m_mutex);
+    if (m_pid > 0 && m_stopTime == Clock::time_point()) {
+        m_stopTime = Clock::now();
+        ::kill(m_pid, SIGTERM);
+    }
+}
+
+bool KWProcessRunner::isRunning() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pid > 0;
+}
+
+bool KWProcessRunner::writeToStdin(const QByteArray &bytes)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pid <= 0 || m_stdinFd < 0)
+        return false;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        // A socket rather than a pipe, so that a child that went away gives EPIPE, not SIGPIPE.
+        const ssize_t n = ::send(m_stdinFd, bytes.constData() + written, bytes.size() - written,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+void KWProcessRunner::signalChildLocked(int signal)
+{
+    if (m_pid > 0)
+        ::kill(m_pid, signal);
+}
+
+// Sends SIGTERM when the run passed its time limit and SIGKILL when a stopped child outlived
+// its grace period. True once a stop (ours or the user's) is under way.
+bool KWProcessRunner::deadlinePassed(const Options &options, Clock::time_point started)
+{
+    const Clock::time_point now = Clock::now();
+    std::lock_guard lock(m_mutex);
+    if (options.timeoutMs > 0 && !m_timedOut && !m_stopRequested
+        && now - started >= std::chrono::milliseconds(options.timeoutMs)) {
+        m_timedOut = true;
+        if (m_stopTime == Clock::time_point())
+            m_stopTime = now;
+        signalChildLocked(SIGTERM);
+    }
+    if (m_stopRequested && m_stopTime == Clock::time_point()) {
+        // stop() came between the spawn and the publication of the pid.
+        m_stopTime = now;
+        signalChildLocked(SIGTERM);
+    }
+    const bool stopping = m_stopTime != Clock::time_point();
+    if (stopping && !m_killed && now - m_stopTime >= std::chrono::milliseconds(options.stopGraceMs)) {
+        m_killed = true;
+        signalChildLocked(SIGKILL);
+    }
+    return stopping;
+}
+
+void KWProcessRunner::readLoop(Pipes &pipes, const Options &options, KWProcessResult &result,
+                               bool &reaped, int &status)
+{
+    KWLineSplitter outSplitter;
+    KWLineSplitter errSplitter;
+    const LineHandler noLines = [](const QByteArray &) {};
+    const LineHandler &onOut = options.onStdoutLine ? options.onStdoutLine : noLines;
+    const LineHandler &onErr = options.onStderrLine ? options.onStderrLine : noLines;
+    const Clock::time_point started = Clock::now();
+    std::vector<char> buffer(kReadChunk);
+
+    auto deliver = [&](bool isStdout, const char *data, qsizetype size) {
+        if (!isStdout) {
+            errSplitter.feed(data, size, onErr);
+        } else if (!options.captureStdout) {
+            outSplitter.feed(data, size, onOut);
+        } else {
+            const qsizetype room = options.captureLimit - result.capturedStdout.size();
+            if (size > room)
+                result.captureOverflow = true;
+            if (room > 0)
+                result.capturedStdout.append(data, std::min(size, room));
+        }
+    };
+    // Reads what is there; false at the end of the stream.
+    auto readSome = [&](UniqueFd &fd, bool isStdout, int readLimit) {
+        for (int i = 0; i < readLimit; ++i) {
+            const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+            if (n > 0) {
+                deliver(isStdout, buffer.data(), n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return true;
+            fd.reset();
+            return false;
+        }
+        return true;
+    };
+    auto tryReap = [&] {
+        std::lock_guard lock(m_mutex);
+        if (m_pid <= 0)
+            return true;
+        const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+        if (r == m_pid || (r < 0 && errno == ECHILD)) {
+            reaped = (r == m_pid);
+            m_pid = 0;   // from here on no signal can reach a recycled pid
+            return true;
+        }
+        return false;
+    };
+
+    while (pipes.stdoutRead.get() >= 0 || pipes.stderrRead.get() >= 0) {
+        struct pollfd fds[2];
+        UniqueFd *owners[2];
+        bool isStdout[2];
+        nfds_t count = 0;
+        for (auto [fd, out] : {std::pair{&pipes.stdoutRead, true}, std::pair{&pipes.stderrRead, false}}) {
+            if (fd->get() < 0)
+                continue;
+            fds[count] = {fd->get(), POLLIN, 0};
+            owners[count] = fd;
+            isStdout[count] = out;
+            ++count;
+        }
+        const int ready = ::poll(fds, count, kPollIntervalMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        for (nfds_t i = 0; ready > 0 && i < count; ++i) {
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
+                readSome(*owners[i], isStdout[i], kReadsPerWake);
+        }
+        deadlinePassed(options, started);
+        if (tryReap()) {
+            // The child is gone: everything it wrote is in the pipes. Take it and stop reading,
+            // even if a grandchild still holds a pipe open.
+            if (pipes.stdoutRead.get() >= 0)
+                readSome(pipes.stdoutRead, true, kDrainReadLimit);
+            if (pipes.stderrRead.get() >= 0)
+                readSome(pipes.stderrRead, false, kDrainReadLimit);
+            break;
+        }
+    }
+
+    // Both streams closed; the child is ending. Wait for it, still enforcing the deadlines.
+    int sleepMs = kReapSleepMinMs;
+    while (!tryReap()) {
+        deadlinePassed(options, started);
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+        sleepMs = std::min(sleepMs * 2, kReapSleepMaxMs);
+    }
+
+    outSplitter.finish(onOut);
+    errSplitter.finish(onErr);
+}
+
+KWProcessResult KWProcessRunner::run(const QString &program, const QStringList &arguments,
+                                     const Options &options)
+{
+    QList<QByteArray> encoded;
+    encoded.reserve(arguments.size());
+    for (const QString &argument : arguments)
+        encoded.append(QFile::encodeName(argument));
+    return run(QFile::encodeName(program), encoded, options);
+}
+
+KWProcessResult KWProcessRunner::run(const QByteArray &program, const QList<QByteArray> &arguments,
+                                     const Options &options)
+{
+    const Clock::time_point started = Clock::now();
+    KWProcessResult result;
+    KWProcessFacts facts;
+    facts.expectsOutput = !options.expectedOutputFile.isEmpty() || options.expectStdoutData;
+
+    // Whatever happens below, the next run starts without this run's stop request.
+    struct ClearOnReturn {
+        KWProcessRunner *runner;
+        ~ClearOnReturn()
+        {
+            std::lock_guard lock(runner->m_mutex);
+            if (runner->m_stdinFd >= 0)
+                ::close(runner->m_stdinFd);
+            runner->m_stdinFd = -1;
+            runner->m_pid = 0;
+            runner->m_stopTime = Clock::time_point();
+            runner->m_killed = false;
+            runner->m_timedOut = false;
+            runner->m_stopRequested = false;
+        }
+    } clearOnReturn{this};
+
+    auto finishWith = [&](KWProcessResult &r) -> KWProcessResult {
+        facts.stopRequested = m_stopRequested.load();
+        r.outcome = decideOutcome(facts);
+        r.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+        return r;
+    };
+
+    const QString path = findProgram(QFile::decodeName(program));
+    if (path.isEmpty()) {
+        facts.programFound = false;
+        return finishWith(result);
+    }
+    if (m_stopRequested) {   // stopped before it began: nothing to start
+        facts.started = false;
+        return finishWith(result);
+    }
+
+    Pipes pipes;
+    UniqueFd stdoutWrite, stderrWrite, stdinChild;
+    UniqueFd stdinParent;
+    bool pipesMade = makePipe(pipes.stdoutRead, stdoutWrite) && makePipe(pipes.stderrRead, stderrWrite);
+    if (pipesMade && options.stdinPipe) {
+        int pair[2];
+        pipesMade = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0;
+        if (pipesMade) {
+            stdinParent.reset(pair[0]);
+            stdinChild.reset(pair[1]);
+        }
+    } else if (pipesMade) {
+        stdinChild.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        pipesMade = stdinChild.get() >= 0;
+    }
+    if (!pipesMade) {
+        result.startError = errno;
+        facts.started = false;
+        return finishWith(result);
+    }
+
+    QList<QByteArray> argumentTexts;
+    argumentTexts.append(QFile::encodeName(path));
+    argumentTexts.append(arguments);
+    std::vector<char *> argv = pointerList(argumentTexts);
+    QList<QByteArray> environmentTexts = childEnvironment(options.environment);
+    std::vector<char *> envp = pointerList(environmentTexts);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, stdinChild.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, stdoutWrite.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, stderrWrite.get(), STDERR_FILENO);
+    const QByteArray workingDirectory = QFile::encodeName(options.workingDirectory);
+    if (!workingDirectory.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.constData());
+    // The child starts with no blocked signals and every signal at its default action (we may
+    // ignore SIGPIPE; it must not).
+    sigset_t noSignals, allSignals;
+    sigemptyset(&noSignals);
+    sigfillset(&allSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&attributes, &allSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int spawnError = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawnError != 0) {
+        result.startError = spawnError;
+        facts.programFound = spawnError != ENOENT;
+        facts.started = false;
+        return finishWith(result);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_pid = pid;
+        m_stdinFd = stdinParent.release();
+    }
+    // Only the child holds the write ends now, so its exit closes the streams.
+    stdoutWrite.reset();
+    stderrWrite.reset();
+    stdinChild.reset();
+
+    bool reaped = false;
+    int status = 0;
+    readLoop(pipes, options, result, reaped, status);
+
+    if (reaped && WIFSIGNALED(status)) {
+        facts.signaled = true;
+        result.signal = WTERMSIG(status);
+    } else if (reaped && WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    }
+    facts.exitCode = result.exitCode;
+    facts.timedOut = m_timedOut.load();
+    if (!options.expectedOutputFile.isEmpty()) {
+        const QFileInfo output(options.expectedOutputFile);
+        facts.outputSize = output.exists() ? output.size() : -1;
+    } else if (options.expectStdoutData) {
+        facts.outputSize = result.capturedStdout.size();
+    }
+    return finishWith(result);
+}

@@ -1,0 +1,153 @@
+#pragma once
+// Runs one child program and reports how it ended. Shared by every engine driver (ffmpeg,
+// mencoder, mplayer, our helper programs).
+//
+// - The program gets an argument list; no shell is ever involved. A program named without a
+//   slash is looked up on PATH first; one that cannot be found is reported, not started.
+// - run() blocks the calling thread and reads the child's output itself (no event loop needed),
+//   so it works from any worker thread. Output callbacks run on that thread.
+// - Standard output and standard error are split into lines on LF, CR and CR LF (status lines
+//   that end with a bare CR count as lines), one callback per stream. Standard output may be
+//   captured raw instead (a frame piped out by the child).
+// - stop() may be called from any thread at any time and never waits: it sends SIGTERM to that
+//   one child, and run() follows up with SIGKILL when the child outlives the grace period.
+// - How the run ended is decided in one function, in this order: not found or not started,
+//   stopped by the user, timed out, crashed (killed by a signal), non-zero exit code, missing or
+//   empty output. A stop is never a failure, a failure is never a success.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+
+#include <sys/types.h>
+
+// Splits a byte stream into lines. A line ends at LF, at CR, or at CR LF (one end, even when the
+// CR and the LF arrive in different chunks). The end is not part of the line. A line longer
+// than the limit is handed over in pieces of the limit (the last piece ends at the line end), so
+// a child writing endless bytes without a line end cannot make us hold them all.
+class KWLineSplitter {
+public:
+    using LineHandler = std::function<void(const QByteArray &line)>;
+    static constexpr qsizetype kDefaultMaxLineLength = 64 * 1024;
+
+    explicit KWLineSplitter(qsizetype maxLineLength = kDefaultMaxLineLength);
+
+    void feed(const char *data, qsizetype size, const LineHandler &onLine);
+    // Hands over an unterminated last line, if any; the splitter is then empty again.
+    void finish(const LineHandler &onLine);
+
+private:
+    void append(const char *data, qsizetype size, const LineHandler &onLine);
+
+    QByteArray m_pending;
+    qsizetype m_maxLineLength;
+    bool m_afterCR = false;
+};
+
+enum class KWProcessOutcome {
+    Succeeded,
+    ProgramNotFound,   // no such program (or not executable); nothing was started
+    StartFailed,       // found, but it could not be started (pipes, spawn)
+    Stopped,           // stop() was called: the user's Stop, never a failure
+    TimedOut,          // ran past Options::timeoutMs and was stopped by us
+    Crashed,           // ended by a signal nobody here sent
+    ExitCode,          // exited with a non-zero code
+    MissingOutput,     // exited with 0 but the expected output is missing or empty
+};
+
+// What is known once a child has ended; the input of KWProcessRunner::decideOutcome.
+struct KWProcessFacts {
+    bool programFound = true;
+    bool started = true;
+    bool stopRequested = false;
+    bool timedOut = false;
+    bool signaled = false;
+    int exitCode = 0;
+    bool expectsOutput = false;
+    qint64 outputSize = -1;   // bytes of the expected output; -1 when it does not exist
+};
+
+struct KWProcessResult {
+    KWProcessOutcome outcome = KWProcessOutcome::StartFailed;
+    int exitCode = -1;           // when the child exited normally
+    int signal = 0;              // when a signal ended it
+    int startError = 0;          // errno of a failed start
+    QByteArray capturedStdout;   // with Options::captureStdout
+    bool captureOverflow = false;   // more than Options::captureLimit bytes arrived; the rest dropped
+    qint64 elapsedMs = 0;
+
+    bool succeeded() const { return outcome == KWProcessOutcome::Succeeded; }
+    bool stopped() const { return outcome == KWProcessOutcome::Stopped; }
+    // One phrase for the log: "succeeded", "stopped by the user", "exited with code 3", ...
+    QString description() const;
+};
+
+class KWProcessRunner {
+public:
+    using LineHandler = KWLineSplitter::LineHandler;
+
+    struct Options {
+        QString workingDirectory;               // empty: ours
+        QStringList environment;                // "NAME=value" entries added to (or replacing in) ours
+        LineHandler onStdoutLine;               // unused with captureStdout
+        LineHandler onStderrLine;
+        bool captureStdout = false;             // keep standard output raw in the result
+        qsizetype captureLimit = 64 * 1024 * 1024;
+        QString expectedOutputFile;             // must exist and not be empty for success
+        bool expectStdoutData = false;          // with captureStdout: no bytes means missing output
+        bool stdinPipe = false;                 // writeToStdin() allowed; otherwise stdin is /dev/null
+        int stopGraceMs = 1500;                 // SIGTERM, then SIGKILL after this long
+        int timeoutMs = 0;                      // 0: no limit
+    };
+
+    KWProcessRunner() = default;
+    KWProcessRunner(const KWProcessRunner &) = delete;
+    KWProcessRunner &operator=(const KWProcessRunner &) = delete;
+    ~KWProcessRunner();
+
+    // Runs the program to its end and reports how it ended. One run at a time per runner.
+    KWProcessResult run(const QByteArray &program, const QList<QByteArray> &arguments,
+                        const Options &options);
+    // The same with texts, encoded as file names are (UTF-8 here).
+    KWProcessResult run(const QString &program, const QStringList &arguments, const Options &options);
+
+    // Any thread, never waits. Asks the running child to end (SIGTERM). A stop() that comes while
+    // no child runs yet stops the next run before it starts, so a Stop pressed just before a pass
+    // began is not lost; the request is cleared when that run returns.
+    void stop();
+    bool isStopRequested() const { return m_stopRequested.load(); }
+    bool isRunning() const;
+
+    // Any thread. Writes bytes to the child's standard input (Options::stdinPipe). False when no
+    // child runs, stdin is not a pipe, or the bytes could not all be written without waiting.
+    bool writeToStdin(const QByteArray &bytes);
+
+    // An executable regular file: the path itself when it has a slash, else the first match on
+    // PATH. Null when there is none.
+    static QString findProgram(const QString &program);
+    // The single place that turns the facts of a finished child into its outcome.
+    static KWProcessOutcome decideOutcome(const KWProcessFacts &facts);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Pipes;
+    void readLoop(Pipes &pipes, const Options &options, KWProcessResult &result,
+                  bool &reaped, int &status);
+    bool deadlinePassed(const Options &options, Clock::time_point started);
+    void signalChildLocked(int signal);
+
+    mutable std::mutex m_mutex;        // guards m_pid, m_stdinFd and the stop time
+    pid_t m_pid = 0;                   // the child while it is not reaped; 0 otherwise
+    int m_stdinFd = -1;
+    Clock::time_point m_stopTime;
+    bool m_killed = false;
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_timedOut{false};
+};

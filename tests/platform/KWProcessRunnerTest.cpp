@@ -1,0 +1,320 @@
+// The shared process runner: line splitting, the outcome decision, and real runs of small
+// programs (sh and sleep) for exit codes, crashes, stop, timeouts, output checks and stdin.
+
+#include "platform/KWProcessRunner.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+using velmora::test::makeTempDir;
+using velmora::test::readFile;
+using velmora::test::writeFile;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+qint64 msSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+QList<QByteArray> splitInChunks(const QList<QByteArray> &chunks, qsizetype maxLineLength)
+{
+    KWLineSplitter splitter(maxLineLength);
+    QList<QByteArray> lines;
+    const auto collect = [&](const QByteArray &line) { lines.append(line); };
+    for (const QByteArray &chunk : chunks)
+        splitter.feed(chunk.constData(), chunk.size(), collect);
+    splitter.finish(collect);
+    return lines;
+}
+
+struct SplitCase {
+    const char *name;
+    QByteArray input;
+    QList<QByteArray> lines;
+    qsizetype maxLineLength = KWLineSplitter::kDefaultMaxLineLength;
+};
+
+// Each input gives the same lines whole, byte by byte, and cut in two at every position.
+TEST(KWLineSplitterTest, SameLinesWhereverTheStreamIsCut)
+{
+    const QList<SplitCase> cases = {
+        {"lf", "one\ntwo\n", {"one", "two"}},
+        {"unterminated last line", "one\ntwo", {"one", "two"}},
+        {"crlf is one end", "one\r\ntwo\r\n", {"one", "two"}},
+        {"bare cr ends status lines", "Pos: 1.0s\rPos: 2.0s\rdone\n", {"Pos: 1.0s", "Pos: 2.0s", "done"}},
+        {"blank lines are kept", "a\n\nb\n", {"a", "", "b"}},
+        {"cr cr lf", "a\r\r\nb", {"a", "", "b"}},
+        {"lf cr is two ends", "a\n\rb", {"a", "", "b"}},
+        {"over-long line in pieces", "abcdefghij\nxy\n", {"abcd", "efgh", "ij", "xy"}, 4},
+        {"line of exactly the limit", "abcdefgh\rxy", {"abcd", "efgh", "xy"}, 4},
+        {"nothing", "", {}},
+    };
+    for (const SplitCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(splitInChunks({c.input}, c.maxLineLength), c.lines);
+        QList<QByteArray> bytes;
+        for (char b : c.input)
+            bytes.append(QByteArray(1, b));
+        EXPECT_EQ(splitInChunks(bytes, c.maxLineLength), c.lines);
+        for (qsizetype cut = 0; cut <= c.input.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            EXPECT_EQ(splitInChunks({c.input.left(cut), c.input.mid(cut)}, c.maxLineLength), c.lines);
+        }
+    }
+}
+
+TEST(KWProcessRunnerOutcomeTest, DecidedInOrderStopCrashExitOutput)
+{
+    struct Case {
+        const char *name;
+        KWProcessFacts facts;
+        KWProcessOutcome outcome;
+    };
+    const auto facts = [](auto change) {
+        KWProcessFacts f;
+        f.expectsOutput = true;
+        f.outputSize = 10;
+        change(f);
+        return f;
+    };
+    const QList<Case> cases = {
+        {"clean", facts([](KWProcessFacts &) {}), KWProcessOutcome::Succeeded},
+        {"stop wins over a crash and a code", facts([](KWProcessFacts &f) {
+             f.stopRequested = f.signaled = true;
+             f.exitCode = 255;
+         }), KWProcessOutcome::Stopped},
+        {"stop before start", facts([](KWProcessFacts &f) { f.stopRequested = true; f.started = false; }),
+         KWProcessOutcome::Stopped},
+        {"not found", facts([](KWProcessFacts &f) { f.programFound = false; f.started = false; }),
+         KWProcessOutcome::ProgramNotFound},
+        {"not started", facts([](KWProcessFacts &f) { f.started = false; }), KWProcessOutcome::StartFailed},
+        {"timeout wins over the signal it sent", facts([](KWProcessFacts &f) { f.timedOut = f.signaled = true; }),
+         KWProcessOutcome::TimedOut},
+        {"crash wins over exit code", facts([](KWProcessFacts &f) { f.signaled = true; f.exitCode = 1; }),
+         KWProcessOutcome::Crashed},
+        {"exit code wins over missing output", facts([](KWProcessFacts &f) { f.exitCode = 1; f.outputSize = -1; }),
+         KWProcessOutcome::ExitCode},
+        {"missing output", facts([](KWProcessFacts &f) { f.outputSize = -1; }), KWProcessOutcome::MissingOutput},
+        {"empty output", facts([](KWProcessFacts &f) { f.outputSize = 0; }), KWProcessOutcome::MissingOutput},
+        {"no output expected", facts([](KWProcessFacts &f) { f.expectsOutput = false; f.outputSize = -1; }),
+         KWProcessOutcome::Succeeded},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KWProcessRunner::decideOutcome(c.facts), c.outcome);
+    }
+}
+
+class KWProcessRunnerTest : public ::testing::Test {
+protected:
+    KWProcessResult sh(const QString &script, KWProcessRunner::Options options = {})
+    {
+        return m_runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), script}, options);
+    }
+    KWProcessRunner m_runner;
+};
+
+TEST_F(KWProcessRunnerTest, SplitsBothStreamsIntoLinesOnCrAndLf)
+{
+    QList<QByteArray> out, err;
+    KWProcessRunner::Options options;
+    options.onStdoutLine = [&](const QByteArray &line) { out.append(line); };
+    options.onStderrLine = [&](const QByteArray &line) { err.append(line); };
+    const KWProcessResult result =
+        sh(QStringLiteral(R"(printf 'one\rtwo\r\nthree\n'; printf 'e1\re2' >&2; printf 'last')"), options);
+    EXPECT_TRUE(result.succeeded()) << result.description().toStdString();
+    EXPECT_EQ(out, (QList<QByteArray>{"one", "two", "three", "last"}));
+    EXPECT_EQ(err, (QList<QByteArray>{"e1", "e2"}));
+}
+
+TEST_F(KWProcessRunnerTest, ExitCodeAndCrashAreFailures)
+{
+    KWProcessResult result = sh(QStringLiteral("exit 3"));
+    EXPECT_EQ(result.outcome, KWProcessOutcome::ExitCode);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.description(), QStringLiteral("exited with code 3"));
+
+    result = sh(QStringLiteral("kill -SEGV $$"));
+    EXPECT_EQ(result.outcome, KWProcessOutcome::Crashed);
+    EXPECT_EQ(result.signal, SIGSEGV);
+    EXPECT_TRUE(result.description().contains(QLatin1String("SIGSEGV"))) << result.description().toStdString();
+}
+
+TEST_F(KWProcessRunnerTest, ProgramThatCannotBeFoundIsReportedNotStarted)
+{
+    const QString textFile = writeFile(makeTempDir() + QStringLiteral("/not-a-program"), "echo hi\n");
+    for (const QString &program : {QStringLiteral("velmora-no-such-program"), QStringLiteral("/nonexistent/ffmpeg"),
+                                   textFile, makeTempDir()}) {
+        SCOPED_TRACE(program.toStdString());
+        const KWProcessResult result = m_runner.run(program, {}, {});
+        EXPECT_EQ(result.outcome, KWProcessOutcome::ProgramNotFound);
+    }
+    const QString sh = KWProcessRunner::findProgram(QStringLiteral("sh"));
+    EXPECT_TRUE(sh.startsWith(QLatin1Char('/')) && sh.endsWith(QLatin1String("/sh"))) << sh.toStdString();
+}
+
+TEST_F(KWProcessRunnerTest, ExpectedOutputMustExistAndNotBeEmpty)
+{
+    const QString dir = makeTempDir();
+    KWProcessRunner::Options options;
+    options.expectedOutputFile = dir + QStringLiteral("/out.bin");
+    EXPECT_EQ(sh(QStringLiteral("true"), options).outcome, KWProcessOutcome::MissingOutput);
+    EXPECT_EQ(sh(QStringLiteral(": > '%1'").arg(options.expectedOutputFile), options).outcome,
+              KWProcessOutcome::MissingOutput);
+    EXPECT_EQ(sh(QStringLiteral("echo x > '%1'").arg(options.expectedOutputFile), options).outcome,
+              KWProcessOutcome::Succeeded);
+    // A non-zero exit stays a failure even when the file is there.
+    EXPECT_EQ(sh(QStringLiteral("exit 1"), options).outcome, KWProcessOutcome::ExitCode);
+}
+
+TEST_F(KWProcessRunnerTest, StopFromAnotherThreadReturnsAtOnceAndEndsTheRun)
+{
+    qint64 stopCallMs = -1;
+    std::thread stopper([&] {
+        while (!m_runner.isRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Clock::time_point before = Clock::now();
+        m_runner.stop();
+        stopCallMs = msSince(before);
+    });
+    const Clock::time_point start = Clock::now();
+    const KWProcessResult result = m_runner.run(QStringLiteral("sleep"), {QStringLiteral("30")}, {});
+    stopper.join();
+    EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
+    EXPECT_EQ(result.signal, SIGTERM);
+    EXPECT_LT(msSince(start), 2000);
+    EXPECT_LT(stopCallMs, 50);
+    EXPECT_FALSE(m_runner.isStopRequested());   // the next run starts clean
+    EXPECT_TRUE(sh(QStringLiteral("true")).succeeded());
+}
+
+TEST_F(KWProcessRunnerTest, ChildIgnoringSigtermIsKilledAfterTheGracePeriod)
+{
+    KWProcessRunner::Options options;
+    options.stopGraceMs = 300;
+    std::atomic<bool> ready{false};
+    options.onStdoutLine = [&](const QByteArray &) { ready = true; };
+    std::thread stopper([&] {
+        while (!ready)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m_runner.stop();
+    });
+    const Clock::time_point start = Clock::now();
+    const KWProcessResult result =
+        sh(QStringLiteral("trap '' TERM; echo ready; while :; do sleep 0.05; done"), options);
+    stopper.join();
+    EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_LT(msSince(start), 1500);
+}
+
+TEST_F(KWProcessRunnerTest, StopBeforeTheRunStopsItWithoutStartingIt)
+{
+    const QString marker = makeTempDir() + QStringLiteral("/ran");
+    m_runner.stop();
+    const KWProcessResult result = sh(QStringLiteral("touch '%1'").arg(marker));
+    EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_TRUE(sh(QStringLiteral("touch '%1'").arg(marker)).succeeded());
+    EXPECT_TRUE(QFile::exists(marker));
+}
+
+TEST_F(KWProcessRunnerTest, TimeoutStopsTheChildAndIsAFailure)
+{
+    KWProcessRunner::Options options;
+    options.timeoutMs = 200;
+    const Clock::time_point start = Clock::now();
+    const KWProcessResult result = m_runner.run(QStringLiteral("sleep"), {QStringLiteral("10")}, options);
+    EXPECT_EQ(result.outcome, KWProcessOutcome::TimedOut);
+    EXPECT_LT(msSince(start), 1500);
+}
+
+TEST_F(KWProcessRunnerTest, GrandchildHoldingThePipesDoesNotHoldUpTheRun)
+{
+    QList<QByteArray> out;
+    KWProcessRunner::Options options;
+    options.onStdoutLine = [&](const QByteArray &line) { out.append(line); };
+    const Clock::time_point start = Clock::now();
+    const KWProcessResult result = sh(QStringLiteral("sleep 5 & echo done"), options);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(out, QList<QByteArray>{"done"});
+    EXPECT_LT(msSince(start), 2000);
+}
+
+TEST_F(KWProcessRunnerTest, CapturesRawStandardOutputUpToTheLimit)
+{
+    KWProcessRunner::Options options;
+    options.captureStdout = true;
+    options.expectStdoutData = true;
+    KWProcessResult result = sh(QStringLiteral(R"(printf 'a\r\nb\000c')"), options);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.capturedStdout, QByteArray("a\r\nb\0c", 6));
+    EXPECT_FALSE(result.captureOverflow);
+
+    options.captureLimit = 4;
+    result = sh(QStringLiteral("printf 0123456789"), options);
+    EXPECT_EQ(result.capturedStdout, QByteArray("0123"));
+    EXPECT_TRUE(result.captureOverflow);
+
+    EXPECT_EQ(sh(QStringLiteral("true"), options).outcome, KWProcessOutcome::MissingOutput);
+}
+
+TEST_F(KWProcessRunnerTest, EnvironmentWorkingFolderAndArgumentsPassUnchanged)
+{
+    const QString dir = makeTempDir();
+    KWProcessRunner::Options options;
+    options.workingDirectory = dir;
+    options.environment = {QStringLiteral("VELMORA_RUNNER_TEST=a b"), QStringLiteral("HOME=/elsewhere")};
+    options.captureStdout = true;
+    // No shell reads the arguments: quotes, $ and ; arrive as written.
+    const KWProcessResult result = m_runner.run(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral(R"(printf '%s|%s|%s|%s' "$VELMORA_RUNNER_TEST" "$HOME" "$PWD" "$1")"),
+         QStringLiteral("sh"), QStringLiteral("x'; $(echo no) \"é")},
+        options);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(QString::fromUtf8(result.capturedStdout),
+              QStringLiteral("a b|/elsewhere|%1|x'; $(echo no) \"é").arg(dir));
+}
+
+TEST_F(KWProcessRunnerTest, WritesToStandardInputFromAnotherThread)
+{
+    KWProcessRunner::Options options;
+    options.stdinPipe = true;
+    QList<QByteArray> out;
+    options.onStdoutLine = [&](const QByteArray &line) { out.append(line); };
+    EXPECT_FALSE(m_runner.writeToStdin("early\n"));   // nothing runs yet
+    bool written = false;
+    std::thread writer([&] {
+        while (!m_runner.isRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        written = m_runner.writeToStdin("pause\nquit\n");
+    });
+    const KWProcessResult result = sh(QStringLiteral(R"(while read cmd; do echo "got $cmd"; [ "$cmd" = quit ] && exit 0; done; exit 9)"), options);
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(result.succeeded()) << result.description().toStdString();
+    EXPECT_EQ(out, (QList<QByteArray>{"got pause", "got quit"}));
+}
+
+TEST_F(KWProcessRunnerTest, RunsOnAPlainThreadWithoutAnEventLoop)
+{
+    KWProcessResult result;
+    std::thread worker([&] { result = sh(QStringLiteral("exit 0")); });
+    worker.join();
+    EXPECT_TRUE(result.succeeded());
+}
+
+} // namespace
