@@ -2,6 +2,7 @@
 
 #include "Utilities/KWLog.h"
 #include "Utilities/Utilities.h"
+#include "platform/KWVariantTypes.h"
 
 #include <QtCore/QLocale>
 
@@ -49,41 +50,11 @@ void logWrongType(const QString &key, const QVariant &value, const char *expecte
           context, typeName(value), expected);
 }
 
-bool isIntegral(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isReal(const QVariant &value)
-{
-    return value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float;
-}
-
-bool isText(const QVariant &value)
-{
-    return value.metaType().id() == QMetaType::QString;
-}
-
 std::optional<int> integerFromVariant(const QVariant &value)
 {
     constexpr qint64 kMin = std::numeric_limits<int>::min();
     constexpr qint64 kMax = std::numeric_limits<int>::max();
-    if (isIntegral(value)) {
+    if (KWVariantIsIntegral(value)) {
         if (value.metaType().id() == QMetaType::ULongLong || value.metaType().id() == QMetaType::ULong
             || value.metaType().id() == QMetaType::UInt) {
             const quint64 u = value.toULongLong();
@@ -96,13 +67,13 @@ std::optional<int> integerFromVariant(const QVariant &value)
             return std::nullopt;
         return int(v);
     }
-    if (isReal(value)) {
+    if (KWVariantIsReal(value)) {
         const double d = value.toDouble();
         if (!std::isfinite(d) || d != std::trunc(d) || d < double(kMin) || d > double(kMax))
             return std::nullopt;
         return int(d);
     }
-    if (isText(value)) {
+    if (KWVariantIsText(value)) {
         const QString text = value.toString().trimmed();
         bool negative = false;
         const qsizetype start = skipSpaceAndSign(text, &negative);
@@ -192,11 +163,11 @@ bool KWReadBool(const QVariantMap &dict, const QString &key, bool fallback, cons
     const QVariant &value = it.value();
     if (value.metaType().id() == QMetaType::Bool)
         return value.toBool();
-    if (isIntegral(value))
+    if (KWVariantIsIntegral(value))
         return value.toLongLong() != 0 || value.toULongLong() != 0;
-    if (isReal(value))
+    if (KWVariantIsReal(value))
         return value.toDouble() != 0;
-    if (isText(value))
+    if (KWVariantIsText(value))
         return KWTextBoolValue(value.toString());
     logWrongType(key, value, "a boolean", context);
     return fallback;
@@ -219,7 +190,7 @@ QString KWReadText(const QVariantMap &dict, const QString &key, const QString &c
     const auto it = dict.constFind(key);
     if (it == dict.constEnd())
         return fallback;
-    if (isText(it.value()))
+    if (KWVariantIsText(it.value()))
         return it.value().toString();
     logWrongType(key, it.value(), "a text", context);
     return fallback;
@@ -238,7 +209,7 @@ std::optional<QStringList> KWReadTextList(const QVariantMap &dict, const QString
     }
     QStringList texts;
     for (const QVariant &entry : it.value().toList()) {
-        if (isText(entry))
+        if (KWVariantIsText(entry))
             texts.append(entry.toString());
         else
             logWrongType(key, entry, "a text entry", context);
@@ -264,13 +235,13 @@ QVariant KWReadLocalizedText(const QVariantMap &dict, const QString &key, const 
     const auto it = dict.constFind(key);
     if (it == dict.constEnd())
         return QVariant();
-    if (isText(it.value()))
+    if (KWVariantIsText(it.value()))
         return it.value().toString();
     if (it.value().metaType().id() == QMetaType::QVariantMap) {
         QVariantMap texts;
         const QVariantMap stored = it.value().toMap();
         for (auto entry = stored.constBegin(); entry != stored.constEnd(); ++entry) {
-            if (isText(entry.value()))
+            if (KWVariantIsText(entry.value()))
                 texts.insert(entry.key(), entry.value().toString());
             else
                 logWrongType(key + QLatin1Char('.') + entry.key(), entry.value(), "a text", context);
@@ -283,7 +254,7 @@ QVariant KWReadLocalizedText(const QVariantMap &dict, const QString &key, const 
 
 QString KWLocalizedTextValue(const QVariant &value)
 {
-    if (isText(value))
+    if (KWVariantIsText(value))
         return value.toString();
     if (value.metaType().id() != QMetaType::QVariantMap)
         return QString();

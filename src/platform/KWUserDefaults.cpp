@@ -1,5 +1,7 @@
 #include "platform/KWUserDefaults.h"
 
+#include "platform/KWVariantTypes.h"
+
 #include <QtCore/QLocale>
 #include <QtCore/QSettings>
 
@@ -59,28 +61,6 @@ QVariant unwrapped(const QVariant &stored)
     if (map.size() == 1 && map.constBegin().key() == kTypedValueKey)
         return map.constBegin().value();
     return stored;
-}
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Text as stored by hand or by an older build: "12", " 1.5 ", "true", "YES".
@@ -180,7 +160,7 @@ bool KWUserDefaults::boolForKey(const QString &key) const
     const QVariant value = objectForKey(key);
     if (value.metaType().id() == QMetaType::Bool)
         return value.toBool();
-    if (isNumber(value))
+    if (KWVariantIsNumber(value))
         return value.toDouble() != 0;
     if (value.metaType().id() == QMetaType::QString) {
         bool ok = false;
@@ -208,7 +188,7 @@ qint64 KWUserDefaults::integerForKey(const QString &key) const
         return ok ? saturatedInteger(number) : 0;
     }
     default:
-        return isNumber(value) ? value.toLongLong() : 0;
+        return KWVariantIsNumber(value) ? value.toLongLong() : 0;
     }
 }
 
@@ -217,7 +197,7 @@ double KWUserDefaults::doubleForKey(const QString &key) const
     const QVariant value = objectForKey(key);
     if (value.metaType().id() == QMetaType::Bool)
         return value.toBool() ? 1 : 0;
-    if (isNumber(value))
+    if (KWVariantIsNumber(value))
         return value.toDouble();
     if (value.metaType().id() == QMetaType::QString) {
         bool ok = false;

@@ -1,53 +1,13 @@
 #include "settings/KWKeyedCoder.h"
 
 #include "Utilities/KWLog.h"
+#include "platform/KWVariantTypes.h"
 
 #include <cmath>
 #include <limits>
 
 namespace {
 
-bool isIntegral(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isUnsignedIntegral(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isNumber(const QVariant &value)
-{
-    const int type = value.metaType().id();
-    return isIntegral(value) || type == QMetaType::Double || type == QMetaType::Float;
-}
-
-bool isString(const QVariant &value) { return value.metaType().id() == QMetaType::QString; }
 bool isBool(const QVariant &value) { return value.metaType().id() == QMetaType::Bool; }
 bool isDate(const QVariant &value) { return value.metaType().id() == QMetaType::QDateTime; }
 bool isDictionary(const QVariant &value) { return value.metaType().id() == QMetaType::QVariantMap; }
@@ -86,7 +46,7 @@ void KWKeyedDecoder::logDroppedValue(const QString &key, const char *expected, c
 
 QString KWKeyedDecoder::decodeStringForKey(const QString &key) const
 {
-    const QVariant *value = valueForKey(key, "a string", isString);
+    const QVariant *value = valueForKey(key, "a string", KWVariantIsText);
     return value ? value->toString() : QString();
 }
 
@@ -99,11 +59,11 @@ bool KWKeyedDecoder::decodeBoolForKey(const QString &key) const
 qint64 KWKeyedDecoder::decodeIntegerInRange(const QString &key, qint64 lowest, qint64 highest,
                                             const char *expected) const
 {
-    const QVariant *value = valueForKey(key, expected, isIntegral);
+    const QVariant *value = valueForKey(key, expected, KWVariantIsIntegral);
     if (!value)
         return 0;
     // Unsigned values above INT64_MAX are out of every range used here.
-    const bool tooLarge = isUnsignedIntegral(*value)
+    const bool tooLarge = KWVariantIsUnsignedIntegral(*value)
         && value->toULongLong() > quint64(std::numeric_limits<qint64>::max());
     const qint64 number = value->toLongLong();
     if (tooLarge || number < lowest || number > highest) {
@@ -128,7 +88,7 @@ unsigned KWKeyedDecoder::decodeUnsignedForKey(const QString &key) const
 float KWKeyedDecoder::decodeFloatForKey(const QString &key) const
 {
     const char *expected = "a number";
-    const QVariant *value = valueForKey(key, expected, isNumber);
+    const QVariant *value = valueForKey(key, expected, KWVariantIsNumber);
     if (!value)
         return 0;
     const double number = value->toDouble();
