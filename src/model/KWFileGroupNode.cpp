@@ -1,0 +1,70 @@
+#include "model/KWFileGroupNode.h"
+
+#include "Utilities/KWLog.h"
+
+#include <algorithm>
+
+namespace {
+
+// The channel count that means "no limit" to the profile settings sheet.
+constexpr int kNoChannelLimit = 100;
+// Row kind of a group member in the task list.
+constexpr int kChildRowType = 1;
+
+} // namespace
+
+std::shared_ptr<KWFileGroupNode> KWFileGroupNode::fileGroupNodeWithNodes(const QList<std::shared_ptr<KWFileNode>> &nodes)
+{
+    QList<std::shared_ptr<KWFileNode>> members;
+    for (const auto &node : nodes) {
+        if (node)
+            members.append(node);
+    }
+    if (members.isEmpty()) {
+        KWLog("Cannot make a file group without file items.");
+        return nullptr;
+    }
+
+    auto group = createNode<KWFileGroupNode>();
+    for (const auto &member : members)
+        group->children().append(member);
+    group->updateGroupNodeInfo();
+    group->setMediaType(kZQMediaTypeFileGroup);
+    for (const auto &member : members) {
+        member->setMediaType(kZQMediaTypeFileGroupMember);
+        member->setParent(group.get());
+        if (KWCell *row = member->dataView())
+            row->setType(kChildRowType);
+    }
+    return group;
+}
+
+void KWFileGroupNode::updateGroupNodeInfo()
+{
+    const auto first = std::dynamic_pointer_cast<KWFileNode>(children().value(0));
+    if (first)
+        setPath(first->path());
+    initializeConfigOnDidLoadVideoInfo();
+    if (const std::shared_ptr<KWNodeInfo> info = nodeInfo())
+        setOutputName(info->displayName());
+}
+
+QList<std::shared_ptr<KWFileNode>> KWFileGroupNode::members() const
+{
+    QList<std::shared_ptr<KWFileNode>> result;
+    for (const auto &child : children()) {
+        if (auto file = std::dynamic_pointer_cast<KWFileNode>(child))
+            result.append(file);
+    }
+    return result;
+}
+
+int KWFileGroupNode::audioChannelOfSelectTrack() const
+{
+    int fewest = kNoChannelLimit;
+    for (const auto &member : members()) {
+        if (const std::shared_ptr<KWTAudio> track = member->selectedAudioTrack())
+            fewest = std::min(fewest, track->channel());
+    }
+    return fewest;
+}

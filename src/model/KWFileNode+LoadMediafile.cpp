@@ -1,0 +1,317 @@
+// Probing a media file into a file item: MediaInfo's texts become track records, the av
+// encoder's own probe cross-checks the stream counts, and subtitle files beside the video join
+// the item as external subtitles.
+
+#include "model/KWFileNode.h"
+
+#include "Utilities/KWLog.h"
+#include "Utilities/Utilities.h"
+#include "convertAndProfile/encoder/KWAVEncoder.h"
+#include "model/KWThumbnailCapture.h"
+#include "platform/KWFolderListing.h"
+#include "platform/KWMediaInfo.h"
+
+namespace {
+
+using Kind = KWMediaInfoSource::StreamKind;
+
+constexpr double kMillisecondsPerSecond = 1000.0;
+// Subtitle files beside a video are only looked for from this system version on.
+constexpr int kExtraSubtitleSystemVersion = 0x1060;
+const QString kSubtitleFileExtension = QStringLiteral("srt");
+
+const QString kUndefinedCodec = QStringLiteral("undef");
+const QString kSquareAspect = QStringLiteral("1:1");
+const QString kNoDuration = QStringLiteral("0");
+const QString kBlankFormat = QStringLiteral(" ");
+
+enum BitRateMode { kBitRateModeUnknown = 0, kBitRateModeConstant = 1, kBitRateModeVariable = 2 };
+
+int bitRateModeFromText(const QString &text)
+{
+    if (text == QLatin1String("VBR") || text == QLatin1String("vbr"))
+        return kBitRateModeVariable;
+    if (text == QLatin1String("CBR") || text == QLatin1String("cbr"))
+        return kBitRateModeConstant;
+    return kBitRateModeUnknown;
+}
+
+// MediaInfo's legacy audio codec names that the builders know by another name.
+QString audioCodecFromText(const QString &text)
+{
+    static const struct { const char *probed; const char *name; } table[] = {
+        {"MPA1L3", "MP3"}, {"MPA2L3", "MP3"}, {"MPA1L2", "MP2"}, {"161", "WMA"}, {"A_AAC/MPEG4/LC", "AAC"}};
+    if (text.isEmpty())
+        return kUndefinedCodec;
+    for (const auto &row : table)
+        if (text == QLatin1String(row.probed))
+            return QString::fromLatin1(row.name);
+    return text;
+}
+
+// The leading number of a text as a float ("16" of "16", 1.778 of "1.778"); 0 without one.
+float leadingFloat(const QString &text)
+{
+    const QByteArray bytes = text.trimmed().toUtf8();
+    qsizetype end = 0;
+    if (end < bytes.size() && (bytes[end] == '+' || bytes[end] == '-'))
+        ++end;
+    bool point = false;
+    while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || (bytes[end] == '.' && !point))) {
+        point = point || bytes[end] == '.';
+        ++end;
+    }
+    bool ok = false;
+    const float value = bytes.left(end).toFloat(&ok);
+    return ok ? value : 0.0f;
+}
+
+// "16:9" gives (16, 9), "1.778" gives (1.778, 1), "" gives (0, 1). A text with more colons takes
+// its first two parts.
+std::pair<float, float> aspectPartsFromText(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() < 2)
+        return {leadingFloat(text), 1.0f};
+    return {leadingFloat(parts.at(0)), leadingFloat(parts.at(1))};
+}
+
+// A duration or frame-rate text as a number; logs the text that is not one.
+std::optional<double> floatValue(const QString &text)
+{
+    const std::optional<double> value = KWFloatFromMediaText(text);
+    if (!value)
+        KWLog("convert %@ to float value failed...", text);
+    return value;
+}
+
+QString extensionOfName(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot + 1) : QString();
+}
+
+// Wildcard match of a whole text: "*" any run of characters, "?" any one character.
+bool wildcardMatch(const QString &text, const QString &pattern)
+{
+    qsizetype t = 0, p = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern.at(p) == QLatin1Char('?') || pattern.at(p) == text.at(t))) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern.at(p) == QLatin1Char('*')) {
+            starP = p++;
+            starT = t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern.at(p) == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
+bool KWSubtitleNameMatchesVideo(const QString &subtitleBaseName, const QString &videoBaseName)
+{
+    return wildcardMatch(subtitleBaseName.toCaseFolded(), videoBaseName.toCaseFolded() + QLatin1Char('*'));
+}
+
+void KWFileNode::fetchThumbnail()
+{
+    if (auto self = std::static_pointer_cast<KWFileNode>(weak_from_this().lock()))
+        KWCaptureThumbnailForNode(self);
+}
+
+bool KWFileNode::loadMediaFile(const QString &path)
+{
+    // Checked before any library sees the path: a FIFO would block, a folder would be scanned.
+    if (!KWIsRegularFile(path)) {
+        KWLog("Cannot load media file %@: it is not a regular file (missing, a folder, a FIFO or a broken link).", path);
+        return false;
+    }
+    KWMediaInfo info;
+    if (!info.isValid()) {
+        KWLog("Cannot load media file %@: %@.", path, KWMediaInfo::libraryError());
+        return false;
+    }
+    const size_t opened = info.open(path);
+    return loadMediaFileFromSource(info, opened, path, &KWFileNode::avEncoderStreamCounts);
+}
+
+bool KWFileNode::loadMediaFileFromSource(const KWMediaInfoSource &source, size_t openedFiles, const QString &path,
+                                         const KWStreamCountProbe &streamCountProbe)
+{
+    m_fileFormat = source.get(Kind::General, 0, "Format");
+    const QString movie = source.get(Kind::General, 0, "Movie");
+    if (!movie.isEmpty())
+        m_movie = movie;
+    const QString performer = source.get(Kind::General, 0, "Performer");
+    if (!performer.isEmpty())
+        m_performer = performer;
+    const QString comment = source.get(Kind::General, 0, "Comment");
+    if (!comment.isEmpty())
+        m_comment = comment;
+
+    if (openedFiles == 0) {
+        KWLog("Cannot load media file %@: MediaInfo cannot read it (not a media file, or damaged).", path);
+        return false;
+    }
+    const size_t videoCount = source.count(Kind::Video);
+    const size_t audioCount = source.count(Kind::Audio);
+    const size_t textCount = source.count(Kind::Text);
+    if (videoCount == 0) {
+        KWLog("Cannot load media file %@: it has no video stream.", path);
+        return false;
+    }
+    auto videos = loadVideoInfoVideoCount(source, videoCount);
+    auto audios = videos ? loadAudioInfoAudioCount(source, audioCount) : std::nullopt;
+    if (!videos || !audios) {
+        KWLog("Cannot load media file %@: a stream value is damaged.", path);
+        return false;
+    }
+    // A file whose video streams have neither size nor frame rate has nothing to convert.
+    if (videos->isEmpty()) {
+        KWLog("Cannot load media file %@: no video stream has a picture size or frame rate.", path);
+        return false;
+    }
+    m_videoTracks = *videos;
+    m_audioTracks = *audios;
+    m_subtitleTracks = loadSubtitleInfoSubtitleCount(source, textCount);
+
+    m_sameStreams = false;
+    if (streamCountProbe) {
+        if (const std::optional<KWStreamCounts> counts = streamCountProbe(path)) {
+            m_sameStreams = size_t(counts->video) == videoCount && size_t(counts->audio) == audioCount;
+            if (!m_sameStreams)
+                KWLog("%@", kKWStreamCountWarning);
+        }
+    }
+    return true;
+}
+
+std::optional<QList<std::shared_ptr<KWTVideo>>> KWFileNode::loadVideoInfoVideoCount(const KWMediaInfoSource &source,
+                                                                                    size_t count)
+{
+    QList<std::shared_ptr<KWTVideo>> tracks;
+    for (size_t i = 0; i < count; ++i) {
+        auto track = std::make_shared<KWTVideo>();
+        const auto get = [&](const char *parameter) { return source.get(Kind::Video, i, parameter); };
+        const QString id = get("ID");
+        if (!id.isEmpty())
+            track->setVid(KWIntFromMediaText(id));
+        track->setWidth(KWIntFromMediaText(get("Width")));
+        track->setHeight(KWIntFromMediaText(get("Height")));
+        track->setBitRateMode(bitRateModeFromText(get("BitRate_Mode")));
+        const QString bitRate = get("BitRate");
+        if (!bitRate.isEmpty())
+            track->setBitRate(KWIntFromMediaText(bitRate));
+        const std::optional<double> duration = floatValue(get("Duration"));
+        const std::optional<double> fps = duration ? floatValue(get("FrameRate")) : std::nullopt;
+        if (!duration || !fps)
+            return std::nullopt;
+        track->setDuration(static_cast<float>(*duration / kMillisecondsPerSecond));
+        track->setFps(static_cast<float>(*fps));
+        if (track->width() == 0 && track->height() == 0 && track->fps() == 0)
+            continue;
+
+        const QString codec = get("Codec/String");
+        track->setCodec(codec.isEmpty() ? kUndefinedCodec : codec);
+        const QString codecCC = get("Codec/CC");
+        if (!codecCC.isEmpty())
+            track->setCodecCC(codecCC);
+        const QString aspect = get("DisplayAspectRatio/String");
+        track->setAspectRatio(aspect.isEmpty() ? kSquareAspect : aspect);
+        const auto [aw, ah] = aspectPartsFromText(aspect);
+        track->setAw(aw);
+        track->setAh(ah);
+        const QString durationString = get("Duration/String");
+        track->setDurationString(durationString.isEmpty() ? kNoDuration : durationString);
+        tracks.append(track);
+    }
+    return tracks;
+}
+
+std::optional<QList<std::shared_ptr<KWTAudio>>> KWFileNode::loadAudioInfoAudioCount(const KWMediaInfoSource &source,
+                                                                                    size_t count)
+{
+    QList<std::shared_ptr<KWTAudio>> tracks;
+    for (size_t i = 0; i < count; ++i) {
+        auto track = std::make_shared<KWTAudio>();
+        const auto get = [&](const char *parameter) { return source.get(Kind::Audio, i, parameter); };
+        const QString id = get("ID");
+        if (!id.isEmpty())
+            track->setAid(KWIntFromMediaText(id));
+        track->setSamplingRate(KWIntFromMediaText(get("SamplingRate")));
+        track->setBitRate(KWIntFromMediaText(get("BitRate")));
+        track->setChannel(KWIntFromMediaText(get("Channel(s)")));
+        const std::optional<double> duration = floatValue(get("Duration"));
+        if (!duration)
+            return std::nullopt;
+        // Whole seconds, cut toward zero.
+        track->setDuration(static_cast<float>(static_cast<long long>(*duration / kMillisecondsPerSecond)));
+        track->setCodec(audioCodecFromText(get("Codec")));
+        const QString codecCC = get("Codec/CC");
+        if (!codecCC.isEmpty())
+            track->setCodecCC(codecCC);
+        const QString language = get("Language/String");
+        if (!language.isEmpty())
+            track->setLanguage(language);
+        const QString durationString = get("Duration/String");
+        track->setDurationString(durationString.isEmpty() ? kNoDuration : durationString);
+        tracks.append(track);
+    }
+    return tracks;
+}
+
+QList<std::shared_ptr<KWTSubtitle>> KWFileNode::loadSubtitleInfoSubtitleCount(const KWMediaInfoSource &source,
+                                                                             size_t count)
+{
+    QList<std::shared_ptr<KWTSubtitle>> tracks;
+    for (size_t i = 0; i < count; ++i) {
+        auto track = std::make_shared<KWTSubtitle>();
+        const auto get = [&](const char *parameter) { return source.get(Kind::Text, i, parameter); };
+        track->setSid(KWIntFromMediaText(get("ID")));
+        const QString codecID = get("CodecID");
+        if (!codecID.isEmpty())
+            track->setCodecID(codecID);
+        const QString format = get("Format");
+        track->setFormat(format.isEmpty() ? kBlankFormat : format);
+        const QString language = get("Language/String");
+        if (!language.isEmpty())
+            track->setLanguage(language);
+        tracks.append(track);
+    }
+    return tracks;
+}
+
+void KWFileNode::loadExtraSubtitleAtPath(const QString &folder)
+{
+    if (KWSystemVersion() < kExtraSubtitleSystemVersion)
+        return;
+    const QString videoBase = KWFileBaseName(m_path);
+    KWListingOptions options;
+    options.includeHidden = true;
+    options.includeFolders = false;   // a folder named "x.srt" is no subtitle
+    for (const KWFolderEntry &entry : KWListFolder(folder, options)) {
+        if (extensionOfName(entry.name).toLower() != kSubtitleFileExtension)
+            continue;
+        if (KWSubtitleNameMatchesVideo(KWFileBaseName(entry.name), videoBase))
+            m_subtitleTracks.append(KWTExtSubtitle::extSubtitleTrack(entry.path));
+    }
+}
+
+std::optional<KWStreamCounts> KWFileNode::avEncoderStreamCounts(const QString &path)
+{
+    const QByteArray utf8 = path.toUtf8();
+    AVEncoderMediaInfoRecord *record = AVEncoderMediaInfo(utf8.constData());
+    if (!record)
+        return std::nullopt;
+    const KWStreamCounts counts{record->videoStreamCount, record->audioStreamCount};
+    AVEncoderMediaInfoRelease(record);
+    return counts;
+}

@@ -1,0 +1,116 @@
+// Thumbnails grabbed with the real ffmpeg from generated fixtures: a probed item gets a frame of
+// the right size on the GUI thread, a clip under a second gets the logo placeholder, and ten
+// real grabs queued at once run one at a time in order.
+
+#include "model/KWThumbnailCapture.h"
+
+#include "Utilities/Utilities.h"
+#include "convertAndProfile/encoder/KWAVEncoder.h"
+#include "model/KWFileNode.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
+#include <QtTest/QTest>
+
+#include <atomic>
+#include <set>
+
+using velmora::test::fixturePath;
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+// The 160 x 120 fixture fitted into the 342 x 222 thumbnail box.
+const QSize kSmallThumbnailSize(296, 222);
+
+QImage logoPlaceholder()
+{
+    return KWPlaceholderThumbnail(kKWPlaceholderThumbnailWidth, kKWPlaceholderThumbnailHeight, QString());
+}
+
+// Waits on the GUI thread's event loop for the item's thumbnail; the threads that stored it.
+std::set<QThread *> awaitThumbnail(const std::shared_ptr<KWFileNode> &node)
+{
+    std::set<QThread *> threads;
+    const QMetaObject::Connection connection = QObject::connect(
+        node->notifier(), &ZQMediaNodeNotifier::thumbnailChanged, node->notifier(),
+        [&threads] { threads.insert(QThread::currentThread()); }, Qt::DirectConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !threads.empty(); }, kWaitMs));
+    QObject::disconnect(connection);
+    return threads;
+}
+
+TEST(KWThumbnailCaptureEngine, AProbedItemGetsAFrameOnTheGuiThread)
+{
+    const auto node = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/small.mp4")));
+    ASSERT_TRUE(node);
+    // The grab runs on the capture queue; the thumbnail is stored only through the GUI thread's
+    // event loop, so connecting now still hears it.
+    EXPECT_EQ(awaitThumbnail(node), std::set<QThread *>{QCoreApplication::instance()->thread()});
+    const QImage thumbnail = node->thumbnail();
+    EXPECT_EQ(thumbnail.size(), kSmallThumbnailSize);
+    // A frame of the test picture has many colours; a placeholder would be black or the logo.
+    std::set<QRgb> colours;
+    for (int x = 0; x < thumbnail.width(); x += 8)
+        colours.insert(thumbnail.pixel(x, thumbnail.height() / 2));
+    EXPECT_GT(colours.size(), 5u);
+}
+
+TEST(KWThumbnailCaptureEngine, AClipUnderASecondGetsTheLogoPlaceholder)
+{
+    const auto node = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/short-0.8s.mp4")));
+    ASSERT_TRUE(node);
+    ASSERT_FALSE(node->videoTracks().isEmpty());
+    ASSERT_GT(node->videoTracks().first()->duration(), 0.0f);
+    ASSERT_LE(node->videoTracks().first()->duration(), 1.0f);
+    awaitThumbnail(node);
+    EXPECT_EQ(node->thumbnail(), logoPlaceholder());
+}
+
+TEST(KWThumbnailCaptureEngine, TenRealGrabsQueuedAtOnceRunOneAtATimeInOrder)
+{
+    constexpr int kItems = 10;
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    KWCaptureController controller([&](const QString &path, float width, float height, int seconds) {
+        if (++running > 1)
+            overlapped = true;
+        const QByteArray data = AVEncoderExtractImage(path, width, height, seconds);
+        --running;
+        return data;
+    });
+
+    const QString path = fixturePath(QStringLiteral("media/small.mp4"));
+    QList<std::shared_ptr<KWFileNode>> items;
+    QList<int> heard;
+    std::set<QThread *> threads;
+    for (int i = 0; i < kItems; ++i) {
+        auto node = KWFileNode::fileNodeWithFileSnapshot(path, false);
+        ASSERT_TRUE(node);
+        QObject::connect(
+            node->notifier(), &ZQMediaNodeNotifier::thumbnailChanged, node->notifier(),
+            [&heard, &threads, i] {
+                heard.append(i);
+                threads.insert(QThread::currentThread());
+            },
+            Qt::DirectConnection);
+        items.append(node);
+    }
+    for (const auto &node : items)
+        controller.addJob(node);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == kItems; }, kWaitMs));
+    EXPECT_FALSE(overlapped.load());
+    QList<int> expectedOrder;
+    for (int i = 0; i < kItems; ++i)
+        expectedOrder.append(i);
+    EXPECT_EQ(heard, expectedOrder);
+    EXPECT_EQ(threads, std::set<QThread *>{QCoreApplication::instance()->thread()});
+    for (const auto &node : items)
+        EXPECT_EQ(node->thumbnail().size(), kSmallThumbnailSize);
+}
+
+} // namespace
