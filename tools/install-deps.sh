@@ -10,7 +10,7 @@ PACKAGES=(
   libmediainfo-dev mediainfo libdvdread-dev libuchardet-dev libicu-dev zlib1g-dev
   libplist-dev libexiv2-dev libavformat-dev libavcodec-dev libavutil-dev
   ffmpeg mencoder mplayer atomicparsley genisoimage dvdauthor mkvtoolnix
-  iso-codes xvfb fonts-liberation2 fonts-wqy-zenhei
+  iso-codes xvfb fonts-liberation2 fonts-wqy-zenhei exiv2
 )
 
 missing=()
