@@ -8,8 +8,17 @@ class ZelkVideoConverterAppDelegate : public QObject {
 public:
     using QObject::QObject;
 
-    // Runs the launch steps: the application data folder, the first log lines.
-    void applicationDidFinishLaunching();
-    // Tells every observer that the application quits, then removes the private temporary folder.
+    // Runs the launch steps in order: the integrity check of the shipped category lists, the
+    // settings (the home page on a version's first run), the application data folder and the
+    // run's first log line. False when the application must end (a damaged installation).
+    bool applicationDidFinishLaunching();
+    // Saves the settings and the recent profiles, tells every observer that the application
+    // quits, then removes the private temporary folder.
     void applicationWillTerminate();
+
+    // The product's home page, opened on the first run of a version; a defaults setting.
+    static QString homePageAddress();
 };
+
+inline const QString kKWHomePageURLKey = QStringLiteral("KWHomePageURL");
+inline const QString kKWHomePageDefaultURL = QStringLiteral("https://www.quorvane.com/velmora/");

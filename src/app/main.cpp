@@ -18,7 +18,11 @@ int main(int argc, char **argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      &ZelkVideoConverterAppDelegate::applicationWillTerminate);
 
-    delegate.applicationDidFinishLaunching();
+    if (!delegate.applicationDidFinishLaunching()) {
+        // A damaged installation: the alert was shown; end as a normal quit would.
+        delegate.applicationWillTerminate();
+        return 1;
+    }
 
     // The main window does not exist yet: say so and quit normally.
     const char message[] = "Velmora: the launch steps ran; the main window is not built yet.";

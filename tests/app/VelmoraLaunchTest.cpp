@@ -42,6 +42,8 @@ TEST(VelmoraLaunch, SecondStartKeepsTheFirstLog)
     const QByteArray first = readFile(folder + QStringLiteral("/Velmora.log"));
     EXPECT_TRUE(first.startsWith("Log Created on "));
     EXPECT_TRUE(first.contains("[Velmora]: BUILD DATE:"));
+    // A normal quit stores the settings archive.
+    EXPECT_TRUE(readFile(home + QStringLiteral("/.config/Quorvane/Velmora.conf")).contains("kApplicationSetting002"));
 
     ASSERT_EQ(runProgram(home, &errors), 0) << errors.toStdString();
     EXPECT_EQ(readFile(folder + QStringLiteral("/Velmora-previous.log")), first);

@@ -5,10 +5,13 @@
 // The families whose builders exist, one line each (see the header), e.g.
 //   extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvMKVBuilders;
 // above the list and &kKWAVVideoArgvMKVBuilders in it. Addresses only, so the list is fixed
-// before any code runs, whatever order the objects are initialised in. No family has been
-// written yet: every row of both tables resolves to its pending stand-in.
+// before any code runs, whatever order the objects are initialised in.
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvH264Builders;
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvWMVBuilders;
+
 static const std::span<const KWArgvBuilderBinding> *const kFamilies[] = {
-    nullptr,   // keeps the list well-formed while it is empty; drop it with the first family
+    &kKWAVVideoArgvH264Builders,
+    &kKWAVVideoArgvWMVBuilders,
 };
 
 static std::span<const KWArgvBuilderBinding> s_testBindings;

@@ -1,0 +1,158 @@
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
+
+#include "Utilities/KWLog.h"
+#include "convertAndProfile/ZQProfileParser.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
+#include "model/KWFileGroupNode.h"
+#include "platform/KWTemporaryFolder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+
+#include <cmath>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+constexpr char kBuilder[] = "Video_Concat_With_AVEncoder";
+// The longest extension a part's link keeps; the concat demuxer reads each part by its content,
+// the extension only helps it guess.
+constexpr int kMaxLinkExtensionLength = 8;
+
+struct ArgumentDeleter {
+    void operator()(KWArgument *argument) const { KWArgumentDestroy(argument); }
+};
+
+// The part's extension when it is plain (lower-case letters and digits), else none.
+QString linkExtension(const QString &path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension.isEmpty() || extension.size() > kMaxLinkExtensionLength)
+        return QString();
+    for (const QChar c : extension) {
+        if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            return QString();
+    }
+    return QLatin1Char('.') + extension;
+}
+
+// A symbolic link of our own name in the folder that points at the part; null on failure. The
+// name is reserved as an exclusive empty file first, then replaced by the link: the folder is
+// private (0700), so nobody else can take the name in between.
+QString linkToPart(const QString &part, const QString &folder)
+{
+    const QString link = KWTemporaryFolder::createTemporaryFile(kKWConcatPartPrefix, linkExtension(part), folder);
+    if (link.isNull())
+        return QString();
+    if (!QFile::remove(link) || !QFile::link(part, link)) {
+        QFile::remove(link);
+        return QString();
+    }
+    return link;
+}
+
+bool hasLineBreak(const QString &path)
+{
+    return path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'));
+}
+
+// The list line of one part, or null (logged) when the part cannot be listed.
+QString partLine(const KWFileNode &part, const QString &folder)
+{
+    const QString converted = part.outputName();
+    if (converted.isEmpty() || QDir::isRelativePath(converted)) {
+        KWLog("%s: the part %@ has no converted file to join", kBuilder, part.path());
+        return QString();
+    }
+    if (hasLineBreak(converted)) {
+        KWLog("%s: the converted part %@ has a line break in its path; it cannot be listed", kBuilder, converted);
+        return QString();
+    }
+    const QString link = linkToPart(converted, folder);
+    if (link.isNull()) {
+        KWLog("%s: cannot link the converted part %@ into the temporary folder", kBuilder, converted);
+        return QString();
+    }
+    return KWConcatListLine(link);
+}
+
+} // namespace
+
+QString KWConcatListLine(const QString &path)
+{
+    if (path.isNull() || hasLineBreak(path))
+        return QString();
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QStringLiteral("file '") + quoted + QStringLiteral("'\n");
+}
+
+KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *node, int /*titleIndex*/, KWConvertOptions options)
+{
+    if (!node || typeid(*node) != typeid(KWFileGroupNode)) {
+        KWLog("%s: the item is not a file group", kBuilder);
+        return nullptr;
+    }
+    auto *group = static_cast<KWFileGroupNode *>(node);
+    const std::shared_ptr<KWProfile> profile = group->profile();
+    if (!profile) {
+        KWLog("%s: the file group has no profile", kBuilder);
+        return nullptr;
+    }
+
+    const QString folder = KWAVVideoArgvTemporaryFolder();
+    QString list;
+    int duration = 0;
+    for (const std::shared_ptr<ZQBasicMediaNode> &child : group->children()) {
+        const auto *part = dynamic_cast<const KWFileNode *>(child.get());
+        if (!part) {
+            KWLog("%s: a member of the file group is not a file item", kBuilder);
+            return nullptr;
+        }
+        const std::shared_ptr<KWTVideo> track = part->selectedVideoTrack();
+        if (!track)
+            continue;
+        const QString line = partLine(*part, folder);
+        if (line.isNull())
+            return nullptr;
+        // Truncated after each addition, as the progress display of the merge counts it.
+        const float sum = float(duration) + track->duration();
+        duration = std::isfinite(sum) && sum > 0 ? static_cast<int>(std::trunc(qMin(sum, 1e9f))) : 0;
+        list += line;
+    }
+
+    const QString listFile = KWTemporaryFolder::createTemporaryFile(kKWConcatListPrefix, QString(), folder);
+    QSaveFile file(listFile);
+    const QByteArray bytes = list.toUtf8();
+    if (listFile.isNull() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        KWLog("can not write concat file list to temp directory!");
+        if (!listFile.isNull())
+            QFile::remove(listFile);
+        return nullptr;
+    }
+
+    std::unique_ptr<KWArgument, ArgumentDeleter> argument(KWArgumentCreate());
+    if (!argument) {
+        KWLog("%s: no memory for the argument record", kBuilder);
+        return nullptr;
+    }
+    KWArgument *record = argument.get();
+    for (const char *word : {"encoder", "-d", "-y", "-f", "concat", "-i"})
+        KWArgumentAppend(record, word);
+    KWArgumentAppendText(record, listFile);
+    KWArgumentAppend(record, "-c");
+    KWArgumentAppend(record, "copy");
+    KWArgvAppendTags(record, group->nodeInfo().get());
+    const std::shared_ptr<KWNodeInfo> info = group->nodeInfo();
+    const QString output =
+        GenOutputPath(KWArgvOutputDirectory(options), info ? info->outputName() : QString(), profile->fileNameSuffix());
+    KWArgumentAppendText(record, output);
+    record->duration = duration;
+    KWArgument *finished = KWArgumentFinish(argument.release(), kBuilder);
+    if (finished)
+        group->setOutputName(output);
+    return finished;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The merge pass of a file group: the group's parts were converted one by one (each left its
+// path in its outputName); this pass joins them, stream for stream and without re-encoding,
+// into the group's output file through the encoder's concat demuxer.
+
+#include "convertAndProfile/encoder/KWMEncoder.h"
+
+#include <QtCore/QString>
+
+class ZQBasicMediaNode;
+
+// The record of the merge pass of a KWFileGroupNode (exactly that class): "encoder" "-d" "-y"
+// "-f" "concat" "-i" LIST "-c" "copy", the group's tags, the output path (also stored as the
+// group's outputName). LIST names each part that has a video track, in the group's order, by a
+// link of our own name in the builders' temporary folder; duration is the sum of the parts'
+// video durations, truncated to whole seconds after each addition. Null (logged) when the item
+// is not a file group, a part is no file item, a part has no converted file or its path holds a
+// line break, a link or the list cannot be written, or an argument is over the record's limits.
+// The title index is not read.
+KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *group, int titleIndex, KWConvertOptions options);
+
+// One line of a concat list: "file '" + path + "'\n", every single quote written as '\'' (close,
+// escaped quote, reopen). Null for a null path and for a path with CR or LF, which the list
+// language cannot hold.
+QString KWConcatListLine(const QString &path);

@@ -1,0 +1,577 @@
+// The helpers that every file conversion builder shares, the escaping for the filter-graph
+// language and the video filter chain. The builder road is in KWAVVideoArgvRoad.cpp.
+
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
+
+#include "Utilities/KWLog.h"
+#include "Utilities/Utilities.h"
+#include "convertAndProfile/KWVideoConvertManager.h"
+#include "convertAndProfile/ZQProfileParser.h"
+#include "convertAndProfile/encoder/KWAVEncoder.h"
+#include "model/KWFileNode.h"
+#include "model/KWLanguageHelpers.h"
+#include "model/KWMediaNodePredicates.h"
+#include "platform/KWTemporaryFolder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+#include <QtCore/QSizeF>
+
+#include <unicode/ucnv.h>
+
+#include <cmath>
+#include <mutex>
+#include <optional>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+// ---- Temporary folder ----
+
+std::mutex g_folderMutex;
+QString g_temporaryFolder;   // guarded by g_folderMutex
+
+// ---- Escaping ----
+
+const QString kOptionSpecials = QStringLiteral("\\':");
+const QString kGraphSpecials = QStringLiteral("\\'[],;");
+
+bool isEscapedWhitespace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+QString backslashBefore(const QString &text, const QString &specials)
+{
+    if (text.isNull())
+        return QString();
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (specials.contains(c) || isEscapedWhitespace(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+// ---- Output names ----
+
+const QString kUntitled = QStringLiteral("Untitled");
+const QString kReplacement = QStringLiteral("_");
+
+// ---- Subtitle copies ----
+
+const QStringList kKnownSubtitleExtensions = {
+    QStringLiteral("srt"), QStringLiteral("ass"), QStringLiteral("ssa"), QStringLiteral("vtt"),
+    QStringLiteral("sub"), QStringLiteral("smi"), QStringLiteral("sami"), QStringLiteral("lrc"),
+};
+const QString kDefaultSubtitleExtension = QStringLiteral("srt");
+const QString kUTF8 = QStringLiteral("UTF-8");
+// Subtitle files are small; anything larger is not a subtitle.
+constexpr qint64 kMaxSubtitleFileBytes = 32 * 1024 * 1024;
+
+// The code pages that are re-encoded to UTF-8, and ICU's name for each.
+struct ReencodedCodePage {
+    const char *name;      // compared upper-cased
+    const char *icuName;
+};
+constexpr ReencodedCodePage kReencodedCodePages[] = {
+    {"UTF-16", "UTF-16"},   // the byte-order mark decides; big-endian without one
+    {"BIG5", "Big5"},
+    {"SHIFT_JIS", "Shift_JIS"},
+};
+
+const char *icuNameOfReencodedCodePage(const QString &codePage)
+{
+    if (codePage.isNull())
+        return nullptr;
+    const QByteArray upper = codePage.toUpper().toLatin1();
+    for (const ReencodedCodePage &page : kReencodedCodePages) {
+        if (upper == page.name)
+            return page.icuName;
+    }
+    return nullptr;
+}
+
+// The bytes read in the charset as UTF-8; nullopt when they are not valid text in it.
+std::optional<QByteArray> icuToUTF8(const QByteArray &bytes, const char *charset, QString *error)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *converter = ucnv_open(charset, &status);
+    if (U_FAILURE(status)) {
+        *error = QString::fromLatin1(u_errorName(status));
+        return std::nullopt;
+    }
+    // Stop at the first byte sequence that is not text in this charset.
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    const auto length = static_cast<int32_t>(bytes.size());
+    int32_t needed = ucnv_toUChars(converter, nullptr, 0, bytes.constData(), length, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR)
+        status = U_ZERO_ERROR;
+    std::vector<UChar> text(static_cast<size_t>(needed) + 1);
+    if (U_SUCCESS(status))
+        needed = ucnv_toUChars(converter, text.data(), int32_t(text.size()), bytes.constData(), length, &status);
+    ucnv_close(converter);
+    if (U_FAILURE(status)) {
+        *error = QString::fromLatin1(u_errorName(status));
+        return std::nullopt;
+    }
+    return QString::fromUtf16(text.data(), needed).toUtf8();
+}
+
+bool writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// ---- Stream marks ----
+
+template <class Track>
+QString streamMark(const KWFileNode *item, const KWConvertOptions &options, bool bracketed,
+                   const QList<std::shared_ptr<Track>> &tracks, int index, int (Track::*streamID)() const,
+                   const char *kind)
+{
+    if (!item || index < 0 || index >= tracks.size() || !tracks.at(index))
+        return QString();
+    const int id = (tracks.at(index).get()->*streamID)();
+    const QString mark = (id >= 0 && KWUsesStreamIDMapping(item) && !options.safeModeEngine)
+        ? KWFormat("0:#%d", id)
+        : KWFormat("0:%s:%d", kind, index);
+    return bracketed ? QLatin1Char('[') + mark + QLatin1Char(']') : mark;
+}
+
+// ---- The video filter chain ----
+
+constexpr int kQuarterTurn = 90;
+constexpr int kFullTurn = 360;
+constexpr int kSizeMultiple = 4;
+
+int ceil4(int value)
+{
+    const int rest = value % kSizeMultiple;
+    return rest == 0 ? value : value + (kSizeMultiple - (rest < 0 ? rest + kSizeMultiple : rest));
+}
+
+int floor4(int value)
+{
+    return value - value % kSizeMultiple;
+}
+
+int truncated(float value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::trunc(qBound(-1e9f, value, 1e9f)));
+}
+
+QString sizeText(const QSizeF &size)
+{
+    return KWFormat("{%.f, %.f}", size.width(), size.height());
+}
+
+// One side of the crop: its size rounded up to a multiple of 4 and its start rounded up the same
+// way, both held inside the picture's side so the rectangle never passes the edge.
+struct CropSide {
+    int size;
+    int start;
+};
+
+CropSide cropSide(int rawSize, int rawStart, int limit)
+{
+    int size = ceil4(rawSize);
+    if (size > limit)
+        size = floor4(limit) > 0 ? floor4(limit) : limit;
+    int start = ceil4(qMax(rawStart, 0));
+    if (start + size > limit)
+        start = limit - size;
+    return {size, qMax(start, 0)};
+}
+
+// The rotation and mirror stage: whole quarter turns of 1 to 359 degrees, mirror first.
+QString rotationStage(int angle, bool mirror)
+{
+    const int quarterTurns = (angle >= 1 && angle < kFullTurn) ? angle / kQuarterTurn : 0;
+    const QString flip = QStringLiteral("hflip,");
+    switch (quarterTurns) {
+    case 1:
+        return KWFormat("%@%@,", mirror ? flip : QString(), QStringLiteral("transpose=dir=1"));
+    case 2:
+        return mirror ? KWFormat("%@%@,", QStringLiteral("vflip"), QString())
+                      : KWFormat("%@%@,", QStringLiteral("vflip,hflip"), QString());
+    case 3:
+        return KWFormat("%@%@,", mirror ? flip : QString(), QStringLiteral("transpose=dir=2"));
+    default:
+        return mirror ? flip : QString();
+    }
+}
+
+// The main chain's stages and the sizes they give.
+struct PictureStages {
+    QString crop;
+    QString scale;
+    QString pad;
+    QSizeF videoSize;    // V: the track, or the crop before rounding
+    QSizeF outputSize;   // O: the picture after the main chain
+};
+
+PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track, const QString &resolution)
+{
+    PictureStages stages;
+    const int width = track.width();
+    const int height = track.height();
+    stages.videoSize = QSizeF(width, height);
+
+    if (setting.cropEnable()) {
+        const KWFloatRect r = setting.cropRectPercent();
+        const float w = float(width), h = float(height);
+        const int cropWidth = truncated(r.width * w);
+        const int cropHeight = truncated(r.height * h);
+        const int left = truncated(r.x * w);
+        const int top = truncated(h - r.y * h - r.height * h);   // bottom-up y as a distance from the top
+        if (cropWidth > 0 && cropHeight > 0) {
+            const CropSide horizontal = cropSide(cropWidth, left, width);
+            const CropSide vertical = cropSide(cropHeight, top, height);
+            stages.crop = KWFormat("crop=%d:%d:%d:%d,", horizontal.size, vertical.size, horizontal.start,
+                                   vertical.start);
+            stages.videoSize = QSizeF(cropWidth, cropHeight);
+        } else {
+            KWLog("The crop rectangle of %@ is empty; the picture is not cropped.", sizeText(stages.videoSize));
+        }
+    }
+
+    const QSizeF v = stages.videoSize;
+    if (KWIsKeepOrigin(resolution)) {
+        stages.outputSize = v;
+        if (width % kSizeMultiple != 0 || height % kSizeMultiple != 0) {
+            const QSizeF rounded(ceil4(width), ceil4(height));
+            stages.scale = KWFormat("scale=%d:%d,", ceil4(width), ceil4(height));
+            stages.outputSize = rounded;
+            KWLog("Fore Size Divided by 4: %@", sizeText(rounded));
+        }
+        return stages;
+    }
+    const QSizeF profileSize = KWSizeFromResolution(resolution, v.width(), v.height());
+    const QSize fit = KWAspectFitSize(float(v.width()), float(v.height()), float(profileSize.width()),
+                                      float(profileSize.height()));
+    KWLog("videoSize: %@, OutputSize: %@ FitSize: %@", sizeText(v), sizeText(profileSize), sizeText(QSizeF(fit)));
+    stages.scale = KWFormat("scale=%d:%d,", ceil4(fit.width()), ceil4(fit.height()));
+    if (setting.autoExpandToProfile()) {
+        stages.pad = KWFormat("pad=%d:%d:(ow-iw)/2:(oh-ih)/2,", ceil4(int(profileSize.width())),
+                              ceil4(int(profileSize.height())));
+        stages.outputSize = profileSize;
+    } else {
+        stages.outputSize = QSizeF(fit);
+    }
+    return stages;
+}
+
+QString mainChain(const QString &joined)
+{
+    QString chain = joined.trimmed();
+    if (chain.endsWith(QLatin1Char(',')) || chain.endsWith(QLatin1Char(';')))
+        chain.chop(1);
+    return chain;
+}
+
+// The burnt-in subtitle stage of the chosen subtitle; null when there is none.
+QString subtitleStage(KWFileNode &item, const KWConvertOptions &options, const QSizeF &outputSize,
+                      const KWTVideo &track)
+{
+    const int index = item.setting()->subtitleIndex();
+    const std::shared_ptr<KWTSubtitle> subtitle = item.selectedSubtitleTrack();
+    if (!subtitle)
+        return QString();
+    const KWTSubtitle &entry = *subtitle;
+    if (typeid(entry) == typeid(KWTExtSubtitle)) {
+        const auto &external = static_cast<const KWTExtSubtitle &>(entry);
+        KWLog("convert extern subtitle file (%@) with codepage: %@", external.path(), external.codePage());
+        return GenSubtitlesFilter(external.path(), external.codePage());
+    }
+    if (typeid(entry) != typeid(KWTSubtitle))
+        return QString();
+
+    if (entry.isTextformat()) {
+        const QString extracted = KWTemporaryFolder::createTemporaryFile(
+            kKWExtractedSubtitlePrefix, QStringLiteral(".srt"), KWAVVideoArgvTemporaryFolder());
+        if (extracted.isNull()
+            || AVEncoderExtractSubFile(QFile::encodeName(item.path()).constData(), index,
+                                       QFile::encodeName(extracted).constData())
+                != kAVEncoderSucceeded) {
+            KWLog("abandone subtitle!!!! buildin subtitle(text based), but we cannot extrat the subtitle from video file");
+            return QString();
+        }
+        QString codePage = KWDetectFileCharset(extracted);
+        if (codePage.isNull())
+            codePage = kUTF8;
+        KWLog("convert buildin subtitle(text based: %@)", codePage);
+        return GenSubtitlesFilter(extracted, codePage);
+    }
+
+    KWLog("convert buildin subtitle(graphic based)");
+    const QString mark = GenSubtitleStreamMark(&item, options, true);
+    const QString overlay = QStringLiteral("[VA][sub]overlay=main_w/2-overlay_w/2:main_h-overlay_h");
+    if (outputSize.width() > track.width() && outputSize.height() > track.height())
+        return mark + QStringLiteral("lut=u=128:v=128[sub];") + overlay;
+    return KWFormat("%@scale=%d:%d,lut=u=128:v=128[sub];", mark, int(outputSize.width()), int(outputSize.height()))
+        + overlay;
+}
+
+// The watermark stage laid out on the output picture; null when there is none.
+QString watermarkStage(const KWFileNode &item, const QSizeF &outputSize)
+{
+    if (!item.isEnableWatermark())
+        return QString();
+    const std::shared_ptr<KWNodeSetting> setting = item.setting();
+    const KWFloatRect r = setting->watermarkRectPercent();
+    const float width = float(outputSize.width()), height = float(outputSize.height());
+    const float alpha = 1.0f - float(setting->watermarkTransparency()) / 100.0f;
+    const QString picture = item.pathOfWatermarkFileAlpha(QSizeF(r.width * width, r.height * height), alpha,
+                                                          KWAVVideoArgvTemporaryFolder());
+    if (picture.isNull())
+        return QString();
+    const int left = truncated(width * r.x);
+    const int top = truncated(height * (1.0f - r.y - r.height));
+    return KWFormat("movie=%@[WM];[VB][WM]overlay=%d:%d", KWFilterGraphValue(picture), left, top);
+}
+
+} // namespace
+
+// ---- Temporary folder ----
+
+QString KWAVVideoArgvTemporaryFolder()
+{
+    std::lock_guard lock(g_folderMutex);
+    return g_temporaryFolder;
+}
+
+void KWAVVideoArgvSetTemporaryFolder(const QString &folder)
+{
+    std::lock_guard lock(g_folderMutex);
+    g_temporaryFolder = folder;
+}
+
+// ---- Escaping ----
+
+QString KWFilterOptionEscape(const QString &value)
+{
+    return backslashBefore(value, kOptionSpecials);
+}
+
+QString KWFilterGraphEscape(const QString &text)
+{
+    return backslashBefore(text, kGraphSpecials);
+}
+
+QString KWFilterGraphValue(const QString &value)
+{
+    return KWFilterGraphEscape(KWFilterOptionEscape(value));
+}
+
+// ---- Output path ----
+
+QString KWCleanOutputName(const QString &name)
+{
+    if (name.isNull())
+        return QString();
+    QString cleaned = name;
+    cleaned.replace(QLatin1Char('/'), kReplacement);
+    cleaned.replace(QChar(u'\0'), kReplacement);
+    cleaned.replace(QStringLiteral(".."), kReplacement);
+    return cleaned;
+}
+
+QString GenOutputPath(const QString &folder, const QString &name, const QString &suffix)
+{
+    const QString home = QDir::homePath();
+    QString directory = folder.isEmpty() ? home : folder;
+    if (QDir::isRelativePath(directory))
+        directory = home + QLatin1Char('/') + directory;
+    directory = QDir::cleanPath(directory);
+
+    const QString cleanedName = KWCleanOutputName(name);
+    const QString cleanedSuffix = suffix.isNull() ? QString(QLatin1String("")) : KWCleanOutputName(suffix);
+    QString base = kUntitled;
+    QString extension = cleanedSuffix;
+    if (!cleanedName.isNull()) {
+        const qsizetype dot = cleanedName.lastIndexOf(QLatin1Char('.'));
+        base = dot >= 0 ? cleanedName.left(dot) : cleanedName;
+        const QString own = dot >= 0 ? cleanedName.mid(dot + 1) : QString(QLatin1String(""));
+        const auto is = [](const QString &text, const char *value) {
+            return text.compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
+        };
+        if (own.compare(cleanedSuffix, Qt::CaseInsensitive) == 0)
+            extension = own;
+        else if (is(own, "mp4") && is(cleanedSuffix, "m4v"))
+            extension = QStringLiteral("mp4");
+        else if (is(own, "m4v") && is(cleanedSuffix, "mp4"))
+            extension = QStringLiteral("m4v");
+        if (base.isEmpty())
+            base = kUntitled;
+    }
+    const QString fileName = extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
+    return KWUniquePath(directory, fileName, 0);
+}
+
+QString KWArgvOutputDirectory(const KWConvertOptions &options)
+{
+    return QString::fromUtf8(options.outputDir, qstrnlen(options.outputDir, sizeof options.outputDir));
+}
+
+void KWArgvAppendTags(KWArgument *argument, const KWNodeInfo *info)
+{
+    if (!info)
+        return;
+    const std::pair<const char *, QString> tags[] = {
+        {"title=", info->displayName()}, {"artist=", info->artist()}, {"genre=", info->genre()}};
+    for (const auto &[key, value] : tags) {
+        if (value.isNull())
+            continue;
+        KWArgumentAppend(argument, "-metadata");
+        KWArgumentAppendText(argument, QLatin1String(key) + value);
+    }
+}
+
+// ---- Subtitle copies ----
+
+QString KWSubtitleCopyExtension(const QString &path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    return kKnownSubtitleExtensions.contains(extension) ? extension : kDefaultSubtitleExtension;
+}
+
+QString ConvertSubtitleToUTF8(const QString &path, QString *codePage)
+{
+    const QString given = codePage ? *codePage : QString();
+    QFile source(path);
+    if (!QFileInfo(path).isFile() || !source.open(QIODevice::ReadOnly)) {
+        KWLog("can not read srt subtitle file %@: %@", path, source.errorString());
+        return QString();
+    }
+    if (source.size() > kMaxSubtitleFileBytes) {
+        KWLog("can not read srt subtitle file %@: %lld bytes is too large for a subtitle", path,
+              static_cast<long long>(source.size()));
+        return QString();
+    }
+    const QByteArray bytes = source.readAll();
+    const QString target = KWTemporaryFolder::createTemporaryFile(
+        kKWSubtitleCopyPrefix, QLatin1Char('.') + KWSubtitleCopyExtension(path), KWAVVideoArgvTemporaryFolder());
+    if (target.isNull()) {
+        KWLog("Cannot create a subtitle copy in the temporary folder.");
+        return QString();
+    }
+
+    if (const char *charset = icuNameOfReencodedCodePage(given)) {
+        QString error;
+        const std::optional<QByteArray> utf8 = icuToUTF8(bytes, charset, &error);
+        if (!utf8) {
+            KWLog("can not read srt subtitle file %@ as %@: %@", path, given, error);
+            QFile::remove(target);
+            return QString();
+        }
+        if (!writeAtomically(target, *utf8)) {
+            KWLog("convert srt file to utf-8 failed: %@", target);
+            QFile::remove(target);
+            return QString();
+        }
+        if (codePage)
+            *codePage = kUTF8;
+        return target;
+    }
+    if (!writeAtomically(target, bytes)) {
+        QFile::remove(target);
+        return QString();
+    }
+    return target;
+}
+
+// ---- Stream marks and filters ----
+
+QString GenVideoStreamMark(const KWFileNode *item, const KWConvertOptions &options, bool bracketed)
+{
+    return item ? streamMark(item, options, bracketed, item->videoTracks(), item->setting()->videoIndex(),
+                             &KWTVideo::vid, "v")
+                : QString();
+}
+
+QString GenAudioStreamMark(const KWFileNode *item, const KWConvertOptions &options, bool bracketed)
+{
+    return item ? streamMark(item, options, bracketed, item->audioTracks(), item->setting()->audioIndex(),
+                             &KWTAudio::aid, "a")
+                : QString();
+}
+
+QString GenSubtitleStreamMark(const KWFileNode *item, const KWConvertOptions &options, bool bracketed)
+{
+    return item ? streamMark(item, options, bracketed, item->subtitleTracks(), item->setting()->subtitleIndex(),
+                             &KWTSubtitle::sid, "s")
+                : QString();
+}
+
+QString GenVolumeFilter(const KWFileNode *item)
+{
+    constexpr unsigned kUnchanged = 100;
+    if (!item || item->setting()->volume() == kUnchanged)
+        return QString();
+    return KWFormat("volume=%.2f[audio]", double(item->setting()->volume()) / 100.0);
+}
+
+QString GenSubtitlesFilter(const QString &path, const QString &codePage)
+{
+    QString page = codePage;
+    const QString copy = ConvertSubtitleToUTF8(path, &page);
+    if (copy.isNull())
+        return QString();
+    const QString stage = QStringLiteral("[VA]subtitles=filename=") + KWFilterGraphValue(copy);
+    if (page.isNull() || page.toUpper() == kUTF8 || QFileInfo(copy).suffix().toUpper() != QLatin1String("SRT"))
+        return stage;
+    return stage + QStringLiteral(":charenc=") + KWFilterGraphValue(page);
+}
+
+// ---- The video filter chain ----
+
+QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const QString &extraStage,
+                       bool burnSubtitles)
+{
+    if (!item)
+        return QString();
+    const std::shared_ptr<KWTVideo> track = item->selectedVideoTrack();
+    if (!track)
+        return QString();
+    const std::shared_ptr<KWNodeSetting> setting = item->setting();
+    const std::shared_ptr<KWProfile> profile = item->profile();
+    const std::shared_ptr<ZQVideoResolution> resolutionSetting = profile ? profile->videoResolution() : nullptr;
+    const QString resolution = resolutionSetting ? resolutionSetting->currentValue() : QString();
+
+    const PictureStages stages = pictureStages(*setting, *track, resolution);
+    const QString deinterlace = options.deinterlace ? QStringLiteral("yadif=0,") : QString();
+    const QString rotation = rotationStage(setting->rotationAngle(), setting->mirror());
+    const QString main = mainChain(deinterlace + stages.crop + stages.scale + rotation + stages.pad);
+
+    const QString subtitle = (burnSubtitles && setting->subtitleIndex() >= 0)
+        ? subtitleStage(*item, options, stages.outputSize, *track)
+        : QString();
+    const QString watermark = watermarkStage(*item, stages.outputSize);
+    const bool hasExtra = !extraStage.isEmpty();
+    if (main.isEmpty() && subtitle.isNull() && watermark.isNull() && !hasExtra)
+        return QString();
+
+    const QString head = main.isEmpty() ? QStringLiteral("null") : main;
+    const QString end = hasExtra ? QStringLiteral("[VDAPD]") : QString::fromLatin1(kKWVideoFilterOutputLabel);
+    QString chain;
+    if (!subtitle.isNull() && !watermark.isNull())
+        chain = head + QStringLiteral("[VA];") + subtitle + QStringLiteral("[VB];") + watermark + end;
+    else if (!subtitle.isNull())
+        chain = head + QStringLiteral("[VA];") + subtitle + end;
+    else if (!watermark.isNull())
+        chain = head + QStringLiteral("[VB];") + watermark + end;
+    else
+        chain = head + end;
+    if (hasExtra)
+        chain += QStringLiteral(";[VDAPD]") + extraStage + QString::fromLatin1(kKWVideoFilterOutputLabel);
+    return GenVideoStreamMark(item, options, true) + chain;
+}

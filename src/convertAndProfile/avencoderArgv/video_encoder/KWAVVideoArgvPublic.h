@@ -1,0 +1,287 @@
+#pragma once
+// What every file conversion builder of the av encoder shares:
+//   - the helpers: output path, UTF-8 copy of a subtitle file, stream specifiers, the volume
+//     filter and the subtitle stage;
+//   - the video filter chain (the "-filter_complex" text of an item's edits);
+//   - the escaping of text that enters the filter-graph language;
+//   - the video builder road: the fixed sequence of steps from the group hand-off to the
+//     returned record, driven by each builder with its own choices (KWVideoArgvRoad).
+//
+// A builder family is then a road description plus the few steps that are its own, e.g.
+//
+//     static void mpeg4Codec(KWVideoArgvPass &pass) { pass.appendPairs(kMPEG4Options); }
+//     static const KWVideoArgvRoad kMPEG4Road = {
+//         .builder = "Video_To_MPEG4_With_AVEncoder",
+//         .keepOriginRate = &kKWKeepOriginRateFromSource,
+//         .videoCodec = mpeg4Codec,
+//         .rateControl = mpeg4RateControl,
+//         .audioCodec = "libfdk_aac",
+//         .container = KWVideoArgvQuickTimeContainer,
+//     };
+//     KWArgument *Video_To_MPEG4_With_AVEncoder(ZQBasicMediaNode *item, int title, KWConvertOptions options)
+//     {
+//         return KWBuildVideoArgument(kMPEG4Road, item, title, options);
+//     }
+//
+// Builders run on the conversion thread, one at a time. They read the item and its profile and
+// change nothing but the item's outputName; temporary files go to the builders' temporary
+// folder and are left there (the run removes its folder).
+
+#include "convertAndProfile/encoder/KWMEncoder.h"
+
+#include <QtCore/QString>
+
+#include <span>
+
+class KWFileNode;
+class KWNodeInfo;
+class KWNodeSetting;
+class KWProfile;
+class KWTVideo;
+class ZQBasicMediaNode;
+
+// ---- Temporary files ----
+
+// Prefixes of the builders' temporary files.
+inline const QString kKWSubtitleCopyPrefix = QStringLiteral("vrsub");         // UTF-8 copy of a subtitle file
+inline const QString kKWExtractedSubtitlePrefix = QStringLiteral("vrsubsrt"); // an embedded text subtitle as SRT
+inline const QString kKWConcatListPrefix = QStringLiteral("vrfl");            // the list of a group's parts
+inline const QString kKWConcatPartPrefix = QStringLiteral("vrpart");          // our own name for one part
+
+// The folder where builders create their temporary files: the one the conversion run set, else
+// the process's private temporary folder (an empty text, which KWTemporaryFolder reads as that).
+QString KWAVVideoArgvTemporaryFolder();
+// The run sets its run folder before its passes and clears it (empty) when the run ends.
+void KWAVVideoArgvSetTemporaryFolder(const QString &folder);
+
+// ---- Escaping for the filter-graph language ----
+//
+// A path inside "-filter_complex" is read twice by the encoder: first the graph text is split
+// into filters, then each filter's option string into options. Each level takes a backslash as
+// "the next character as it stands". Whitespace is escaped too, because both levels trim it at
+// the ends of a value.
+
+// Option-value level: a backslash before \ ' : and whitespace.
+QString KWFilterOptionEscape(const QString &value);
+// Graph-text level: a backslash before \ ' [ ] , ; and whitespace.
+QString KWFilterGraphEscape(const QString &text);
+// A value that stands as an option inside a graph text (subtitles=filename=..., movie=...):
+// both levels, the option level first.
+QString KWFilterGraphValue(const QString &value);
+
+// ---- Builder helpers ----
+
+// The output name cleaned for use as a file name: "/" and NUL become "_", every ".." becomes
+// "_" so no name climbs out of its folder; a null name stays null.
+QString KWCleanOutputName(const QString &name);
+
+// Full path of the output file: folder/base.extension, unique in the folder (KWUniquePath).
+// - folder: an empty or null folder gives the home folder; a relative one is taken from the
+//   home folder; the result is always absolute and clean.
+// - base: the cleaned name without its extension (the text after its last dot); "Untitled"
+//   when the name is null or nothing usable is left.
+// - extension: the suffix, except that a name whose own extension equals the suffix ignoring
+//   case keeps its own letter case, "mp4" stays "mp4" for the suffix "m4v" and "m4v" stays
+//   "m4v" for "mp4". No extension and no suffix give no dot.
+QString GenOutputPath(const QString &folder, const QString &name, const QString &suffix);
+
+// The options' output folder as text (UTF-8, up to its terminating zero).
+QString KWArgvOutputDirectory(const KWConvertOptions &options);
+
+// The tags of an output: "-metadata" "title=..." / "artist=..." / "genre=..." from the node
+// info's display name, artist and genre, each only when the value is not null (an empty text is
+// written). Nothing for a null node info.
+void KWArgvAppendTags(KWArgument *argument, const KWNodeInfo *info);
+
+// The fixed lower-case extension of a subtitle copy: the file's own extension when it is a
+// known subtitle kind (srt, ass, ssa, vtt, sub, smi, sami, lrc), else "srt".
+QString KWSubtitleCopyExtension(const QString &path);
+
+// A copy of the subtitle file in the builders' temporary folder ("vrsub" + random + "." + the
+// copy extension); null when it cannot be made (logged). When *codePage is UTF-16, BIG5 or
+// Shift_JIS (any letter case) the text is converted to UTF-8 and *codePage becomes "UTF-8";
+// otherwise the bytes are copied unchanged and *codePage is left as it is.
+QString ConvertSubtitleToUTF8(const QString &path, QString *codePage);
+
+// Stream specifiers of the chosen video, audio and subtitle track of input 0: "0:#ID" by the
+// track's stream id when it has one, the source's streams are addressed by id
+// (KWUsesStreamIDMapping) and the safe-mode engine is off; "0:v:N" ("0:a:N", "0:s:N") by the
+// setting's index otherwise. Bracketed: "[0:#ID]", "[0:v:N]" (an input label of a graph).
+// Null when the item has no track at that index.
+QString GenVideoStreamMark(const KWFileNode *item, const KWConvertOptions &options, bool bracketed);
+QString GenAudioStreamMark(const KWFileNode *item, const KWConvertOptions &options, bool bracketed);
+QString GenSubtitleStreamMark(const KWFileNode *item, const KWConvertOptions &options, bool bracketed);
+
+// The audio filter of the item's volume (percent; 100 = unchanged): null at 100, else
+// "volume=F[audio]" with F = volume / 100 written with two decimals (40 gives 0.40).
+QString GenVolumeFilter(const KWFileNode *item);
+
+// The stage that burns a text subtitle file into the picture: "[VA]subtitles=filename=COPY",
+// plus ":charenc=CODEPAGE" for an SRT copy in a code page other than UTF-8. The file goes
+// through ConvertSubtitleToUTF8 first; null when that fails. Values are escaped for the graph.
+QString GenSubtitlesFilter(const QString &path, const QString &codePage);
+
+// ---- The video filter chain ----
+
+// Output label of the chain; the builders map it with "-map" "[video]".
+inline constexpr char kKWVideoFilterOutputLabel[] = "[video]";
+// The extra stage the builders add with the safe-mode arguments.
+inline constexpr char kKWSafeModeFilterStage[] = "setpts=N/(FRAME_RATE*TB)";
+
+// The "-filter_complex" text of the item's edits: deinterlace, crop, scale to the profile's
+// size, rotation and mirror, pad; a burnt-in subtitle (when burnSubtitles); a watermark; the
+// extra stage last. Starts with the bracketed video stream mark and ends with "[video]". Null
+// when there is nothing to do.
+QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const QString &extraStage,
+                       bool burnSubtitles);
+
+// ---- The video builder road ----
+
+class KWVideoArgvPass;
+// A step of a builder's own: appends its arguments to the pass's record.
+using KWVideoArgvStep = void (*)(KWVideoArgvPass &pass);
+
+// An option and its value, appended as two arguments.
+struct KWArgvPair {
+    const char *option;
+    const char *value;
+};
+
+// Whether "-threads" is written after the input.
+enum class KWThreadsRule {
+    Never,
+    UnlessProcessorCount,   // when the options' threads differ from the processor count
+    Always,
+};
+
+// What becomes of the chosen subtitle.
+enum class KWSubtitleMode {
+    // Drawn into the picture by the filter chain; a subtitle index above 0 sets the mapping
+    // flag; "-sn" after the mapping, always.
+    BurnIn,
+    // Carried as a stream: an external file is a second input (its UTF-8 copy), an embedded one
+    // is mapped from the source; "-c:s copy"; any subtitle index of 0 or more sets the mapping
+    // flag; "-sn" only inside the mapping when no subtitle is chosen.
+    MuxStream,
+};
+
+// "-pix_fmt yuv420p" for a "2vuy" source (4:2:2 uncompressed), or never. Independently of the
+// rule, a vector that encodes with libx264 and names no pixel format gets "-pix_fmt yuv420p"
+// (libx264's baseline profile refuses 4:2:2, 4:4:4 and 10-bit pictures).
+enum class KWPixelFormatRule {
+    None,
+    Yuv420pFor2vuy,
+};
+
+// "-r" for a profile frame rate of "keep origin": written when the source's fps is below
+// `below` or above `above` (both exclusive), or when the safe-mode engine is on
+// (safeModeEngine), or when the source is RealMedia (realMedia). The value is
+// KWFrameRateFraction(fallback), or of the source's fps as "%.3f" when fallback is null.
+struct KWKeepOriginRate {
+    float below;
+    float above;
+    const char *fallback;
+    bool safeModeEngine;
+    bool realMedia;
+};
+inline constexpr KWKeepOriginRate kKWKeepOriginRate2397 = {0.0f, 150.0f, "23.97", false, false};
+inline constexpr KWKeepOriginRate kKWKeepOriginRateFromSource = {0.0f, 150.0f, nullptr, true, true};
+
+// One builder's choices. The road's steps, in the order their arguments appear (the numbers
+// name them in KWAVVideoArgvRoad.cpp):
+//   S1  no item or no file item: no record      S13 video codec options (videoCodec)
+//   S2  a file group: the concatenation's record S14 rate control (rateControl)
+//   S3  record, chosen track, duration           S15 "-filter_complex" (the filter chain)
+//   S4  mapping flag                             S16 "-c:a" "-b:a" "-ar" "-ac"
+//   S5  "encoder" "-d" "-y", inputDecoder        S17 "-filter:a" (volume)
+//   S6  trim before the input (no subtitle)      S18 "-c:s copy" (stream subtitle), tags
+//   S7  "-i" source                              S19 "-map" / "-an" (when mapped or filtered)
+//   S8  "-threads"                               S20 "-sn"
+//   S9  trim after the input (a subtitle), the   S21 "-pix_fmt"
+//       subtitle file as a second input          S22 container
+//   S10 "-r"                                     S23 "-map_chapters -1" (not the whole source)
+//   S11 "-b:v"                                   S24 output path, the item's outputName
+//   S12 "-aspect"                                S25 duration and the record's limits
+struct KWVideoArgvRoad {
+    const char *builder = nullptr;                       // names the builder in log lines
+    KWVideoArgvStep inputDecoder = nullptr;              // S5: before the trim and "-i"
+    KWThreadsRule threads = KWThreadsRule::UnlessProcessorCount;        // S8
+    const KWKeepOriginRate *keepOriginRate = &kKWKeepOriginRate2397;   // S10; null: no "-r" at all
+    bool videoBitrate = true;                            // S11
+    KWVideoArgvStep videoCodec = nullptr;                // S13
+    KWVideoArgvStep rateControl = nullptr;               // S14
+    KWSubtitleMode subtitles = KWSubtitleMode::BurnIn;   // S4, S7, S15, S18, S19, S20
+    bool audio = true;                                   // S16 written at all
+    const char *audioCodec = nullptr;                    // S16; null: the profile's AudioCodec value
+    bool tags = true;                                    // S18
+    KWPixelFormatRule pixelFormat = KWPixelFormatRule::Yuv420pFor2vuy;  // S21
+    const char *containerFormat = nullptr;               // S22: "-f" and this, when no container step
+    KWVideoArgvStep container = nullptr;                 // S22: the builder's own container step
+};
+
+// Runs the road for one item: the record, or null when the item cannot be converted this way
+// (no item, not a file item, no video track at the chosen index, a profile without the values
+// the road writes, an argument over the limits of KWArgument, or the concatenation's null).
+// Each failure is logged with the builder's name. The item's outputName is set only with a
+// record.
+KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *item, int titleIndex,
+                                 const KWConvertOptions &options);
+
+// What a builder's own step sees of the pass, and how it writes.
+class KWVideoArgvPass {
+public:
+    KWVideoArgvPass(const KWVideoArgvRoad &road, KWFileNode &item, const KWNodeSetting &setting,
+                    const KWProfile &profile, const KWTVideo &track, const KWConvertOptions &options,
+                    KWArgument *argument)
+        : m_road(road), m_item(item), m_setting(setting), m_profile(profile), m_track(track),
+          m_options(options), m_argument(argument)
+    {
+    }
+
+    const KWVideoArgvRoad &road() const { return m_road; }
+    KWFileNode &item() const { return m_item; }
+    const KWNodeSetting &setting() const { return m_setting; }
+    const KWProfile &profile() const { return m_profile; }
+    const KWTVideo &track() const { return m_track; }   // the chosen video track
+    const KWConvertOptions &options() const { return m_options; }
+    KWArgument *argument() const { return m_argument; }
+
+    // Appending; a refusal is kept in the record and ends the road without a record.
+    void append(const char *text) const;
+    void appendText(const QString &text) const;
+    void appendPairs(std::span<const KWArgvPair> pairs) const;
+    // "%sk" of a setting text; "%dk" of a number.
+    void appendKilo(const QString &value) const;
+    void appendKilo(int value) const;
+
+    // Profile values the steps read.
+    QString videoBitrate() const;        // VideoQuality's current value (kbit/s as text)
+    bool isConstantBitrate() const;      // curBitrateModel other than 0
+    int qualityPhase() const;
+    int maxVideoBitrate() const;
+    QString fileFormat() const;
+    QString fileNameSuffix() const;
+
+    // Whether the record already holds this argument.
+    bool contains(const char *text) const;
+
+private:
+    const KWVideoArgvRoad &m_road;
+    KWFileNode &m_item;
+    const KWNodeSetting &m_setting;
+    const KWProfile &m_profile;
+    const KWTVideo &m_track;
+    const KWConvertOptions &m_options;
+    KWArgument *m_argument;
+};
+
+// The QuickTime-family container (S22 of the H.264 and MPEG-4 builders): "-f ipod" when the
+// profile's format is iPod (any case), else "-f mov" when its suffix is mov (any case), else
+// "-f mp4".
+void KWVideoArgvQuickTimeContainer(KWVideoArgvPass &pass);
+
+// The two-level bitrate limits most rate-control steps end with: "-maxrate" MAXk "-bufsize" 1835k.
+inline constexpr int kKWVideoBufferSizeKilobits = 1835;
+void KWVideoArgvAppendVBRTail(KWVideoArgvPass &pass);
+// Constant bitrate: "-minrate" Qk "-maxrate" Qk "-bufsize" 1835k with the profile's bitrate.
+void KWVideoArgvAppendCBR(KWVideoArgvPass &pass);

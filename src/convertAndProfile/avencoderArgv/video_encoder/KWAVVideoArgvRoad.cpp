@@ -1,0 +1,483 @@
+// The video builder road: the steps S1 to S25 (see KWAVVideoArgvPublic.h) that every video
+// builder of the av encoder runs, with the builder's own choices.
+
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
+
+#include "Utilities/KWLog.h"
+#include "Utilities/Utilities.h"
+#include "convertAndProfile/KWVideoConvertManager.h"
+#include "convertAndProfile/ZQProfileParser.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
+#include "model/KWFileGroupNode.h"
+#include "model/KWFileNode.h"
+#include "model/KWMediaNodePredicates.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+constexpr char kX264[] = "libx264";
+constexpr char kYuv420p[] = "yuv420p";
+constexpr char k2vuy[] = "2vuy";
+constexpr char kExternalSubtitleStream[] = "1:0";   // the first stream of the second input
+
+struct ArgumentDeleter {
+    void operator()(KWArgument *argument) const { KWArgumentDestroy(argument); }
+};
+
+// Whole seconds toward zero; 0 for what is not a finite number.
+int wholeSeconds(float seconds)
+{
+    if (!std::isfinite(seconds))
+        return 0;
+    return static_cast<int>(std::trunc(qBound(-1e9f, seconds, 1e9f)));
+}
+
+QString currentValue(const std::shared_ptr<ZQProfileInfoBase> &setting)
+{
+    return setting ? setting->currentValue() : QString();
+}
+
+// The first profile value the road writes that the profile lacks; null when all are there.
+const char *missingProfileValue(const KWVideoArgvRoad &road, const KWProfile &profile)
+{
+    const auto lacks = [](const std::shared_ptr<ZQProfileInfoBase> &setting) {
+        return !setting || setting->currentValue().isEmpty();
+    };
+    if (road.keepOriginRate && lacks(profile.videoFrameRate()))
+        return "VideoFrameRate";
+    if (road.videoBitrate && lacks(profile.videoQuality()))
+        return "VideoQuality";
+    if (lacks(profile.videoAspect()))
+        return "VideoAspect";
+    if (road.audio) {
+        if (!road.audioCodec && lacks(profile.audioCodec()))
+            return "AudioCodec";
+        if (lacks(profile.audioQuality()))
+            return "AudioQuality";
+        if (lacks(profile.audioSampleRate()))
+            return "AudioSampleRate";
+        if (lacks(profile.audioChannel()))
+            return "AudioChannel";
+    }
+    return nullptr;
+}
+
+enum class SubtitleKind { None, Inner, External };
+
+// What the road settles as it goes.
+struct RoadState {
+    int duration = 0;                 // D
+    bool mapping = false;             // M
+    SubtitleKind subtitle = SubtitleKind::None;
+    QString chain;                    // the filter chain; null without one
+};
+
+// S6 and S9: "-ss" START "-t" LENGTH in whole seconds of the chosen track; D becomes the length.
+void appendTrim(const KWVideoArgvPass &pass, RoadState &state)
+{
+    const KWNodeSetting &setting = pass.setting();
+    const float duration = pass.track().duration();
+    if (!setting.trimEnable() || !(duration > 0))
+        return;
+    const int start = wholeSeconds(setting.trimStartPercent() * duration);
+    const int length = wholeSeconds((setting.trimEndPercent() - setting.trimStartPercent()) * duration);
+    KWArgumentAppend(pass.argument(), "-ss");
+    KWArgumentAppendFormat(pass.argument(), "%d", start);
+    KWArgumentAppend(pass.argument(), "-t");
+    KWArgumentAppendFormat(pass.argument(), "%d", length);
+    state.duration = length;
+}
+
+// S7 with a subtitle carried as a stream: the chosen entry's kind, and the external file's UTF-8
+// copy as a second input.
+void appendSubtitleInput(const KWVideoArgvPass &pass, RoadState &state)
+{
+    const std::shared_ptr<KWTSubtitle> entry = pass.item().selectedSubtitleTrack();
+    if (!entry)
+        return;
+    if (typeid(*entry) == typeid(KWTSubtitle)) {
+        state.subtitle = SubtitleKind::Inner;
+        return;
+    }
+    if (typeid(*entry) != typeid(KWTExtSubtitle))
+        return;
+    const auto &external = static_cast<const KWTExtSubtitle &>(*entry);
+    QString codePage = external.codePage();
+    const QString copy = ConvertSubtitleToUTF8(external.path(), &codePage);
+    if (copy.isNull()) {
+        KWLog("%s: the subtitle file %@ cannot be copied; the output has no subtitle", pass.road().builder,
+              external.path());
+        return;
+    }
+    KWArgumentAppend(pass.argument(), "-i");
+    KWArgumentAppendText(pass.argument(), copy);
+    state.subtitle = SubtitleKind::External;
+}
+
+// S8.
+void appendThreads(const KWVideoArgvPass &pass)
+{
+    const int threads = pass.options().threads;
+    const KWThreadsRule rule = pass.road().threads;
+    if (rule == KWThreadsRule::Always || (rule == KWThreadsRule::UnlessProcessorCount && threads != KWProcessorCount())) {
+        KWArgumentAppend(pass.argument(), "-threads");
+        KWArgumentAppendFormat(pass.argument(), "%d", threads);
+    }
+}
+
+// S10.
+void appendFrameRate(const KWVideoArgvPass &pass)
+{
+    const KWKeepOriginRate *rule = pass.road().keepOriginRate;
+    if (!rule)
+        return;
+    const QString rate = currentValue(pass.profile().videoFrameRate());
+    if (!KWIsKeepOrigin(rate)) {
+        KWArgumentAppend(pass.argument(), "-r");
+        KWArgumentAppend(pass.argument(), KWFrameRateFraction(rate));
+        return;
+    }
+    const float fps = pass.track().fps();
+    const bool write = fps < rule->below || fps > rule->above
+        || (rule->safeModeEngine && pass.options().safeModeEngine)
+        || (rule->realMedia && KWIsRealMediaNode(&pass.item()));
+    if (!write)
+        return;
+    const QString value = rule->fallback ? QString::fromLatin1(rule->fallback) : KWFormat("%.3f", fps);
+    KWArgumentAppend(pass.argument(), "-r");
+    KWArgumentAppend(pass.argument(), KWFrameRateFraction(value));
+}
+
+// S12.
+void appendAspect(const KWVideoArgvPass &pass)
+{
+    const QString aspect = currentValue(pass.profile().videoAspect());
+    if (KWIsKeepOrigin(aspect))
+        return;
+    KWArgumentAppend(pass.argument(), "-aspect");
+    KWArgumentAppendText(pass.argument(), KWAspectRatioText(aspect, QStringLiteral(":")));
+}
+
+// S16 and S17.
+void appendAudio(const KWVideoArgvPass &pass)
+{
+    const KWVideoArgvRoad &road = pass.road();
+    const KWProfile &profile = pass.profile();
+    if (road.audio) {
+        KWArgumentAppend(pass.argument(), "-c:a");
+        if (road.audioCodec)
+            KWArgumentAppend(pass.argument(), road.audioCodec);
+        else
+            KWArgumentAppendText(pass.argument(), currentValue(profile.audioCodec()));
+        KWArgumentAppend(pass.argument(), "-b:a");
+        pass.appendKilo(currentValue(profile.audioQuality()));
+        KWArgumentAppend(pass.argument(), "-ar");
+        KWArgumentAppendText(pass.argument(), currentValue(profile.audioSampleRate()));
+        KWArgumentAppend(pass.argument(), "-ac");
+        KWArgumentAppendText(pass.argument(), currentValue(profile.audioChannel()));
+    }
+    const QString volume = GenVolumeFilter(&pass.item());
+    if (!volume.isNull()) {
+        KWArgumentAppend(pass.argument(), "-filter:a");
+        KWArgumentAppendText(pass.argument(), volume);
+    }
+}
+
+// S19 (with the subtitle mapping of a road that carries the subtitle as a stream) and S20.
+void appendMapping(const KWVideoArgvPass &pass, const RoadState &state)
+{
+    KWArgument *argument = pass.argument();
+    const KWFileNode &item = pass.item();
+    const KWNodeSetting &setting = pass.setting();
+    const bool muxed = pass.road().subtitles == KWSubtitleMode::MuxStream;
+    if (state.mapping || !state.chain.isNull()) {
+        KWArgumentAppend(argument, "-map");
+        if (!state.chain.isNull())
+            KWArgumentAppend(argument, kKWVideoFilterOutputLabel);
+        else
+            KWArgumentAppendText(argument, GenVideoStreamMark(&item, pass.options(), false));
+        const QString audio = setting.audioIndex() >= 0 ? GenAudioStreamMark(&item, pass.options(), false) : QString();
+        if (!audio.isNull()) {
+            KWArgumentAppend(argument, "-map");
+            KWArgumentAppendText(argument, audio);
+        } else {
+            KWArgumentAppend(argument, "-an");
+        }
+        if (muxed) {
+            if (item.subtitleTracks().isEmpty() || setting.subtitleIndex() < 0) {
+                KWArgumentAppend(argument, "-sn");
+            } else if (state.subtitle == SubtitleKind::External) {
+                KWArgumentAppend(argument, "-map");
+                KWArgumentAppend(argument, kExternalSubtitleStream);
+            } else if (state.subtitle == SubtitleKind::Inner) {
+                KWArgumentAppend(argument, "-map");
+                KWArgumentAppendText(argument, GenSubtitleStreamMark(&item, pass.options(), false));
+            }
+        }
+    }
+    if (!muxed)
+        KWArgumentAppend(argument, "-sn");
+}
+
+// The codec value of the last "-c:v" in the record, or null.
+const char *lastVideoCodec(const KWArgument *argument)
+{
+    const char *codec = nullptr;
+    for (int i = 0; i + 1 < argument->argc; ++i) {
+        if (std::strcmp(argument->argv[i], "-c:v") == 0)
+            codec = argument->argv[i + 1];
+    }
+    return codec;
+}
+
+// S21.
+void appendPixelFormat(const KWVideoArgvPass &pass)
+{
+    if (pass.road().pixelFormat == KWPixelFormatRule::Yuv420pFor2vuy
+        && pass.track().codec().toLower() == QLatin1String(k2vuy)) {
+        KWArgumentAppend(pass.argument(), "-pix_fmt");
+        KWArgumentAppend(pass.argument(), kYuv420p);
+    }
+    const char *codec = lastVideoCodec(pass.argument());
+    if (codec && std::strcmp(codec, kX264) == 0 && !pass.contains("-pix_fmt")) {
+        KWArgumentAppend(pass.argument(), "-pix_fmt");
+        KWArgumentAppend(pass.argument(), kYuv420p);
+    }
+}
+
+// S5 to S23 of one file item.
+void runSteps(KWVideoArgvPass &pass, RoadState &state)
+{
+    const KWVideoArgvRoad &road = pass.road();
+    const KWNodeSetting &setting = pass.setting();
+    KWFileNode &item = pass.item();
+    KWArgument *argument = pass.argument();
+    const bool muxed = road.subtitles == KWSubtitleMode::MuxStream;
+
+    // S5
+    for (const char *word : {"encoder", "-d", "-y"})
+        KWArgumentAppend(argument, word);
+    if (road.inputDecoder)
+        road.inputDecoder(pass);
+    // S6 to S9: the trim goes before the input, unless a subtitle is chosen (then the seek must
+    // not move the subtitle's times against the picture).
+    const bool subtitleChosen = setting.subtitleIndex() >= 0;
+    if (!subtitleChosen)
+        appendTrim(pass, state);
+    KWArgumentAppend(argument, "-i");
+    KWArgumentAppendText(argument, item.path());
+    appendThreads(pass);
+    if (subtitleChosen)
+        appendTrim(pass, state);
+    if (muxed && subtitleChosen)
+        appendSubtitleInput(pass, state);
+    // S10 to S14
+    appendFrameRate(pass);
+    if (road.videoBitrate) {
+        KWArgumentAppend(argument, "-b:v");
+        pass.appendKilo(pass.videoBitrate());
+    }
+    appendAspect(pass);
+    if (road.videoCodec)
+        road.videoCodec(pass);
+    if (road.rateControl)
+        road.rateControl(pass);
+    // S15
+    const QString extra = pass.options().safeModeArgs ? QString::fromLatin1(kKWSafeModeFilterStage) : QString();
+    state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed);
+    if (!state.chain.isNull()) {
+        KWArgumentAppend(argument, "-filter_complex");
+        KWArgumentAppendText(argument, state.chain);
+    }
+    // S16 to S18
+    appendAudio(pass);
+    if (muxed && state.subtitle != SubtitleKind::None) {
+        KWArgumentAppend(argument, "-c:s");
+        KWArgumentAppend(argument, "copy");
+    }
+    if (road.tags)
+        KWArgvAppendTags(argument, item.nodeInfo().get());
+    // S19 to S22
+    appendMapping(pass, state);
+    appendPixelFormat(pass);
+    if (road.container)
+        road.container(pass);
+    else if (road.containerFormat) {
+        KWArgumentAppend(argument, "-f");
+        KWArgumentAppend(argument, road.containerFormat);
+    }
+    // S23: a run that does not cover the whole source drops the chapters.
+    if (state.duration != 0 && float(state.duration) != pass.track().duration()) {
+        KWArgumentAppend(argument, "-map_chapters");
+        KWArgumentAppend(argument, "-1");
+    }
+}
+
+} // namespace
+
+// ---- The road ----
+
+KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *node, int titleIndex,
+                                 const KWConvertOptions &options)
+{
+    const char *builder = road.builder ? road.builder : "video builder";
+    // S1, S2
+    if (!node) {
+        KWLog("%s: no item to convert", builder);
+        return nullptr;
+    }
+    if (typeid(*node) == typeid(KWFileGroupNode))
+        return Video_Concat_With_AVEncoder(node, titleIndex, options);
+    auto *item = dynamic_cast<KWFileNode *>(node);
+    if (!item) {
+        KWLog("%s: the item is not a media file", builder);
+        return nullptr;
+    }
+    const std::shared_ptr<KWProfile> profile = item->profile();
+    const std::shared_ptr<KWTVideo> track = item->selectedVideoTrack();
+    const std::shared_ptr<KWNodeSetting> setting = item->setting();
+    if (!profile) {
+        KWLog("%s: %@ has no profile", builder, item->path());
+        return nullptr;
+    }
+    if (!track) {
+        KWLog("%s: %@ has no video track %d", builder, item->path(), setting->videoIndex());
+        return nullptr;
+    }
+    if (const char *missing = missingProfileValue(road, *profile)) {
+        KWLog("%s: the profile has no value for %s", builder, missing);
+        return nullptr;
+    }
+
+    // S3, S4
+    std::unique_ptr<KWArgument, ArgumentDeleter> record(KWArgumentCreate());
+    if (!record) {
+        KWLog("%s: no memory for the argument record", builder);
+        return nullptr;
+    }
+    KWVideoArgvPass pass(road, *item, *setting, *profile, *track, options, record.get());
+    RoadState state;
+    state.duration = wholeSeconds(track->duration());
+    const int subtitleFrom = road.subtitles == KWSubtitleMode::MuxStream ? 0 : 1;
+    state.mapping = setting->videoIndex() > 0 || setting->audioIndex() > 0
+        || setting->subtitleIndex() >= subtitleFrom || !item->sameStreams();
+
+    runSteps(pass, state);
+
+    // S24, S25
+    const std::shared_ptr<KWNodeInfo> info = item->nodeInfo();
+    const QString output =
+        GenOutputPath(KWArgvOutputDirectory(options), info ? info->outputName() : QString(), profile->fileNameSuffix());
+    KWArgumentAppendText(record.get(), output);
+    record->duration = state.duration;
+    KWArgument *finished = KWArgumentFinish(record.release(), builder);
+    if (finished)
+        item->setOutputName(output);
+    return finished;
+}
+
+// ---- What a builder's own step sees ----
+
+void KWVideoArgvPass::append(const char *text) const
+{
+    KWArgumentAppend(m_argument, text);
+}
+
+void KWVideoArgvPass::appendText(const QString &text) const
+{
+    KWArgumentAppendText(m_argument, text);
+}
+
+void KWVideoArgvPass::appendPairs(std::span<const KWArgvPair> pairs) const
+{
+    for (const KWArgvPair &pair : pairs) {
+        KWArgumentAppend(m_argument, pair.option);
+        KWArgumentAppend(m_argument, pair.value);
+    }
+}
+
+void KWVideoArgvPass::appendKilo(const QString &value) const
+{
+    KWArgumentAppendText(m_argument, value + QLatin1Char('k'));
+}
+
+void KWVideoArgvPass::appendKilo(int value) const
+{
+    KWArgumentAppendFormat(m_argument, "%dk", value);
+}
+
+QString KWVideoArgvPass::videoBitrate() const
+{
+    return currentValue(m_profile.videoQuality());
+}
+
+bool KWVideoArgvPass::isConstantBitrate() const
+{
+    const std::shared_ptr<ZQVideoQuality> quality = m_profile.videoQuality();
+    return quality && quality->curBitrateModel() != kZQBitrateModelVariable;
+}
+
+int KWVideoArgvPass::qualityPhase() const
+{
+    return m_profile.qualityPhase();
+}
+
+int KWVideoArgvPass::maxVideoBitrate() const
+{
+    const std::shared_ptr<ZQVideoQuality> quality = m_profile.videoQuality();
+    return quality ? quality->maxVideoBitrate() : 0;
+}
+
+QString KWVideoArgvPass::fileFormat() const
+{
+    return m_profile.fileFormat();
+}
+
+QString KWVideoArgvPass::fileNameSuffix() const
+{
+    return m_profile.fileNameSuffix();
+}
+
+bool KWVideoArgvPass::contains(const char *text) const
+{
+    for (int i = 0; i < m_argument->argc; ++i) {
+        if (std::strcmp(m_argument->argv[i], text) == 0)
+            return true;
+    }
+    return false;
+}
+
+// ---- Steps several builders share ----
+
+void KWVideoArgvQuickTimeContainer(KWVideoArgvPass &pass)
+{
+    const char *format = "mp4";
+    if (pass.fileFormat().toLower() == QLatin1String("ipod"))
+        format = "ipod";
+    else if (pass.fileNameSuffix().toLower() == QLatin1String("mov"))
+        format = "mov";
+    pass.append("-f");
+    pass.append(format);
+}
+
+void KWVideoArgvAppendVBRTail(KWVideoArgvPass &pass)
+{
+    pass.append("-maxrate");
+    pass.appendKilo(pass.maxVideoBitrate());
+    pass.append("-bufsize");
+    pass.appendKilo(kKWVideoBufferSizeKilobits);
+}
+
+void KWVideoArgvAppendCBR(KWVideoArgvPass &pass)
+{
+    pass.append("-minrate");
+    pass.appendKilo(pass.videoBitrate());
+    pass.append("-maxrate");
+    pass.appendKilo(pass.videoBitrate());
+    pass.append("-bufsize");
+    pass.appendKilo(kKWVideoBufferSizeKilobits);
+}

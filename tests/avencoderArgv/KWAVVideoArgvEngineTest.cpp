@@ -1,0 +1,351 @@
+// Real conversions: items probed from generated fixtures, their vectors built by the builders and
+// run through the av-encoder driver into ffmpeg, the outputs checked with ffprobe (container,
+// codecs, picture size, rate, duration, stream counts).
+
+#include "ArgvTestSupport.h"
+
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvH264.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvWMV.h"
+#include "convertAndProfile/encoder/KWAVEncoder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QImage>
+
+#include <cmath>
+
+using namespace velmora::test;
+
+namespace {
+
+constexpr double kDurationTolerance = 0.1;
+constexpr int kProbeTimeoutMs = 30000;
+
+struct Probe {
+    QString formatName;
+    QString majorBrand;
+    double duration = -1;
+    QJsonObject tags;
+    QJsonArray streams;
+
+    int count(const char *type) const
+    {
+        int n = 0;
+        for (const QJsonValue &stream : streams)
+            n += stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String(type);
+        return n;
+    }
+    QJsonObject first(const char *type) const
+    {
+        for (const QJsonValue &stream : streams) {
+            if (stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String(type))
+                return stream.toObject();
+        }
+        return {};
+    }
+};
+
+Probe ffprobe(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
+                                              QStringLiteral("json"), QStringLiteral("-show_format"),
+                                              QStringLiteral("-show_streams"), path});
+    Probe probe;
+    if (!process.waitForFinished(kProbeTimeoutMs) || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffprobe failed on " << path.toStdString() << ": " << process.readAllStandardError().toStdString();
+        return probe;
+    }
+    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
+    probe.formatName = format.value(QStringLiteral("format_name")).toString();
+    probe.duration = format.value(QStringLiteral("duration")).toString().toDouble();
+    probe.tags = format.value(QStringLiteral("tags")).toObject();
+    probe.majorBrand = probe.tags.value(QStringLiteral("major_brand")).toString();
+    probe.streams = root.value(QStringLiteral("streams")).toArray();
+    return probe;
+}
+
+// The mean volume of the audio in dB, from ffmpeg's volumedetect filter.
+double meanVolume(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
+                                             path, QStringLiteral("-af"), QStringLiteral("volumedetect"),
+                                             QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    process.waitForFinished(kProbeTimeoutMs);
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("mean_volume: (-?[0-9.]+) dB")).match(QString::fromUtf8(process.readAllStandardError()));
+    return match.hasMatch() ? match.captured(1).toDouble() : NAN;
+}
+
+std::string stringOf(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toString().toStdString();
+}
+
+// A profile of 320x240 at 25 fps, changed by the case.
+QVariantMap engineProfile(const QVariantMap &changes = {})
+{
+    const auto setting = [](const QString &value) { return QVariantMap{{"DefaultValue", value}}; };
+    QVariantMap dict = h264ProfileDictionary({{"VideoResolution", setting("320x240")},
+                                              {"VideoFrameRate", setting("25")},
+                                              {"VideoQuality", setting("400")}});
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        dict.insert(it.key(), it.value());
+    return dict;
+}
+
+class KWAVVideoArgvEngineTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        AVEncoderRelease();
+        KWAVVideoArgvSetTemporaryFolder(QString());
+    }
+
+    std::shared_ptr<KWFileNode> probe(const QString &path, const QVariantMap &profile = engineProfile())
+    {
+        auto item = KWFileNode::fileNodeWithFile(path);
+        EXPECT_TRUE(item) << path.toStdString();
+        if (item)
+            giveProfile(*item, makeProfile(profile));
+        return item;
+    }
+
+    // Builds the vector and runs it to its end through the driver; the built record's duration
+    // (or -1 when no record was built).
+    int convert(KWArgvAssembler builder, ZQBasicMediaNode *item, const QString &outputDir)
+    {
+        const KWConvertOptions options = makeOptions(outputDir);
+        Argument argument(builder(item, 0, options));
+        if (!argument) {
+            ADD_FAILURE() << "no record";
+            return -1;
+        }
+        EXPECT_EQ(AVEncoderInit(nullptr, nullptr), 0);
+        const int result = AVEncoderEncode(argument->argc, argument->argv, argument->duration);
+        AVEncoderRelease();
+        EXPECT_EQ(result, kAVEncoderSucceeded) << words(argument.get()).join(QLatin1Char(' ')).toStdString();
+        return argument->duration;
+    }
+
+    void expectVideo(const Probe &probe, const char *codec, int width, int height, const char *rate)
+    {
+        EXPECT_EQ(probe.count("video"), 1);
+        const QJsonObject video = probe.first("video");
+        EXPECT_EQ(stringOf(video, "codec_name"), codec);
+        EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), width);
+        EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), height);
+        EXPECT_EQ(stringOf(video, "r_frame_rate"), rate);
+    }
+    void expectAudio(const Probe &probe, const char *codec)
+    {
+        EXPECT_EQ(probe.count("audio"), 1);
+        const QJsonObject audio = probe.first("audio");
+        EXPECT_EQ(stringOf(audio, "codec_name"), codec);
+        EXPECT_EQ(stringOf(audio, "sample_rate"), "44100");
+        EXPECT_EQ(audio.value(QStringLiteral("channels")).toInt(), 2);
+    }
+
+    QString temporary = makeTempDir();
+    QString out = makeTempDir();
+    QString watermarkPicture()
+    {
+        QImage logo(32, 16, QImage::Format_ARGB32);
+        logo.fill(Qt::red);
+        const QString path = makeTempDir() + QStringLiteral("/logo.png");
+        EXPECT_TRUE(logo.save(path));
+        return path;
+    }
+};
+
+TEST_F(KWAVVideoArgvEngineTest, H264AndWMV2Outputs)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    struct Case {
+        const char *name;
+        KWArgvAssembler builder;
+        const char *fileFormat;
+        const char *suffix;
+        const char *format;       // contained in ffprobe's format name
+        const char *brand;        // major brand of the QuickTime family; null: not looked at
+        const char *videoCodec;
+        const char *audioCodec;
+    } cases[] = {
+        {"plain H.264", &Video_To_H264_With_AVEncoder, "mp4", "mp4", "mp4", "isom", "h264", "aac"},
+        {"iPod", &Video_To_H264_With_AVEncoder, "iPod", "m4v", "mp4", "M4V ", "h264", "aac"},
+        {"MOV", &Video_To_H264_With_AVEncoder, "mov", "mov", "mov", "qt  ", "h264", "aac"},
+        {"HD", &Video_To_HD_H264_With_AVEncoder, "mp4", "mp4", "mp4", "isom", "h264", "aac"},
+        {"WMV2", &Video_To_WMV2_With_AVEncoder, "asf", "wmv", "asf", nullptr, "wmv2", "wmav2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = probe(fixturePath(QStringLiteral("media/small.mp4")),
+                          engineProfile({{"FileFormat", QString::fromLatin1(c.fileFormat)},
+                                         {"FileNameSuffix", QString::fromLatin1(c.suffix)}}));
+        ASSERT_TRUE(item);
+        const QString folder = out + QLatin1Char('/') + QString::fromLatin1(c.name);
+        QDir().mkpath(folder);
+        const int duration = convert(c.builder, item.get(), folder);
+        EXPECT_EQ(duration, 5);
+        EXPECT_TRUE(item->outputName().endsWith(QLatin1Char('.') + QLatin1String(c.suffix)));
+        const Probe result = ffprobe(item->outputName());
+        EXPECT_TRUE(result.formatName.contains(QLatin1String(c.format))) << result.formatName.toStdString();
+        if (c.brand) {
+            EXPECT_EQ(result.majorBrand.toStdString(), c.brand);
+        }
+        EXPECT_NEAR(result.duration, 5.0, kDurationTolerance);
+        expectVideo(result, c.videoCodec, 320, 240, "25/1");
+        expectAudio(result, c.audioCodec);
+        EXPECT_EQ(result.count("subtitle"), 0);
+    }
+}
+
+TEST_F(KWAVVideoArgvEngineTest, EditedItemWithEmbeddedSubtitleAndWatermark)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    const auto setting = [](const QString &value) { return QVariantMap{{"DefaultValue", value}}; };
+    auto item = probe(fixturePath(QStringLiteral("media/subtitled.mkv")),
+                      engineProfile({{"VideoResolution", setting("320x180")}, {"VideoAspect", setting("16x9")}}));
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->subtitleTracks().size(), 1);
+    const std::shared_ptr<KWNodeSetting> s = item->setting();
+    s->setCropEnable(true);
+    s->setCropRectPercent({0.1f, 0.1f, 0.8f, 0.8f});
+    s->setRotationAngle(180);
+    s->setMirror(true);
+    s->setAutoExpandToProfile(true);   // 4:3 crop padded out to 16:9
+    s->setTrimEnable(true);
+    s->setTrimStartPercent(0.2f);
+    s->setTrimEndPercent(0.8f);
+    s->setVolume(150);
+    s->setSubtitleIndex(0);            // the embedded text subtitle, burnt in
+    item->setEnableWatermark(true);
+    item->setTypeOfWatermark(0);
+    item->setImagePathOfWatermark(watermarkPicture());
+    s->setWatermarkRectPercent({0.05f, 0.05f, 0.2f, 0.2f});
+    item->setWatermarkTransparency(20);
+    item->nodeInfo()->setDisplayName(QStringLiteral("Über, \"quoted\" & 'single'"));
+    item->nodeInfo()->setArtist(QStringLiteral("Zoë"));
+    item->nodeInfo()->setGenre(QStringLiteral("Drama"));
+
+    const int duration = convert(&Video_To_H264_With_AVEncoder, item.get(), out);
+    EXPECT_EQ(duration, 3);
+    const Probe result = ffprobe(item->outputName());
+    EXPECT_NEAR(result.duration, duration, kDurationTolerance);
+    expectVideo(result, "h264", 320, 180, "25/1");
+    expectAudio(result, "aac");
+    EXPECT_EQ(result.count("subtitle"), 0) << "burnt in, not carried";
+    EXPECT_EQ(stringOf(result.tags, "title"), "Über, \"quoted\" & 'single'");
+    EXPECT_EQ(stringOf(result.tags, "artist"), "Zoë");
+    EXPECT_EQ(stringOf(result.tags, "genre"), "Drama");
+    const QStringList made = QDir(temporary).entryList(QDir::Files);
+    EXPECT_EQ(made.filter(QRegularExpression(QStringLiteral("^vrsubsrt.*\\.srt$"))).size(), 1) << made.join(' ').toStdString();
+    EXPECT_EQ(made.filter(QRegularExpression(QStringLiteral("^vrwm.*\\.png$"))).size(), 1) << made.join(' ').toStdString();
+}
+
+TEST_F(KWAVVideoArgvEngineTest, ExternalSubtitleInShiftJISAndAQuieterVolume)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    auto item = probe(fixturePath(QStringLiteral("media/small.mp4")),
+                      engineProfile({{"FileFormat", "asf"}, {"FileNameSuffix", "wmv"}}));
+    ASSERT_TRUE(item);
+    item->addExtraSubtitle(fixturePath(QStringLiteral("subtitles/shiftjis.srt")));
+    item->setting()->setSubtitleIndex(int(item->subtitleTracks().size()) - 1);
+
+    ASSERT_EQ(convert(&Video_To_WMV2_With_AVEncoder, item.get(), out), 5);
+    const QString unchanged = item->outputName();
+    item->setting()->setVolume(40);   // 0.40, not a muted 0
+    ASSERT_EQ(convert(&Video_To_WMV2_With_AVEncoder, item.get(), out), 5);
+    EXPECT_NE(item->outputName(), unchanged);
+
+    const Probe result = ffprobe(item->outputName());
+    EXPECT_NEAR(result.duration, 5.0, kDurationTolerance);
+    expectVideo(result, "wmv2", 320, 240, "25/1");
+    expectAudio(result, "wmav2");
+    // 40 % is 20 log10(0.4) = -8 dB.
+    EXPECT_NEAR(meanVolume(item->outputName()) - meanVolume(unchanged), -8.0, 1.0);
+}
+
+TEST_F(KWAVVideoArgvEngineTest, FourTwoTwoSourceBecomesBaselineYuv420p)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    auto item = probe(fixturePath(QStringLiteral("media/yuv422.mp4")));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, item.get(), out), 2);
+    const Probe result = ffprobe(item->outputName());
+    expectVideo(result, "h264", 320, 240, "25/1");
+    EXPECT_EQ(stringOf(result.first("video"), "pix_fmt"), "yuv420p");
+    EXPECT_NEAR(result.duration, 2.0, kDurationTolerance);
+}
+
+TEST_F(KWAVVideoArgvEngineTest, FileGroupJoinedFromTwoParts)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    const QString parts = makeTempDir();
+    auto first = probe(fixturePath(QStringLiteral("media/small.mp4")));
+    auto second = probe(fixturePath(QStringLiteral("media/yuv422.mp4")));
+    ASSERT_TRUE(first && second);
+    auto group = KWFileGroupNode::fileGroupNodeWithNodes({first, second});
+    giveProfile(*group, makeProfile(engineProfile()));
+
+    EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, first.get(), parts), 5);
+    EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, second.get(), parts), 2);
+    EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, group.get(), out), 7);
+    EXPECT_EQ(QFileInfo(group->outputName()).path(), out);
+    const Probe result = ffprobe(group->outputName());
+    EXPECT_NEAR(result.duration, 7.0, kDurationTolerance);
+    expectVideo(result, "h264", 320, 240, "25/1");
+    expectAudio(result, "aac");
+}
+
+TEST_F(KWAVVideoArgvEngineTest, FolderNamesWithGraphAndListSpecials)
+{
+    // The builders' temporary files (subtitle copy, watermark, links, list), the source, the
+    // parts and the outputs all live under a folder whose name the filter graph, the option
+    // parser and the concat list each treat specially.
+    const QString hostile = makeTempDir() + QStringLiteral("/a:b, it's [x]; here");
+    for (const char *sub : {"/tmp", "/src", "/parts", "/out"})
+        ASSERT_TRUE(QDir().mkpath(hostile + QLatin1String(sub)));
+    KWAVVideoArgvSetTemporaryFolder(hostile + QStringLiteral("/tmp"));
+    const QString source = hostile + QStringLiteral("/src/clip [1], it's.mp4");
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("media/small.mp4")), source));
+    const QString subtitle = hostile + QStringLiteral("/src/clip [1], it's.srt");
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("subtitles/utf8.srt")), subtitle));
+
+    auto item = probe(source);
+    ASSERT_TRUE(item);
+    item->addExtraSubtitle(subtitle);
+    item->setting()->setSubtitleIndex(int(item->subtitleTracks().size()) - 1);
+    item->setEnableWatermark(true);
+    item->setTypeOfWatermark(0);
+    item->setImagePathOfWatermark(watermarkPicture());
+    item->setting()->setWatermarkRectPercent({0.5f, 0.5f, 0.25f, 0.25f});
+    EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, item.get(), hostile + QStringLiteral("/out")), 5);
+    EXPECT_EQ(QFileInfo(item->outputName()).path(), hostile + QStringLiteral("/out"));
+    const Probe single = ffprobe(item->outputName());
+    EXPECT_NEAR(single.duration, 5.0, kDurationTolerance);
+    expectVideo(single, "h264", 320, 240, "25/1");
+
+    auto first = probe(source);
+    auto second = probe(fixturePath(QStringLiteral("media/yuv422.mp4")));
+    ASSERT_TRUE(first && second);
+    auto group = KWFileGroupNode::fileGroupNodeWithNodes({first, second});
+    giveProfile(*group, makeProfile(engineProfile()));
+    EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, first.get(), hostile + QStringLiteral("/parts")), 5);
+    EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, second.get(), hostile + QStringLiteral("/parts")), 2);
+    EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, group.get(), hostile + QStringLiteral("/out")), 7);
+    const Probe joined = ffprobe(group->outputName());
+    EXPECT_NEAR(joined.duration, 7.0, kDurationTolerance);
+    EXPECT_EQ(joined.count("video"), 1);
+    EXPECT_EQ(joined.count("audio"), 1);
+}
+
+} // namespace

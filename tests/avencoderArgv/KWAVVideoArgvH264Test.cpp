@@ -1,0 +1,373 @@
+// Golden vectors of the H.264 builders, which are also the vectors of the video builder road:
+// the typical result and the edge cases of mapping, trim, threads, frame rate, aspect, pixel
+// format, container, rate control, tags, volume, the group hand-off and the limit rule.
+
+#include "ArgvTestSupport.h"
+
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvH264.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvWMV.h"
+#include "convertAndProfile/encoder/KWArgvAssemblerTables.h"
+
+#include <QtCore/QFileInfo>
+
+#include <functional>
+
+using namespace velmora::test;
+
+namespace {
+
+// Placeholders of the expected vectors.
+const QList<std::pair<QString, QString>> kParts = {
+    {QStringLiteral("%X264%"),
+     QStringLiteral("-c:v libx264 -flags +loop -cmp chroma -deblock 0:0 -bt 256k -me_method full -me_range 16 "
+                    "-subq 5 -partitions +parti4x4+parti8x8+partp8x8 -g 250 -keyint_min 25 -trellis 0 "
+                    "-sc_threshold 40 -i_qfactor 0.71 -b_strategy 1 -qcomp 0.6 -qdiff 4 -refs 2 -direct-pred 1 "
+                    "-wpredp 2 -rc_lookahead 30 -profile:v baseline -level 30 -bf 0 -coder 0")},
+    {QStringLiteral("%VIDEO%"), QStringLiteral("-r 30000/1001 -b:v 1500k -aspect 4:3 %X264%")},
+    {QStringLiteral("%VBR1%"), QStringLiteral("-crf 22 -qmin 2 -qmax 30 -maxrate 2500k -bufsize 1835k")},
+    {QStringLiteral("%AUDIO%"), QStringLiteral("-c:a libfdk_aac -b:a 128k -ar 44100 -ac 2")},
+    {QStringLiteral("%SRC%"), QStringLiteral("/media/source.mp4")},
+};
+
+struct Fixture {
+    std::shared_ptr<KWFileNode> item;
+    KWConvertOptions options;
+};
+using Change = std::function<void(Fixture &)>;
+
+struct VectorCase {
+    const char *name;
+    Change change;
+    const char *expected;   // words joined by blanks, with the placeholders above and %OUT%
+    int duration;
+};
+
+void trim(Fixture &f, float start, float end)
+{
+    f.item->setting()->setTrimEnable(true);
+    f.item->setting()->setTrimStartPercent(start);
+    f.item->setting()->setTrimEndPercent(end);
+}
+
+void pictureSubtitle(Fixture &f)
+{
+    auto subtitle = std::make_shared<KWTSubtitle>();
+    subtitle->setSid(3);
+    subtitle->setCodecID(QStringLiteral("S_HDMV/PGS"));
+    f.item->setSubtitleTracks({subtitle});
+    f.item->setting()->setSubtitleIndex(0);
+}
+
+KWProfile &profileOf(Fixture &f)
+{
+    return *f.item->profile();
+}
+
+class KWAVVideoArgvVectorTest : public ::testing::Test {
+protected:
+    void check(KWArgvAssembler builder, const VectorCase &c, const QString &suffix = QStringLiteral("mp4"))
+    {
+        const QString out = makeTempDir();
+        Fixture f{makeItem(), makeOptions(out)};
+        f.item->profile()->setFileNameSuffix(suffix);
+        if (c.change)
+            c.change(f);
+        Argument argument(builder(f.item.get(), 0, f.options));
+        ASSERT_TRUE(argument) << c.name;
+        QString expected = QString::fromUtf8(c.expected);
+        for (int round = 0; round < 2; ++round) {
+            for (const auto &[key, value] : kParts)
+                expected.replace(key, value);
+        }
+        expected.replace(QStringLiteral("%THREADS%"), QString::number(f.options.threads));
+        const QString output = GenOutputPath(out, QStringLiteral("clip"), f.item->profile()->fileNameSuffix());
+        expected.replace(QStringLiteral("%OUT%"), output);
+        EXPECT_EQ(words(argument.get()).join(QLatin1Char(' ')).toStdString(), expected.toStdString()) << c.name;
+        EXPECT_EQ(argument->duration, c.duration) << c.name;
+        EXPECT_EQ(argument->argc, words(argument.get()).size());
+        EXPECT_EQ(f.item->outputName(), output) << c.name;
+    }
+};
+
+TEST_F(KWAVVideoArgvVectorTest, H264Vectors)
+{
+    const VectorCase cases[] = {
+        {"typical", nullptr,
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
+        {"streams disagree: mapped by stream id", [](Fixture &f) { f.item->setSameStreams(false); },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -map 0:#1 -map 0:#2 -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
+        {"streams disagree, no audio",
+         [](Fixture &f) {
+             f.item->setSameStreams(false);
+             f.item->setAudioTracks({});
+             f.item->setting()->setAudioIndex(-1);
+         },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -map 0:#1 -an -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
+        {"second audio track",
+         [](Fixture &f) {
+             f.item->setAudioTracks({audioTrack(2), audioTrack(3)});
+             f.item->setting()->setAudioIndex(1);
+         },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -map 0:#1 -map 0:#3 -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
+        {"Matroska source: mapped by index",
+         [](Fixture &f) {
+             f.item->setSameStreams(false);
+             f.item->setFileFormat(QStringLiteral("Matroska"));
+         },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -map 0:v:0 -map 0:a:0 -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
+        {"safe-mode engine: mapped by index",
+         [](Fixture &f) {
+             f.item->setSameStreams(false);
+             f.options.safeModeEngine = 1;
+         },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -map 0:v:0 -map 0:a:0 -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
+        {"trim before the input", [](Fixture &f) { trim(f, 0.1f, 0.3f); },
+         "encoder -d -y -ss 10 -t 20 -i %SRC% %VIDEO% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 -map_chapters -1 %OUT%",
+         20},
+        {"trim after the input and the threads when a subtitle is chosen",
+         [](Fixture &f) {
+             trim(f, 0.1f, 0.3f);
+             pictureSubtitle(f);
+             f.options.threads = KWProcessorCount() + 1;
+         },
+         "encoder -d -y -i %SRC% -threads %THREADS% -ss 10 -t 20 %VIDEO% %VBR1% -filter_complex "
+         "[0:#1]null[VA];[0:#3]scale=1280:720,lut=u=128:v=128[sub];[VA][sub]overlay=main_w/2-overlay_w/2:main_h-overlay_h[video] "
+         "%AUDIO% -map [video] -map 0:#2 -sn -pix_fmt yuv420p -f mp4 -map_chapters -1 %OUT%",
+         20},
+        {"threads other than the processor count", [](Fixture &f) { f.options.threads = KWProcessorCount() + 1; },
+         "encoder -d -y -i %SRC% -threads %THREADS% %VIDEO% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
+        {"fractional duration drops the chapters",
+         [](Fixture &f) { f.item->videoTracks()[0]->setDuration(100.5f); },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 -map_chapters -1 %OUT%", 100},
+        {"keep origin rate and aspect, 29.97 fps source",
+         [](Fixture &f) {
+             profileOf(f).videoFrameRate()->setCurrentValue(QStringLiteral("keep origin"));
+             profileOf(f).videoAspect()->setCurrentValue(QStringLiteral("keep origin"));
+         },
+         "encoder -d -y -i %SRC% -b:v 1500k %X264% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
+        {"keep origin rate, 0 fps source",
+         [](Fixture &f) {
+             profileOf(f).videoFrameRate()->setCurrentValue(QStringLiteral("keep origin"));
+             f.item->videoTracks()[0]->setFps(0);
+         },
+         "encoder -d -y -i %SRC% -b:v 1500k -aspect 4:3 %X264% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
+        {"keep origin rate, 200 fps source",
+         [](Fixture &f) {
+             profileOf(f).videoFrameRate()->setCurrentValue(QStringLiteral("keep origin"));
+             f.item->videoTracks()[0]->setFps(200);
+         },
+         "encoder -d -y -i %SRC% -r 24000/1001 -b:v 1500k -aspect 4:3 %X264% %VBR1% %AUDIO% -sn -pix_fmt yuv420p "
+         "-f mp4 %OUT%",
+         100},
+        {"keep origin rate, -1 fps source",
+         [](Fixture &f) {
+             profileOf(f).videoFrameRate()->setCurrentValue(QStringLiteral("keep origin"));
+             f.item->videoTracks()[0]->setFps(-1);
+         },
+         "encoder -d -y -i %SRC% -r 24000/1001 -b:v 1500k -aspect 4:3 %X264% %VBR1% %AUDIO% -sn -pix_fmt yuv420p "
+         "-f mp4 %OUT%",
+         100},
+        {"rate 25.000 and aspect 2.35x1",
+         [](Fixture &f) {
+             profileOf(f).videoFrameRate()->setCurrentValue(QStringLiteral("25.000"));
+             profileOf(f).videoAspect()->setCurrentValue(QStringLiteral("2.35x1"));
+         },
+         "encoder -d -y -i %SRC% -r 25 -b:v 1500k -aspect 2.35 %X264% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%",
+         100},
+        {"2vuy source: one pixel format", [](Fixture &f) { f.item->videoTracks()[0]->setCodec(QStringLiteral("2VUY")); },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
+        {"iPod format wins over the mov suffix",
+         [](Fixture &f) {
+             profileOf(f).setFileFormat(QStringLiteral("iPod"));
+             profileOf(f).setFileNameSuffix(QStringLiteral("mov"));
+         },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f ipod %OUT%", 100},
+        {"MOV suffix", [](Fixture &f) { profileOf(f).setFileNameSuffix(QStringLiteral("MOV")); },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mov %OUT%", 100},
+        {"m4v suffix", [](Fixture &f) { profileOf(f).setFileNameSuffix(QStringLiteral("m4v")); },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
+        {"safe-mode arguments give a chain", [](Fixture &f) { f.options.safeModeArgs = 1; },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% -filter_complex [0:#1]null[VDAPD];[VDAPD]setpts=N/(FRAME_RATE*TB)[video] "
+         "%AUDIO% -map [video] -map 0:#2 -sn -pix_fmt yuv420p -f mp4 %OUT%",
+         100},
+        {"deinterlacing gives a chain", [](Fixture &f) { f.options.deinterlace = 1; },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% -filter_complex [0:#1]yadif=0[video] %AUDIO% -map [video] -map 0:#2 "
+         "-sn -pix_fmt yuv420p -f mp4 %OUT%",
+         100},
+        {"VBR phase 0", [](Fixture &f) { profileOf(f).setQualityPhase(0); },
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1000k -aspect 4:3 %X264% -crf 24 -qmin 2 -qmax 41 -maxrate 2500k "
+         "-bufsize 1835k %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%",
+         100},
+        {"VBR phase 2", [](Fixture &f) { profileOf(f).setQualityPhase(2); },
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 2000k -aspect 4:3 %X264% -crf 15 -qmin 2 -qmax 15 -maxrate 2500k "
+         "-bufsize 1835k %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%",
+         100},
+        {"CBR", [](Fixture &f) { profileOf(f).videoQuality()->setCurBitrateModel(kZQBitrateModelConstant); },
+         "encoder -d -y -i %SRC% %VIDEO% -minrate 1500k -maxrate 1500k -bufsize 1835k %AUDIO% -sn -pix_fmt yuv420p "
+         "-f mp4 %OUT%",
+         100},
+        {"tags: null skipped, empty written",
+         [](Fixture &f) {
+             f.item->nodeInfo()->setDisplayName(QStringLiteral("Café"));
+             f.item->nodeInfo()->setArtist(QStringLiteral(""));
+         },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -metadata title=Café -metadata artist= -sn -pix_fmt yuv420p "
+         "-f mp4 %OUT%",
+         100},
+        {"volume 40 % keeps its decimals and sets no mapping", [](Fixture &f) { f.item->setting()->setVolume(40); },
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -filter:a volume=0.40[audio] -sn -pix_fmt yuv420p -f mp4 %OUT%",
+         100},
+    };
+    for (const VectorCase &c : cases)
+        check(&Video_To_H264_With_AVEncoder, c);
+}
+
+TEST_F(KWAVVideoArgvVectorTest, HDH264Vectors)
+{
+    const VectorCase cases[] = {
+        {"VBR", nullptr,
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1500k -aspect 4:3 -c:v libx264 -preset slow -crf 20 -qp 0 %AUDIO% "
+         "-sn -pix_fmt yuv420p -f mp4 %OUT%",
+         100},
+        {"CBR: nothing between the preset and the audio",
+         [](Fixture &f) { profileOf(f).videoQuality()->setCurBitrateModel(kZQBitrateModelConstant); },
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1500k -aspect 4:3 -c:v libx264 -preset slow %AUDIO% -sn "
+         "-pix_fmt yuv420p -f mp4 %OUT%",
+         100},
+        {"keep origin, 200 fps, trim before the input",
+         [](Fixture &f) {
+             profileOf(f).videoFrameRate()->setCurrentValue(QStringLiteral("keep origin"));
+             f.item->videoTracks()[0]->setFps(200);
+             trim(f, 0.5f, 1.0f);
+         },
+         "encoder -d -y -ss 50 -t 50 -i %SRC% -r 24000/1001 -b:v 1500k -aspect 4:3 -c:v libx264 -preset slow -crf 20 "
+         "-qp 0 %AUDIO% -sn -pix_fmt yuv420p -f mp4 -map_chapters -1 %OUT%",
+         50},
+    };
+    for (const VectorCase &c : cases)
+        check(&Video_To_HD_H264_With_AVEncoder, c);
+}
+
+TEST_F(KWAVVideoArgvVectorTest, WMV2Vectors)
+{
+    const VectorCase cases[] = {
+        {"typical, threads never written",
+         [](Fixture &f) {
+             f.options.threads = KWProcessorCount() + 1;
+             f.item->videoTracks()[0]->setCodec(QStringLiteral("2vuy"));
+         },
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1500k -aspect 4:3 -c:v wmv2 -c:a wmav2 -b:a 128k -ar 44100 -ac 2 "
+         "-sn %OUT%",
+         100},
+        {"trim, mapping, volume and tags",
+         [](Fixture &f) {
+             trim(f, 0.1f, 0.3f);
+             f.item->setSameStreams(false);
+             f.item->setting()->setVolume(150);
+             f.item->nodeInfo()->setGenre(QStringLiteral("Video"));
+         },
+         "encoder -d -y -ss 10 -t 20 -i %SRC% -r 30000/1001 -b:v 1500k -aspect 4:3 -c:v wmv2 -c:a wmav2 -b:a 128k "
+         "-ar 44100 -ac 2 -filter:a volume=1.50[audio] -metadata genre=Video -map 0:#1 -map 0:#2 -sn "
+         "-map_chapters -1 %OUT%",
+         20},
+        {"safe-mode arguments", [](Fixture &f) { f.options.safeModeArgs = 1; },
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1500k -aspect 4:3 -c:v wmv2 -filter_complex "
+         "[0:#1]null[VDAPD];[VDAPD]setpts=N/(FRAME_RATE*TB)[video] -c:a wmav2 -b:a 128k -ar 44100 -ac 2 -map [video] "
+         "-map 0:#2 -sn %OUT%",
+         100},
+    };
+    for (const VectorCase &c : cases)
+        check(&Video_To_WMV2_With_AVEncoder, c, QStringLiteral("wmv"));
+}
+
+// ---- Refusals and the limit rule ----
+
+TEST(KWAVVideoArgvLimitTest, AnArgumentOverTheSlotMakesNoRecord)
+{
+    for (KWArgvAssembler builder : {&Video_To_H264_With_AVEncoder, &Video_To_HD_H264_With_AVEncoder,
+                                    &Video_To_WMV2_With_AVEncoder}) {
+        auto item = makeItem();
+        const KWConvertOptions options = makeOptions(makeTempDir());
+        // "title=" + 2041 bytes is 2047 bytes, the most a slot holds.
+        item->nodeInfo()->setDisplayName(QString(2041, QLatin1Char('t')));
+        Argument fits(builder(item.get(), 0, options));
+        ASSERT_TRUE(fits);
+        EXPECT_TRUE(words(fits.get()).contains(QStringLiteral("title=") + QString(2041, QLatin1Char('t'))));
+
+        auto refused = makeItem();
+        refused->nodeInfo()->setDisplayName(QString(2042, QLatin1Char('t')));
+        EXPECT_EQ(builder(refused.get(), 0, options), nullptr);
+        EXPECT_TRUE(refused->outputName().isNull()) << "no output name without a record";
+    }
+}
+
+TEST(KWAVVideoArgvLimitTest, ItemsThatCannotBeBuiltGiveNoRecord)
+{
+    const KWConvertOptions options = makeOptions(makeTempDir());
+    EXPECT_EQ(Video_To_H264_With_AVEncoder(nullptr, 0, options), nullptr);
+    auto notAFile = ZQBasicMediaNode::mediaNode();
+    EXPECT_EQ(Video_To_H264_With_AVEncoder(notAFile.get(), 0, options), nullptr);
+
+    auto noTrack = makeItem();
+    noTrack->setting()->setVideoIndex(3);
+    EXPECT_EQ(Video_To_WMV2_With_AVEncoder(noTrack.get(), 0, options), nullptr);
+
+    auto noProfile = KWFileNode::createNode();
+    noProfile->setVideoTracks({videoTrack(640, 360, 10, 25)});
+    EXPECT_EQ(Video_To_H264_With_AVEncoder(noProfile.get(), 0, options), nullptr);
+
+    QVariantMap dict = h264ProfileDictionary();
+    dict.remove(QStringLiteral("AudioSampleRate"));
+    auto incomplete = makeItem(makeProfile(dict));
+    EXPECT_EQ(Video_To_HD_H264_With_AVEncoder(incomplete.get(), 0, options), nullptr);
+}
+
+// ---- The group hand-off and the table rows ----
+
+TEST(KWAVVideoArgvHandOffTest, AFileGroupIsJoinedWhole)
+{
+    ScopedArgvTemporaryFolder temporary(makeTempDir());
+    const QString parts = makeTempDir();
+    auto first = makeItem();
+    auto second = makeItem();
+    first->setOutputName(writeFile(parts + QStringLiteral("/one.mp4"), "1"));
+    second->setOutputName(writeFile(parts + QStringLiteral("/two.mp4"), "2"));
+    auto group = KWFileGroupNode::fileGroupNodeWithNodes({first, second});
+    ASSERT_TRUE(group);
+    giveProfile(*group, makeProfile());
+    const KWConvertOptions options = makeOptions(makeTempDir());
+
+    for (KWArgvAssembler builder : {&Video_To_H264_With_AVEncoder, &Video_To_HD_H264_With_AVEncoder,
+                                    &Video_To_WMV2_With_AVEncoder}) {
+        Argument argument(builder(group.get(), 0, options));
+        ASSERT_TRUE(argument);
+        const QStringList vector = words(argument.get());
+        ASSERT_GT(vector.size(), 7);
+        EXPECT_EQ(vector.mid(0, 6), QStringList({"encoder", "-d", "-y", "-f", "concat", "-i"}));
+        QStringList tail = {"-c", "copy"};
+        const std::shared_ptr<KWNodeInfo> info = group->nodeInfo();
+        for (const auto &[key, value] : {std::pair{"title=", info->displayName()}, std::pair{"artist=", info->artist()},
+                                         std::pair{"genre=", info->genre()}}) {
+            if (!value.isNull())
+                tail << QStringLiteral("-metadata") << QLatin1String(key) + value;
+        }
+        tail << group->outputName();
+        EXPECT_EQ(vector.mid(7), tail);
+        EXPECT_EQ(argument->duration, 200);
+    }
+
+    // The concatenation's refusal comes back as no record.
+    second->setOutputName(QString());
+    EXPECT_EQ(Video_To_H264_With_AVEncoder(group.get(), 0, options), nullptr);
+}
+
+TEST(KWAVVideoArgvHandOffTest, TableRowsResolveToTheBuilders)
+{
+    EXPECT_EQ(KWFindArgvAssembler("Video_To_H264_With_AVEncoder"), &Video_To_H264_With_AVEncoder);
+    EXPECT_EQ(KWFindArgvAssembler("Video_To_HD_H264_With_AVEncoder"), &Video_To_HD_H264_With_AVEncoder);
+    EXPECT_EQ(KWFindArgvAssembler("Video_To_WMV2_With_AVEncoder"), &Video_To_WMV2_With_AVEncoder);
+    EXPECT_EQ(KWFindArgvAssembler("video_to_h264_with_avencoder"), nullptr);
+    EXPECT_TRUE(KWCheckArgvAssemblerTables().isEmpty()) << KWCheckArgvAssemblerTables().join('\n').toStdString();
+}
+
+} // namespace

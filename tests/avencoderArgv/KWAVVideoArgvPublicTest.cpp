@@ -1,0 +1,537 @@
+// The shared builder helpers: escaping for the filter graph and the concat list, output paths,
+// subtitle copies, stream marks, the volume filter, the video filter chain, and the road with a
+// subtitle carried as a stream.
+
+#include "ArgvTestSupport.h"
+
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QImage>
+
+using namespace velmora::test;
+
+namespace {
+
+// ---- Escaping ----
+
+struct EscapeCase {
+    const char *input;
+    const char *option;   // KWFilterOptionEscape
+    const char *graph;    // KWFilterGraphEscape
+    const char *value;    // KWFilterGraphValue: both, the option level first
+};
+
+TEST(KWAVVideoArgvEscapeTest, HostileTextsForBothFilterLevels)
+{
+    const EscapeCase cases[] = {
+        {"/tmp/plain.srt", "/tmp/plain.srt", "/tmp/plain.srt", "/tmp/plain.srt"},
+        {"a:b", "a\\:b", "a:b", "a\\\\:b"},
+        {"it's", "it\\'s", "it\\'s", "it\\\\\\'s"},
+        {"back\\slash", "back\\\\slash", "back\\\\slash", "back\\\\\\\\slash"},
+        {"[in]", "[in]", "\\[in\\]", "\\[in\\]"},
+        {"a,b;c", "a,b;c", "a\\,b\\;c", "a\\,b\\;c"},
+        {"a b", "a\\ b", "a\\ b", "a\\\\\\ b"},
+        {"line\nbreak\r\t", "line\\\nbreak\\\r\\\t", "line\\\nbreak\\\r\\\t", "line\\\\\\\nbreak\\\\\\\r\\\\\\\t"},
+        {"=", "=", "=", "="},
+        {"", "", "", ""},
+    };
+    for (const EscapeCase &c : cases) {
+        const QString input = QString::fromUtf8(c.input);
+        EXPECT_EQ(KWFilterOptionEscape(input), QString::fromUtf8(c.option)) << c.input;
+        EXPECT_EQ(KWFilterGraphEscape(input), QString::fromUtf8(c.graph)) << c.input;
+        EXPECT_EQ(KWFilterGraphValue(input), QString::fromUtf8(c.value)) << c.input;
+    }
+    EXPECT_TRUE(KWFilterGraphValue(QString()).isNull());
+}
+
+TEST(KWAVVideoArgvEscapeTest, ConcatListLines)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"/tmp/a.mp4", "file '/tmp/a.mp4'\n"},
+        {"/tmp/it's.mp4", "file '/tmp/it'\\''s.mp4'\n"},
+        {"/tmp/''", "file '/tmp/'\\'''\\'''\n"},
+        {"/tmp/back\\slash [x], y; z:.mp4", "file '/tmp/back\\slash [x], y; z:.mp4'\n"},
+        {"/tmp/line\nbreak.mp4", nullptr},
+        {"/tmp/carriage\rreturn.mp4", nullptr},
+    };
+    for (const auto &[path, line] : cases) {
+        if (line)
+            EXPECT_EQ(KWConcatListLine(QString::fromUtf8(path)), QString::fromUtf8(line)) << path;
+        else
+            EXPECT_TRUE(KWConcatListLine(QString::fromUtf8(path)).isNull()) << path;
+    }
+    EXPECT_TRUE(KWConcatListLine(QString()).isNull());
+}
+
+// ---- Output paths ----
+
+TEST(KWAVVideoArgvHelpersTest, OutputPathNamesAndExtensions)
+{
+    const QString out = makeTempDir();
+    struct Case {
+        QString name;
+        QString suffix;
+        QString file;
+    } cases[] = {
+        {"clip", "mp4", "clip.mp4"},
+        {"clip.MP4", "mp4", "clip.MP4"},
+        {"clip.mp4", "m4v", "clip.mp4"},
+        {"clip.m4v", "mp4", "clip.m4v"},
+        {"clip.avi", "mp4", "clip.mp4"},
+        {"Holiday.2012", "mp4", "Holiday.mp4"},
+        {QString(), "mp4", "Untitled.mp4"},
+        {"clip", QString(), "clip"},
+        // Names from users never leave the folder.
+        {"../../etc/passwd", "mp4", "____etc_passwd.mp4"},
+        {"a/b", "mp4", "a_b.mp4"},
+        {QStringLiteral("nul") + QChar(u'\0') + QStringLiteral("byte"), "mp4", "nul_byte.mp4"},
+        {"..", "mp4", "_.mp4"},
+        {".mp4", "mp4", "Untitled.mp4"},
+        {"clip", "m/p4", "clip.m_p4"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GenOutputPath(out, c.name, c.suffix), out + QLatin1Char('/') + c.file) << c.name.toStdString();
+}
+
+TEST(KWAVVideoArgvHelpersTest, OutputPathIsUniqueAndAbsolute)
+{
+    const QString out = makeTempDir();
+    writeFile(out + QStringLiteral("/clip.mp4"), "x");
+    EXPECT_EQ(GenOutputPath(out, QStringLiteral("clip"), QStringLiteral("mp4")), out + QStringLiteral("/clip (1).mp4"));
+    writeFile(out + QStringLiteral("/clip (1).mp4"), "x");
+    EXPECT_EQ(GenOutputPath(out, QStringLiteral("clip"), QStringLiteral("mp4")), out + QStringLiteral("/clip (2).mp4"));
+
+    const QString home = QDir::homePath();
+    EXPECT_EQ(GenOutputPath(QString(), QStringLiteral("clip"), QStringLiteral("mp4")), home + QStringLiteral("/clip.mp4"));
+    EXPECT_EQ(GenOutputPath(QStringLiteral(""), QStringLiteral("clip"), QStringLiteral("mp4")), home + QStringLiteral("/clip.mp4"));
+    EXPECT_EQ(GenOutputPath(QStringLiteral("Movies/../Films"), QStringLiteral("clip"), QStringLiteral("mp4")),
+              home + QStringLiteral("/Films/clip.mp4"));
+}
+
+// ---- Subtitle copies ----
+
+class KWAVVideoArgvSubtitleTest : public ::testing::Test {
+protected:
+    ScopedArgvTemporaryFolder temporary{makeTempDir()};
+    QString dir = makeTempDir();
+};
+
+// "日本語" and its encodings.
+const QByteArray kJapaneseUTF8 = QByteArray("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e");
+const QByteArray kJapaneseShiftJIS = QByteArray("\x93\xfa\x96\x7b\x8c\xea");
+const QByteArray kChineseBig5 = QByteArray("\xa4\xa4\xa4\xe5");   // "中文"
+const QByteArray kChineseUTF8 = QByteArray("\xe4\xb8\xad\xe6\x96\x87");
+const QByteArray kCue = QByteArray("1\n00:00:00,000 --> 00:00:01,000\n");
+
+TEST_F(KWAVVideoArgvSubtitleTest, ReencodesThreeCodePagesAndCopiesTheRest)
+{
+    struct Case {
+        const char *codePage;
+        QByteArray bytes;
+        QByteArray copied;        // expected content of the copy
+        const char *codePageAfter;
+    } cases[] = {
+        {"Shift_JIS", kCue + kJapaneseShiftJIS, kCue + kJapaneseUTF8, "UTF-8"},
+        {"SHIFT_JIS", kCue + kJapaneseShiftJIS, kCue + kJapaneseUTF8, "UTF-8"},
+        {"big5", kCue + kChineseBig5, kCue + kChineseUTF8, "UTF-8"},
+        {"UTF-16", QByteArray("\xff\xfe" "1\0\n\0", 6) + QByteArray("\xe5\x65", 2), QByteArray("1\n") + kJapaneseUTF8.left(3), "UTF-8"},
+        {"gb18030", kCue + QByteArray("\xd6\xd0"), kCue + QByteArray("\xd6\xd0"), "gb18030"},
+        {"WINDOWS-1251", kCue + QByteArray("\xc4\xee"), kCue + QByteArray("\xc4\xee"), "WINDOWS-1251"},
+        {nullptr, kCue, kCue, nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString path = writeFile(dir + QStringLiteral("/movie.srt"), c.bytes);
+        QString codePage = c.codePage ? QString::fromLatin1(c.codePage) : QString();
+        const QString copy = ConvertSubtitleToUTF8(path, &codePage);
+        ASSERT_FALSE(copy.isNull()) << c.codePage;
+        EXPECT_EQ(QFileInfo(copy).path(), temporary.folder());
+        EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("vrsub"))) << copy.toStdString();
+        EXPECT_TRUE(copy.endsWith(QStringLiteral(".srt")));
+        EXPECT_EQ(readFile(copy), c.copied) << c.codePage;
+        EXPECT_EQ(codePage, c.codePageAfter ? QString::fromLatin1(c.codePageAfter) : QString()) << c.codePage;
+    }
+}
+
+TEST_F(KWAVVideoArgvSubtitleTest, UnreadableTextOrFileGivesNoCopy)
+{
+    const QString broken = writeFile(dir + QStringLiteral("/broken.srt"), kCue + QByteArray("\x81\x20\xff"));
+    QString codePage = QStringLiteral("Shift_JIS");
+    EXPECT_TRUE(ConvertSubtitleToUTF8(broken, &codePage).isNull());
+    EXPECT_EQ(codePage, QStringLiteral("Shift_JIS"));   // changed only on success
+
+    codePage = QStringLiteral("UTF-8");
+    EXPECT_TRUE(ConvertSubtitleToUTF8(dir + QStringLiteral("/missing.srt"), &codePage).isNull());
+    EXPECT_TRUE(ConvertSubtitleToUTF8(dir, &codePage).isNull());
+    EXPECT_TRUE(QDir(temporary.folder()).entryList(QDir::Files).isEmpty()) << "no copy is left behind";
+}
+
+TEST_F(KWAVVideoArgvSubtitleTest, CopyExtensionIsFixedAndLowerCase)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"/a/movie.srt", "srt"}, {"/a/MOVIE.SRT", "srt"}, {"/a/movie.ASS", "ass"},   {"/a/movie.ssa", "ssa"},
+        {"/a/movie.vtt", "vtt"}, {"/a/movie.txt", "srt"}, {"/a/movie.s]r:t", "srt"}, {"/a/movie", "srt"},
+    };
+    for (const auto &[path, extension] : cases)
+        EXPECT_EQ(KWSubtitleCopyExtension(QString::fromUtf8(path)), QLatin1String(extension)) << path;
+}
+
+TEST_F(KWAVVideoArgvSubtitleTest, SubtitleStageAddsCharencOnlyForSrtInAnotherCodePage)
+{
+    const QString srt = writeFile(dir + QStringLiteral("/movie.srt"), kCue + QByteArray("\xd6\xd0"));
+    const QString ass = writeFile(dir + QStringLiteral("/movie.ass"), QByteArray("[Script Info]\n"));
+    const QString japanese = writeFile(dir + QStringLiteral("/jp.srt"), kCue + kJapaneseShiftJIS);
+    const QString copy = QStringLiteral("\\[VA\\]subtitles=filename=") + QRegularExpression::escape(temporary.folder())
+        + QStringLiteral("/vrsub\\w+\\.%1");
+    const struct {
+        QString path;
+        QString codePage;
+        QString pattern;
+    } cases[] = {
+        {srt, QStringLiteral("gb18030"), copy.arg(QStringLiteral("srt")) + QStringLiteral(":charenc=gb18030")},
+        {japanese, QStringLiteral("Shift_JIS"), copy.arg(QStringLiteral("srt"))},
+        {ass, QStringLiteral("gb18030"), copy.arg(QStringLiteral("ass"))},
+        {srt, QStringLiteral("utf-8"), copy.arg(QStringLiteral("srt"))},
+        {srt, QString(), copy.arg(QStringLiteral("srt"))},
+    };
+    for (const auto &c : cases) {
+        const QString stage = GenSubtitlesFilter(c.path, c.codePage);
+        EXPECT_TRUE(QRegularExpression(QLatin1Char('^') + c.pattern + QLatin1Char('$')).match(stage).hasMatch())
+            << stage.toStdString() << " for " << c.codePage.toStdString();
+    }
+    EXPECT_TRUE(GenSubtitlesFilter(dir + QStringLiteral("/missing.srt"), QStringLiteral("UTF-8")).isNull());
+}
+
+// ---- Stream marks and volume ----
+
+TEST(KWAVVideoArgvHelpersTest, StreamMarksByIdOrByIndex)
+{
+    auto item = makeItem();
+    auto subtitle = std::make_shared<KWTSubtitle>();
+    subtitle->setSid(4);
+    item->setVideoTracks({videoTrack(640, 360, 10, 25, 1), videoTrack(640, 360, 10, 25, -1)});
+    item->setAudioTracks({audioTrack(2), audioTrack(3)});
+    item->setSubtitleTracks({subtitle});
+    item->setting()->setAudioIndex(1);
+    item->setting()->setSubtitleIndex(0);
+    KWConvertOptions options = makeOptions(makeTempDir());
+
+    EXPECT_EQ(GenVideoStreamMark(item.get(), options, false), QStringLiteral("0:#1"));
+    EXPECT_EQ(GenVideoStreamMark(item.get(), options, true), QStringLiteral("[0:#1]"));
+    EXPECT_EQ(GenAudioStreamMark(item.get(), options, false), QStringLiteral("0:#3"));
+    EXPECT_EQ(GenSubtitleStreamMark(item.get(), options, true), QStringLiteral("[0:#4]"));
+
+    item->setting()->setVideoIndex(1);   // a stream without an id
+    EXPECT_EQ(GenVideoStreamMark(item.get(), options, false), QStringLiteral("0:v:1"));
+    item->setting()->setVideoIndex(0);
+
+    for (const char *format : {"Matroska", "WebM", "MPEG-PS"}) {
+        item->setFileFormat(QString::fromLatin1(format));
+        EXPECT_EQ(GenVideoStreamMark(item.get(), options, true), QStringLiteral("[0:v:0]")) << format;
+        EXPECT_EQ(GenAudioStreamMark(item.get(), options, false), QStringLiteral("0:a:1")) << format;
+        EXPECT_EQ(GenSubtitleStreamMark(item.get(), options, false), QStringLiteral("0:s:0")) << format;
+    }
+    item->setFileFormat(QStringLiteral("MPEG-4"));
+    options.safeModeEngine = 1;
+    EXPECT_EQ(GenVideoStreamMark(item.get(), options, false), QStringLiteral("0:v:0"));
+
+    item->setting()->setAudioIndex(5);
+    EXPECT_TRUE(GenAudioStreamMark(item.get(), options, false).isNull());
+}
+
+TEST(KWAVVideoArgvHelpersTest, VolumeFactorKeepsTwoDecimals)
+{
+    auto item = makeItem();
+    const std::pair<unsigned, const char *> cases[] = {
+        {100, nullptr}, {0, "volume=0.00[audio]"}, {40, "volume=0.40[audio]"}, {150, "volume=1.50[audio]"},
+        {250, "volume=2.50[audio]"}, {300, "volume=3.00[audio]"},
+    };
+    for (const auto &[volume, filter] : cases) {
+        item->setting()->setVolume(volume);
+        if (filter)
+            EXPECT_EQ(GenVolumeFilter(item.get()), QLatin1String(filter)) << volume;
+        else
+            EXPECT_TRUE(GenVolumeFilter(item.get()).isNull());
+    }
+}
+
+// ---- The video filter chain ----
+
+class KWAVVideoArgvFilterTest : public ::testing::Test {
+protected:
+    // An item addressed by index (its video stream has no id) with a profile of the resolution.
+    std::shared_ptr<KWFileNode> item(int width, int height, const char *resolution = "keep origin")
+    {
+        auto profile = makeProfile(h264ProfileDictionary(
+            {{"VideoResolution", QVariantMap{{"DefaultValue", QString::fromLatin1(resolution)}}}}));
+        auto node = makeItem(profile);
+        node->setVideoTracks({videoTrack(width, height, 10, 25, -1)});
+        return node;
+    }
+    QString chain(const std::shared_ptr<KWFileNode> &node, const QString &extra = QString(), bool burn = true)
+    {
+        return GenVideoFilter(node.get(), options, extra, burn);
+    }
+
+    ScopedArgvTemporaryFolder temporary{makeTempDir()};
+    KWConvertOptions options = makeOptions(makeTempDir());
+};
+
+TEST_F(KWAVVideoArgvFilterTest, NothingToDoGivesNoChain)
+{
+    EXPECT_TRUE(chain(item(640, 360)).isNull());
+    auto rotated = item(640, 360);
+    rotated->setting()->setRotationAngle(45);   // not a whole quarter turn
+    EXPECT_TRUE(chain(rotated).isNull());
+}
+
+TEST_F(KWAVVideoArgvFilterTest, PictureStages)
+{
+    struct Case {
+        const char *name;
+        int width, height;
+        const char *resolution;
+        std::function<void(KWNodeSetting &, KWConvertOptions &)> change;
+        const char *chain;
+    };
+    const auto crop = [](float x, float y, float w, float h) {
+        return [=](KWNodeSetting &s, KWConvertOptions &) {
+            s.setCropEnable(true);
+            s.setCropRectPercent({x, y, w, h});
+        };
+    };
+    const auto none = [](KWNodeSetting &, KWConvertOptions &) {};
+    const Case cases[] = {
+        {"deinterlace and scale", 1280, 720, "640x480",
+         [](KWNodeSetting &, KWConvertOptions &o) { o.deinterlace = 1; }, "[0:v:0]yadif=0,scale=640:360[video]"},
+        {"deinterlace, scale and pad", 1280, 720, "640x480",
+         [](KWNodeSetting &s, KWConvertOptions &o) {
+             o.deinterlace = 1;
+             s.setAutoExpandToProfile(true);
+         },
+         "[0:v:0]yadif=0,scale=640:360,pad=640:480:(ow-iw)/2:(oh-ih)/2[video]"},
+        {"keep origin rounds to 4", 642, 362, "keep origin", none, "[0:v:0]scale=644:364[video]"},
+        {"crop, sides of 4", 640, 360, "keep origin", crop(0, 0, 0.5f, 0.5f), "[0:v:0]crop=320:180:0:180[video]"},
+        {"crop of 1920x1080", 1920, 1080, "keep origin", crop(0.1f, 0.1f, 0.5f, 0.5f),
+         "[0:v:0]crop=960:540:192:432[video]"},
+        // Rounded up to 4, the crop would pass the bottom (184 + 184 > 362) or the right edge
+        // (484 + 160 > 642): it is moved back inside the picture.
+        {"crop kept inside, keep origin", 642, 362, "keep origin", crop(0, 0, 0.5f, 0.5f),
+         "[0:v:0]crop=324:184:0:178,scale=644:364[video]"},
+        {"crop kept inside, profile size", 642, 362, "640x480", crop(0, 0, 0.5f, 0.5f),
+         "[0:v:0]crop=324:184:0:178,scale=640:360[video]"},
+        {"crop at the right edge", 642, 362, "keep origin", crop(0.75f, 0.5f, 0.25f, 0.5f),
+         "[0:v:0]crop=160:184:482:0,scale=644:364[video]"},
+        {"whole picture crop of an odd size", 642, 362, "keep origin", crop(0, 0, 1, 1),
+         "[0:v:0]crop=640:360:0:0,scale=644:364[video]"},
+        {"empty crop rectangle", 640, 360, "keep origin", crop(0, 0, 0, 0), nullptr},
+        {"mirror", 640, 360, "keep origin", [](KWNodeSetting &s, KWConvertOptions &) { s.setMirror(true); },
+         "[0:v:0]hflip[video]"},
+        {"mirror between scale and pad", 1280, 720, "640x480",
+         [](KWNodeSetting &s, KWConvertOptions &) {
+             s.setMirror(true);
+             s.setAutoExpandToProfile(true);
+         },
+         "[0:v:0]scale=640:360,hflip,pad=640:480:(ow-iw)/2:(oh-ih)/2[video]"},
+        {"90", 640, 360, "keep origin", [](KWNodeSetting &s, KWConvertOptions &) { s.setRotationAngle(90); },
+         "[0:v:0]transpose=dir=1[video]"},
+        {"90 mirrored", 640, 360, "keep origin",
+         [](KWNodeSetting &s, KWConvertOptions &) {
+             s.setRotationAngle(100);
+             s.setMirror(true);
+         },
+         "[0:v:0]hflip,transpose=dir=1[video]"},
+        {"180", 640, 360, "keep origin", [](KWNodeSetting &s, KWConvertOptions &) { s.setRotationAngle(180); },
+         "[0:v:0]vflip,hflip[video]"},
+        {"180 mirrored", 640, 360, "keep origin",
+         [](KWNodeSetting &s, KWConvertOptions &) {
+             s.setRotationAngle(180);
+             s.setMirror(true);
+         },
+         "[0:v:0]vflip[video]"},
+        {"270", 640, 360, "keep origin", [](KWNodeSetting &s, KWConvertOptions &) { s.setRotationAngle(270); },
+         "[0:v:0]transpose=dir=2[video]"},
+        {"360", 640, 360, "keep origin", [](KWNodeSetting &s, KWConvertOptions &) { s.setRotationAngle(360); },
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        auto node = item(c.width, c.height, c.resolution);
+        KWConvertOptions caseOptions = options;
+        c.change(*node->setting(), caseOptions);
+        const QString result = GenVideoFilter(node.get(), caseOptions, QString(), true);
+        if (c.chain)
+            EXPECT_EQ(result, QLatin1String(c.chain)) << c.name;
+        else
+            EXPECT_TRUE(result.isNull()) << c.name << ": " << result.toStdString();
+    }
+}
+
+TEST_F(KWAVVideoArgvFilterTest, ExtraStageComesLast)
+{
+    const QString extra = QString::fromLatin1(kKWSafeModeFilterStage);
+    EXPECT_EQ(chain(item(640, 360), extra), QStringLiteral("[0:v:0]null[VDAPD];[VDAPD]setpts=N/(FRAME_RATE*TB)[video]"));
+
+    auto external = item(640, 360);
+    const QString srt = writeFile(makeTempDir() + QStringLiteral("/movie.srt"), QByteArray("1\n"));
+    external->addExtraSubtitle(srt);
+    external->setExtraSubtitleCodePage(QStringLiteral("UTF-8"));
+    external->setting()->setSubtitleIndex(0);
+    const QRegularExpression form(
+        QStringLiteral("^\\[0:v:0\\]null\\[VA\\];\\[VA\\]subtitles=filename=[^\\[]+/vrsub\\w+\\.srt\\[VDAPD\\];"
+                       "\\[VDAPD\\]setpts=N/\\(FRAME_RATE\\*TB\\)\\[video\\]$"));
+    const QString result = chain(external, extra);
+    EXPECT_TRUE(form.match(result).hasMatch()) << result.toStdString();
+    EXPECT_TRUE(chain(external, QString(), false).isNull()) << "without burning, the subtitle index is ignored";
+}
+
+TEST_F(KWAVVideoArgvFilterTest, PictureSubtitleIsScaledUnlessTheOutputIsLarger)
+{
+    const auto withPictureSubtitle = [&](const char *resolution) {
+        auto node = item(720, 480, resolution);
+        auto subtitle = std::make_shared<KWTSubtitle>();
+        subtitle->setCodecID(QStringLiteral("S_VOBSUB"));
+        node->setSubtitleTracks({subtitle});
+        node->setting()->setSubtitleIndex(0);
+        node->setting()->setAutoExpandToProfile(true);
+        return node;
+    };
+    EXPECT_EQ(chain(withPictureSubtitle("640x360")),
+              QStringLiteral("[0:v:0]scale=540:360,pad=640:360:(ow-iw)/2:(oh-ih)/2[VA];[0:s:0]scale=640:360,"
+                             "lut=u=128:v=128[sub];[VA][sub]overlay=main_w/2-overlay_w/2:main_h-overlay_h[video]"));
+    EXPECT_EQ(chain(withPictureSubtitle("1280x720")),
+              QStringLiteral("[0:v:0]scale=1080:720,pad=1280:720:(ow-iw)/2:(oh-ih)/2[VA];[0:s:0]lut=u=128:v=128[sub];"
+                             "[VA][sub]overlay=main_w/2-overlay_w/2:main_h-overlay_h[video]"));
+}
+
+TEST_F(KWAVVideoArgvFilterTest, WatermarkIsLaidOutOnTheOutputPicture)
+{
+    auto node = item(1280, 720, "640x360");
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(Qt::blue);
+    const QString logoPath = makeTempDir() + QStringLiteral("/logo.png");
+    ASSERT_TRUE(logo.save(logoPath));
+    node->setEnableWatermark(true);
+    node->setTypeOfWatermark(0);
+    node->setImagePathOfWatermark(logoPath);
+    node->setting()->setWatermarkRectPercent({0.3f, 0.3f, 0.3f, 0.3f});
+    node->setWatermarkTransparency(30);
+
+    const QString result = chain(node);
+    // 1 - 0.3 - 0.3 in single precision is just below 0.4: 360 x that truncates to 143.
+    const QRegularExpression form(QStringLiteral(
+        "^\\[0:v:0\\]scale=640:360\\[VB\\];movie=(.+/vrwm\\w+\\.png)\\[WM\\];\\[VB\\]\\[WM\\]overlay=192:143\\[video\\]$"));
+    const QRegularExpressionMatch match = form.match(result);
+    ASSERT_TRUE(match.hasMatch()) << result.toStdString();
+    const QImage picture(match.captured(1));
+    EXPECT_EQ(picture.size(), QSize(192, 108));
+    EXPECT_EQ(QFileInfo(match.captured(1)).path(), temporary.folder());
+
+    // With a subtitle as well, both stages follow the main chain.
+    const QString srt = writeFile(makeTempDir() + QStringLiteral("/movie.srt"), QByteArray("1\n"));
+    node->addExtraSubtitle(srt);
+    node->setting()->setSubtitleIndex(0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[0:v:0\\]scale=640:360\\[VA\\];\\[VA\\]subtitles=filename=[^;]+"
+                                                  "\\[VB\\];movie=[^;]+\\[WM\\];\\[VB\\]\\[WM\\]overlay=192:143\\[video\\]$"))
+                    .match(chain(node))
+                    .hasMatch())
+        << chain(node).toStdString();
+
+    node->setImagePathOfWatermark(makeTempDir() + QStringLiteral("/missing.png"));
+    node->setting()->setSubtitleIndex(-1);
+    EXPECT_EQ(chain(node), QStringLiteral("[0:v:0]scale=640:360[video]")) << "no picture, no stage";
+}
+
+TEST_F(KWAVVideoArgvFilterTest, FolderNamesAreEscapedInTheGraph)
+{
+    const QString hostile = makeTempDir() + QStringLiteral("/a:b, c'd [e]; f");
+    ASSERT_TRUE(QDir().mkpath(hostile));
+    KWAVVideoArgvSetTemporaryFolder(hostile);
+    auto node = item(640, 360);
+    node->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"), QByteArray("1\n")));
+    node->setting()->setSubtitleIndex(0);
+    const QString result = chain(node);
+    const QString escaped = KWFilterGraphValue(hostile);
+    EXPECT_TRUE(result.startsWith(QStringLiteral("[0:v:0]null[VA];[VA]subtitles=filename=") + escaped + QStringLiteral("/vrsub")))
+        << result.toStdString();
+    EXPECT_TRUE(result.contains(QStringLiteral("a\\\\:b\\,\\\\\\ c\\\\\\'d\\\\\\ \\[e\\]\\;\\\\\\ f"))) << result.toStdString();
+}
+
+// ---- The road with a subtitle carried as a stream ----
+
+void codec(KWVideoArgvPass &pass)
+{
+    pass.append("-c:v");
+    pass.append("libxvid");
+}
+
+const KWVideoArgvRoad kStreamRoad = {
+    .builder = "TestStreamSubtitleRoad",
+    .threads = KWThreadsRule::Never,
+    .keepOriginRate = &kKWKeepOriginRateFromSource,
+    .videoCodec = codec,
+    .subtitles = KWSubtitleMode::MuxStream,
+    .containerFormat = "matroska",
+};
+
+class KWAVVideoArgvStreamRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        node = makeItem();
+        node->profile()->videoFrameRate()->setCurrentValue(QStringLiteral("keep origin"));
+        node->profile()->videoAspect()->setCurrentValue(QStringLiteral("keep origin"));
+    }
+    QString build()
+    {
+        Argument argument(KWBuildVideoArgument(kStreamRoad, node.get(), 0, options));
+        return words(argument.get()).join(QLatin1Char(' '));
+    }
+
+    ScopedArgvTemporaryFolder temporary{makeTempDir()};
+    QString out = makeTempDir();
+    KWConvertOptions options = makeOptions(out);
+    std::shared_ptr<KWFileNode> node;
+};
+
+TEST_F(KWAVVideoArgvStreamRoadTest, ExternalSubtitleIsASecondInputAfterTheTrim)
+{
+    node->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"), QByteArray("1\n")));
+    node->setting()->setSubtitleIndex(0);
+    node->setting()->setTrimEnable(true);
+    node->setting()->setTrimStartPercent(0.1f);
+    node->setting()->setTrimEndPercent(0.5f);
+    const QRegularExpression form(QStringLiteral(
+        "^encoder -d -y -i /media/source.mp4 -ss 10 -t 40 -i \\S+/vrsub\\w+\\.srt -b:v 1500k -c:v libxvid "
+        "-c:a aac -b:a 128k -ar 44100 -ac 2 -c:s copy -map 0:#1 -map 0:#2 -map 1:0 -f matroska "
+        "-map_chapters -1 \\S+/clip\\.mp4$"));
+    const QString vector = build();
+    EXPECT_TRUE(form.match(vector).hasMatch()) << vector.toStdString();
+}
+
+TEST_F(KWAVVideoArgvStreamRoadTest, InnerSubtitleIsMappedAndNoneGivesSnInsideTheMapping)
+{
+    auto subtitle = std::make_shared<KWTSubtitle>();
+    subtitle->setSid(5);
+    subtitle->setCodecID(QStringLiteral("S_TEXT/UTF8"));
+    node->setSubtitleTracks({subtitle});
+    node->setting()->setSubtitleIndex(0);
+    EXPECT_EQ(build(), QStringLiteral("encoder -d -y -i /media/source.mp4 -b:v 1500k -c:v libxvid -c:a aac -b:a 128k "
+                                      "-ar 44100 -ac 2 -c:s copy -map 0:#1 -map 0:#2 -map 0:#5 -f matroska %1/clip.mp4")
+                           .arg(out));
+
+    node->setting()->setSubtitleIndex(-1);
+    node->setSameStreams(false);
+    EXPECT_EQ(build(), QStringLiteral("encoder -d -y -i /media/source.mp4 -b:v 1500k -c:v libxvid -c:a aac -b:a 128k "
+                                      "-ar 44100 -ac 2 -map 0:#1 -map 0:#2 -sn -f matroska %1/clip.mp4")
+                           .arg(out));
+    node->setSameStreams(true);
+    options.safeModeEngine = 1;   // the source's rate is written with the safe-mode engine
+    EXPECT_EQ(build(), QStringLiteral("encoder -d -y -i /media/source.mp4 -r 30000/1001 -b:v 1500k -c:v libxvid "
+                                      "-c:a aac -b:a 128k -ar 44100 -ac 2 -f matroska %1/clip.mp4")
+                           .arg(out));
+}
+
+} // namespace
