@@ -1,0 +1,704 @@
+#include "convertAndProfile/encoder/KWMEncoderCommand.h"
+
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// mencoder options that take no value; every other option takes the next argument.
+const QList<QByteArray> kFlagOptions = {
+    "-nosound", "-novideo", "-forcedsubsonly", "-quiet", "-really-quiet", "-ni", "-noskip",
+    "-nocache", "-noautosub", "-idx", "-forceidx", "-noodml", "-dumpstream", "-noconfig",
+};
+
+const QByteArray kDVDScheme = "dvd://";
+const QByteArray kDVDNavScheme = "dvdnav://";
+const QByteArray kNullOutput = "/dev/null";
+const QByteArray kIntermediateName = "intermediate.avi";
+const QByteArray kConcatListName = "parts.txt";
+
+// lavc flags that Debian's libavcodec refuses by name, and the private option that replaces them.
+const QByteArray kMotionVectorZeroFlag = "mv0";
+const QByteArray kCodedBlockPatternFlag = "cbp";
+const QByteArray kPrivateFlagsOption = "o";
+
+const QList<QByteArray> kAACEncoders = {"libfaac", "aac", "libfdk_aac", "faac"};
+const QList<QByteArray> kAC3Encoders = {"ac3", "ac3_fixed"};
+const QList<QByteArray> kMP2Encoders = {"mp2", "mp2fixed", "libtwolame"};
+// lavf formats whose parts ffmpeg joins (mencoder cannot re-mux them: their audio is AAC).
+const QList<QByteArray> kMP4FamilyFormats = {"ipod", "mov", "mp4", "psp", "3gp", "3g2"};
+// Output extensions of an audio-only AAC file that lives in an MP4 container.
+const QList<QString> kMP4AudioExtensions = {QStringLiteral("m4a"), QStringLiteral("m4b"),
+                                            QStringLiteral("m4r"), QStringLiteral("mp4")};
+const QByteArray kDefaultLavcAudioCodec = "mp2";   // mencoder's own default for -oac lavc
+
+enum class AudioEncoder { Other, AAC, AC3, MP2 };
+
+bool isPositiveNumber(const QByteArray &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok && value > 0;
+}
+
+QByteArray formatSeconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return QByteArray(text);
+}
+
+// "-ss" and "-endpos" as the builders write them: seconds, or [[hh:]mm:]ss[.ms].
+double parseTime(const QByteArray &text)
+{
+    double seconds = 0;
+    for (const QByteArray &part : text.trimmed().split(':')) {
+        bool ok = false;
+        const double value = part.toDouble(&ok);
+        if (!ok || value < 0)
+            return 0;
+        seconds = seconds * 60 + value;
+    }
+    return seconds;
+}
+
+AudioEncoder classify(const QByteArray &codec)
+{
+    if (kAACEncoders.contains(codec))
+        return AudioEncoder::AAC;
+    if (kAC3Encoders.contains(codec))
+        return AudioEncoder::AC3;
+    if (kMP2Encoders.contains(codec))
+        return AudioEncoder::MP2;
+    return AudioEncoder::Other;
+}
+
+QByteArray lavfFormat(const KWMEncoderCommandLine &line)
+{
+    return KWMEncoderSubOption(KWMEncoderParseSubOptions(line.value("-lavfopts")), "format");
+}
+
+bool isFileSource(const QByteArray &source)
+{
+    return !source.contains("://");
+}
+
+// Drops "-srate"/"-channels" values that mencoder cannot parse, and lavcresample filters
+// without a rate.
+void dropUnparsableAudioValues(KWMEncoderCommandLine &line, QStringList &changes)
+{
+    for (const char *option : {"-srate", "-channels"}) {
+        const QByteArray value = line.value(option);
+        if (!value.isNull() && !isPositiveNumber(value)) {
+            line.remove(option);
+            changes << QStringLiteral("%1 \"%2\" left out (not a number)")
+                           .arg(QString::fromUtf8(option), QString::fromUtf8(value));
+        }
+    }
+    const QByteArray filters = line.value("-af");
+    if (filters.isNull())
+        return;
+    QList<QByteArray> kept;
+    for (const QByteArray &filter : filters.split(',')) {
+        if (filter.startsWith("lavcresample=") && !isPositiveNumber(filter.mid(13).split(':').first())) {
+            changes << QStringLiteral("-af filter \"%1\" left out (no rate)").arg(QString::fromUtf8(filter));
+            continue;
+        }
+        kept.append(filter);
+    }
+    if (kept.isEmpty())
+        line.remove("-af");
+    else
+        line.setValue("-af", kept.join(','));
+}
+
+// mv0 and cbp become libavcodec's private flags.
+void mendLavcFlags(KWMEncoderCommandLine &line, QStringList &changes)
+{
+    if (!line.has("-lavcopts"))
+        return;
+    KWMEncoderSubOptions options = KWMEncoderParseSubOptions(line.value("-lavcopts"));
+    QByteArray flags;
+    options.removeIf([&](const QPair<QByteArray, QByteArray> &option) {
+        if (!option.second.isNull())
+            return false;
+        if (option.first == kMotionVectorZeroFlag)
+            flags += "+mv0";
+        else if (option.first == kCodedBlockPatternFlag)
+            flags += "+cbp_rd";
+        else
+            return false;
+        return true;
+    });
+    if (flags.isEmpty())
+        return;
+    const QByteArray setting = "mpv_flags=" + flags;
+    auto existing = std::find_if(options.begin(), options.end(),
+                                 [](const auto &option) { return option.first == kPrivateFlagsOption; });
+    if (existing != options.end())
+        existing->second += "," + setting;
+    else
+        options.append({kPrivateFlagsOption, setting});
+    line.setValue("-lavcopts", KWMEncoderJoinSubOptions(options));
+    changes << QStringLiteral("-lavcopts flags %1 given as o=%2")
+                   .arg(QString::fromUtf8(flags), QString::fromUtf8(setting));
+}
+
+QList<QByteArray> ffmpegHead()
+{
+    return {"-hide_banner", "-nostdin", "-nostats", "-progress", "pipe:1", "-y"};
+}
+
+// The merge of MP4-family parts: ffmpeg's concat demuxer, stream for stream.
+void planConcat(const KWMEncoderCommandLine &line, const KWMEncoderPlanContext &context,
+                KWMEncoderPlan &plan)
+{
+    plan.route = KWMEncoderRoute::FFmpegConcat;
+    QByteArray list;
+    for (const QByteArray &source : line.sources()) {
+        const QString path = QFileInfo(QFile::decodeName(source)).absoluteFilePath();
+        const QString entry = KWConcatListLine(path);
+        if (entry.isNull()) {
+            plan.refusal = QStringLiteral("the part %1 cannot be named in a concat list").arg(path);
+            return;
+        }
+        plan.parts.append(QFile::encodeName(path));
+        list += entry.toUtf8();
+    }
+    plan.concatList = list;
+    plan.concatListPath = QFile::encodeName(context.workFolder) + "/" + kConcatListName;
+    KWMEncoderStep step;
+    step.program = KWMEncoderProgram::FFmpeg;
+    step.output = line.value("-o");
+    step.arguments = ffmpegHead();
+    step.arguments << "-f" << "concat" << "-safe" << "0" << "-i" << plan.concatListPath
+                   << "-map" << "0:v?" << "-map" << "0:a?" << "-c" << "copy"
+                   << "-f" << lavfFormat(line) << step.output;
+    plan.steps.append(step);
+    plan.changes << QStringLiteral("%1 parts joined by ffmpeg's concat demuxer").arg(plan.parts.size());
+    if (line.has("-aspect"))
+        plan.changes << QStringLiteral("-aspect %1 not applied again: the parts carry it")
+                            .arg(QString::fromUtf8(line.value("-aspect")));
+}
+
+// PCM into a temporary AVI, then ffmpeg encodes the audio into the container asked for.
+void planTwoStep(KWMEncoderCommandLine &line, AudioEncoder encoder, const QByteArray &bitrate,
+                 const KWMEncoderPlanContext &context, KWMEncoderPlan &plan)
+{
+    const QByteArray output = line.value("-o");
+    const bool audioOnly = line.value("-of") == "rawaudio" || line.value("-ovc") == "frameno";
+    const QByteArray codec = encoder == AudioEncoder::AAC ? "aac" : "ac3";
+    QByteArray format = KWMEncoderFFmpegFormat(line);
+    if (line.value("-of") == "rawaudio" && format.isEmpty())
+        format = codec == "aac" ? "adts" : "ac3";
+    if (format.isEmpty()) {
+        plan.refusal = QStringLiteral("no container for the audio step (-of %1)")
+                           .arg(QString::fromUtf8(line.value("-of")));
+        return;
+    }
+    const bool firstPass = output == kNullOutput;
+
+    line.setValue("-oac", "pcm");
+    line.remove("-faacopts");
+    line.setValue("-of", "avi");
+    line.remove("-lavfopts");
+    line.remove("-mpegopts");
+    plan.intermediatePath = QFile::encodeName(context.workFolder) + "/" + kIntermediateName;
+    if (!firstPass)
+        line.setValue("-o", plan.intermediatePath);
+
+    KWMEncoderStep encode;
+    encode.arguments = line.arguments();
+    encode.output = firstPass ? QByteArray() : plan.intermediatePath;
+    encode.expectsAudio = !line.has("-nosound");
+    plan.steps.append(encode);
+    if (firstPass) {
+        plan.route = KWMEncoderRoute::MEncoder;
+        plan.changes << QStringLiteral("first pass: audio written as PCM into an AVI");
+        return;
+    }
+
+    plan.route = KWMEncoderRoute::MEncoderThenFFmpeg;
+    KWMEncoderStep mux;
+    mux.program = KWMEncoderProgram::FFmpeg;
+    mux.output = output;
+    mux.arguments = ffmpegHead();
+    mux.arguments << "-i" << plan.intermediatePath;
+    if (audioOnly)
+        mux.arguments << "-vn" << "-map" << "0:a?";
+    else
+        mux.arguments << "-map" << "0:v?" << "-map" << "0:a?" << "-c:v" << "copy";
+    mux.arguments << "-c:a" << codec;
+    if (isPositiveNumber(bitrate))
+        mux.arguments << "-b:a" << bitrate.trimmed() + "k";
+    mux.arguments << "-f" << format << output;
+    plan.steps.append(mux);
+    plan.changes << QStringLiteral("audio written as PCM into a temporary AVI, then encoded to %1 by ffmpeg (-f %2)")
+                        .arg(QString::fromUtf8(codec), QString::fromUtf8(format));
+}
+
+} // namespace
+
+QString KWMEncoderPath()
+{
+    const QByteArray chosen = qgetenv(kKWMEncoderEnvironmentVariable);
+    if (!chosen.isEmpty())
+        return KWProcessRunner::findProgram(QFile::decodeName(chosen));
+    return KWProcessRunner::findProgram(QStringLiteral("mencoder"));
+}
+
+// ---- KWMEncoderCommandLine ----
+
+KWMEncoderCommandLine KWMEncoderCommandLine::parse(const QList<QByteArray> &arguments)
+{
+    KWMEncoderCommandLine line;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QByteArray &word = arguments[i];
+        KWMEncoderArgument argument;
+        argument.name = word;
+        if (word.size() < 2 || !word.startsWith('-')) {
+            argument.isSource = true;
+        } else if (!kFlagOptions.contains(word) && i + 1 < arguments.size()) {
+            argument.hasValue = true;
+            argument.value = arguments[++i];
+        }
+        line.m_arguments.append(argument);
+    }
+    return line;
+}
+
+QList<QByteArray> KWMEncoderCommandLine::arguments() const
+{
+    QList<QByteArray> words;
+    for (const KWMEncoderArgument &argument : m_arguments) {
+        words.append(argument.name);
+        if (argument.hasValue)
+            words.append(argument.value);
+    }
+    return words;
+}
+
+QList<QByteArray> KWMEncoderCommandLine::sources() const
+{
+    QList<QByteArray> found;
+    for (const KWMEncoderArgument &argument : m_arguments) {
+        if (argument.isSource)
+            found.append(argument.name);
+    }
+    return found;
+}
+
+bool KWMEncoderCommandLine::has(const QByteArray &option) const
+{
+    return std::any_of(m_arguments.begin(), m_arguments.end(), [&](const KWMEncoderArgument &a) {
+        return !a.isSource && a.name == option;
+    });
+}
+
+QByteArray KWMEncoderCommandLine::value(const QByteArray &option) const
+{
+    for (auto it = m_arguments.rbegin(); it != m_arguments.rend(); ++it) {
+        if (!it->isSource && it->name == option)
+            return it->hasValue ? it->value : QByteArray("");
+    }
+    return QByteArray();
+}
+
+void KWMEncoderCommandLine::setValue(const QByteArray &option, const QByteArray &value)
+{
+    bool found = false;
+    for (KWMEncoderArgument &argument : m_arguments) {
+        if (!argument.isSource && argument.name == option) {
+            argument.value = value;
+            argument.hasValue = true;
+            found = true;
+        }
+    }
+    if (!found)
+        append(option, value);
+}
+
+void KWMEncoderCommandLine::append(const QByteArray &option, const QByteArray &value)
+{
+    KWMEncoderArgument argument;
+    argument.name = option;
+    argument.value = value;
+    argument.hasValue = true;
+    m_arguments.append(argument);
+}
+
+void KWMEncoderCommandLine::remove(const QByteArray &option)
+{
+    m_arguments.removeIf([&](const KWMEncoderArgument &a) { return !a.isSource && a.name == option; });
+}
+
+void KWMEncoderCommandLine::replaceSources(const QList<QByteArray> &sources)
+{
+    m_arguments.removeIf([](const KWMEncoderArgument &a) { return a.isSource; });
+    for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
+        KWMEncoderArgument argument;
+        argument.name = *it;
+        argument.isSource = true;
+        m_arguments.prepend(argument);
+    }
+}
+
+// ---- Sub-options ----
+
+KWMEncoderSubOptions KWMEncoderParseSubOptions(const QByteArray &text)
+{
+    KWMEncoderSubOptions options;
+    if (text.isEmpty())
+        return options;
+    for (const QByteArray &part : text.split(':')) {
+        const qsizetype equals = part.indexOf('=');
+        if (equals < 0)
+            options.append({part, QByteArray()});
+        else
+            options.append({part.left(equals), part.mid(equals + 1)});
+    }
+    return options;
+}
+
+QByteArray KWMEncoderJoinSubOptions(const KWMEncoderSubOptions &options)
+{
+    QList<QByteArray> parts;
+    for (const auto &[key, value] : options)
+        parts.append(value.isNull() ? key : key + "=" + value);
+    return parts.join(':');
+}
+
+QByteArray KWMEncoderSubOption(const KWMEncoderSubOptions &options, const QByteArray &key)
+{
+    for (const auto &[name, value] : options) {
+        if (name == key)
+            return value.isNull() ? QByteArray("") : value;
+    }
+    return QByteArray();
+}
+
+// ---- Sources and formats ----
+
+std::optional<KWMEncoderDVDSource> KWMEncoderDVDSourceOf(const KWMEncoderCommandLine &line)
+{
+    const QList<QByteArray> sources = line.sources();
+    if (sources.isEmpty())
+        return std::nullopt;
+    const QByteArray &first = sources.first();
+    KWMEncoderDVDSource source;
+    QByteArray number;
+    if (first.startsWith(kDVDNavScheme)) {
+        source.navigation = true;
+        number = first.mid(kDVDNavScheme.size());
+    } else if (first.startsWith(kDVDScheme)) {
+        number = first.mid(kDVDScheme.size());
+    } else {
+        return std::nullopt;
+    }
+    bool ok = true;
+    source.title = number.isEmpty() ? 1 : number.toInt(&ok);
+    if (!ok || source.title < 1)
+        return std::nullopt;
+    source.device = line.value("-dvd-device");
+    return source;
+}
+
+QByteArray KWMEncoderFFmpegFormat(const KWMEncoderCommandLine &line)
+{
+    const QByteArray muxer = line.value("-of");
+    if (muxer == "lavf") {
+        const QByteArray format = lavfFormat(line);
+        return format == "wmv" ? QByteArray("asf") : format;
+    }
+    if (muxer == "mpeg") {
+        const QByteArray format = KWMEncoderSubOption(KWMEncoderParseSubOptions(line.value("-mpegopts")), "format");
+        if (format.startsWith("dvd"))
+            return "dvd";
+        return format.startsWith("mpeg1") ? QByteArray("mpeg") : QByteArray("vob");
+    }
+    if (muxer.isNull() || muxer == "avi")
+        return "avi";
+    if (muxer == "rawaudio") {
+        const QString extension = QFileInfo(QFile::decodeName(line.value("-o"))).suffix().toLower();
+        return kMP4AudioExtensions.contains(extension) ? QByteArray("ipod") : QByteArray();
+    }
+    return QByteArray();
+}
+
+// ---- The plan ----
+
+KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int duration,
+                                  const KWMEncoderPlanContext &context)
+{
+    KWMEncoderPlan plan;
+    KWMEncoderCommandLine line = KWMEncoderCommandLine::parse(arguments);
+    const QList<QByteArray> sources = line.sources();
+    if (sources.isEmpty()) {
+        plan.refusal = QStringLiteral("the vector names no source");
+        return plan;
+    }
+    const QByteArray output = line.value("-o");
+    if (output.isEmpty()) {
+        plan.refusal = QStringLiteral("the vector names no output (-o)");
+        return plan;
+    }
+
+    const bool allFiles = std::all_of(sources.begin(), sources.end(), isFileSource);
+    if (allFiles && line.value("-ovc") == "copy" && line.value("-of") == "lavf"
+        && kMP4FamilyFormats.contains(lavfFormat(line))) {
+        planConcat(line, context, plan);
+        return plan;
+    }
+
+    const std::optional<KWMEncoderDVDSource> dvd = KWMEncoderDVDSourceOf(line);
+    std::optional<KWMEncoderTitleInfo> title;
+    if (dvd && context.titleInfo)
+        title = context.titleInfo(dvd->device, dvd->title);
+    const double start = parseTime(line.value("-ss"));
+
+    if (dvd && line.has("-aid")) {
+        const QByteArray given = line.value("-aid");
+        bool ok = false;
+        const int position = given.toInt(&ok);
+        if (!title) {
+            plan.changes << QStringLiteral("-aid %1 left as written: the title's structure could not be read")
+                                .arg(QString::fromUtf8(given));
+        } else if (!ok || position < 0 || position >= title->audioStreamIds.size()) {
+            plan.changes << QStringLiteral("-aid %1 left as written: the title has %2 audio tracks")
+                                .arg(QString::fromUtf8(given)).arg(title->audioStreamIds.size());
+        } else {
+            const int stream = title->audioStreamIds[position];
+            line.setValue("-aid", QByteArray::number(stream));
+            plan.changes << QStringLiteral("-aid %1 is stream %2").arg(position).arg(stream);
+        }
+    }
+
+    if (dvd && dvd->navigation && !line.has("-endpos")) {
+        const double length = title ? title->lengthSeconds - start : 0;
+        if (length > 0) {
+            line.append("-endpos", formatSeconds(length));
+            plan.changes << QStringLiteral("dvdnav bounded by the title: -endpos %1")
+                                .arg(QString::fromUtf8(formatSeconds(length)));
+        } else {
+            // Unbounded, dvdnav may never end: read the title without the disc's navigation.
+            QList<QByteArray> plain = sources;
+            plain[0] = kDVDScheme + QByteArray::number(dvd->title);
+            line.replaceSources(plain);
+            plan.changes << QStringLiteral("%1 read as %2: the title's length is not known")
+                                .arg(QString::fromUtf8(sources.first()), QString::fromUtf8(plain.first()));
+        }
+    }
+
+    if (duration > 0)
+        plan.seconds = duration;
+    else if (line.has("-endpos"))
+        plan.seconds = parseTime(line.value("-endpos"));
+    else if (title && title->lengthSeconds > start)
+        plan.seconds = title->lengthSeconds - start;
+
+    dropUnparsableAudioValues(line, plan.changes);
+    mendLavcFlags(line, plan.changes);
+
+    const QByteArray audioCodec = line.value("-oac");
+    AudioEncoder encoder = AudioEncoder::Other;
+    QByteArray bitrate;
+    if (audioCodec == "faac") {
+        encoder = AudioEncoder::AAC;
+        bitrate = KWMEncoderSubOption(KWMEncoderParseSubOptions(line.value("-faacopts")), "br");
+    } else if (audioCodec == "lavc") {
+        const KWMEncoderSubOptions options = KWMEncoderParseSubOptions(line.value("-lavcopts"));
+        QByteArray lavcCodec = KWMEncoderSubOption(options, "acodec");
+        if (lavcCodec.isEmpty())
+            lavcCodec = kDefaultLavcAudioCodec;
+        encoder = classify(lavcCodec);
+        bitrate = KWMEncoderSubOption(options, "abitrate");
+    }
+
+    if (encoder == AudioEncoder::AAC || encoder == AudioEncoder::AC3) {
+        planTwoStep(line, encoder, bitrate, context, plan);
+        return plan;
+    }
+    if (encoder == AudioEncoder::MP2) {
+        line.setValue("-oac", "twolame");
+        if (isPositiveNumber(bitrate))
+            line.setValue("-twolameopts", "br=" + bitrate.trimmed());
+        plan.changes << QStringLiteral("MP2 audio encoded by twolame");
+    }
+
+    KWMEncoderStep step;
+    step.arguments = line.arguments();
+    step.output = output == kNullOutput ? QByteArray() : output;
+    step.expectsAudio = !line.has("-nosound") && line.has("-oac");
+    plan.steps.append(step);
+    return plan;
+}
+
+// ---- Output lines ----
+
+namespace {
+
+QByteArray leftTrimmed(const QByteArray &line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    return line.mid(i);
+}
+
+// Reads a number at pos (digits with at most one point; a leading minus for signed numbers);
+// the position moves past it. False when there is no digit.
+bool readNumber(const QByteArray &text, qsizetype &pos, bool allowSign, double &value)
+{
+    const qsizetype begin = pos;
+    if (allowSign && pos < text.size() && text[pos] == '-')
+        ++pos;
+    bool digits = false;
+    bool point = false;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        ++pos;
+    }
+    if (!digits) {
+        pos = begin;
+        return false;
+    }
+    value = text.mid(begin, pos - begin).toDouble();
+    return true;
+}
+
+void skipBlanks(const QByteArray &text, qsizetype &pos)
+{
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
+}
+
+bool expect(const QByteArray &text, qsizetype &pos, const char *mark)
+{
+    const QByteArray wanted(mark);
+    if (text.mid(pos, wanted.size()) != wanted)
+        return false;
+    pos += wanted.size();
+    return true;
+}
+
+struct Summary {
+    double seconds = -1;
+    qint64 frames = -1;
+};
+
+// "Video stream: 1376.045 kbit/s  (172005 B/s)  size: 1252201 bytes  7.280 secs  201 frames"
+Summary parseSummary(const QByteArray &line)
+{
+    Summary summary;
+    const QList<QByteArray> words = line.simplified().split(' ');
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        bool ok = false;
+        if (words[i] == "secs") {
+            const double value = words[i - 1].toDouble(&ok);
+            if (ok)
+                summary.seconds = value;
+        } else if (words[i] == "frames") {
+            const qint64 value = words[i - 1].toLongLong(&ok);
+            if (ok)
+                summary.frames = value;
+        }
+    }
+    return summary;
+}
+
+} // namespace
+
+KWMEncoderLineKind KWMEncoderClassifyLine(const QByteArray &line)
+{
+    const QByteArray text = leftTrimmed(line);
+    if (text.startsWith("Pos:"))
+        return KWMEncoderLineKind::Status;
+    if (text.endsWith(" file format detected."))
+        return KWMEncoderLineKind::FormatDetected;
+    if (text.startsWith("Video stream:")) {
+        // Counted only when frames were written; a summary cut short does not count.
+        const Summary summary = parseSummary(text);
+        return summary.frames > 0 ? KWMEncoderLineKind::VideoSummary : KWMEncoderLineKind::Other;
+    }
+    if (text.startsWith("Audio stream:")) {
+        const Summary summary = parseSummary(text);
+        return summary.seconds > 0 ? KWMEncoderLineKind::AudioSummary : KWMEncoderLineKind::Other;
+    }
+    return KWMEncoderLineKind::Other;
+}
+
+std::optional<KWMEncoderStatus> KWMEncoderParseStatusLine(const QByteArray &line)
+{
+    const QByteArray text = leftTrimmed(line);
+    qsizetype pos = 0;
+    if (!expect(text, pos, "Pos:"))
+        return std::nullopt;
+    KWMEncoderStatus status;
+    double value = 0;
+    skipBlanks(text, pos);
+    if (!readNumber(text, pos, true, value) || !expect(text, pos, "s"))
+        return std::nullopt;
+    status.position = std::max(0.0, value);
+
+    skipBlanks(text, pos);
+    if (!readNumber(text, pos, false, value) || !expect(text, pos, "f"))
+        return status;
+    status.frames = qint64(value);
+
+    skipBlanks(text, pos);
+    if (!expect(text, pos, "("))
+        return status;
+    skipBlanks(text, pos);
+    if (!readNumber(text, pos, false, value) || !expect(text, pos, "%)"))
+        return status;
+    status.percent = int(value);
+
+    skipBlanks(text, pos);
+    if (readNumber(text, pos, false, value) && expect(text, pos, "fps"))
+        status.fps = value;
+    return status;
+}
+
+int KWMEncoderPercent(const KWMEncoderStatus &status, double seconds)
+{
+    double percent = -1;
+    if (seconds > 0 && status.position >= 0)
+        percent = status.position / seconds * 100;
+    else if (status.percent >= 0)
+        percent = status.percent;
+    if (percent < 0 || !std::isfinite(percent))
+        return -1;
+    return int(std::min(100.0, percent));
+}
+
+KWMEncoderEnd KWMEncoderJudgeStep(const KWMEncoderStepFacts &facts, QString *reason)
+{
+    const auto fail = [&](const QString &why) {
+        if (reason)
+            *reason = why;
+        return KWMEncoderEnd::Failed;
+    };
+    if (facts.result.stopped())
+        return KWMEncoderEnd::Stopped;
+    if (!facts.result.succeeded())
+        return fail(facts.result.description());
+    if (facts.isMEncoder && !facts.sawVideoSummary)
+        return fail(QStringLiteral("exited with 0 but wrote no video (no \"Video stream:\" summary)"));
+    if (facts.isMEncoder && facts.expectsAudio && !facts.sawAudioSummary)
+        return fail(QStringLiteral("exited with 0 but wrote no audio (no \"Audio stream:\" summary)"));
+    return KWMEncoderEnd::Succeeded;
+}

@@ -1,0 +1,180 @@
+#pragma once
+// The pure side of the encoder core: how a DVD builder's MEncoder-style vector becomes the
+// programs this machine runs, how mencoder's output lines are read, and how the end of a step
+// is judged. No process is started here.
+//
+// The builders' vectors are kept as they are written; what Debian's mencoder lacks or refuses is
+// mended here, never in the builders:
+// - slot 0 ("encoder") becomes the mencoder program;
+// - "-aid" carries the track's position in the title; mencoder wants its stream id
+//   (AC-3 128+n, DTS 136+n, LPCM 160+n, MPEG audio n), read from the title's structure;
+// - "dvdnav://N" follows the disc's navigation past the title's end (or forever): without an
+//   "-endpos" the run is bounded by the title's length minus the start;
+// - "-oac faac", and "-oac lavc" with AAC or AC-3, cannot encode here: mencoder writes PCM into
+//   a temporary AVI, then ffmpeg encodes the audio into the container asked for (the first of
+//   two passes writes nowhere and skips that step); MP2 through lavc becomes "-oac twolame";
+// - lavc's "mv0" and "cbp" flags are refused: they become "o=mpv_flags=+mv0+cbp_rd";
+// - "-srate"/"-channels" values that are not positive numbers ("keep origin", 0) and a
+//   "lavcresample" without a number are parse errors: they are left out;
+// - a merge of MP4-family parts (lavf ipod, mov, mp4, psp, 3gp, 3g2 with "-ovc copy") is
+//   joined by ffmpeg's concat demuxer, stream for stream.
+
+#include "platform/KWProcessRunner.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QPair>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <optional>
+
+// ---- Locating mencoder ----
+
+inline constexpr char kKWMEncoderEnvironmentVariable[] = "VELMORA_MENCODER";
+// VELMORA_MENCODER when set (null when it is not an executable), else "mencoder" on PATH; null
+// when there is none.
+QString KWMEncoderPath();
+
+// ---- The vector as options ----
+
+// One argument of a vector after slot 0: a source (an argument that is neither an option nor
+// an option's value) or an option with its value, in the order written.
+struct KWMEncoderArgument {
+    QByteArray name;          // "-oac"; for a source, the source itself
+    QByteArray value;         // the option's value, if it takes one
+    bool isSource = false;
+    bool hasValue = false;
+};
+
+class KWMEncoderCommandLine {
+public:
+    // Reads the arguments after slot 0. Options take one value except the known flags
+    // ("-nosound", "-forcedsubsonly", ...).
+    static KWMEncoderCommandLine parse(const QList<QByteArray> &arguments);
+    QList<QByteArray> arguments() const;
+
+    QList<QByteArray> sources() const;
+    bool has(const QByteArray &option) const;
+    // The value of the last occurrence; null when absent.
+    QByteArray value(const QByteArray &option) const;
+    // Sets the value of every occurrence; appends the option when it is absent.
+    void setValue(const QByteArray &option, const QByteArray &value);
+    void append(const QByteArray &option, const QByteArray &value);
+    void remove(const QByteArray &option);
+    void replaceSources(const QList<QByteArray> &sources);
+
+private:
+    QList<KWMEncoderArgument> m_arguments;
+};
+
+// "a=b:c:d=e" as (key, value) pairs in order; a key without "=" has a null value.
+using KWMEncoderSubOptions = QList<QPair<QByteArray, QByteArray>>;
+KWMEncoderSubOptions KWMEncoderParseSubOptions(const QByteArray &text);
+QByteArray KWMEncoderJoinSubOptions(const KWMEncoderSubOptions &options);
+// The value of the first key; null when absent.
+QByteArray KWMEncoderSubOption(const KWMEncoderSubOptions &options, const QByteArray &key);
+
+// ---- DVD source ----
+
+struct KWMEncoderDVDSource {
+    QByteArray device;   // the "-dvd-device" value
+    int title = 0;       // from 1
+    bool navigation = false;   // dvdnav://
+};
+// The DVD title of a vector whose first source is "dvd://N" or "dvdnav://N"; nullopt otherwise.
+std::optional<KWMEncoderDVDSource> KWMEncoderDVDSourceOf(const KWMEncoderCommandLine &line);
+
+// What the run needs to know about a DVD title.
+struct KWMEncoderTitleInfo {
+    double lengthSeconds = 0;     // 0 when unknown
+    QList<int> audioStreamIds;    // mencoder's stream id of each audio track, by position
+};
+
+// ---- The plan of a run ----
+
+enum class KWMEncoderProgram { MEncoder, FFmpeg };
+
+struct KWMEncoderStep {
+    KWMEncoderProgram program = KWMEncoderProgram::MEncoder;
+    QList<QByteArray> arguments;   // after the program
+    QByteArray output;             // must exist and not be empty afterwards; empty: nothing to check
+    bool expectsAudio = false;     // mencoder must report an "Audio stream:" summary
+};
+
+enum class KWMEncoderRoute {
+    MEncoder,            // one mencoder step
+    MEncoderThenFFmpeg,  // PCM into a temporary AVI, then ffmpeg encodes the audio
+    FFmpegConcat,        // ffmpeg's concat demuxer joins the parts
+};
+
+struct KWMEncoderPlan {
+    KWMEncoderRoute route = KWMEncoderRoute::MEncoder;
+    QList<KWMEncoderStep> steps;
+    QList<QByteArray> parts;       // FFmpegConcat: the inputs, absolute, in order
+    QByteArray concatList;         // FFmpegConcat: the list file's text
+    QByteArray concatListPath;
+    QByteArray intermediatePath;   // MEncoderThenFFmpeg: the temporary AVI
+    double seconds = 0;            // what the run converts, for the percent; 0 when unknown
+    QStringList changes;           // what the adapter changed, one phrase each, for the log
+    QString refusal;               // not null: the vector cannot run here (the reason)
+};
+
+struct KWMEncoderPlanContext {
+    QString workFolder;   // private folder of this run: the temporary AVI, the concat list
+    // The title's structure (device, title number from 1); nullopt when it cannot be read.
+    std::function<std::optional<KWMEncoderTitleInfo>(const QByteArray &device, int title)> titleInfo;
+};
+
+// The plan for the arguments after slot 0. duration: the record's duration (seconds; 0 = the
+// whole source).
+KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int duration,
+                                  const KWMEncoderPlanContext &context);
+
+// The container ffmpeg writes for a vector's "-of" choice when the audio is encoded by ffmpeg.
+// Empty when there is none.
+QByteArray KWMEncoderFFmpegFormat(const KWMEncoderCommandLine &line);
+
+// ---- mencoder's output ----
+
+enum class KWMEncoderLineKind {
+    Other,
+    Status,          // "Pos:  19.9s    601f (100%)  0.00fps Trem: ..."
+    FormatDetected,  // "MPEG-PS file format detected.": one per input file
+    VideoSummary,    // "Video stream: ... secs ... frames", written when the file is closed
+    AudioSummary,    // "Audio stream: ... secs"
+};
+KWMEncoderLineKind KWMEncoderClassifyLine(const QByteArray &line);
+
+// A status line's fields. A field counts only when it was read up to its own end mark ('s',
+// 'f', "%)", "fps"), so a line cut short never gives a shortened number; -1 where a field was
+// not read.
+struct KWMEncoderStatus {
+    double position = -1;   // seconds written
+    qint64 frames = -1;
+    int percent = -1;       // mencoder's own figure: of the whole input, not of the run
+    double fps = -1;
+};
+// nullopt when the line is not a status line or not even its position could be read.
+std::optional<KWMEncoderStatus> KWMEncoderParseStatusLine(const QByteArray &line);
+
+// Percent of the run: position against the seconds the run converts, else mencoder's own
+// figure (merges, whose figure restarts with every part); clamped to 0..100; -1 when neither.
+int KWMEncoderPercent(const KWMEncoderStatus &status, double seconds);
+
+// ---- The end of a step ----
+
+enum class KWMEncoderEnd { Succeeded, Stopped, Failed };
+
+struct KWMEncoderStepFacts {
+    KWProcessResult result;
+    bool isMEncoder = true;
+    bool sawVideoSummary = false;
+    bool sawAudioSummary = false;
+    bool expectsAudio = false;
+};
+// Stopped by the user first; then the runner's outcome (crash, exit code, missing or empty
+// output); then, for mencoder, which exits 0 after many failures, its closing summary. reason
+// receives a phrase for the log when the step failed.
+KWMEncoderEnd KWMEncoderJudgeStep(const KWMEncoderStepFacts &facts, QString *reason);

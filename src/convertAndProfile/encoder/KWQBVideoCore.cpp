@@ -1,0 +1,463 @@
+// The encoder core on mencoder and ffmpeg child processes (the C API of KWQBVideoCore.h).
+
+#include "convertAndProfile/encoder/KWQBVideoCore.h"
+
+#include "Utilities/KWLog.h"
+#include "convertAndProfile/encoder/KWAVEncoder.h"
+#include "convertAndProfile/encoder/KWAVEncoderCommand.h"
+#include "convertAndProfile/encoder/KWMEncoderCommand.h"
+#include "platform/KWDVDStructure.h"
+#include "platform/KWProcessRunner.h"
+#include "platform/KWTemporaryFolder.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kStopGraceMs = 1500;        // mencoder and ffmpeg close their files on SIGTERM; then SIGKILL
+constexpr int kLastMessageLines = 4;      // the program's closing lines quoted when a step fails
+constexpr double kFpsFromCountAfter = 0.5;   // seconds of run before frames / time stands in for a 0 fps
+constexpr int kMaxFps = 9999;
+
+struct CoreState {
+    QBEncoderEventCallback eventCallback = nullptr;
+    ZLogCallback logCallback = nullptr;
+    int32_t config = 0;
+    bool running = false;
+    bool stopRequested = false;
+    KWProcessRunner *runner = nullptr;   // the running entry's, while it runs
+    KWEncodeProgress progress{};
+    double seconds = 0;
+};
+
+// Guards g_state; never held while a callback runs or a child is waited for.
+std::mutex g_mutex;
+CoreState g_state;
+
+class LastLines {
+public:
+    void add(const QByteArray &line)
+    {
+        if (line.trimmed().isEmpty())
+            return;
+        m_lines.append(QString::fromUtf8(line.trimmed()));
+        if (m_lines.size() > kLastMessageLines)
+            m_lines.removeFirst();
+    }
+    QString text() const { return m_lines.join(QLatin1String(" / ")); }
+
+private:
+    QStringList m_lines;
+};
+
+void sendEvent(int32_t event)
+{
+    QBEncoderEventCallback callback;
+    {
+        std::lock_guard lock(g_mutex);
+        callback = g_state.eventCallback;
+    }
+    if (callback)
+        callback(event);
+}
+
+void forwardLine(const QByteArray &line)
+{
+    if (line.trimmed().isEmpty())
+        return;
+    ZLogCallback callback;
+    {
+        std::lock_guard lock(g_mutex);
+        callback = g_state.logCallback;
+    }
+    const QByteArray text = line + '\n';
+    if (callback)
+        callback(text.constData());
+    else
+        KWLogRaw("\t%@", text);
+}
+
+void setProgress(double position, qint64 frames, double fps, int percent)
+{
+    std::lock_guard lock(g_mutex);
+    KWEncodeProgress &progress = g_state.progress;
+    if (position >= 0)
+        progress.convertedTime = int32_t(std::min<double>(position, INT32_MAX));
+    if (frames >= 0)
+        progress.frame_number = int32_t(std::min<qint64>(frames, INT32_MAX));
+    if (fps >= 0)
+        progress.currentFPS = int32_t(std::min<double>(fps, kMaxFps));
+    if (percent >= 0)
+        progress.current_percent = percent;
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The title's length and audio stream ids, read from its IFO files.
+std::optional<KWMEncoderTitleInfo> readTitleInfo(const QByteArray &device, int title)
+{
+    if (device.isEmpty())
+        return std::nullopt;
+    const std::optional<KWDVDStructure> structure = KWReadDVDStructure(QFile::decodeName(device));
+    if (!structure || title < 1 || title > int(structure->titles.size()))
+        return std::nullopt;
+    const KWDVDTitleStructure &found = structure->titles[title - 1];
+    KWMEncoderTitleInfo info;
+    info.lengthSeconds = found.hours * 3600.0 + found.minutes * 60.0 + found.seconds;
+    if (found.frameRateCode == kKWDVDFrameRateCode25)
+        info.lengthSeconds += found.frames / 25.0;
+    else if (found.frameRateCode == kKWDVDFrameRateCode2997)
+        info.lengthSeconds += found.frames / 29.97;
+    for (const KWDVDAudioStreamInfo &audio : found.audioStreams)
+        info.audioStreamIds.append(audio.streamId);
+    return info;
+}
+
+const char *programName(KWMEncoderProgram program)
+{
+    return program == KWMEncoderProgram::MEncoder ? "mencoder" : "ffmpeg";
+}
+
+// Where the parts of a concat join begin, in seconds, from their own durations.
+QList<double> partStarts(const QList<QByteArray> &parts)
+{
+    QList<double> starts;
+    double at = 0;
+    for (const QByteArray &part : parts) {
+        starts.append(at);
+        AVEncoderMediaInfoRecord *record = AVEncoderMediaInfo(part.constData());
+        if (record && record->durationMicroseconds > 0)
+            at += record->durationMicroseconds / 1e6;
+        AVEncoderMediaInfoRelease(record);
+    }
+    starts.append(at);   // the end of the last part
+    return starts;
+}
+
+class Run {
+public:
+    Run(KWProcessRunner &runner, const QString &workFolder, const KWMEncoderPlan &plan)
+        : m_runner(runner), m_workFolder(workFolder), m_plan(plan)
+    {
+    }
+
+    KWMEncoderEnd runStep(const KWMEncoderStep &step, const QString &program)
+    {
+        m_started = Clock::now();
+        m_sawVideo = m_sawAudio = false;
+        m_lastLines = LastLines();
+        KWProcessRunner::Options options;
+        options.workingDirectory = m_workFolder;
+        options.stopGraceMs = kStopGraceMs;
+        options.expectedOutputFile = QFile::decodeName(step.output);
+        const bool isMEncoder = step.program == KWMEncoderProgram::MEncoder;
+        if (isMEncoder) {
+            options.onStdoutLine = [this](const QByteArray &line) { onMEncoderLine(line); };
+            options.onStderrLine = options.onStdoutLine;
+        } else {
+            options.onStdoutLine = [this](const QByteArray &line) { onFFmpegProgressLine(line); };
+            options.onStderrLine = [this](const QByteArray &line) {
+                m_lastLines.add(line);
+                forwardLine(line);
+            };
+        }
+        KWLog("EncoderCore: running %s %@", programName(step.program), KWAVEncoderArgumentsForLog(step.arguments));
+        const KWProcessResult result = m_runner.run(QFile::encodeName(program), step.arguments, options);
+
+        KWMEncoderStepFacts facts{result, isMEncoder, m_sawVideo, m_sawAudio, step.expectsAudio};
+        QString reason;
+        const KWMEncoderEnd end = KWMEncoderJudgeStep(facts, &reason);
+        if (end == KWMEncoderEnd::Failed) {
+            KWLog("EncoderCore: %s failed: %@ after %lld ms; it said: %@", programName(step.program), reason,
+                  result.elapsedMs, m_lastLines.text());
+            // An empty file is all mencoder leaves of some failures: it holds nothing to keep.
+            const QFileInfo output(options.expectedOutputFile);
+            if (!step.output.isEmpty() && output.isFile() && output.size() == 0)
+                QFile::remove(output.filePath());
+        } else
+            KWLog("EncoderCore: %s %@ after %lld ms", programName(step.program), result.description(),
+                  result.elapsedMs);
+        return end;
+    }
+
+    // The events of the parts a concat join has not reported yet (all of them when it ended).
+    void finishConcatEvents()
+    {
+        while (m_partsReported < m_plan.parts.size()) {
+            ++m_partsReported;
+            sendEvent(kQBEncoderPassStartedEvent);
+        }
+    }
+
+    void prepareConcat() { m_partStarts = partStarts(m_plan.parts); }
+
+private:
+    void onMEncoderLine(const QByteArray &line)
+    {
+        switch (KWMEncoderClassifyLine(line)) {
+        case KWMEncoderLineKind::Status:
+            if (const std::optional<KWMEncoderStatus> status = KWMEncoderParseStatusLine(line))
+                onStatus(*status);
+            return;   // several a second: not logged
+        case KWMEncoderLineKind::FormatDetected:
+            forwardLine(line);
+            sendEvent(kQBEncoderPassStartedEvent);
+            return;
+        case KWMEncoderLineKind::VideoSummary:
+            m_sawVideo = true;
+            break;
+        case KWMEncoderLineKind::AudioSummary:
+            m_sawAudio = true;
+            break;
+        case KWMEncoderLineKind::Other:
+            break;
+        }
+        m_lastLines.add(line);
+        forwardLine(line);
+    }
+
+    void onStatus(const KWMEncoderStatus &status)
+    {
+        double fps = status.fps;
+        // mencoder reads 0.00fps for its first seconds: count the frames meanwhile.
+        const double elapsed = secondsSince(m_started);
+        if (fps <= 0 && status.frames > 0 && elapsed >= kFpsFromCountAfter)
+            fps = status.frames / elapsed;
+        setProgress(status.position, status.frames, fps, KWMEncoderPercent(status, m_plan.seconds));
+    }
+
+    void onFFmpegProgressLine(const QByteArray &line)
+    {
+        if (!KWAVEncoderParseProgressLine(line, m_block))
+            return;
+        const KWAVEncoderProgressBlock block = m_block;
+        m_block = KWAVEncoderProgressBlock{};
+        if (m_plan.route != KWMEncoderRoute::FFmpegConcat || block.outTimeUs < 0)
+            return;   // the audio step of the two-step run keeps mencoder's figures
+        const double at = block.outTimeUs / 1e6;
+        // One pass-started event per part, when the join reaches it.
+        while (m_partsReported < m_plan.parts.size()
+               && (m_partsReported == 0 || at >= m_partStarts.value(m_partsReported))) {
+            ++m_partsReported;
+            sendEvent(kQBEncoderPassStartedEvent);
+        }
+        const int part = std::max(0, int(m_partsReported) - 1);
+        const double begin = m_partStarts.value(part);
+        const double length = m_partStarts.value(part + 1) - begin;
+        const int percent = length > 0 ? int(std::clamp((at - begin) / length * 100, 0.0, 100.0)) : -1;
+        setProgress(at, block.frame, block.fps, percent);
+    }
+
+    KWProcessRunner &m_runner;
+    QString m_workFolder;
+    const KWMEncoderPlan &m_plan;
+    Clock::time_point m_started;
+    bool m_sawVideo = false;
+    bool m_sawAudio = false;
+    LastLines m_lastLines;
+    KWAVEncoderProgressBlock m_block;
+    QList<double> m_partStarts;
+    qsizetype m_partsReported = 0;
+};
+
+// Marks the core busy for one entry and owns that entry's runner, so that a stop request the
+// runner keeps never outlives the entry; the mark goes when the entry returns.
+class RunningMark {
+public:
+    bool acquire()
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_state.running)
+            return false;
+        g_state.running = true;
+        g_state.runner = &m_runner;
+        g_state.progress = KWEncodeProgress{};
+        m_owned = true;
+        return true;
+    }
+    ~RunningMark()
+    {
+        if (!m_owned)
+            return;
+        std::lock_guard lock(g_mutex);
+        g_state.running = false;
+        g_state.runner = nullptr;
+    }
+    KWProcessRunner &runner() { return m_runner; }
+
+private:
+    KWProcessRunner m_runner;
+    bool m_owned = false;
+};
+
+bool stopRequested()
+{
+    std::lock_guard lock(g_mutex);
+    return g_state.stopRequested;
+}
+
+intptr_t runPlan(KWProcessRunner &runner, const KWMEncoderPlan &plan, const QString &workFolder)
+{
+    const QString mencoder = KWMEncoderPath();
+    const bool needsMEncoder = std::any_of(plan.steps.begin(), plan.steps.end(), [](const KWMEncoderStep &s) {
+        return s.program == KWMEncoderProgram::MEncoder;
+    });
+    if (needsMEncoder && mencoder.isEmpty()) {
+        KWLog("EncoderCore: mencoder was not found (looked for %s, then \"mencoder\" on PATH); the title fails",
+              kKWMEncoderEnvironmentVariable);
+        return kQBEncoderFailed;
+    }
+    const QString ffmpeg = KWAVEncoderFFmpegPath();
+    if (plan.steps.size() > 1 || plan.route == KWMEncoderRoute::FFmpegConcat) {
+        if (ffmpeg.isEmpty()) {
+            KWLog("EncoderCore: ffmpeg was not found (looked for %s, then \"ffmpeg\" on PATH); the title fails",
+                  kKWFFmpegEnvironmentVariable);
+            return kQBEncoderFailed;
+        }
+    }
+
+    Run run(runner, workFolder, plan);
+    if (plan.route == KWMEncoderRoute::FFmpegConcat) {
+        QFile list(QFile::decodeName(plan.concatListPath));
+        if (!list.open(QIODevice::WriteOnly | QIODevice::NewOnly) || list.write(plan.concatList) != plan.concatList.size()) {
+            KWLog("EncoderCore: cannot write the concat list %@", list.fileName());
+            return kQBEncoderFailed;
+        }
+        list.close();
+        run.prepareConcat();
+    }
+    for (const KWMEncoderStep &step : plan.steps) {
+        if (stopRequested()) {
+            KWLog("EncoderCore: stopped before %s started", programName(step.program));
+            return kQBEncoderStopped;
+        }
+        const QString program = step.program == KWMEncoderProgram::MEncoder ? mencoder : ffmpeg;
+        const KWMEncoderEnd end = run.runStep(step, program);
+        if (end == KWMEncoderEnd::Stopped)
+            return kQBEncoderStopped;
+        if (end == KWMEncoderEnd::Failed)
+            return kQBEncoderFailed;
+    }
+    if (plan.route == KWMEncoderRoute::FFmpegConcat)
+        run.finishConcatEvents();
+    setProgress(-1, -1, -1, 100);
+    return kQBEncoderSucceeded;
+}
+
+} // namespace
+
+void QB_Encoder_Callback(QBEncoderEventCallback callback)
+{
+    std::lock_guard lock(g_mutex);
+    g_state.eventCallback = callback;
+}
+
+void QB_Encoder_Config(int32_t flag)
+{
+    std::lock_guard lock(g_mutex);
+    g_state.config = flag;
+}
+
+intptr_t QB_Encoder_Entry(int32_t argc, char **argv, int32_t duration)
+{
+    RunningMark mark;
+    if (!mark.acquire()) {
+        KWLog("EncoderCore: a conversion is already running; this one fails");
+        return kQBEncoderFailed;
+    }
+    const QList<QByteArray> given = KWAVEncoderArgumentList(argc, argv);
+    int32_t config;
+    {
+        std::lock_guard lock(g_mutex);
+        config = g_state.config;
+        g_state.seconds = std::max(0, duration);
+    }
+    KWLog("EncoderCore vector as given (duration %d, safe mode %d): %@", duration, config,
+          KWAVEncoderArgumentsForLog(given));
+    if (given.size() < 2) {
+        KWLog("EncoderCore: the argument vector is empty; the title fails");
+        return kQBEncoderFailed;
+    }
+    if (stopRequested()) {
+        KWLog("EncoderCore: stopped before it started");
+        return kQBEncoderStopped;
+    }
+
+    const QString workFolder = KWTemporaryFolder::createRunFolder();
+    if (workFolder.isNull()) {
+        KWLog("EncoderCore: cannot create a private folder for the run; the title fails");
+        return kQBEncoderFailed;
+    }
+    struct RemoveFolder {
+        QString path;
+        ~RemoveFolder() { KWTemporaryFolder::removeFolder(path); }
+    } removeFolder{workFolder};
+
+    KWMEncoderPlanContext context;
+    context.workFolder = workFolder;
+    context.titleInfo = readTitleInfo;
+    const KWMEncoderPlan plan = KWMEncoderMakePlan(given.mid(1), duration, context);
+    for (const QString &change : plan.changes)
+        KWLog("EncoderCore: %@", change);
+    if (!plan.refusal.isNull()) {
+        KWLog("EncoderCore: %@; the title fails", plan.refusal);
+        return kQBEncoderFailed;
+    }
+    {
+        std::lock_guard lock(g_mutex);
+        g_state.seconds = plan.seconds;
+    }
+    return runPlan(mark.runner(), plan, workFolder);
+}
+
+void QB_Encoder_Clear()
+{
+    std::lock_guard lock(g_mutex);
+    // The figures stay as the run left them, so that a poll between the clearing and the end of
+    // the pass does not fall back to zero; the next entry starts from zeros.
+    g_state.seconds = 0;
+    if (!g_state.running)
+        g_state.stopRequested = false;
+}
+
+void QB_Encoder_Progress(KWEncodeProgress *progress)
+{
+    if (!progress)
+        return;
+    std::lock_guard lock(g_mutex);
+    *progress = g_state.progress;
+}
+
+void QB_Encoder_Stop()
+{
+    std::lock_guard lock(g_mutex);
+    g_state.stopRequested = true;
+    // A stop before the entry is taken by the checks before each step; one during the entry
+    // goes to its runner, which also stops a child that is being started.
+    if (g_state.runner)
+        g_state.runner->stop();
+}
+
+int32_t QB_Encoder_Video_Length()
+{
+    std::lock_guard lock(g_mutex);
+    return int32_t(std::min<double>(g_state.seconds, INT32_MAX));
+}
+
+void ZLog_SetCallBackFun(ZLogCallback callback)
+{
+    std::lock_guard lock(g_mutex);
+    g_state.logCallback = callback;
+}

@@ -1,0 +1,415 @@
+// The encoder core on the real mencoder and ffmpeg, driven as the conversion manager drives it,
+// on the generated DVD (a VIDEO_TS folder and its ISO image). The vectors are written by hand in
+// the form the DVD builders give them. Each result is checked with ffprobe: codecs, tracks,
+// duration, and the tone of the audio track that was chosen (title 1: "en" 440 Hz and "fr"
+// 660 Hz on AC-3; title 2: mono MPEG audio).
+
+#include "convertAndProfile/encoder/KWAVEncoderCommand.h"
+#include "convertAndProfile/encoder/KWMEncoderCore.h"
+
+#include "Utilities/KWLog.h"
+#include "platform/KWProcessRunner.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+using velmora::test::fixturePath;
+using velmora::test::makeTempDir;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kDurationTolerance = 0.5;
+constexpr double kTitle1Seconds = 6.0;
+constexpr double kEnglishTone = 440;
+constexpr double kFrenchTone = 660;
+
+qint64 msSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+struct Stream {
+    QString type, codec, tag;
+};
+
+struct Probe {
+    QList<Stream> streams;
+    QString format;
+    double seconds = -1;
+
+    int count(const QString &type) const
+    {
+        return int(std::count_if(streams.begin(), streams.end(), [&](const Stream &s) { return s.type == type; }));
+    }
+    QString codec(const QString &type) const
+    {
+        for (const Stream &stream : streams)
+            if (stream.type == type)
+                return stream.codec;
+        return QString();
+    }
+    QString tag(const QString &type) const
+    {
+        for (const Stream &stream : streams)
+            if (stream.type == type)
+                return stream.tag;
+        return QString();
+    }
+};
+
+QByteArray runCapture(const QString &program, const QStringList &arguments)
+{
+    KWProcessRunner runner;
+    KWProcessRunner::Options options;
+    options.captureStdout = true;
+    options.timeoutMs = 60000;
+    return runner.run(program, arguments, options).capturedStdout;
+}
+
+Probe probe(const QString &path)
+{
+    Probe result;
+    const QByteArray text = runCapture(QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=codec_type,codec_name,codec_tag_string:format=duration,format_name"),
+         QStringLiteral("-of"), QStringLiteral("compact=p=0"), path});
+    for (const QByteArray &line : text.split('\n')) {
+        QMap<QString, QString> fields;
+        for (const QByteArray &pair : line.split('|')) {
+            const qsizetype equals = pair.indexOf('=');
+            if (equals > 0)
+                fields.insert(QString::fromUtf8(pair.left(equals)), QString::fromUtf8(pair.mid(equals + 1)));
+        }
+        if (fields.contains(QStringLiteral("codec_type"))) {
+            result.streams.append({fields.value(QStringLiteral("codec_type")), fields.value(QStringLiteral("codec_name")),
+                                   fields.value(QStringLiteral("codec_tag_string"))});
+        } else if (fields.contains(QStringLiteral("format_name"))) {
+            result.format = fields.value(QStringLiteral("format_name"));
+            result.seconds = fields.value(QStringLiteral("duration")).toDouble();
+        }
+    }
+    return result;
+}
+
+// The tone of the first audio track, from its zero crossings over one second.
+double toneOf(const QString &path)
+{
+    constexpr int kRate = 8000;
+    const QByteArray pcm = runCapture(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+         QStringLiteral("-ss"), QStringLiteral("0.5"), QStringLiteral("-t"), QStringLiteral("1"),
+         QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-ac"), QStringLiteral("1"),
+         QStringLiteral("-ar"), QString::number(kRate), QStringLiteral("-f"), QStringLiteral("s16le"),
+         QStringLiteral("-")});
+    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
+    const qsizetype count = pcm.size() / 2;
+    if (count < kRate / 2)
+        return 0;
+    int crossings = 0;
+    for (qsizetype i = 1; i < count; ++i)
+        if ((samples[i - 1] < 0) != (samples[i] < 0))
+            ++crossings;
+    return crossings / 2.0 / (double(count) / kRate);
+}
+
+void expectTone(const QString &path, double tone)
+{
+    const double found = toneOf(path);
+    EXPECT_NEAR(found, tone, tone * 0.1) << "tone of " << path.toStdString();
+}
+
+// Processes whose parent is this test program.
+int childProcessCount()
+{
+    const QString self = QString::number(getpid());
+    int count = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == self.toUtf8())
+            ++count;
+    }
+    return count;
+}
+
+class KWMEncoderCoreEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_out = makeTempDir();
+        m_folder = fixturePath(QStringLiteral("dvd/pal"));
+        m_iso = fixturePath(QStringLiteral("dvd/pal.iso"));
+        s_events = 0;
+        s_otherEvents = 0;
+        s_lines = 0;
+    }
+    void TearDown() override
+    {
+        Encoder_Release();
+        // The core's account of the run (the vector as given and as run, what the programs said).
+        if (HasFailure())
+            std::printf("%s\n", velmora::test::readFile(KWCurrentLogFilePath()).constData());
+    }
+
+    static int32_t onEvent(void *userData, int32_t event)
+    {
+        std::lock_guard lock(*static_cast<std::mutex *>(userData));
+        (event == kEncoderPassStartedEvent ? s_events : s_otherEvents)++;
+        return 0;
+    }
+    static void onLogLine(const char *) { ++s_lines; }
+
+    // The arguments after "encoder"; %DVD% is the VIDEO_TS parent folder, %ISO% the image,
+    // %OUT% the output folder.
+    QList<QByteArray> words(const QString &text) const
+    {
+        QList<QByteArray> list;
+        for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            word.replace(QLatin1String("%DVD%"), m_folder).replace(QLatin1String("%ISO%"), m_iso)
+                .replace(QLatin1String("%OUT%"), m_out);
+            list.append(QFile::encodeName(word));
+        }
+        return list;
+    }
+
+    struct PassResult {
+        intptr_t result = -100;
+        QList<int> percents;
+    };
+
+    // One pass as the conversion manager runs it: progress polled every 200 ms meanwhile, and
+    // Stop once the callback says so.
+    PassResult runPass(const QString &vector, int duration, std::function<bool(const KWEncodeProgress &)> stopWhen = {})
+    {
+        QList<QByteArray> texts = words(vector);
+        texts.prepend("encoder");
+        std::vector<char *> argv;
+        for (QByteArray &text : texts)
+            argv.push_back(text.data());
+
+        Encoder_Init(&onEvent, &m_conversionLock);
+        Encoder_SetLogCallback(&onLogLine);
+        Encoder_Config(0);
+        PassResult pass;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            pass.result = Encoder_Start(int(argv.size()), argv.data(), duration);
+            done = true;
+        });
+        bool stopped = false;
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            KWEncodeProgress progress{};
+            {
+                std::lock_guard lock(m_conversionLock);
+                Encoder_Progress(&progress);
+            }
+            pass.percents.append(progress.current_percent);
+            if (!stopped && stopWhen && stopWhen(progress)) {
+                stopped = true;
+                m_stopTime = Clock::now();
+                std::lock_guard lock(m_conversionLock);
+                Encoder_Stop();
+                m_stopCallMs = msSince(m_stopTime);
+            }
+        }
+        worker.join();
+        Encoder_Release();
+        return pass;
+    }
+
+    QString out(const char *name) const { return m_out + QLatin1Char('/') + QLatin1String(name); }
+
+    QString m_out, m_folder, m_iso;
+    std::mutex m_conversionLock;
+    Clock::time_point m_stopTime;
+    qint64 m_stopCallMs = -1;
+    static inline std::atomic<int> s_events{0};
+    static inline std::atomic<int> s_otherEvents{0};
+    static inline std::atomic<int> s_lines{0};
+};
+
+const char kDivXVector[] =
+    "dvd://1 -dvd-device %DVD% -ss 0 -of avi -ffourcc DX50 -ovc lavc "
+    "-lavcopts vcodec=mpeg4:vbitrate=1200:autoaspect:keyint=132:threads=2 "
+    "-vf pp,scale=640:-2,eq2=1:1:0:1,harddup,fixpts -aspect 16:9 -ofps 25 "
+    "-info name=\"Movie\":artist=\"unknown\":genre=\"unknown\" -aid 1 -channels 2 "
+    "-af lavcresample=44100,volnorm=1 -oac mp3lame -lameopts mode=0:cbr:br=128 -o %OUT%/Movie_T1.avi";
+
+const char kIPodVector[] =
+    "dvd://1 -dvd-device %DVD% -ss 0 -of lavf -lavfopts format=ipod -sws 2 -af volnorm=1 -srate 44100 "
+    "-channels 2 -aspect 16:9 -vf pp,scale=-2:360,eq2=1:1:0:1,harddup,fixpts -ofps 25 -oac faac "
+    "-faacopts br=128:mpeg=4:object=2:raw -ovc x264 -x264encopts "
+    "crf=22:sar=1/1:threads=auto:bitrate=800:level_idc=30:bframes=0:no8x8dct:frameref=6:global_header:"
+    "partitions=all:keyint=60:nocabac:me=umh:subq=9:weightp=0:profile=baseline:level=30 "
+    "-info name=\"Movie\":artist=\"unknown\":genre=\"unknown\" -aid 1 -o %OUT%/Movie_T1.m4v";
+
+TEST_F(KWMEncoderCoreEngineTest, DivXAviWithTheChosenSecondTrackReEncodedToMP3)
+{
+    const PassResult pass = runPass(QString::fromLatin1(kDivXVector), 0);
+    ASSERT_EQ(pass.result, kEncoderSucceeded);
+    EXPECT_EQ(s_events, 1);
+    EXPECT_EQ(s_otherEvents, 0);
+    EXPECT_GT(s_lines, 5);
+    EXPECT_TRUE(std::is_sorted(pass.percents.begin(), pass.percents.end()));
+    EXPECT_TRUE(std::any_of(pass.percents.begin(), pass.percents.end(), [](int p) { return p > 0 && p < 100; }));
+    EXPECT_EQ(pass.percents.last(), 100);
+
+    const Probe info = probe(out("Movie_T1.avi"));
+    EXPECT_EQ(info.format, QStringLiteral("avi"));
+    EXPECT_EQ(info.count(QStringLiteral("video")), 1);
+    EXPECT_EQ(info.count(QStringLiteral("audio")), 1);
+    EXPECT_EQ(info.codec(QStringLiteral("video")), QStringLiteral("mpeg4"));
+    EXPECT_EQ(info.tag(QStringLiteral("video")), QStringLiteral("DX50"));
+    EXPECT_EQ(info.codec(QStringLiteral("audio")), QStringLiteral("mp3"));
+    EXPECT_NEAR(info.seconds, kTitle1Seconds, kDurationTolerance);
+    expectTone(out("Movie_T1.avi"), kFrenchTone);
+}
+
+TEST_F(KWMEncoderCoreEngineTest, TrimmedXvidAviFromTheIsoCopiesTheFirstAC3Track)
+{
+    // Track position 0 is stream 128: as written, "-aid 0" would give a file without sound.
+    const PassResult pass = runPass(QStringLiteral(
+        "dvd://1 -dvd-device %ISO% -ss 1 -of avi -aspect 16:9 -ffourcc XVID -ovc xvid "
+        "-xvidencopts bitrate=1000:autoaspect:threads=2 -vf pp,scale=640:-2,eq2=1:1:0:1,harddup,fixpts -ofps 25 "
+        "-info name=\"Movie\":artist=\"unknown\":genre=\"unknown\" -aid 0 -oac copy -channels 2 "
+        "-o %OUT%/Movie_T1.avi -endpos 3"), 3);
+    ASSERT_EQ(pass.result, kEncoderSucceeded);
+
+    const Probe info = probe(out("Movie_T1.avi"));
+    EXPECT_EQ(info.codec(QStringLiteral("video")), QStringLiteral("mpeg4"));
+    EXPECT_EQ(info.tag(QStringLiteral("video")), QStringLiteral("XVID"));
+    EXPECT_EQ(info.count(QStringLiteral("audio")), 1);
+    EXPECT_EQ(info.codec(QStringLiteral("audio")), QStringLiteral("ac3"));
+    EXPECT_NEAR(info.seconds, 3.0, kDurationTolerance);
+    expectTone(out("Movie_T1.avi"), kEnglishTone);
+}
+
+TEST_F(KWMEncoderCoreEngineTest, H264IPodMP4GoesThroughTheTwoStepWithAACAudio)
+{
+    const PassResult pass = runPass(QString::fromLatin1(kIPodVector), 0);
+    ASSERT_EQ(pass.result, kEncoderSucceeded);
+    EXPECT_EQ(s_events, 1);
+
+    const Probe info = probe(out("Movie_T1.m4v"));
+    EXPECT_TRUE(info.format.contains(QLatin1String("mp4"))) << info.format.toStdString();
+    EXPECT_EQ(info.count(QStringLiteral("video")), 1);
+    EXPECT_EQ(info.count(QStringLiteral("audio")), 1);
+    EXPECT_EQ(info.codec(QStringLiteral("video")), QStringLiteral("h264"));
+    EXPECT_EQ(info.codec(QStringLiteral("audio")), QStringLiteral("aac"));
+    EXPECT_NEAR(info.seconds, kTitle1Seconds, kDurationTolerance);
+    expectTone(out("Movie_T1.m4v"), kFrenchTone);
+    // The temporary AVI went with the run's private folder.
+    EXPECT_EQ(QDir(m_out).entryList(QDir::Files), QStringList{QStringLiteral("Movie_T1.m4v")});
+}
+
+const char kMPEG2CopyVector[] =
+    "dvd://%1 -dvd-device %DVD% -ss 0 -oac copy -channels %2 -ovc lavc -of mpeg -mpegopts format=dvd:tsaf "
+    "-vf pp,scale=720:-2,eq2=1:1:0:1,harddup,fixpts "
+    "-lavcopts vcodec=mpeg2video:vrc_buf_size=1835:vrc_maxrate=5800:vbitrate=2000:keyint=15:vstrict=0:"
+    "autoaspect:vmax_b_frames=2:vb_strategy=1:threads=2 -ofps 25 "
+    "-info name=\"Movie\":artist=\"unknown\":genre=\"unknown\" -aid %3 -o %OUT%/Movie_T%1.mpg -mc 0";
+
+TEST_F(KWMEncoderCoreEngineTest, MPEG2WithTheChosenAC3TrackCopied)
+{
+    const PassResult pass = runPass(QString::fromLatin1(kMPEG2CopyVector).arg(1).arg(2).arg(1), 0);
+    ASSERT_EQ(pass.result, kEncoderSucceeded);
+
+    const Probe info = probe(out("Movie_T1.mpg"));
+    EXPECT_EQ(info.codec(QStringLiteral("video")), QStringLiteral("mpeg2video"));
+    EXPECT_EQ(info.count(QStringLiteral("video")), 1);
+    EXPECT_EQ(info.count(QStringLiteral("audio")), 1);
+    EXPECT_EQ(info.codec(QStringLiteral("audio")), QStringLiteral("ac3"));
+    EXPECT_NEAR(info.seconds, kTitle1Seconds, kDurationTolerance);
+    expectTone(out("Movie_T1.mpg"), kFrenchTone);
+}
+
+TEST_F(KWMEncoderCoreEngineTest, AnEmptyFileAfterExitZeroIsAFailureAndIsRemoved)
+{
+    // mencoder's MPEG muxer takes no copied mono 64 kbit/s MPEG audio: it writes 0 bytes, prints
+    // both summaries and exits with 0.
+    const PassResult pass = runPass(QString::fromLatin1(kMPEG2CopyVector).arg(2).arg(1).arg(0), 0);
+    EXPECT_EQ(pass.result, kEncoderFailed);
+    EXPECT_FALSE(QFileInfo::exists(out("Movie_T2.mpg")));
+}
+
+TEST_F(KWMEncoderCoreEngineTest, MainBackupThroughDvdnavEndsAtTheTitlesEnd)
+{
+    // dvdnav follows the disc past the title; the run is bounded by the title's length.
+    const PassResult pass = runPass(QStringLiteral(
+        "dvdnav://1 -dvd-device %ISO% -ss 0 -ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf "
+        "-aid 1 -o %OUT%/Movie_T1.mpg"), 0);
+    ASSERT_EQ(pass.result, kEncoderSucceeded);
+
+    const Probe info = probe(out("Movie_T1.mpg"));
+    EXPECT_EQ(info.codec(QStringLiteral("video")), QStringLiteral("mpeg2video"));
+    EXPECT_EQ(info.count(QStringLiteral("audio")), 1);
+    EXPECT_EQ(info.codec(QStringLiteral("audio")), QStringLiteral("ac3"));
+    EXPECT_NEAR(info.seconds, kTitle1Seconds, kDurationTolerance);
+    expectTone(out("Movie_T1.mpg"), kFrenchTone);
+}
+
+TEST_F(KWMEncoderCoreEngineTest, MP4PartsAreMergedWithOneEventPerPart)
+{
+    // Two parts as the titles' passes leave them (H.264 and AAC in an iPod file).
+    const QString part = m_out + QStringLiteral("/part.m4v");
+    QFile::copy(fixturePath(QStringLiteral("media/small.mp4")), part);
+    const QString second = m_out + QStringLiteral("/part's copy.m4v");
+    QFile::copy(part, second);
+    const QString vector = part + QLatin1Char(' ') + QStringLiteral("%PART2%") +
+        QStringLiteral(" -of lavf -lavfopts format=ipod -aspect 16:9 -oac faac -faacopts br=128:mpeg=4:object=2:raw "
+                       "-ovc copy -o %OUT%/Movie.m4v -cache 8192");
+    QList<QByteArray> texts = words(vector);
+    texts.replace(1, QFile::encodeName(second));   // a blank in the name: one argument
+    texts.prepend("encoder");
+    std::vector<char *> argv;
+    for (QByteArray &text : texts)
+        argv.push_back(text.data());
+
+    Encoder_Init(&onEvent, &m_conversionLock);
+    ASSERT_EQ(Encoder_Start(int(argv.size()), argv.data(), 0), kEncoderSucceeded);
+    Encoder_Release();
+    EXPECT_EQ(s_events, 2);
+
+    const Probe info = probe(out("Movie.m4v"));
+    EXPECT_EQ(info.codec(QStringLiteral("video")), QStringLiteral("h264"));
+    EXPECT_EQ(info.codec(QStringLiteral("audio")), QStringLiteral("aac"));
+    EXPECT_NEAR(info.seconds, 10.0, kDurationTolerance);
+}
+
+TEST_F(KWMEncoderCoreEngineTest, StopEndsTheTwoStepPassWithinTwoSecondsLeavingNoChild)
+{
+    const PassResult pass = runPass(QString::fromLatin1(kIPodVector), 0,
+                                    [](const KWEncodeProgress &progress) { return progress.frame_number > 0; });
+    const qint64 stopToEnd = msSince(m_stopTime);
+    EXPECT_EQ(pass.result, kEncoderStopped);
+    EXPECT_EQ(s_events, 1);            // stopped while mencoder was encoding
+    EXPECT_LT(m_stopCallMs, 100);      // Stop only signals
+    EXPECT_LT(stopToEnd, 2000);
+    EXPECT_EQ(childProcessCount(), 0);
+    // Stopped in its mencoder step: ffmpeg never ran, nothing was written where asked.
+    EXPECT_FALSE(QFileInfo::exists(out("Movie_T1.m4v")));
+}
+
+} // namespace
