@@ -1,9 +1,21 @@
 #pragma once
-// Functions on profile setting values (the texts a profile's settings hold) that the conversion
-// manager, the builders and the profile settings sheet share. "keep origin" means "as the source".
+// The conversion manager, and the functions on profile setting values (the texts a profile's
+// settings hold) that the manager, the builders and the profile settings sheet share.
+
+#include "convertAndProfile/encoder/KWEncodeProgress.h"
+#include "convertAndProfile/encoder/KWMEncoder.h"
 
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
+#include <QtGui/QImage>
+
+#include <cstdint>
+#include <memory>
+
+class ZQBasicMediaNode;
+
+// ---- Profile setting values ----
+// "keep origin" means "as the source".
 
 inline const QString kKWKeepOrigin = QStringLiteral("keep origin");
 
@@ -28,3 +40,157 @@ QSizeF KWSizeFromResolutionKeepingOrigin(const QString &resolution, double sourc
 // default size.
 QSizeF KWSizeFromResolution(const QString &resolution, double defaultWidth, double defaultHeight);
 
+
+// ---- The conversion manager ----
+//
+// Converts one task-list item per call of KWVideoConverterStart, on the caller's thread (the
+// conversion run's job thread), which it blocks until the item is done. By the kind of item:
+//   - a DVD item (exactly KWDVDNode): one title, through the encoder core, or, by the profile's
+//     GlobalID, the stream dump, the ISO backup or the MKV backup; cover art on MP4-family
+//     outputs when the disc has a cover;
+//   - a file item or a rendered photo slideshow: through the av encoder;
+//   - a file group: each member converted on its own into the run's temporary folder with the
+//     group's profile and tags and its edits reset, then one merge pass joins the parts;
+//   - merged DVD titles (KWDVDGroupTitle): each title converted into the temporary folder, then
+//     one merge pass.
+// A profile with two passes runs the builder twice (passIndex 0 then 1) with one statistics
+// file. Merge parts and statistics files are removed when the item ends, whatever its end.
+//
+// Each pass looks the profile's builder up by name (KWFindArgvAssembler), builds the argument
+// record, and runs one of the five encoder modules until it ends. A profile whose builder name
+// resolves to nothing, a builder that returns no record, a missing input or program, a failing
+// engine: the item fails with a log line; nothing ends the program.
+//
+// While a pass runs, any thread may read a progress snapshot (KWVideoConverterUpdateProgress)
+// and ask for a stop (KWVideoConverterInterrupt). A stopped item reports
+// kKWVideoConverterStopped, never a failure, and no later pass of it starts.
+//
+// Locks: one conversion lock guards the context. Progress and interrupt call into the module
+// drivers while holding it (the drivers' own locks come second; a driver's stop only signals);
+// the state callback is always called without it.
+
+// Results of KWVideoConverterStart.
+inline constexpr int kKWVideoConverterSucceeded = 0;
+inline constexpr int kKWVideoConverterFailed = -1;    // any negative value is a failure
+inline constexpr int kKWVideoConverterStopped = 1;    // the user's Stop: not a failure
+
+// The event every encoder module sends when a pass starts.
+inline constexpr int32_t kKWConvertPassStartedEvent = 3298;
+
+enum KWEncoderModule : int32_t {
+    kKWEncoderModuleCore = 0,         // encoder core (mencoder), DVD builders
+    kKWEncoderModuleStreamDump = 1,   // player stream dump
+    kKWEncoderModuleISOBackup = 2,    // whole disc to an ISO image
+    kKWEncoderModuleMKVBackup = 3,    // one title to MKV
+    kKWEncoderModuleAVEncoder = 4,    // av encoder (ffmpeg), file builders
+};
+inline constexpr int kKWEncoderModuleCount = 5;
+
+// Profiles that choose a backup module for a one-pass DVD title, by GlobalID.
+inline constexpr int kKWStreamDumpProfileID = 1000003;
+inline constexpr int kKWISOBackupProfileID = 1000002;
+inline constexpr int kKWMKVBackupProfileID = 1000005;
+
+enum KWConvertMode : int32_t {
+    kKWConvertModeNone = 0,
+    kKWConvertModeSingle = 1,     // one file item or slideshow
+    kKWConvertModeDVDTitle = 2,   // one DVD title
+    kKWConvertModeMerge = 3,      // parts converted and merged
+};
+
+// Prefixes of the manager's temporary files.
+inline const QString kKWPassLogFilePrefix = QStringLiteral("QB_");   // two-pass statistics
+inline const QString kKWCoverFilePrefix = QStringLiteral("dt_");     // cover picture for the tagger
+
+// The tag program that writes cover art: VELMORA_ATOMICPARSLEY when set, else "AtomicParsley"
+// on PATH.
+inline constexpr char kKWAtomicParsleyEnvironmentVariable[] = "VELMORA_ATOMICPARSLEY";
+
+// The run's callback for every event of a module (state 3298: a pass started), called on the
+// thread that reported it, without the conversion lock.
+using KWConvertStateCallbackFunction = void (*)(void *controller, int32_t state);
+
+// ---- What the conversion run calls ----
+
+// Opens a run: the manager's temporary files (merge parts, statistics, cover pictures) and the
+// builders' go into runFolder (a KWTemporaryFolder run folder; empty: the process folder), a Stop
+// left over from an earlier run is forgotten, and each DVD item is backed up to ISO only once
+// until KWVideoConverterEndRun.
+void KWVideoConverterBeginRun(const QString &runFolder);
+// Closes the run opened by KWVideoConverterBeginRun (the run then removes its folder).
+void KWVideoConverterEndRun();
+
+// The folder of the manager's temporary files: the open run's folder, else the process folder.
+QString KWVideoConverterTemporaryFolder();
+
+// Converts one item: kKWVideoConverterSucceeded, kKWVideoConverterStopped or a negative value
+// for a failure; kKWVideoConverterFailed at once when a call is already running. titleIndex:
+// for a DVD item the title's position in its titles(); -1 for merged DVD titles; 0 otherwise.
+// The callback (may be null) hears every module event with controller as its first argument.
+int KWVideoConverterStart(const std::shared_ptr<ZQBasicMediaNode> &item, int32_t titleIndex,
+                          KWConvertStateCallbackFunction callback, void *controller);
+
+// Stops the running module (it only signals; the pass then ends as stopped) and keeps the item
+// from starting another pass. A Stop that comes while no item runs stops the next item of the
+// run before it starts anything.
+void KWVideoConverterInterrupt();
+
+// A snapshot of the running item's progress: the current module's converted time, speed and
+// frames, and the percent over the whole item (see KWVideoConverterScalePercent); a percent out
+// of 0..100 shows the last good one. Between passes and while idle: zeros and the last percent.
+// Reading changes nothing but the remembered last percent.
+void KWVideoConverterUpdateProgress(KWEncodeProgress *progress);
+
+// The encoder core's length figure while it is the current module, else 0.
+int32_t KWVideoConverterVideoLength();
+
+// True while a KWVideoConverterStart call is in progress.
+bool KWVideoConverterIsRunning();
+
+// Whether the item is a DVD item whose profile backs the whole disc up (ISO image): the run
+// converts such an item once, whatever the number of its selected titles.
+bool KWVideoConverterBacksUpWholeDisc(const ZQBasicMediaNode *item);
+
+// ---- Given to the encoder modules ----
+
+// Event callback of every module: counts pass starts (3298) and hands every event to the state
+// callback. Always 0.
+int32_t KWConvertEventCallback(void *userData, int32_t event);
+// Log callback of the encoder core and the av encoder: a line of 7 bytes or more that begins
+// with "frame=" (the encoder's status line) is dropped; any other goes to the log as "\t<line>".
+void KWConvertLogCallback(const char *line);
+
+// ---- Parts exposed for tests ----
+
+// The item's percent from the pass percent p. Modules 1 to 3 and module 4 outside a merge: p.
+// Module 0 with two or more expected pass starts (d = partsDone - 1): in a merge, the parts
+// share 90 % and the merge 10 %; in other modes, each pass gets an equal share. Module 4 in a
+// merge: the parts share 98 %, the merge pass the last 2 %. The result may lie outside 0..100
+// (the snapshot then keeps the last good percent).
+double KWVideoConverterScalePercent(int module, int mode, int partsDone, int partsTotal, int passPercent);
+
+// Writes the cover into the MP4-family file (extension mp4, m4v or 3gp) as PNG artwork with the
+// tag program. The file moves aside to a hidden copy while the program writes the tagged file
+// in its place; when the program fails the copy comes back, so the file is never lost. True
+// when the artwork was written; false (logged) otherwise, the file then as it was.
+bool KWVideoConverterAddCoverArt(const QString &outputPath, const QImage &cover);
+
+// One encoder module as the manager drives it.
+struct KWEncoderModuleDriver {
+    // Before a pass: the module's init and its event (and log) callbacks, with the pass options.
+    void (*prepare)(const KWConvertOptions &options);
+    // Runs the pass to its end; 0 for success.
+    int (*start)(int argc, char **argv, int duration);
+    // After the pass: the module's release.
+    void (*finish)();
+    // Any thread, under the conversion lock: asks the running pass to end; only signals.
+    void (*stop)();
+    // Any thread, under the conversion lock: fills convertedTime, currentFPS and frame_number
+    // and returns the pass percent.
+    int (*progress)(KWEncodeProgress *record);
+};
+
+// The driver of a module (0..4); null for any other number.
+const KWEncoderModuleDriver *KWEncoderModuleDriverFor(int module);
+// Replaces a module's driver (null restores the real one). Not while an item converts.
+void KWSetEncoderModuleDriverForTesting(int module, const KWEncoderModuleDriver *driver);

@@ -221,7 +221,7 @@ TEST_F(KWArgvTablesTest, UnwrittenBuildersReturnNoRecordAndNameTheProfilesBuilde
     KWConvertOptions options{};
     const char *names[] = {
         "DVD_To_PCGen_MPEG_MPEG2_With_MEncoder",
-        "DVD_Backup_To_ISO",
+        "DVD_To_Music_MP3_With_MEncoder",
         "Video_To_MKV_With_AVEncoder",
     };
     for (const char *name : names) {

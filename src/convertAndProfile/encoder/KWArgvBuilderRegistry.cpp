@@ -8,10 +8,12 @@
 // before any code runs, whatever order the objects are initialised in.
 extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvH264Builders;
 extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvWMVBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWDVDBackupArgvBuilders;
 
 static const std::span<const KWArgvBuilderBinding> *const kFamilies[] = {
     &kKWAVVideoArgvH264Builders,
     &kKWAVVideoArgvWMVBuilders,
+    &kKWDVDBackupArgvBuilders,
 };
 
 static std::span<const KWArgvBuilderBinding> s_testBindings;

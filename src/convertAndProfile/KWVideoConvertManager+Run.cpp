@@ -1,0 +1,783 @@
+// The conversion manager: one item per KWVideoConverterStart call, dispatched by the kind of
+// item into one or two passes, or into parts and a merge; the context the progress sheet polls
+// and stops; the callbacks the encoder modules report through.
+
+#include "convertAndProfile/KWVideoConvertManager.h"
+
+#include "Utilities/KWLog.h"
+#include "Utilities/Utilities.h"
+#include "convertAndProfile/ZQProfileParser.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
+#include "convertAndProfile/encoder/KWMEncoderCore.h"
+#include "model/KWDVDGroupTitle.h"
+#include "model/KWDVDNode.h"
+#include "model/KWFileGroupNode.h"
+#include "model/KWFileNode.h"
+#include "model/KWGraphicsNode.h"
+#include "model/KWProfileProtocol.h"
+#include "platform/KWTemporaryFolder.h"
+#include "settings/KWAppSetting.h"
+#include "settings/KWMainWindowSetting.h"
+#include "settings/KWSetting.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <typeinfo>
+
+namespace {
+
+constexpr char kStatusLinePrefix[] = "frame=";
+constexpr size_t kStatusLineMinLength = 7;   // "frame=" alone is not a status line
+const QString kDefaultAspect = QStringLiteral("4x3");
+
+// The manager's context: one per process.
+struct KWConvertContext {
+    int32_t running = 0;       // a KWVideoConverterStart call is in progress
+    int32_t interrupted = 0;   // a Stop came for this item (or, while idle, for the next one)
+    int32_t mode = kKWConvertModeNone;
+    int32_t passCount = 0;
+    int32_t module = kKWEncoderModuleCore;
+    int32_t partsDone = 0;     // pass-started events received for this item
+    int32_t partsTotal = 0;    // pass-started events the item is expected to produce
+    KWConvertStateCallbackFunction stateCallback = nullptr;
+    void *controller = nullptr;
+    // The driver of the pass in progress, from just after its prepare to just before its finish;
+    // progress and stop reach the module only through it.
+    const KWEncoderModuleDriver *activeDriver = nullptr;
+};
+
+// A DVD item backed up to one ISO image in the open run.
+struct DiscBackup {
+    std::weak_ptr<ZQBasicMediaNode> node;
+    QString image;
+};
+
+// The conversion lock: guards everything below.
+std::mutex g_mutex;
+KWConvertContext g_context;
+float g_lastPercent = 0;      // the last percent in 0..100; carries over from pass to pass
+int32_t g_runCount = 0;       // finished calls
+bool g_runOpen = false;
+QString g_runFolder;
+QList<DiscBackup> g_discBackups;
+
+// ---- Context access ----
+
+bool isInterrupted()
+{
+    std::lock_guard lock(g_mutex);
+    return g_context.interrupted != 0;
+}
+
+void setModule(int module)
+{
+    std::lock_guard lock(g_mutex);
+    g_context.module = module;
+}
+
+void setPassCount(int passCount)
+{
+    std::lock_guard lock(g_mutex);
+    g_context.passCount = passCount;
+}
+
+// Mode and expected pass starts are the top-level item's; the parts of a merge leave them.
+void setItemShape(int depth, int mode, int partsTotal)
+{
+    if (depth != 0)
+        return;
+    std::lock_guard lock(g_mutex);
+    g_context.mode = mode;
+    g_context.partsTotal = partsTotal;
+}
+
+// ---- Items ----
+
+int passCountOf(const std::shared_ptr<KWProfile> &profile)
+{
+    return profile && profile->userEnableTwopassCode() ? 2 : 1;
+}
+
+std::shared_ptr<KWProfile> profileOf(ZQBasicMediaNode *item)
+{
+    const auto *holder = dynamic_cast<KWProfileProtocol *>(item);
+    return holder ? holder->curProfileOfSelectTrack() : nullptr;
+}
+
+QString describe(ZQBasicMediaNode *item)
+{
+    return KWFormat("media type %d", item->mediaType());
+}
+
+// The file item that a group member or a slideshow stands for: the item itself, or the
+// slideshow's rendered movie; null for any other kind.
+std::shared_ptr<KWFileNode> fileItemOf(const std::shared_ptr<ZQBasicMediaNode> &item)
+{
+    if (!item)
+        return nullptr;
+    if (typeid(*item) == typeid(KWFileNode))
+        return std::static_pointer_cast<KWFileNode>(item);
+    if (typeid(*item) == typeid(KWGraphicsNode))
+        return static_cast<KWGraphicsNode *>(item.get())->fileNode();
+    return nullptr;
+}
+
+bool isInsideFolder(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QString cleanFolder = QDir::cleanPath(folder) + QLatin1Char('/');
+    return QDir::cleanPath(path).startsWith(cleanFolder);
+}
+
+// ---- Temporary files of one item ----
+
+// Removes the collected part files when the item ends, whatever its end.
+class PartFiles {
+public:
+    explicit PartFiles(QString folder) : m_folder(std::move(folder)) {}
+    ~PartFiles()
+    {
+        for (const QString &path : m_paths) {
+            if (QFile::exists(path) && !QFile::remove(path))
+                KWLog("Could not remove the merge part %@", path);
+        }
+    }
+    PartFiles(const PartFiles &) = delete;
+    PartFiles &operator=(const PartFiles &) = delete;
+
+    // Keeps a part's output for removal when the builder wrote it into the parts folder (an
+    // older output name elsewhere belongs to the user).
+    void add(const QString &path)
+    {
+        if (isInsideFolder(path, m_folder) && !m_paths.contains(path))
+            m_paths.append(path);
+    }
+
+private:
+    QString m_folder;
+    QStringList m_paths;
+};
+
+// The statistics file of two passes and whatever the encoders wrote beside it under its name
+// (x264's "F.mbtree", ffmpeg's "F-0.log" and "F-0.log.mbtree"), removed when the passes end.
+class StatisticsFiles {
+public:
+    explicit StatisticsFiles(QString path) : m_path(std::move(path)) {}
+    ~StatisticsFiles()
+    {
+        const QFileInfo info(m_path);
+        const QDir folder = info.dir();
+        const QStringList names = folder.entryList({info.fileName() + QLatin1Char('*')},
+                                                   QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : names)
+            QFile::remove(folder.filePath(name));
+    }
+    StatisticsFiles(const StatisticsFiles &) = delete;
+    StatisticsFiles &operator=(const StatisticsFiles &) = delete;
+
+private:
+    QString m_path;
+};
+
+// ---- One pass ----
+
+struct ArgumentDeleter {
+    void operator()(KWArgument *argument) const { KWArgumentDestroy(argument); }
+};
+
+int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
+{
+    if (isInterrupted()) {
+        KWLog("The conversion was stopped; the next pass does not start.");
+        return kKWVideoConverterStopped;
+    }
+    const std::shared_ptr<KWProfile> profile = profileOf(item);
+    if (!profile) {
+        KWLog("The item has no output profile; it cannot be converted (%@)", describe(item));
+        return kKWVideoConverterFailed;
+    }
+    const QByteArray builderName = profile->argvAssembler().toUtf8();
+    const KWArgvAssembler builder = KWFindArgvAssembler(builderName.constData());
+    if (!builder) {
+        std::fputs("cannot find argument assember, check the profile configure file... \n", stderr);
+        KWLog("cannot find argument assember, check the profile configure file... (\"%@\")", builderName);
+        return kKWVideoConverterFailed;
+    }
+    const std::unique_ptr<KWArgument, ArgumentDeleter> argument(builder(item, index, options));
+    if (KWArgumentLog(argument.get()) != 0)
+        return kKWVideoConverterFailed;
+
+    int module;
+    {
+        std::lock_guard lock(g_mutex);
+        module = g_context.module;
+    }
+    const KWEncoderModuleDriver *driver = KWEncoderModuleDriverFor(module);
+    if (!driver) {
+        KWLog("Encoder module %d is not available; the item fails", module);
+        return kKWVideoConverterFailed;
+    }
+
+    const qint64 started = QDateTime::currentSecsSinceEpoch();
+    driver->prepare(options);
+    bool stopBeforeStart;
+    {
+        std::lock_guard lock(g_mutex);
+        g_context.activeDriver = driver;
+        stopBeforeStart = g_context.interrupted != 0;
+    }
+    const int result = stopBeforeStart ? kKWVideoConverterStopped
+                                       : driver->start(argument->argc, argument->argv, argument->duration);
+    {
+        std::lock_guard lock(g_mutex);
+        g_context.activeDriver = nullptr;
+    }
+    driver->finish();
+    KWLog("The encoder took %@ hours", KWFormatDuration(QDateTime::currentSecsSinceEpoch() - started));
+
+    if (isInterrupted())
+        return kKWVideoConverterStopped;
+    if (result != 0) {
+        KWLog("Encoder module %d failed with %d", module, result);
+        return kKWVideoConverterFailed;
+    }
+    return kKWVideoConverterSucceeded;
+}
+
+// Both passes with one fresh statistics file; the second is skipped after a failure or a Stop.
+int runTwoPasses(ZQBasicMediaNode *item, int index, KWConvertOptions options, bool logPasses)
+{
+    const QString statistics =
+        KWTemporaryFolder::createTemporaryFile(kKWPassLogFilePrefix, QString(), KWVideoConverterTemporaryFolder());
+    if (statistics.isNull()) {
+        KWLog("Could not create the two-pass statistics file; the item fails");
+        return kKWVideoConverterFailed;
+    }
+    const StatisticsFiles cleanup(statistics);
+    if (!KWConvertOptionsSetPassLogFile(&options, statistics)) {
+        KWLog("The statistics file path %@ is too long for the encoder; the item fails", statistics);
+        return kKWVideoConverterFailed;
+    }
+    options.twoPass = 1;
+    options.passIndex = 0;
+    if (logPasses)
+        KWLog("two pass encode - first encode..");
+    const int first = runPass(item, index, options);
+    if (first != kKWVideoConverterSucceeded || isInterrupted())
+        return first == kKWVideoConverterSucceeded ? kKWVideoConverterStopped : first;
+    options.passIndex = 1;
+    if (logPasses)
+        KWLog("two pass encode - second encode..");
+    return runPass(item, index, options);
+}
+
+int runOneOrTwoPasses(ZQBasicMediaNode *item, int index, KWConvertOptions options, int passCount, bool logPasses)
+{
+    if (passCount == 2)
+        return runTwoPasses(item, index, options, logPasses);
+    options.twoPass = 0;
+    return runPass(item, index, options);
+}
+
+// ---- Dispatch ----
+
+int dispatch(ZQBasicMediaNode *item, int index, const KWConvertOptions &options, int depth);
+
+int moduleForDVDProfile(int globalID)
+{
+    switch (globalID) {
+    case kKWStreamDumpProfileID:
+        return kKWEncoderModuleStreamDump;
+    case kKWISOBackupProfileID:
+        return kKWEncoderModuleISOBackup;
+    case kKWMKVBackupProfileID:
+        return kKWEncoderModuleMKVBackup;
+    default:
+        return kKWEncoderModuleCore;
+    }
+}
+
+// The image this run already made of the disc, or null.
+QString earlierDiscBackup(KWDVDNode *dvd)
+{
+    std::lock_guard lock(g_mutex);
+    for (const DiscBackup &backup : std::as_const(g_discBackups)) {
+        if (backup.node.lock().get() == dvd)
+            return backup.image;
+    }
+    return QString();
+}
+
+void rememberDiscBackup(KWDVDNode *dvd, const QString &image)
+{
+    std::lock_guard lock(g_mutex);
+    if (g_runOpen)
+        g_discBackups.append(DiscBackup{dvd->weak_from_this(), image});
+}
+
+void addCoverArtToTitle(KWDVDNode *dvd, const QString &output)
+{
+    if (!dvd->dvdCover())
+        return;
+    KWVideoConverterAddCoverArt(output, dvd->thumbnail());
+}
+
+int convertDVDTitle(KWDVDNode *dvd, int index, KWConvertOptions options, int depth)
+{
+    const std::shared_ptr<KWDVDTitle> title = dvd->titleAtIndex(index);
+    if (!title) {
+        KWLog("The DVD item has no title at position %d; it cannot be converted", index);
+        return kKWVideoConverterFailed;
+    }
+    const std::shared_ptr<KWProfile> profile = dvd->profile();
+    const int passCount = passCountOf(profile);
+    setPassCount(passCount);
+    setItemShape(depth, kKWConvertModeDVDTitle, passCount);
+
+    int result;
+    if (passCount == 2) {
+        result = runTwoPasses(dvd, index, options, false);
+    } else {
+        const int module = moduleForDVDProfile(profile ? profile->GlobalID() : 0);
+        setModule(module);
+        const QString image = module == kKWEncoderModuleISOBackup ? earlierDiscBackup(dvd) : QString();
+        if (!image.isNull()) {
+            // The image holds the whole disc: another selected title adds nothing to it.
+            KWLog("The disc was backed up to %@ already; title %d needs no backup of its own", image, index + 1);
+            title->setOutputName(image);
+            return kKWVideoConverterSucceeded;
+        }
+        options.twoPass = 0;
+        result = runPass(dvd, index, options);
+        if (result == kKWVideoConverterSucceeded && module == kKWEncoderModuleISOBackup)
+            rememberDiscBackup(dvd, title->outputName());
+    }
+    if (result != kKWVideoConverterSucceeded)
+        return result;
+    // The parts of a merge get no artwork: the merged file gets it.
+    if (depth == 0)
+        addCoverArtToTitle(dvd, title->outputName());
+    return kKWVideoConverterSucceeded;
+}
+
+int convertFileItem(ZQBasicMediaNode *item, int index, const KWConvertOptions &options, int depth)
+{
+    // Keeps a slideshow's movie item alive for the conversion.
+    const std::shared_ptr<KWFileNode> file = typeid(*item) == typeid(KWGraphicsNode)
+        ? static_cast<KWGraphicsNode *>(item)->fileNode()
+        : std::static_pointer_cast<KWFileNode>(item->shared_from_this());
+    if (!file) {
+        KWLog("The slideshow has no rendered movie; it cannot be converted");
+        return kKWVideoConverterFailed;
+    }
+    if (!QFileInfo::exists(file->path())) {
+        KWLog("The input file %@ does not exist; it cannot be converted", file->path());
+        return kKWVideoConverterFailed;
+    }
+    const int passCount = passCountOf(file->profile());
+    setPassCount(passCount);
+    setModule(kKWEncoderModuleAVEncoder);
+    setItemShape(depth, kKWConvertModeSingle, passCount);
+    return runOneOrTwoPasses(file.get(), index, options, passCount, true);
+}
+
+// Gives a group member the group's profile, tags and a setting without edits for the part's
+// conversion, and gives it back its own when the part is done.
+class MemberOverride {
+public:
+    MemberOverride(KWFileNode &member, const KWFileGroupNode &group, const QSizeF &largest, const QString &aspect)
+        : m_member(member),
+          m_profile(member.profile() ? member.profile()->copy() : nullptr),
+          m_setting(member.setting()),
+          m_nodeInfo(member.nodeInfo())
+    {
+        const std::shared_ptr<KWNodeSetting> setting = m_setting->copy();
+        setting->resetGeneralEdit();
+        setting->resetTrimEdit();
+        setting->resetCropEdit();
+        setting->resetEffectEdit();
+        setting->resetWatermarkEdit();
+        member.setSetting(setting);
+        member.setNodeInfo(group.nodeInfo());
+        member.setProfile(group.profile()->copy());
+        const std::shared_ptr<KWProfile> profile = member.profile();
+        if (largest.width() > 1 && largest.height() > 1 && profile->videoResolution())
+            profile->videoResolution()->setCurrentValue(KWFormat("%.fx%.f", largest.width(), largest.height()));
+        if (!aspect.isNull() && profile->videoAspect())
+            profile->videoAspect()->setCurrentValue(aspect);
+        setting->setAutoExpandToProfile(true);
+    }
+    ~MemberOverride()
+    {
+        m_member.setProfile(m_profile);
+        m_member.setSetting(m_setting);
+        m_member.setNodeInfo(m_nodeInfo);
+    }
+    MemberOverride(const MemberOverride &) = delete;
+    MemberOverride &operator=(const MemberOverride &) = delete;
+
+private:
+    KWFileNode &m_member;
+    std::shared_ptr<KWProfile> m_profile;
+    std::shared_ptr<KWNodeSetting> m_setting;
+    std::shared_ptr<KWNodeInfo> m_nodeInfo;
+};
+
+int mergeFileGroup(KWFileGroupNode *group, int index, const KWConvertOptions &options, int depth)
+{
+    const std::shared_ptr<KWProfile> profile = group->profile();
+    if (!profile) {
+        KWLog("The file group has no output profile; it cannot be converted");
+        return kKWVideoConverterFailed;
+    }
+    const QList<std::shared_ptr<ZQBasicMediaNode>> children = group->children();
+    QList<std::shared_ptr<KWFileNode>> members;
+    for (const std::shared_ptr<ZQBasicMediaNode> &child : children) {
+        const std::shared_ptr<KWFileNode> member = fileItemOf(child);
+        if (!member) {
+            KWLog("A member of the file group is neither a file nor a rendered slideshow; the group fails");
+            return kKWVideoConverterFailed;
+        }
+        members.append(member);
+    }
+    const int passCount = passCountOf(profile);
+    setPassCount(passCount);
+    // Each part runs one or two passes, then the merge runs one.
+    setItemShape(depth, kKWConvertModeMerge, static_cast<int>(members.size()) * passCount + 1);
+
+    QSizeF largest(0, 0);
+    if (profile->videoResolution() && KWIsKeepOrigin(profile->videoResolution()->currentValue())) {
+        for (const std::shared_ptr<KWFileNode> &member : std::as_const(members)) {
+            if (const std::shared_ptr<KWTVideo> track = member->selectedVideoTrack())
+                largest = QSizeF(std::max<qreal>(largest.width(), track->width()),
+                                 std::max<qreal>(largest.height(), track->height()));
+        }
+    }
+    QString aspect;
+    if (profile->videoAspect() && KWIsKeepOrigin(profile->videoAspect()->currentValue()) && !members.isEmpty()) {
+        const std::shared_ptr<KWTVideo> track = members.first()->selectedVideoTrack();
+        aspect = track && !track->aspectRatio().isNull() ? track->aspectRatio() : kDefaultAspect;
+    }
+
+    const QString partsFolder = KWVideoConverterTemporaryFolder();
+    KWConvertOptions partOptions = options;
+    if (!KWConvertOptionsSetOutputDir(&partOptions, partsFolder)) {
+        KWLog("The temporary folder %@ cannot hold the group's parts; the group fails", partsFolder);
+        return kKWVideoConverterFailed;
+    }
+    PartFiles parts(partsFolder);
+    for (const std::shared_ptr<KWFileNode> &member : std::as_const(members)) {
+        group->setPath(member->path());   // the sheet shows the part being converted
+        int result;
+        {
+            const MemberOverride override(*member, *group, largest, aspect);
+            result = dispatch(member.get(), index, partOptions, depth + 1);
+            parts.add(member->outputName());
+        }
+        if (isInterrupted())
+            return kKWVideoConverterStopped;
+        if (result != kKWVideoConverterSucceeded) {
+            std::fputs("Convert Group child failed, so exit merge...\n", stderr);
+            KWLog("Convert Group child failed, so exit merge...");
+            return kKWVideoConverterFailed;
+        }
+    }
+    return runPass(group, index, options);
+}
+
+int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int depth)
+{
+    const std::shared_ptr<KWDVDNode> original = group->originalDVDNode();
+    const KWDVDTitleList titles = group->titles();
+    if (!original || titles.isEmpty()) {
+        KWLog("The merged DVD titles have no DVD item or no title; they cannot be converted");
+        return kKWVideoConverterFailed;
+    }
+    const bool merge = titles.size() >= 2;
+    if (merge) {
+        const int passCount = passCountOf(group->profile());
+        setPassCount(passCount);
+        const int perTitle = passCount == 2 ? 3 : 2;
+        setItemShape(depth, kKWConvertModeMerge, perTitle * static_cast<int>(titles.size()));
+    }
+
+    const QString partsFolder = KWVideoConverterTemporaryFolder();
+    KWConvertOptions partOptions = options;
+    if (merge && !KWConvertOptionsSetOutputDir(&partOptions, partsFolder)) {
+        KWLog("The temporary folder %@ cannot hold the titles; the merge fails", partsFolder);
+        return kKWVideoConverterFailed;
+    }
+    PartFiles parts(partsFolder);
+    const KWDVDTitleList originalTitles = original->titles();
+    for (const std::shared_ptr<KWDVDTitle> &title : merge ? titles : titles.mid(0, 1)) {
+        const qsizetype position = originalTitles.indexOf(title);
+        const std::shared_ptr<KWDVDTitleSetting> setting = title->setting();
+        const bool keptExpand = setting->autoExpandToProfile();
+        setting->setAutoExpandToProfile(true);
+        const int result = dispatch(original.get(), position >= 0 ? int(position) : title->index(), partOptions,
+                                    depth + 1);
+        setting->setAutoExpandToProfile(keptExpand);
+        if (merge)
+            parts.add(title->outputName());
+        if (isInterrupted())
+            return kKWVideoConverterStopped;
+        if (result != kKWVideoConverterSucceeded) {
+            std::fputs("Convert Group child failed, so exit merge...\n", stderr);
+            KWLog("Convert Group child failed, so exit merge...");
+            return kKWVideoConverterFailed;
+        }
+        if (!merge) {
+            // One title alone is the whole output.
+            group->setOutputName(title->outputName());
+            addCoverArtToTitle(original.get(), title->outputName());
+            return kKWVideoConverterSucceeded;
+        }
+    }
+    const int result = runPass(group, -1, options);
+    if (result == kKWVideoConverterSucceeded)
+        addCoverArtToTitle(original.get(), group->outputName());
+    return result;
+}
+
+int dispatch(ZQBasicMediaNode *item, int index, const KWConvertOptions &options, int depth)
+{
+    setModule(kKWEncoderModuleCore);
+    const std::type_info &type = typeid(*item);
+    if (type == typeid(KWDVDNode))
+        return convertDVDTitle(static_cast<KWDVDNode *>(item), index, options, depth);
+    if (type == typeid(KWFileNode) || type == typeid(KWGraphicsNode))
+        return convertFileItem(item, index, options, depth);
+    if (type == typeid(KWFileGroupNode))
+        return mergeFileGroup(static_cast<KWFileGroupNode *>(item), index, options, depth);
+    if (type == typeid(KWDVDGroupTitle))
+        return mergeDVDTitles(static_cast<KWDVDGroupTitle *>(item), options, depth);
+    std::fputs("not implement(check the type of input node)\n", stderr);
+    KWLog("not implement(check the type of input node %@); the item fails", describe(item));
+    return kKWVideoConverterFailed;
+}
+
+// The options of the item's passes from the settings; false (logged) when there is no usable
+// output folder.
+bool optionsFromSettings(KWConvertOptions *options)
+{
+    const std::shared_ptr<KWSetting> settings = KWSetting::shareSetting();
+    const std::shared_ptr<KWMainWindowSetting> window = settings ? settings->mainWindowSetting() : nullptr;
+    const std::shared_ptr<KWAppSetting> app = settings ? settings->appSetting() : nullptr;
+    if (!window || !app) {
+        KWLog("The settings are not available; the item cannot be converted");
+        return false;
+    }
+    QString folder = app->videoOutputDirectory();
+    if (folder.isEmpty()) {
+        KWLog("No output folder is set; the item cannot be converted");
+        return false;
+    }
+    if (folder.toUtf8().size() >= MaxCharLength) {
+        KWLog("Warrning: the output path is too long to use for encoder, So replace it with home directory.");
+        folder = QDir::homePath();
+    }
+    folder = QFileInfo(folder).absoluteFilePath();
+    if (!QFileInfo(folder).isDir() && !KWCreateDirectory(folder)) {
+        KWLog("The output folder %@ does not exist and cannot be made; the item cannot be converted", folder);
+        return false;
+    }
+    *options = KWConvertOptions{};
+    options->useDVDNav = window->safemode() ? 0 : 1;
+    options->deinterlace = window->deinterlacing() ? 1 : 0;
+    options->safeModeArgs = window->safemode() ? 1 : 0;
+    options->safeModeEngine = window->safemode() ? 1 : 0;
+    options->highQuality = window->highQuality() ? 1 : 0;
+    options->threads = window->cpuCore();
+    return KWConvertOptionsSetOutputDir(options, folder);
+}
+
+} // namespace
+
+void KWVideoConverterBeginRun(const QString &runFolder)
+{
+    {
+        std::lock_guard lock(g_mutex);
+        g_runOpen = true;
+        g_runFolder = runFolder;
+        g_discBackups.clear();
+        if (!g_context.running)
+            g_context.interrupted = 0;
+    }
+    KWAVVideoArgvSetTemporaryFolder(runFolder);
+}
+
+QString KWVideoConverterTemporaryFolder()
+{
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_runFolder.isEmpty())
+            return g_runFolder;
+    }
+    return KWTemporaryFolder::processFolder();
+}
+
+void KWVideoConverterEndRun()
+{
+    {
+        std::lock_guard lock(g_mutex);
+        g_runOpen = false;
+        g_runFolder.clear();
+        g_discBackups.clear();
+    }
+    KWAVVideoArgvSetTemporaryFolder(QString());
+}
+
+int KWVideoConverterStart(const std::shared_ptr<ZQBasicMediaNode> &item, int32_t titleIndex,
+                          KWConvertStateCallbackFunction callback, void *controller)
+{
+    int32_t count;
+    {
+        std::lock_guard lock(g_mutex);
+        count = g_runCount;
+    }
+    KWLog("======================================== The %d Times Video Encode Will Start ", count + 1);
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_context.running) {
+            std::fputs("It seems that the encoder is running, you can NOT set up multiple conversion simultaneously! \n",
+                       stderr);
+            KWLog("It seems that the encoder is running, you can NOT set up multiple conversion simultaneously!");
+            return kKWVideoConverterFailed;
+        }
+        // interrupted stays: a Stop that came after the previous item stops this one.
+        g_context.running = 1;
+        g_context.stateCallback = callback;
+        g_context.controller = controller;
+        g_context.passCount = 1;
+        g_context.module = kKWEncoderModuleCore;
+    }
+
+    int result;
+    KWConvertOptions options;
+    if (!item) {
+        KWLog("No item to convert");
+        result = kKWVideoConverterFailed;
+    } else if (isInterrupted()) {
+        KWLog("The conversion was stopped before the item began");
+        result = kKWVideoConverterStopped;
+    } else if (!optionsFromSettings(&options)) {
+        result = kKWVideoConverterFailed;
+    } else {
+        result = dispatch(item.get(), titleIndex, options, 0);
+    }
+
+    {
+        std::lock_guard lock(g_mutex);
+        g_context = KWConvertContext{};
+        count = ++g_runCount;
+    }
+    KWLog("======================================== The %d Times Video Encode Did Finished ", count);
+    return result;
+}
+
+void KWVideoConverterInterrupt()
+{
+    std::lock_guard lock(g_mutex);
+    if (g_context.activeDriver)
+        g_context.activeDriver->stop();
+    g_context.interrupted = 1;
+}
+
+void KWVideoConverterUpdateProgress(KWEncodeProgress *progress)
+{
+    if (!progress)
+        return;
+    std::lock_guard lock(g_mutex);
+    KWEncodeProgress record{};
+    double percent = std::numeric_limits<double>::quiet_NaN();
+    if (g_context.activeDriver) {
+        const int passPercent = g_context.activeDriver->progress(&record);
+        percent = KWVideoConverterScalePercent(g_context.module, g_context.mode, g_context.partsDone,
+                                               g_context.partsTotal, passPercent);
+    }
+    if (percent >= 0 && percent <= 100)
+        g_lastPercent = static_cast<float>(percent);
+    else
+        percent = g_lastPercent;
+    record.current_percent = static_cast<int32_t>(percent);
+    *progress = record;
+}
+
+int32_t KWVideoConverterVideoLength()
+{
+    std::lock_guard lock(g_mutex);
+    return g_context.running && g_context.module == kKWEncoderModuleCore ? Encoder_VideoLength() : 0;
+}
+
+bool KWVideoConverterIsRunning()
+{
+    std::lock_guard lock(g_mutex);
+    return g_context.running != 0;
+}
+
+bool KWVideoConverterBacksUpWholeDisc(const ZQBasicMediaNode *item)
+{
+    if (!item || typeid(*item) != typeid(KWDVDNode))
+        return false;
+    const std::shared_ptr<KWProfile> profile = static_cast<const KWDVDNode *>(item)->profile();
+    return profile && passCountOf(profile) == 1 && profile->GlobalID() == kKWISOBackupProfileID;
+}
+
+int32_t KWConvertEventCallback(void *, int32_t event)
+{
+    KWConvertStateCallbackFunction callback;
+    void *controller;
+    {
+        std::lock_guard lock(g_mutex);
+        if (event == kKWConvertPassStartedEvent)
+            ++g_context.partsDone;
+        callback = g_context.stateCallback;
+        controller = g_context.controller;
+    }
+    if (callback)
+        callback(controller, event);
+    return 0;
+}
+
+void KWConvertLogCallback(const char *line)
+{
+    if (!line)
+        return;
+    if (std::strlen(line) >= kStatusLineMinLength
+        && std::strncmp(line, kStatusLinePrefix, std::strlen(kStatusLinePrefix)) == 0)
+        return;
+    KWLogRaw("\t%s", line);
+}
+
+double KWVideoConverterScalePercent(int module, int mode, int partsDone, int partsTotal, int passPercent)
+{
+    const double p = passPercent;
+    if (module == kKWEncoderModuleCore && partsTotal >= 2 && partsDone >= 1) {
+        const int d = partsDone - 1;
+        if (mode == kKWConvertModeMerge) {
+            // The parts fill 90 %, the merge the last 10 %.
+            const double e = partsTotal / 2.0;
+            const int h = partsTotal / 2;
+            if (d - h > 0)
+                return (p / e + (d - h) / e * 100) * 0.1 + 90;
+            return (p / e + d / e * 100) * 0.9;
+        }
+        return (passPercent / partsTotal) + static_cast<double>(d) / partsTotal * 100;
+    }
+    if (module == kKWEncoderModuleAVEncoder && mode == kKWConvertModeMerge && partsDone >= 1) {
+        // The parts share 98 %, the merge pass fills the last 2 %.
+        if (partsDone < partsTotal)
+            return static_cast<double>(partsDone - 1) / (partsTotal - 1) * 98 + p / 100 * 98 / (partsTotal - 1);
+        return p * 2 / 100 + 98;
+    }
+    return p;
+}

@@ -1,0 +1,271 @@
+// The pure side of our MKV backup library: the command line, the backed-up part of the title,
+// the chapters and ffmpeg's arguments (KWDVDToMKV.h).
+
+#include "convertAndProfile/encoder/KWDVDToMKV.h"
+
+#include <QtCore/QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kMillisecondsPerSecond = 1000;
+// How much of the fed stream ffmpeg examines to find its streams (a pipe cannot be searched).
+constexpr char kProbeSize[] = "100M";
+constexpr char kAnalyzeMicroseconds[] = "120000000";
+constexpr char kMuxingQueue[] = "4096";
+constexpr char kConstantVideoQuality[] = "3";
+constexpr char kMatroska[] = "mkv";
+constexpr char kSubpictureCodec[] = "copy";
+
+struct EncoderName {
+    const char *given;
+    const char *ffmpeg;
+};
+constexpr EncoderName kVideoEncoders[] = {
+    {"ffmpeg4", "mpeg4"}, {"ffmpeg", "mpeg4"}, {"mpeg4", "mpeg4"},
+    {"ffmpeg2", "mpeg2video"}, {"mpeg2", "mpeg2video"},
+    {"x264", "libx264"}, {"copy", "copy"},
+};
+constexpr EncoderName kAudioEncoders[] = {
+    {"aac", "aac"}, {"ac3", "ac3"}, {"mp3", "libmp3lame"},
+};
+
+const char *ffmpegName(const EncoderName *table, size_t count, const QString &given)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (given == QLatin1String(table[i].given))
+            return table[i].ffmpeg;
+    }
+    return nullptr;
+}
+
+// "1,2,3": numbers from 1; false for anything else.
+bool parseTrackList(const QString &text, QList<int> *tracks)
+{
+    QList<int> numbers;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int number = part.trimmed().toInt(&ok);
+        if (!ok || number < 1)
+            return false;
+        numbers.append(number);
+    }
+    *tracks = numbers;
+    return true;
+}
+
+bool matroskaTakes(int audioFormat)
+{
+    return audioFormat == kKWDVDAudioFormatAC3 || audioFormat == kKWDVDAudioFormatDTS
+        || audioFormat == kKWDVDAudioFormatMPEG1 || audioFormat == kKWDVDAudioFormatMPEG2;
+}
+
+QString seconds(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return QString::fromLatin1(text);
+}
+
+QString streamMap(int streamId, bool optional)
+{
+    return QStringLiteral("0:i:0x%1%2").arg(streamId, 0, 16).arg(optional ? QStringLiteral("?") : QString());
+}
+
+} // namespace
+
+bool KWDVDToMKVParseArguments(const QStringList &arguments, KWDVDToMKVJob *job, QString *error)
+{
+    KWDVDToMKVJob parsed;
+    auto fail = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &option = arguments[i];
+        if (option == QLatin1String("-m")) {
+            parsed.chapters = true;
+            continue;
+        }
+        static const QStringList kWithValue = {
+            QStringLiteral("-i"), QStringLiteral("-t"), QStringLiteral("-o"), QStringLiteral("-f"),
+            QStringLiteral("-e"), QStringLiteral("-b"), QStringLiteral("-E"), QStringLiteral("-a"),
+            QStringLiteral("-s"), QStringLiteral("--start")};
+        if (!kWithValue.contains(option))
+            return fail(QStringLiteral("unknown option \"%1\"").arg(option));
+        if (i + 1 >= arguments.size())
+            return fail(QStringLiteral("%1 needs a value").arg(option));
+        const QString value = arguments[++i];
+        bool ok = true;
+        if (option == QLatin1String("-i")) {
+            parsed.input = value;
+        } else if (option == QLatin1String("-o")) {
+            parsed.output = value;
+        } else if (option == QLatin1String("-t")) {
+            parsed.title = value.toInt(&ok);
+            ok = ok && parsed.title >= 1;
+        } else if (option == QLatin1String("-f")) {
+            ok = value == QLatin1String(kMatroska);
+        } else if (option == QLatin1String("-e")) {
+            const char *name = ffmpegName(kVideoEncoders, std::size(kVideoEncoders), value);
+            ok = name != nullptr;
+            if (ok)
+                parsed.videoEncoder = QString::fromLatin1(name);
+        } else if (option == QLatin1String("-b")) {
+            // A bitrate the profile does not give as a number leaves the quality constant.
+            const int kbits = value.trimmed().toInt(&ok);
+            parsed.videoBitrate = ok && kbits > 0 ? kbits : 0;
+            ok = true;
+        } else if (option == QLatin1String("-E")) {
+            QStringList parts = value.split(QLatin1Char(':'));
+            parsed.audioCopy = parts.first() == QLatin1String("copy");
+            if (parsed.audioCopy)
+                parts.removeFirst();
+            ok = parts.size() <= 1;
+            if (ok && !parts.isEmpty()) {
+                const char *name = ffmpegName(kAudioEncoders, std::size(kAudioEncoders), parts.first());
+                ok = name != nullptr;
+                if (ok)
+                    parsed.audioEncoder = QString::fromLatin1(name);
+            }
+        } else if (option == QLatin1String("-a")) {
+            ok = parseTrackList(value, &parsed.audioTracks);
+        } else if (option == QLatin1String("-s")) {
+            ok = parseTrackList(value, &parsed.subtitleTracks);
+        } else if (option == QLatin1String("--start")) {
+            parsed.startSeconds = value.toInt(&ok);
+            ok = ok && parsed.startSeconds >= 0;
+        }
+        if (!ok)
+            return fail(QStringLiteral("%1 cannot take \"%2\"").arg(option, value));
+    }
+    if (parsed.input.isEmpty() || parsed.title < 1 || parsed.output.isEmpty())
+        return fail(QStringLiteral("the command line needs -i, -t and -o"));
+    if (job)
+        *job = parsed;
+    return true;
+}
+
+std::optional<KWDVDToMKVWindow> KWDVDToMKVWindowFor(const KWDVDTitleLayout &layout, int startSeconds, int limit)
+{
+    const double start = std::max(0, startSeconds);
+    if (layout.cells.empty() || start >= layout.seconds)
+        return std::nullopt;
+    KWDVDToMKVWindow window;
+    const int cellCount = int(layout.cells.size());
+    for (int i = 0; i < cellCount; ++i) {
+        if (layout.cells[size_t(i)].startSeconds <= start)
+            window.firstCell = i;
+    }
+    window.feedStartSeconds = layout.cells[size_t(window.firstCell)].startSeconds;
+    window.skipSeconds = start - window.feedStartSeconds;
+    window.jobSeconds = layout.seconds - start;
+    if (limit > 0 && limit < window.jobSeconds) {
+        window.jobSeconds = limit;
+        window.bounded = true;
+    }
+    const double end = start + window.jobSeconds;
+    window.lastCell = window.firstCell;
+    for (int i = window.firstCell; i < cellCount; ++i) {
+        if (layout.cells[size_t(i)].startSeconds < end)
+            window.lastCell = i;
+    }
+    return window;
+}
+
+QByteArray KWDVDToMKVChapterMetadata(const KWDVDTitleLayout &layout, const KWDVDToMKVWindow &window)
+{
+    QByteArray text;
+    const size_t count = layout.chapterStarts.size();
+    for (size_t i = 0; i < count; ++i) {
+        const double end = (i + 1 < count ? layout.chapterStarts[i + 1] : layout.seconds) - window.feedStartSeconds;
+        if (end <= 0)
+            continue;
+        const double start = std::max(0.0, layout.chapterStarts[i] - window.feedStartSeconds);
+        if (text.isEmpty())
+            text = ";FFMETADATA1\n";
+        text += "[CHAPTER]\nTIMEBASE=1/1000\n";
+        text += "START=" + QByteArray::number(qint64(std::llround(start * kMillisecondsPerSecond))) + '\n';
+        text += "END=" + QByteArray::number(qint64(std::llround(end * kMillisecondsPerSecond))) + '\n';
+        text += "title=Chapter " + QByteArray::number(qulonglong(i + 1)) + '\n';
+    }
+    return text;
+}
+
+QString KWDVDToMKVLanguageCode(const std::string &discCode)
+{
+    if (discCode.size() != 2)
+        return QString();
+    const QLocale::Language language =
+        QLocale::codeToLanguage(QString::fromLatin1(discCode.c_str()).toLower(), QLocale::ISO639Part1);
+    if (language == QLocale::AnyLanguage || language == QLocale::C)
+        return QString();
+    const QString code = QLocale::languageToCode(language, QLocale::ISO639Part2B);
+    return code.isEmpty() ? QString() : code;
+}
+
+QStringList KWDVDToMKVFFmpegArguments(const KWDVDToMKVJob &job, const KWDVDTitleLayout &layout,
+                                      const KWDVDToMKVWindow &window, const QString &inputPath,
+                                      const QString &chaptersPath)
+{
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
+                     QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-n"),
+                     QStringLiteral("-probesize"), QLatin1String(kProbeSize),
+                     QStringLiteral("-analyzeduration"), QLatin1String(kAnalyzeMicroseconds),
+                     QStringLiteral("-f"), QStringLiteral("mpeg"), QStringLiteral("-i"), inputPath};
+    const bool chapters = job.chapters && !chaptersPath.isEmpty();
+    if (chapters)
+        args << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i") << chaptersPath;
+
+    args << QStringLiteral("-map") << streamMap(kKWDVDVideoStreamId, false);
+    QList<const KWDVDStreamRef *> audio;
+    for (const int number : job.audioTracks) {
+        if (number >= 1 && number <= int(layout.audioStreams.size()))
+            audio.append(&layout.audioStreams[size_t(number - 1)]);
+    }
+    QList<const KWDVDStreamRef *> subpictures;
+    for (const int number : job.subtitleTracks) {
+        if (number >= 1 && number <= int(layout.subpictureStreams.size()))
+            subpictures.append(&layout.subpictureStreams[size_t(number - 1)]);
+    }
+    // Audio and subpicture streams that the stream never carries are left out, not an error.
+    for (const KWDVDStreamRef *stream : audio)
+        args << QStringLiteral("-map") << streamMap(stream->streamId, true);
+    for (const KWDVDStreamRef *stream : subpictures)
+        args << QStringLiteral("-map") << streamMap(stream->streamId, true);
+    args << QStringLiteral("-map_metadata") << QStringLiteral("-1");
+    args << QStringLiteral("-map_chapters") << (chapters ? QStringLiteral("1") : QStringLiteral("-1"));
+
+    args << QStringLiteral("-c:v") << job.videoEncoder;
+    if (job.videoEncoder != QLatin1String("copy")) {
+        if (job.videoBitrate > 0)
+            args << QStringLiteral("-b:v") << QStringLiteral("%1k").arg(job.videoBitrate);
+        else
+            args << QStringLiteral("-q:v") << QLatin1String(kConstantVideoQuality);
+    }
+    for (qsizetype i = 0; i < audio.size(); ++i) {
+        const bool copy = job.audioCopy && matroskaTakes(audio[i]->format);
+        args << QStringLiteral("-c:a:%1").arg(i) << (copy ? QStringLiteral("copy") : job.audioEncoder);
+        const QString language = KWDVDToMKVLanguageCode(audio[i]->language);
+        if (!language.isEmpty())
+            args << QStringLiteral("-metadata:s:a:%1").arg(i) << QStringLiteral("language=") + language;
+    }
+    for (qsizetype i = 0; i < subpictures.size(); ++i) {
+        args << QStringLiteral("-c:s:%1").arg(i) << QLatin1String(kSubpictureCodec);
+        const QString language = KWDVDToMKVLanguageCode(subpictures[i]->language);
+        if (!language.isEmpty())
+            args << QStringLiteral("-metadata:s:s:%1").arg(i) << QStringLiteral("language=") + language;
+    }
+    if (window.skipSeconds > 0)
+        args << QStringLiteral("-ss") << seconds(window.skipSeconds);
+    // Unbounded, the stream's own end ends the job (the IFO's times may fall a frame short).
+    if (window.bounded)
+        args << QStringLiteral("-t") << seconds(window.jobSeconds);
+    args << QStringLiteral("-max_muxing_queue_size") << QLatin1String(kMuxingQueue);
+    args << QStringLiteral("-f") << QStringLiteral("matroska") << job.output;
+    return args;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// One DVD title as its sectors: the cells it plays (angle 1), its chapters, the audio and
+// subpicture streams its programme chain makes available, and the title's video blocks read
+// through libdvdread. Serves the backup modules: the stream dump measures a title's size, the
+// MKV backup feeds the title's program stream to ffmpeg.
+//
+// A reader belongs to one thread at a time. Only unencrypted discs can be read (no libdvdcss).
+
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr int64_t kKWDVDSectorSize = 2048;
+
+struct KWDVDCell {
+    uint32_t firstSector = 0;   // in the title set's title VOBs
+    uint32_t lastSector = 0;    // inclusive
+    double startSeconds = 0;    // from the title's beginning
+    double seconds = 0;         // playing time
+
+    int64_t sectors() const { return int64_t(lastSector) - int64_t(firstSector) + 1; }
+};
+
+// A stream as the MPEG program stream carries it; streamId is the id ffmpeg's MPEG-PS reader
+// gives it (AC-3 0x80+n, DTS 0x88+n, LPCM 0xA0+n, MPEG audio 0x1C0+n, subpictures 0x20+n).
+struct KWDVDStreamRef {
+    int streamId = 0;
+    int format = 0;          // audio: 0 AC-3, 2 MPEG-1, 3 MPEG-2, 4 LPCM, 6 DTS; subpictures: 0
+    std::string language;    // ISO 639-1 code as the disc stores it; empty when none is given
+};
+
+inline constexpr int kKWDVDVideoStreamId = 0x1E0;
+inline constexpr int kKWDVDAudioFormatAC3 = 0;
+inline constexpr int kKWDVDAudioFormatMPEG1 = 2;
+inline constexpr int kKWDVDAudioFormatMPEG2 = 3;
+inline constexpr int kKWDVDAudioFormatLPCM = 4;
+inline constexpr int kKWDVDAudioFormatDTS = 6;
+
+struct KWDVDTitleLayout {
+    int titleNumber = 0;        // from 1, in the disc's title table
+    int titleSet = 0;
+    double seconds = 0;         // the cells' playing time
+    std::vector<KWDVDCell> cells;
+    std::vector<double> chapterStarts;   // seconds from the title's beginning, in order
+    // In the order the title's programme chain lists them, unavailable ones left out: the
+    // n-th entry is audio track n (from 1) of the builders' vectors.
+    std::vector<KWDVDStreamRef> audioStreams;
+    std::vector<KWDVDStreamRef> subpictureStreams;
+
+    int64_t sectors() const;
+    int64_t bytes() const { return sectors() * kKWDVDSectorSize; }
+};
+
+class KWDVDTitleReader {
+public:
+    ~KWDVDTitleReader();
+    KWDVDTitleReader(const KWDVDTitleReader &) = delete;
+    KWDVDTitleReader &operator=(const KWDVDTitleReader &) = delete;
+
+    // A reader for the DVD at path (a folder holding VIDEO_TS, the VIDEO_TS folder, a UDF image
+    // or a block device); null when it cannot be opened. libdvdread's messages are dropped.
+    static std::unique_ptr<KWDVDTitleReader> open(const QString &path);
+
+    // The layout of title titleNumber (from 1); nullopt when the disc has no such title or its
+    // tables cannot be read.
+    std::optional<KWDVDTitleLayout> titleLayout(int titleNumber);
+
+    // Reads `count` 2048-byte blocks from `sector` of the title set's title VOBs into buffer
+    // (count * 2048 bytes). False on a read error.
+    bool readBlocks(int titleSet, uint32_t sector, int count, unsigned char *buffer);
+
+private:
+    struct Private;
+    explicit KWDVDTitleReader(std::unique_ptr<Private> d);
+    std::unique_ptr<Private> d;
+};

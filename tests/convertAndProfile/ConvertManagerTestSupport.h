@@ -1,0 +1,134 @@
+#pragma once
+// Items, profiles and settings for the conversion manager's tests.
+
+#include "Utilities/KWLog.h"
+#include "convertAndProfile/KWVideoConvertManager.h"
+#include "convertAndProfile/ZQProfileParser.h"
+#include "model/KWDVDGroupTitle.h"
+#include "model/KWDVDNode.h"
+#include "model/KWFileGroupNode.h"
+#include "model/KWFileNode.h"
+#include "model/ZQDVDInfoCapture.h"
+#include "model/ZQDVDSourceInfo.h"
+#include "platform/KWBundle.h"
+#include "platform/KWTemporaryFolder.h"
+#include "settings/KWAppSetting.h"
+#include "settings/KWMainWindowSetting.h"
+#include "settings/KWSetting.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+#include <memory>
+
+namespace velmora::test {
+
+// A profile as the catalogue writes one (an H.264 file profile unless changed).
+inline std::shared_ptr<KWProfile> makeManagerProfile(const QString &builder, int globalID = 2001001,
+                                                     bool twoPass = false)
+{
+    const auto setting = [](const QString &value) { return QVariantMap{{"DefaultValue", value}}; };
+    const QVariantMap dict = {
+        {"ID", 1},
+        {"FileFormat", "mp4"},
+        {"FileNameSuffix", "mp4"},
+        {"ArgvAssembler", builder},
+        {"QualityPhase", 1},
+        {"VideoQuality",
+         QVariantMap{{"DefaultValue", "1500"},
+                     {"MinVideoBitrate", 300},
+                     {"MaxVideoBitrate", 2500},
+                     {"VideoBitratePhases", QVariantList{"1000", "1500", "2000"}},
+                     {"BitrateModel", QVariantMap{{"DefaultValue", "VBR"}, {"Editable", "YES"}}}}},
+        {"VideoFrameRate", setting("25")},
+        {"VideoCodec", setting("h264")},
+        {"VideoResolution", setting("keep origin")},
+        {"VideoAspect", setting("keep origin")},
+        {"AudioQuality", setting("128")},
+        {"AudioSampleRate", setting("44100")},
+        {"AudioCodec", setting("aac")},
+        {"AudioChannel", setting("2")},
+    };
+    auto profile = KWProfile::parserFromContentOfFile(QString());
+    EXPECT_TRUE(profile->loadValueFromDictionary(dict));
+    profile->setGlobalID(globalID);
+    profile->setUserEnableTwopassCode(twoPass);
+    return profile;
+}
+
+inline std::shared_ptr<KWTVideo> managerVideoTrack(int width, int height, float duration,
+                                                   const QString &aspect = QString())
+{
+    auto track = std::make_shared<KWTVideo>();
+    track->setVid(1);
+    track->setWidth(width);
+    track->setHeight(height);
+    track->setDuration(duration);
+    track->setFps(25);
+    track->setCodec(QStringLiteral("AVC"));
+    track->setAspectRatio(aspect);
+    return track;
+}
+
+// A file item for the source (which need not exist), with one video track and the profile.
+inline std::shared_ptr<KWFileNode> makeManagerFileItem(const QString &path, const QString &outputName,
+                                                       const std::shared_ptr<KWProfile> &profile,
+                                                       int width = 160, int height = 120, float duration = 5)
+{
+    auto item = KWFileNode::createNode();
+    item->setPath(path);
+    item->setFileFormat(QStringLiteral("MPEG-4"));
+    item->setVideoTracks({managerVideoTrack(width, height, duration)});
+    item->setSameStreams(true);
+    auto info = std::make_shared<KWNodeInfo>();
+    info->setOutputName(outputName);
+    info->setDisplayName(outputName);
+    item->setNodeInfo(info);
+    item->setProfile(profile);
+    return item;
+}
+
+// A DVD item of a disc image path with `count` selected titles of `length` seconds.
+inline std::shared_ptr<KWDVDNode> makeManagerDVDItem(const QString &source, int count,
+                                                     const std::shared_ptr<KWProfile> &profile, int length = 10)
+{
+    KWDVDTitleList titles;
+    for (int i = 0; i < count; ++i) {
+        auto title = KWDVDTitle::title();
+        title->setIndex(i);
+        title->setLength(length);
+        title->setFps(25);
+        title->setIsSelected(true);
+        titles.append(title);
+    }
+    auto node = KWDVDNode::dvdNodeWithDataSourceInfo(titles, ZQDVDSourceInfo::sourceInfoWithPath(source));
+    // The cover look-up stores its placeholder later; let it finish before the test sets a cover.
+    ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
+    node->setProfile(profile);
+    return node;
+}
+
+// The output folder and the options of the main window for the manager.
+inline void setManagerSettings(const QString &outputFolder, bool safemode = false)
+{
+    const std::shared_ptr<KWSetting> settings = KWSetting::shareSetting();
+    settings->appSetting()->setVideoOutputDirectory(outputFolder);
+    settings->mainWindowSetting()->setSafemode(safemode);
+    settings->mainWindowSetting()->setCpuCore(2);
+}
+
+inline QString logText()
+{
+    return QString::fromUtf8(readFile(KWCurrentLogFilePath()));
+}
+
+// Files of a folder whose names begin with the prefix.
+inline QStringList filesStartingWith(const QString &folder, const QString &prefix)
+{
+    return QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace velmora::test

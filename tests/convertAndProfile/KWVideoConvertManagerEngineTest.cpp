@@ -1,0 +1,398 @@
+// The conversion manager on the real engines and generated fixtures: a file item to H.264
+// through the av encoder, two passes, a file group joined into one file, Stop, cover art written
+// by the tag program, and a DVD item backed up to one ISO image whatever the titles selected.
+
+#include "ConvertManagerTestSupport.h"
+
+#include "Utilities/Utilities.h"
+#include "convertAndProfile/encoder/KWArgvBuilderRegistry.h"
+#include "model/KWDVDUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtGui/QPainter>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+using namespace velmora::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QString kH264Builder = QStringLiteral("Video_To_H264_With_AVEncoder");
+const QString kDVDBuilder = QStringLiteral("DVD_To_MacGen_MP4_H264_With_MEncoder");
+// Bound to hand-written vectors below (the real row's family is not what these tests are about).
+const QString kHandWrittenBuilder = QStringLiteral("Video_To_MPEG4_With_AVEncoder");
+
+// ---- ffprobe ----
+
+struct Probe {
+    QJsonArray streams;
+    double seconds = -1;
+
+    int count(const QString &type) const
+    {
+        int n = 0;
+        for (const QJsonValue &stream : streams)
+            n += stream.toObject().value(QLatin1String("codec_type")).toString() == type;
+        return n;
+    }
+    QString firstCodec(const QString &type) const
+    {
+        for (const QJsonValue &stream : streams) {
+            const QJsonObject object = stream.toObject();
+            if (object.value(QLatin1String("codec_type")).toString() == type)
+                return object.value(QLatin1String("codec_name")).toString();
+        }
+        return QString();
+    }
+    bool hasAttachedPicture() const
+    {
+        for (const QJsonValue &stream : streams) {
+            const QJsonObject disposition = stream.toObject().value(QLatin1String("disposition")).toObject();
+            if (disposition.value(QLatin1String("attached_pic")).toInt() == 1)
+                return true;
+        }
+        return false;
+    }
+};
+
+Probe probe(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
+                                              QStringLiteral("json"), QStringLiteral("-show_streams"),
+                                              QStringLiteral("-show_format"), path});
+    process.waitForFinished(30000);
+    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    Probe result;
+    result.streams = root.value(QLatin1String("streams")).toArray();
+    result.seconds = root.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble();
+    return result;
+}
+
+// ---- Hand-written vectors ----
+
+// What the hand-written builder writes, set by each test: %IN%, %OUT% (folder/name.mp4, stored
+// as the item's output name), %LOG% (the statistics file).
+std::mutex s_vectorMutex;
+QStringList s_firstPass;
+QStringList s_secondPass;   // for two passes
+int s_duration = 5;
+
+KWArgument *handWrittenBuilder(ZQBasicMediaNode *item, int, KWConvertOptions options)
+{
+    auto *file = static_cast<KWFileNode *>(item);
+    QStringList words;
+    {
+        std::lock_guard lock(s_vectorMutex);
+        words = options.twoPass && options.passIndex == 1 ? s_secondPass : s_firstPass;
+    }
+    const QString output = KWUniquePath(QString::fromUtf8(options.outputDir),
+                                        file->nodeInfo()->outputName() + QStringLiteral(".mp4"), 0);
+    KWArgument *argument = KWArgumentCreate();
+    KWArgumentAppend(argument, "encoder");
+    for (QString word : std::as_const(words)) {
+        word.replace(QLatin1String("%IN%"), file->path());
+        word.replace(QLatin1String("%LOG%"), QString::fromUtf8(options.passLogFile));
+        if (word == QLatin1String("%OUT%")) {
+            word = output;
+            file->setOutputName(output);
+        }
+        KWArgumentAppendText(argument, word);
+    }
+    argument->duration = s_duration;
+    return KWArgumentFinish(argument, "handWrittenBuilder");
+}
+
+// A DVD title "converted" by a stand-in encoder core that copies an MP4 fixture into place.
+QString s_titleSource;
+
+KWArgument *copyTitleBuilder(ZQBasicMediaNode *item, int index, KWConvertOptions options)
+{
+    auto *dvd = static_cast<KWDVDNode *>(item);
+    const QString output = KWUniquePath(QString::fromUtf8(options.outputDir), QStringLiteral("title.mp4"), 0);
+    dvd->titleAtIndex(index)->setOutputName(output);
+    KWArgument *argument = KWArgumentCreate();
+    KWArgumentAppend(argument, "encoder");
+    KWArgumentAppendText(argument, output);
+    return KWArgumentFinish(argument, "copyTitleBuilder");
+}
+
+void copyPrepare(const KWConvertOptions &) {}
+int copyStart(int argc, char **argv, int)
+{
+    KWConvertEventCallback(nullptr, kKWConvertPassStartedEvent);
+    return argc == 2 && QFile::copy(s_titleSource, QString::fromUtf8(argv[1])) ? 0 : -1;
+}
+void copyFinish() {}
+void copyStop() {}
+int copyProgress(KWEncodeProgress *) { return 100; }
+const KWEncoderModuleDriver kCopyCore = {copyPrepare, copyStart, copyFinish, copyStop, copyProgress};
+
+const KWArgvBuilderBinding kBindings[] = {
+    {"Video_To_MPEG4_With_AVEncoder", handWrittenBuilder},
+    {"DVD_To_MacGen_MP4_H264_With_MEncoder", copyTitleBuilder},
+};
+
+std::atomic<int> s_passStarts{0};
+
+void countPassStarts(void *, int32_t state)
+{
+    if (state == kKWConvertPassStartedEvent)
+        ++s_passStarts;
+}
+
+// The cover of a disc: a picture with some content, as the cover look-up would store it.
+QImage coverPicture()
+{
+    QImage image(120, 90, QImage::Format_ARGB32);
+    image.fill(Qt::darkBlue);
+    QPainter painter(&image);
+    painter.fillRect(20, 20, 80, 50, Qt::yellow);
+    return image;
+}
+
+class KWVideoConvertManagerEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KWLogger::discardSharedLoggerForTesting();
+        QDir(KWApplicationSupportPath()).removeRecursively();
+        m_output = makeTempDir();
+        setManagerSettings(m_output);
+        m_run = KWTemporaryFolder::createRunFolder();
+        ASSERT_FALSE(m_run.isEmpty());
+        KWVideoConverterBeginRun(m_run);
+        KWSetArgvBuilderBindingsForTesting(kBindings);
+        s_passStarts = 0;
+    }
+
+    void TearDown() override
+    {
+        KWVideoConverterEndRun();
+        KWTemporaryFolder::removeFolder(m_run);
+        KWSetArgvBuilderBindingsForTesting({});
+        KWSetEncoderModuleDriverForTesting(kKWEncoderModuleCore, nullptr);
+        unsetenv(kKWAtomicParsleyEnvironmentVariable);
+        KWLogger::discardSharedLoggerForTesting();
+    }
+
+    static std::shared_ptr<KWFileNode> probedItem(const QString &fixture, const QString &builder,
+                                                  bool twoPass = false)
+    {
+        auto item = KWFileNode::fileNodeWithFile(fixturePath(fixture));
+        EXPECT_TRUE(item) << fixture.toStdString();
+        if (item)
+            item->setProfile(makeManagerProfile(builder, 2001001, twoPass));
+        return item;
+    }
+
+    // Runs the item on a thread of its own while this one polls the progress four times a
+    // second, as the progress sheet does once a second.
+    struct Run {
+        int result = -100;
+        QList<int> percents;
+    };
+    static Run convertPolling(const std::shared_ptr<ZQBasicMediaNode> &item)
+    {
+        Run run;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            run.result = KWVideoConverterStart(item, 0, countPassStarts, nullptr);
+            done = true;
+        });
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            KWEncodeProgress progress{};
+            KWVideoConverterUpdateProgress(&progress);
+            run.percents.append(progress.current_percent);
+        }
+        worker.join();
+        return run;
+    }
+
+    QString m_output;
+    QString m_run;
+};
+
+TEST_F(KWVideoConvertManagerEngineTest, FileItemConvertsToH264ThroughTheAVEncoder)
+{
+    const auto item = probedItem(QStringLiteral("media/small.mp4"), kH264Builder);
+    ASSERT_TRUE(item);
+    ASSERT_EQ(KWVideoConverterStart(item, 0, countPassStarts, nullptr), kKWVideoConverterSucceeded)
+        << logText().toStdString();
+    EXPECT_EQ(s_passStarts, 1);
+    EXPECT_EQ(QFileInfo(item->outputName()).absolutePath(), m_output);
+    const Probe out = probe(item->outputName());
+    EXPECT_EQ(out.firstCodec(QStringLiteral("video")), QStringLiteral("h264"));
+    EXPECT_EQ(out.count(QStringLiteral("audio")), 1);
+    EXPECT_NEAR(out.seconds, 5.0, 0.5);
+}
+
+TEST_F(KWVideoConvertManagerEngineTest, PacedEncodeReportsRisingProgressAndStopsWithinTwoSeconds)
+{
+    const auto item = probedItem(QStringLiteral("media/small.mp4"), kHandWrittenBuilder);
+    ASSERT_TRUE(item);
+    {
+        std::lock_guard lock(s_vectorMutex);
+        // -re paces the read at the clip's own speed: the 5 s encode lasts 5 s.
+        s_firstPass = QStringLiteral("-y -re -i %IN% -c:v libx264 -preset ultrafast -c:a aac %OUT%").split(' ');
+        s_duration = 5;
+    }
+    const Run run = convertPolling(item);
+    ASSERT_EQ(run.result, kKWVideoConverterSucceeded) << logText().toStdString();
+    EXPECT_EQ(s_passStarts, 1);
+    QStringList shown;
+    for (int percent : run.percents)
+        shown.append(QString::number(percent));
+    SCOPED_TRACE(shown.join(QLatin1Char(' ')).toStdString());
+    EXPECT_TRUE(std::is_sorted(run.percents.begin(), run.percents.end()));
+    EXPECT_GE(std::count_if(run.percents.begin(), run.percents.end(), [](int p) { return p > 5 && p < 95; }), 4);
+
+    // Stop one second in: the item ends as stopped, well within two seconds.
+    std::atomic<int> result{-100};
+    std::thread worker([&] { result = KWVideoConverterStart(item, 0, nullptr, nullptr); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Clock::time_point stopped = Clock::now();
+    KWVideoConverterInterrupt();
+    worker.join();
+    EXPECT_LT(Clock::now() - stopped, std::chrono::seconds(2));
+    EXPECT_EQ(result, kKWVideoConverterStopped);
+    EXPECT_FALSE(logText().contains(QLatin1String("failed with")));
+}
+
+TEST_F(KWVideoConvertManagerEngineTest, TwoPassesShareOneStatisticsFileThatIsRemovedAfterwards)
+{
+    const auto item = probedItem(QStringLiteral("media/small.mp4"), kHandWrittenBuilder, true);
+    ASSERT_TRUE(item);
+    {
+        std::lock_guard lock(s_vectorMutex);
+        const QString common = QStringLiteral("-y -i %IN% -c:v libx264 -preset ultrafast -b:v 150k -passlogfile %LOG%");
+        s_firstPass = (common + QStringLiteral(" -pass 1 -an -f mp4 /dev/null")).split(' ');
+        s_secondPass = (common + QStringLiteral(" -pass 2 -c:a aac %OUT%")).split(' ');
+        s_duration = 5;
+    }
+    ASSERT_EQ(KWVideoConverterStart(item, 0, countPassStarts, nullptr), kKWVideoConverterSucceeded)
+        << logText().toStdString();
+    EXPECT_EQ(s_passStarts, 2);
+    const QString log = logText();
+    // The second pass read what the first wrote.
+    EXPECT_TRUE(log.contains(QLatin1String("-pass 1"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("-pass 2")));
+    const Probe out = probe(item->outputName());
+    EXPECT_EQ(out.firstCodec(QStringLiteral("video")), QStringLiteral("h264"));
+    EXPECT_NEAR(out.seconds, 5.0, 0.5);
+    EXPECT_EQ(filesStartingWith(m_run, kKWPassLogFilePrefix), QStringList());
+}
+
+TEST_F(KWVideoConvertManagerEngineTest, FileGroupJoinsItsMembersIntoOneFile)
+{
+    const auto first = probedItem(QStringLiteral("media/small.mp4"), kH264Builder);
+    const auto second = probedItem(QStringLiteral("media/yuv422.mp4"), kH264Builder);
+    ASSERT_TRUE(first && second);
+    const auto group = KWFileGroupNode::fileGroupNodeWithNodes({first, second});
+    group->setProfile(makeManagerProfile(kH264Builder));
+
+    ASSERT_EQ(KWVideoConverterStart(group, 0, countPassStarts, nullptr), kKWVideoConverterSucceeded)
+        << logText().toStdString();
+    EXPECT_EQ(s_passStarts, 3);
+    const Probe out = probe(group->outputName());
+    EXPECT_EQ(QFileInfo(group->outputName()).absolutePath(), m_output);
+    EXPECT_EQ(out.firstCodec(QStringLiteral("video")), QStringLiteral("h264"));
+    EXPECT_EQ(out.count(QStringLiteral("audio")), 1);
+    EXPECT_NEAR(out.seconds, 7.0, 0.6);
+    // The parts are gone from the run folder; the members' sources are untouched.
+    EXPECT_FALSE(QFile::exists(first->outputName()));
+    EXPECT_FALSE(QFile::exists(second->outputName()));
+    EXPECT_TRUE(QFile::exists(first->path()));
+}
+
+TEST_F(KWVideoConvertManagerEngineTest, CoverArtIsWrittenIntoMP4AndAFailingTaggerLeavesTheFile)
+{
+    const QString folder = makeTempDir();
+    const QString movie = folder + QStringLiteral("/movie.mp4");
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("media/small.mp4")), movie));
+    const QByteArray before = readFile(movie);
+
+    // A tag program that fails: the file stays byte for byte, and no hidden copy is left.
+    qputenv(kKWAtomicParsleyEnvironmentVariable, "false");
+    EXPECT_FALSE(KWVideoConverterAddCoverArt(movie, coverPicture()));
+    EXPECT_EQ(readFile(movie), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("movie.mp4")});
+    unsetenv(kKWAtomicParsleyEnvironmentVariable);
+
+    // Not an MP4-family file, or no picture: untouched.
+    const QString mkv = folder + QStringLiteral("/movie.mkv");
+    ASSERT_TRUE(QFile::copy(movie, mkv));
+    EXPECT_FALSE(KWVideoConverterAddCoverArt(mkv, coverPicture()));
+    EXPECT_FALSE(KWVideoConverterAddCoverArt(movie, QImage()));
+    EXPECT_EQ(readFile(movie), before);
+
+    ASSERT_TRUE(KWVideoConverterAddCoverArt(movie, coverPicture())) << logText().toStdString();
+    const Probe out = probe(movie);
+    EXPECT_TRUE(out.hasAttachedPicture());
+    EXPECT_EQ(out.firstCodec(QStringLiteral("audio")), QStringLiteral("aac"));
+    EXPECT_NEAR(out.seconds, 5.0, 0.5);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);   // movie.mp4, movie.mkv
+    EXPECT_EQ(filesStartingWith(m_run, kKWCoverFilePrefix), QStringList());
+}
+
+TEST_F(KWVideoConvertManagerEngineTest, DVDTitleWithACoverGetsTheArtwork)
+{
+    s_titleSource = fixturePath(QStringLiteral("media/small.mp4"));
+    KWSetEncoderModuleDriverForTesting(kKWEncoderModuleCore, &kCopyCore);
+    const auto dvd = makeManagerDVDItem(fixturePath(QStringLiteral("dvd/pal")), 2,
+                                        makeManagerProfile(kDVDBuilder, 1001230));
+    dvd->setThumbnail(coverPicture());
+    dvd->setDvdCover(true);
+    ASSERT_EQ(KWVideoConverterStart(dvd, 1, nullptr, nullptr), kKWVideoConverterSucceeded);
+    EXPECT_TRUE(probe(dvd->titleAtIndex(1)->outputName()).hasAttachedPicture());
+
+    // Without a cover the title stays as converted.
+    dvd->setDvdCover(false);
+    ASSERT_EQ(KWVideoConverterStart(dvd, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
+    EXPECT_EQ(readFile(dvd->titleAtIndex(0)->outputName()), readFile(s_titleSource));
+}
+
+TEST_F(KWVideoConvertManagerEngineTest, DVDItemIsBackedUpToOneISOImageWhateverTheTitlesSelected)
+{
+    const std::optional<QVariantMap> data =
+        ZQDVDUtilities::readDVDIFODevice(fixturePath(QStringLiteral("dvd/pal")), QString());
+    ASSERT_TRUE(data);
+    const auto dvd = KWDVDNode::dvdNodeWithDataSourceInfo(
+        *data, ZQDVDSourceInfo::sourceInfoWithPath(fixturePath(QStringLiteral("dvd/pal"))));
+    ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
+    ASSERT_EQ(dvd->titles().size(), 2);
+    const auto profile = makeManagerProfile(QStringLiteral("DVD_Backup_To_ISO"), kKWISOBackupProfileID);
+    profile->setFileNameSuffix(QStringLiteral("iso"));
+    profile->setFileFormat(QStringLiteral("iso"));
+    dvd->setProfile(profile);
+    ASSERT_TRUE(KWVideoConverterBacksUpWholeDisc(dvd.get()));
+
+    for (int title = 0; title < 2; ++title)
+        ASSERT_EQ(KWVideoConverterStart(dvd, title, countPassStarts, nullptr), kKWVideoConverterSucceeded)
+            << logText().toStdString();
+    EXPECT_EQ(s_passStarts, 1);
+    const QStringList images = QDir(m_output).entryList({QStringLiteral("*.iso")}, QDir::Files);
+    ASSERT_EQ(images.size(), 1);
+    const QString image = m_output + QLatin1Char('/') + images.first();
+    EXPECT_EQ(dvd->titleAtIndex(0)->outputName(), image);
+    EXPECT_EQ(dvd->titleAtIndex(1)->outputName(), image);
+    // The image is a disc that the DVD reader reads back with both titles.
+    const std::optional<QVariantMap> copy = ZQDVDUtilities::readDVDIFODevice(image, QString());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->value(kKWDVDListOfTitlesKey).value<KWDVDTitleList>().size(), 2);
+}
+
+} // namespace
