@@ -1,5 +1,7 @@
 #include "platform/KWDVDStructure.h"
 
+#include "platform/KWDVDReadSupport.h"
+
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
@@ -11,6 +13,8 @@
 #include <memory>
 
 namespace {
+
+using namespace KWDVDRead;
 
 // Audio format codes of the title set's audio attributes.
 constexpr unsigned kAudioFormatAC3 = 0;
@@ -44,22 +48,8 @@ constexpr int kNominalFrames2997 = 30;
 constexpr int kSecondsPerHour = 3600;
 constexpr int kSecondsPerMinute = 60;
 
-void dropLibraryMessage(void *, dvd_logger_level_t, const char *, va_list) {}
-const dvd_logger_cb kSilentLogger = {dropLibraryMessage};
 
-struct DiscCloser {
-    void operator()(dvd_reader_t *disc) const { DVDClose(disc); }
-};
-struct IfoCloser {
-    void operator()(ifo_handle_t *ifo) const { ifoClose(ifo); }
-};
-using DiscHandle = std::unique_ptr<dvd_reader_t, DiscCloser>;
-using IfoHandle = std::unique_ptr<ifo_handle_t, IfoCloser>;
 
-int fromBCD(uint8_t value)
-{
-    return (value >> 4) * 10 + (value & 0x0f);
-}
 
 int nominalFramesPerSecond(int frameRateCode)
 {
@@ -83,17 +73,6 @@ unsigned pictureSizeCode(const video_attr_t &video)
     return (secondByte >> kPictureSizeShift) & kPictureSizeMask;
 }
 
-// A language code stored as two bytes, first letter in the high byte; printable ASCII only.
-std::string languageCode(uint16_t stored)
-{
-    std::string code;
-    for (const int shift : {8, 0}) {
-        const char c = char((stored >> shift) & 0xff);
-        if (c >= 0x20 && c < 0x7f)
-            code += c;
-    }
-    return code;
-}
 
 int audioStreamId(unsigned format, int streamNumber)
 {
@@ -213,8 +192,7 @@ void markMainTitle(KWDVDStructure &structure)
 
 std::optional<KWDVDStructure> KWReadDVDStructure(const QString &path)
 {
-    const QByteArray encodedPath = path.toUtf8();
-    DiscHandle disc(DVDOpen2(nullptr, &kSilentLogger, encodedPath.constData()));
+    DiscHandle disc(openQuietly(path));
     if (!disc)
         return std::nullopt;
     IfoHandle manager(ifoOpen(disc.get(), 0));

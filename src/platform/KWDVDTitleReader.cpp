@@ -1,5 +1,7 @@
 #include "platform/KWDVDTitleReader.h"
 
+#include "platform/KWDVDReadSupport.h"
+
 #include <QtCore/QFileInfo>
 
 #include <dvdread/dvd_reader.h>
@@ -11,6 +13,8 @@
 #include <map>
 
 namespace {
+
+using namespace KWDVDRead;
 
 // Availability and stream-number bits of a programme chain's audio and subpicture controls.
 constexpr uint16_t kAudioAvailable = 0x8000;
@@ -39,23 +43,9 @@ constexpr int kFrameRateCode2997 = 3;
 constexpr double kSecondsPerHour = 3600;
 constexpr double kSecondsPerMinute = 60;
 
-void dropLibraryMessage(void *, dvd_logger_level_t, const char *, va_list) {}
-const dvd_logger_cb kSilentLogger = {dropLibraryMessage};
 
-struct IfoCloser {
-    void operator()(ifo_handle_t *ifo) const { ifoClose(ifo); }
-};
-using IfoHandle = std::unique_ptr<ifo_handle_t, IfoCloser>;
 
-struct FileCloser {
-    void operator()(dvd_file_t *file) const { DVDCloseFile(file); }
-};
-using FileHandle = std::unique_ptr<dvd_file_t, FileCloser>;
 
-int fromBCD(uint8_t value)
-{
-    return (value >> 4) * 10 + (value & 0x0f);
-}
 
 double secondsOf(const dvd_time_t &time)
 {
@@ -70,16 +60,6 @@ double secondsOf(const dvd_time_t &time)
     return seconds;
 }
 
-std::string languageCode(uint16_t stored)
-{
-    std::string code;
-    for (const int shift : {8, 0}) {
-        const char c = char((stored >> shift) & 0xff);
-        if (c >= 0x20 && c < 0x7f)
-            code += c;
-    }
-    return code;
-}
 
 int audioStreamId(unsigned format, int streamNumber)
 {
@@ -155,9 +135,8 @@ std::unique_ptr<KWDVDTitleReader> KWDVDTitleReader::open(const QString &path)
     // libdvdread reports a missing path on standard error: nothing to open, nothing to say.
     if (path.isEmpty() || !QFileInfo::exists(path))
         return nullptr;
-    const QByteArray encoded = path.toUtf8();
     auto d = std::make_unique<Private>();
-    d->disc = DVDOpen2(nullptr, &kSilentLogger, encoded.constData());
+    d->disc = openQuietly(path);
     if (!d->disc)
         return nullptr;
     return std::unique_ptr<KWDVDTitleReader>(new KWDVDTitleReader(std::move(d)));
