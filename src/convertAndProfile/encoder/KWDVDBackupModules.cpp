@@ -172,24 +172,18 @@ int64_t KWMPlayerDumpExpectedBytes(int64_t titleBytes, double titleSeconds, cons
 
 // ---- Module 1 ----
 
-KWMPlayer::KWMPlayer() : m_gate(std::make_unique<KWModuleStopGate>()) {}
+KWBackupModuleEvents::KWBackupModuleEvents() : m_gate(std::make_unique<KWModuleStopGate>()) {}
 
-KWMPlayer::~KWMPlayer() = default;
+KWBackupModuleEvents::~KWBackupModuleEvents() = default;
 
-KWMPlayer &KWMPlayer::shareMPlayer()
-{
-    static KWMPlayer *instance = new KWMPlayer;   // lives for the process
-    return *instance;
-}
-
-void KWMPlayer::setCallback(KWDVDBackupEventCallback callback, void *context)
+void KWBackupModuleEvents::setCallback(KWDVDBackupEventCallback callback, void *context)
 {
     std::lock_guard lock(m_callbackMutex);
     m_callback = callback;
     m_context = context;
 }
 
-void KWMPlayer::clearCallback()
+void KWBackupModuleEvents::clearCallback()
 {
     {
         std::lock_guard lock(m_callbackMutex);
@@ -199,7 +193,7 @@ void KWMPlayer::clearCallback()
     m_gate->rearm();
 }
 
-void KWMPlayer::sendStartedOnce()
+void KWBackupModuleEvents::sendStartedOnce()
 {
     if (m_hasSendMsg.exchange(true))
         return;
@@ -212,6 +206,16 @@ void KWMPlayer::sendStartedOnce()
     }
     if (callback)
         callback(context, KWEncoderEventStarted);
+}
+
+KWMPlayer::KWMPlayer() = default;
+
+KWMPlayer::~KWMPlayer() = default;
+
+KWMPlayer &KWMPlayer::shareMPlayer()
+{
+    static KWMPlayer *instance = new KWMPlayer;   // lives for the process
+    return *instance;
 }
 
 void KWMPlayer::stopMPlayerDump()
@@ -259,7 +263,7 @@ int KWMPlayer::startMplayerEndPos(const QStringList &arguments, int endPos)
 {
     m_progress.store(0);
     m_dumpbytes.store(0);
-    m_hasSendMsg.store(false);
+    resetStarted();
     m_playerReportsPercent.store(false);
     m_dumpEndPos.store(endPos);
 
@@ -325,7 +329,7 @@ int KWMPlayer::startMplayerEndPos(const QStringList &arguments, int endPos)
 
 // ---- Module 2 ----
 
-KWISOBackUpCore::KWISOBackUpCore() : m_gate(std::make_unique<KWModuleStopGate>()) {}
+KWISOBackUpCore::KWISOBackUpCore() = default;
 
 KWISOBackUpCore::~KWISOBackUpCore() = default;
 
@@ -333,23 +337,6 @@ KWISOBackUpCore &KWISOBackUpCore::shareBackupCore()
 {
     static KWISOBackUpCore *instance = new KWISOBackUpCore;   // lives for the process
     return *instance;
-}
-
-void KWISOBackUpCore::setCallback(KWDVDBackupEventCallback callback, void *context)
-{
-    std::lock_guard lock(m_callbackMutex);
-    m_callback = callback;
-    m_context = context;
-}
-
-void KWISOBackUpCore::clearCallback()
-{
-    {
-        std::lock_guard lock(m_callbackMutex);
-        m_callback = nullptr;
-        m_context = nullptr;
-    }
-    m_gate->rearm();
 }
 
 void KWISOBackUpCore::stopBackup()
@@ -365,17 +352,8 @@ void KWISOBackUpCore::onMPlayerOutputChanged(const QByteArray &line)
     m_progress.store(report.percent);
     m_readSectors.store(report.readSectors);
     m_totalSectors.store(report.totalSectors);
-    if (report.readSectors <= 0 || m_hasSendMsg.exchange(true))
-        return;
-    KWDVDBackupEventCallback callback;
-    void *context;
-    {
-        std::lock_guard lock(m_callbackMutex);
-        callback = m_callback;
-        context = m_context;
-    }
-    if (callback)
-        callback(context, KWEncoderEventStarted);
+    if (report.readSectors > 0)
+        sendStartedOnce();
 }
 
 int32_t KWISOBackUpCore::backupTime() const
@@ -387,7 +365,7 @@ int KWISOBackUpCore::startBackupDvdDuration(const QStringList &arguments, int dv
 {
     m_progress.store(0);
     m_readSectors.store(0);
-    m_hasSendMsg.store(false);
+    resetStarted();
     m_dvdDuration.store(dvdDuration);
 
     const auto runner = std::make_shared<KWProcessRunner>();

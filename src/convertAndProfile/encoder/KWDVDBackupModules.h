@@ -65,7 +65,31 @@ int64_t KWMPlayerDumpExpectedBytes(int64_t titleBytes, double titleSeconds, cons
 
 // ---- Module 1: the stream dump ----
 
-class KWMPlayer {
+// What modules 1 and 2 share: the manager's event callback, the started event sent once per
+// pass, and the stop rules of one pass.
+class KWBackupModuleEvents {
+public:
+    void setCallback(KWDVDBackupEventCallback callback, void *context);
+    // Clears the callback and ends the module's pass for the stop rules.
+    void clearCallback();
+
+protected:
+    KWBackupModuleEvents();
+    ~KWBackupModuleEvents();
+    // Sends the started event unless this pass already sent it.
+    void sendStartedOnce();
+    void resetStarted() { m_hasSendMsg.store(false); }
+
+    std::unique_ptr<KWModuleStopGate> m_gate;
+
+private:
+    std::atomic<bool> m_hasSendMsg{false};
+    std::mutex m_callbackMutex;
+    KWDVDBackupEventCallback m_callback = nullptr;
+    void *m_context = nullptr;
+};
+
+class KWMPlayer : public KWBackupModuleEvents {
 public:
     // The process-wide instance, created on first use.
     static KWMPlayer &shareMPlayer();
@@ -87,31 +111,21 @@ public:
     int64_t dumpbytes() const { return m_dumpbytes.load(); }
     void setDumpbytes(int64_t v) { m_dumpbytes.store(v); }
 
-    void setCallback(KWDVDBackupEventCallback callback, void *context);
-    // Clears the callback and ends the module's pass for the stop rules.
-    void clearCallback();
-
     ~KWMPlayer();
 
 private:
     KWMPlayer();
-    void sendStartedOnce();
     void updateFromFileSize(const QString &file, int64_t expectedBytes, bool finished);
 
     std::atomic<float> m_progress{0};
     std::atomic<int64_t> m_dumpbytes{0};
-    std::atomic<bool> m_hasSendMsg{false};
     std::atomic<bool> m_playerReportsPercent{false};
     std::atomic<int32_t> m_dumpEndPos{0};
-    std::mutex m_callbackMutex;
-    KWDVDBackupEventCallback m_callback = nullptr;
-    void *m_context = nullptr;
-    std::unique_ptr<KWModuleStopGate> m_gate;
 };
 
 // ---- Module 2: the ISO backup ----
 
-class KWISOBackUpCore {
+class KWISOBackUpCore : public KWBackupModuleEvents {
 public:
     static KWISOBackUpCore &shareBackupCore();
 
@@ -130,9 +144,6 @@ public:
     int32_t readSectors() const { return m_readSectors.load(); }
     int32_t totalSectors() const { return m_totalSectors.load(); }
 
-    void setCallback(KWDVDBackupEventCallback callback, void *context);
-    void clearCallback();
-
     ~KWISOBackUpCore();
 
 private:
@@ -141,12 +152,7 @@ private:
     std::atomic<int32_t> m_progress{0};
     std::atomic<int32_t> m_readSectors{0};
     std::atomic<int32_t> m_totalSectors{0};
-    std::atomic<bool> m_hasSendMsg{false};
     std::atomic<int32_t> m_dvdDuration{0};
-    std::mutex m_callbackMutex;
-    KWDVDBackupEventCallback m_callback = nullptr;
-    void *m_context = nullptr;
-    std::unique_ptr<KWModuleStopGate> m_gate;
 };
 
 // The manager's functions of modules 1 and 2. Start makes one text of each of the argc UTF-8
