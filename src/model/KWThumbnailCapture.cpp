@@ -104,8 +104,17 @@ void KWCapture::onDidFinishedCapture(const QByteArray &data)
 
 KWCaptureController *KWCaptureController::shareCaptureQueue()
 {
-    // Made once under the static's initialisation lock; drained at process exit.
+    // Made once under the static's initialisation lock. Drained when the application object goes
+    // (a grab still running then would deliver into a torn-down application), and again at exit.
     static KWCaptureController shared;
+    static const bool drainAtQuit = [] {
+        qAddPostRoutine([] {
+            shared.m_captureQueue.clear();
+            shared.m_captureQueue.waitForDone();
+        });
+        return true;
+    }();
+    Q_UNUSED(drainAtQuit);
     return &shared;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/KWPlatformActions.h"
 
+#include "Utilities/KWLog.h"
+
 #include <QtCore/QFileInfo>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
@@ -70,6 +72,13 @@ public:
                          kFileManagerInterface, "ShowItems", {uris, QString()}))
             return true;
         return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolute).absolutePath()));
+    }
+
+    bool addToMusicLibrary(const QStringList &paths) override
+    {
+        for (const QString &path : paths)
+            KWLog("No music library to hand over to on this desktop: %@", path);
+        return false;
     }
 };
 
@@ -149,6 +158,12 @@ bool KWFakePlatformActions::revealInFileManager(const QString &path)
 {
     record(QStringLiteral("reveal ") + path);
     return true;
+}
+
+bool KWFakePlatformActions::addToMusicLibrary(const QStringList &paths)
+{
+    record(QStringLiteral("musicLibrary ") + paths.join(QLatin1Char('|')));
+    return false;
 }
 
 QStringList KWFakePlatformActions::calls() const

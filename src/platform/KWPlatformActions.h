@@ -21,13 +21,18 @@ public:
     virtual bool openUrl(const QUrl &url) = 0;
     virtual bool openPath(const QString &path) = 0;   // a file or folder with its default application
     virtual bool revealInFileManager(const QString &path) = 0;
+    // Hands converted files to the desktop's music library. Linux desktops have no such library
+    // to hand files to: the desktop implementation logs the paths it would hand over and
+    // reports false.
+    virtual bool addToMusicLibrary(const QStringList &paths) = 0;
 
     static KWPlatformActions &shared();
     static void setShared(std::shared_ptr<KWPlatformActions> actions);   // null restores the default
 };
 
 // Records every call as one line ("powerOff", "openUrl <url>", "openPath <path>",
-// "reveal <path>", "restart", "logOut") and reports success.
+// "reveal <path>", "restart", "logOut") and reports success; "musicLibrary <path>|<path>..."
+// reports false, as the desktop does.
 class KWFakePlatformActions : public KWPlatformActions {
 public:
     bool powerOff() override;
@@ -36,6 +41,7 @@ public:
     bool openUrl(const QUrl &url) override;
     bool openPath(const QString &path) override;
     bool revealInFileManager(const QString &path) override;
+    bool addToMusicLibrary(const QStringList &paths) override;
 
     QStringList calls() const;
     void clear();

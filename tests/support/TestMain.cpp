@@ -1,11 +1,18 @@
 // Test main: every test process gets its own home, XDG folders and temporary folder, the fake
-// platform actions and an offscreen QGuiApplication (fonts, colours and images need one).
+// platform actions and an offscreen QGuiApplication (fonts, colours and images need one); the
+// programs of widget tests get a QApplication.
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
+#ifdef VELMORA_TEST_WIDGETS
+#include <QtWidgets/QApplication>
+using TestApplication = QApplication;
+#else
+using TestApplication = QGuiApplication;
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -47,12 +54,12 @@ int main(int argc, char **argv)
     setDefaultEnv("VELMORA_BUNDLE_PATH", VELMORA_TEST_BUNDLE_DIR);
     setDefaultEnv("VELMORA_FIXTURES", VELMORA_TEST_FIXTURE_DIR);
     setenv("VELMORA_FAKE_PLATFORM", "1", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setDefaultEnv("QT_QPA_PLATFORM", "offscreen");
     setenv("LC_ALL", "C.UTF-8", 1);
 
     int result;
     {
-        QGuiApplication app(argc, argv);
+        TestApplication app(argc, argv);
         QGuiApplication::setOrganizationName(QStringLiteral("Quorvane"));
         QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
         result = RUN_ALL_TESTS();

@@ -1,0 +1,146 @@
+#include "app/ZQAppController.h"
+
+#include "Utilities/KWLog.h"
+#include "Utilities/ZQAction.h"
+#include "app/KWFileLoader.h"
+#include "app/ZQProgressController.h"
+#include "app/ZQPromptController.h"
+#include "convertAndProfile/KWProfileManager.h"
+#include "model/ZQBasicMediaNode.h"
+#include "platform/KWNotificationCenter.h"
+#include "settings/KWSetting.h"
+
+#include <QtWidgets/QWidget>
+
+ZQAppController::ZQAppController(QObject *parent)
+    : QObject(parent)
+{
+    KWNotificationCenter &center = KWNotificationCenter::defaultCenter();
+    center.addObserver(this, kKWMediaFileLoadFinishedNotification, [this](const KWNotification &notification) {
+        onLoadMediaFinishedNotification(notification);
+    });
+    center.addObserver(this, kZQProgressDidEndNotification, [this](const KWNotification &notification) {
+        onFinishedConvertJobs(notification);
+    });
+}
+
+ZQAppController::~ZQAppController()
+{
+    KWNotificationCenter::defaultCenter().removeObserver(this);
+    stopLoadsAndRuns();
+}
+
+KWFileLoader *ZQAppController::fileLoader()
+{
+    if (!m_fileLoader)
+        m_fileLoader = new KWFileLoader(this);
+    return m_fileLoader;
+}
+
+// ---- Adding media ----
+
+void ZQAppController::beginLoad()
+{
+    m_listWasEmptyBeforeLoad = m_mediaFiles.isEmpty();
+    m_loading = true;
+}
+
+void ZQAppController::addVideosWithOpenPanel()
+{
+    beginLoad();
+    fileLoader()->showVideoLoaderWithOpenPanelWithLoadBlocker(
+        m_mainWindow, ZQAction::actionWithTargetSelector<ZQAppController>(
+                          this, [](ZQAppController &self, const std::any &item, const std::any &) { self.block_loadVideoNode(item); }));
+}
+
+void ZQAppController::addPhotosWithOpenPanel()
+{
+    beginLoad();
+    fileLoader()->showPhotoLoaderWithOpenPanelWithLoadBlocker(
+        m_mainWindow, ZQAction::actionWithTargetSelector<ZQAppController>(
+                          this, [](ZQAppController &self, const std::any &item, const std::any &) { self.block_loadPhotoNode(item); }));
+}
+
+void ZQAppController::addDroppedFiles(const QStringList &paths)
+{
+    beginLoad();
+    fileLoader()->showVideoLoaderWithoutOpenPanelWithFilesWithLoadBlocker(
+        m_mainWindow, paths,
+        ZQAction::actionWithTargetSelector<ZQAppController>(
+            this, [](ZQAppController &self, const std::any &item, const std::any &) { self.block_loadDragVideoNode(item); }));
+}
+
+void ZQAppController::addDroppedPhotoFolders(const QStringList &folders)
+{
+    beginLoad();
+    fileLoader()->showPhotoLoaderWithoutOpenPanelWithFoldersWithLoadBlocker(
+        m_mainWindow, folders,
+        ZQAction::actionWithTargetSelector<ZQAppController>(
+            this, [](ZQAppController &self, const std::any &item, const std::any &) { self.block_loadDragPhotosNode(item); }));
+}
+
+void ZQAppController::addLoadedItem(const std::any &item)
+{
+    // A load hands the item as the base class (or an empty pointer, which adds nothing).
+    std::shared_ptr<ZQBasicMediaNode> node;
+    if (const auto *base = std::any_cast<std::shared_ptr<ZQBasicMediaNode>>(&item))
+        node = *base;
+    if (!node)
+        return;
+    m_mediaFiles.append(node);
+    Q_EMIT mediaFilesChanged();
+}
+
+void ZQAppController::block_loadVideoNode(const std::any &item)
+{
+    addLoadedItem(item);
+}
+
+void ZQAppController::block_loadPhotoNode(const std::any &item)
+{
+    addLoadedItem(item);
+}
+
+void ZQAppController::block_loadDragVideoNode(const std::any &item)
+{
+    addLoadedItem(item);
+}
+
+void ZQAppController::block_loadDragPhotosNode(const std::any &item)
+{
+    addLoadedItem(item);
+}
+
+void ZQAppController::onLoadMediaFinishedNotification(const KWNotification &)
+{
+    m_loading = false;
+    if (m_mediaFiles.isEmpty())
+        return;
+    if (m_listWasEmptyBeforeLoad)
+        KWLog("-->Need to show profile list to let user choose.");
+}
+
+// ---- Settings and quit ----
+
+void ZQAppController::saveSettingsAndRecentProfiles()
+{
+    if (!KWSetting::shareSetting()->save())
+        KWLog("Error: the settings could not be saved.");
+    KWProfileManager::profileManager()->synchronize();
+}
+
+void ZQAppController::stopLoadsAndRuns()
+{
+    if (m_fileLoader)
+        m_fileLoader->shutdown();
+    if (m_progressController) {
+        interruptConvert();
+        m_progressController->waitForWorker(true);
+    }
+}
+
+void ZQAppController::onApplicationWillTerminate()
+{
+    stopLoadsAndRuns();
+    saveSettingsAndRecentProfiles();
+}

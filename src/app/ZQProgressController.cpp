@@ -1,0 +1,627 @@
+#include "app/ZQProgressController.h"
+
+#include "Utilities/KWLog.h"
+#include "Utilities/Utilities.h"
+#include "app/ImgEncodeProgressView.h"
+#include "app/KWAnimation.h"
+#include "app/KWMainThreadGate.h"
+#include "app/ZQAppController.h"
+#include "convertAndProfile/KWVideoConvertManager.h"
+#include "convertAndProfile/ZQProfileParser.h"
+#include "model/KWDVDGroupTitle.h"
+#include "model/KWDVDNode.h"
+#include "model/KWDVDTitle.h"
+#include "model/KWFileGroupNode.h"
+#include "model/KWFileNode.h"
+#include "model/ZQDVDSourceInfo.h"
+#include "platform/KWImageStore.h"
+#include "platform/KWNotificationCenter.h"
+#include "settings/KWAppSetting.h"
+#include "settings/KWSetting.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPropertyAnimation>
+#include <QtCore/QTimer>
+#include <QtGui/QPainter>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kPollIntervalMs = 1000;
+constexpr int kPageSwitchMs = 500;
+constexpr int kPageWidth = 520;
+constexpr int kPageHeight = 210;
+constexpr int kEncodeCategoryPhotos = 0;
+const QString kNoRange = QStringLiteral("--:--:--");
+const QString kZeroTime = QStringLiteral("00:00:00");
+const QString kStopImageName = QStringLiteral("Convert_Stop_on.png");
+
+// The remaining-time estimate carries over from run to run.
+int s_lastClampedPercent = 1;
+double s_remainingSeconds = 0;
+
+int32_t nowSeconds()
+{
+    return static_cast<int32_t>(QDateTime::currentSecsSinceEpoch());
+}
+
+QImage drawStopImage()
+{
+    QImage image(28, 28, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 40, 40));
+    painter.drawEllipse(QRectF(1, 1, 26, 26));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(9, 9, 10, 10), 1.5, 1.5);
+    return image;
+}
+
+QLabel *valueLabel(QWidget *parent, const QString &text = QString())
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    return label;
+}
+
+void setText(QLabel *label, const QString &text)
+{
+    label->setText(text.isNull() ? QString() : text);
+}
+
+// The converted range (start, end) in whole seconds of a track or title of length seconds, with
+// the setting's trim.
+std::pair<long long, long long> trimmedRange(double length, const KWBaseEditSetting *setting)
+{
+    const long long whole = static_cast<long long>(length);
+    if (setting && setting->trimEnable())
+        return {static_cast<long long>(length * setting->trimStartPercent()),
+                static_cast<long long>(whole * setting->trimEndPercent())};
+    return {0, whole};
+}
+
+// The sheet ends only with the run: Escape and the window's close button do nothing.
+class ZQProgressPanel : public QDialog {
+public:
+    using QDialog::QDialog;
+    void reject() override {}
+};
+
+} // namespace
+
+ZQProgressController::ZQProgressController(QObject *parent)
+    : QObject(parent), m_gate(std::make_unique<KWMainThreadGate>(this))
+{
+    KWImageStore::shared().registerImage(kStopImageName, drawStopImage);
+    buildPanel();
+}
+
+ZQProgressController::~ZQProgressController()
+{
+    waitForWorker(true);
+    delete m_panel.data();
+}
+
+// ---- Widgets ----
+
+void ZQProgressController::buildPanel()
+{
+    auto *panel = new ZQProgressPanel;
+    panel->setWindowTitle(tr("Converting"));
+    panel->setObjectName(QStringLiteral("ZQProgressPanel"));
+    m_panel = panel;
+
+    m_pageHost = new QWidget(panel);
+    m_pageHost->setFixedSize(kPageWidth, kPageHeight);
+    m_videoConvertView = buildVideoPage();
+    m_photoEncodeView = buildPhotoPage();
+    m_photoEncodeView->hide();
+
+    m_shutdownButton = new QCheckBox(tr("Shut down the computer when done"), panel);
+    m_openButton = new QCheckBox(tr("Open the output folder when done"), panel);
+    m_stopButton = new QPushButton(tr("Stop"), panel);
+    m_stopButton->setObjectName(QStringLiteral("stopButton"));
+    connect(m_stopButton, &QPushButton::clicked, this, &ZQProgressController::stopProgress);
+
+    auto *options = new QVBoxLayout;
+    options->addWidget(m_shutdownButton);
+    options->addWidget(m_openButton);
+    auto *bottom = new QHBoxLayout;
+    bottom->addLayout(options);
+    bottom->addStretch();
+    bottom->addWidget(m_stopButton, 0, Qt::AlignBottom);
+    auto *layout = new QVBoxLayout(panel);
+    layout->addWidget(m_pageHost);
+    layout->addLayout(bottom);
+    panel->setFixedSize(panel->sizeHint());
+
+    // The end handler of the sheet: a close by the window manager ends it like the run's end.
+    connect(panel, &QDialog::finished, this, [this] { progressSheetDidEnd(); });
+
+    m_updateTimer = new QTimer(this);
+    m_updateTimer->setInterval(kPollIntervalMs);
+    connect(m_updateTimer, &QTimer::timeout, this, &ZQProgressController::updateInfomation);
+
+    // The Stop button's highlighted image.
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(KWImageStore::shared().imageNamed(kStopImageName)), QIcon::Active);
+    m_stopButton->setIcon(icon);
+    cleanAllFieldData();
+}
+
+QWidget *ZQProgressController::buildVideoPage()
+{
+    auto *page = new QWidget(m_pageHost);
+    page->setObjectName(QStringLiteral("videoConvertView"));
+    page->setGeometry(0, 0, kPageWidth, kPageHeight);
+
+    m_currentTitle = valueLabel(page);
+    m_currentTargetName = valueLabel(page);
+    m_startTimeLabel = valueLabel(page);
+    m_endTimeLabel = valueLabel(page);
+    m_medioDuration = valueLabel(page);
+    m_converttime = valueLabel(page);
+    m_convertfps = valueLabel(page);
+    m_totalFrams = valueLabel(page);
+    m_totalFrams->hide();   // kept for the field set; nothing shows frame totals
+    m_progress = valueLabel(page);
+    m_timeRemaid = valueLabel(page);
+    m_stateRemain = valueLabel(page);
+    m_stateRemainAboveProgress = valueLabel(page);
+    m_curProgress = new QProgressBar(page);
+    m_curProgress->setRange(0, 100);
+    m_curProgress->setTextVisible(false);
+    m_waitingProgress = new QProgressBar(page);
+    m_waitingProgress->setRange(0, 0);
+    m_waitingProgress->setFixedWidth(60);
+    m_waitingProgress->setTextVisible(false);
+    m_waitingProgress->hide();
+
+    auto *grid = new QGridLayout;
+    int row = 0;
+    const auto addRow = [&](const QString &name, QLabel *value, const QString &name2 = QString(), QLabel *value2 = nullptr) {
+        grid->addWidget(valueLabel(page, name), row, 0);
+        grid->addWidget(value, row, 1);
+        if (value2) {
+            grid->addWidget(valueLabel(page, name2), row, 2);
+            grid->addWidget(value2, row, 3);
+        }
+        ++row;
+    };
+    addRow(tr("Source:"), m_currentTitle);
+    grid->addWidget(m_currentTitle, row - 1, 1, 1, 3);
+    addRow(tr("Output:"), m_currentTargetName);
+    grid->addWidget(m_currentTargetName, row - 1, 1, 1, 3);
+    addRow(tr("Start:"), m_startTimeLabel, tr("End:"), m_endTimeLabel);
+    addRow(tr("Length:"), m_medioDuration, tr("Converted:"), m_converttime);
+    addRow(tr("Speed (fps):"), m_convertfps, tr("Remaining:"), m_timeRemaid);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto *stateRow = new QHBoxLayout;
+    stateRow->addWidget(m_stateRemainAboveProgress);
+    stateRow->addWidget(m_waitingProgress);
+    stateRow->addStretch();
+    stateRow->addWidget(m_progress);
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(grid);
+    layout->addLayout(stateRow);
+    layout->addWidget(m_curProgress);
+    layout->addWidget(m_stateRemain);
+    return page;
+}
+
+QWidget *ZQProgressController::buildPhotoPage()
+{
+    auto *page = new QWidget(m_pageHost);
+    page->setObjectName(QStringLiteral("photoEncodeView"));
+    page->setGeometry(0, 0, kPageWidth, kPageHeight);
+    m_photoEncodeProgress = new ImgEncodeProgressView(page);
+    m_encodeFrameLabel = valueLabel(page);
+    m_encodePhotoProgress = new QProgressBar(page);
+    m_encodePhotoProgress->setRange(0, 100);
+    m_encodePhotoProgress->setTextVisible(false);
+    auto *title = valueLabel(page, tr("Making the photo slideshow"));
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(title);
+    layout->addWidget(m_photoEncodeProgress, 0, Qt::AlignHCenter);
+    layout->addWidget(m_encodeFrameLabel);
+    layout->addWidget(m_encodePhotoProgress);
+    return page;
+}
+
+void ZQProgressController::placePage(QWidget *page)
+{
+    page->setGeometry(0, 0, kPageWidth, kPageHeight);
+    page->show();
+}
+
+// ---- Opening ----
+
+void ZQProgressController::showWithInWindow(QWidget *window, Converter converter, InfoGetter infoGetter,
+                                            Interrupter interrupter, int beginView, QObject *target)
+{
+    waitForWorker(false);
+    m_convertInitStatus = 0;
+    m_currentConvertCount = 0;
+    m_isStop = false;
+    m_running = true;
+
+    const std::shared_ptr<KWAppSetting> app = KWSetting::shareSetting()->appSetting();
+    m_shutdownButton->setChecked(app && app->isShutdowWhenDone());
+    m_openButton->setChecked(app && app->isOpenFolderWhenDone());
+
+    if (beginView != kZQProgressVideoPage) {
+        m_videoConvertView->hide();
+        placePage(m_photoEncodeView);
+        m_videoPageShown = false;
+    } else {
+        m_photoEncodeView->hide();
+        placePage(m_videoConvertView);
+        m_videoPageShown = true;
+    }
+
+    m_converter = std::move(converter);
+    m_updater = std::move(infoGetter);
+    m_interrupter = std::move(interrupter);
+    m_target = target;
+
+    // A sheet: window-modal on the main window (an application-modal dialog without one).
+    if (window && m_panel->parentWidget() != window)
+        m_panel->setParent(window, m_panel->windowFlags() | Qt::Sheet);
+    m_panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    m_panel->open();
+
+    m_curProgress->setValue(0);
+    m_encodePhotoProgress->setValue(0);
+    m_worker = std::thread([this] { startConvertProgress(); });
+    m_startConvertDate = nowSeconds();
+    m_updateTimer->stop();
+    m_currentTargetName->setText(tr("fetching..."));
+    m_updateTimer->start();
+}
+
+void ZQProgressController::startConvertProgress()
+{
+    if (m_converter)
+        m_converter();
+    m_gate->runLater([this] { progressDidEnd(); });
+}
+
+void ZQProgressController::waitForWorker(bool abandon)
+{
+    if (abandon) {
+        m_updateTimer->stop();
+        m_gate->close();
+    }
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+// ---- From the job loop ----
+
+void ZQProgressController::setTotalConvertCount(int count)
+{
+    m_totalConvertCount = count;
+}
+
+void ZQProgressController::setStartConvertFailed(bool failed)
+{
+    m_convertInitStatus = failed ? 1 : 0;
+}
+
+void ZQProgressController::setInfoWithNode(const std::shared_ptr<ZQBasicMediaNode> &item)
+{
+    m_gate->runLater([this, item] {
+        m_mediaNode = item;
+        ++m_currentConvertCount;
+        m_stateRemain->setText(tr("%1 / %2 Converting").arg(m_currentConvertCount).arg(m_totalConvertCount.load()));
+        onConvertStarting();
+    });
+}
+
+void ZQProgressController::converterStateDidChanged(int32_t state)
+{
+    if (state != kKWConvertPassStartedEvent)
+        return;
+    m_startConvertDate = nowSeconds();
+    m_gate->runLater([this] { onConvertConverting(); });
+}
+
+void ZQProgressController::showConvertViewView()
+{
+    m_gate->runAndWait([this] {
+        if (m_videoPageShown)
+            return;
+        m_videoPageShown = true;
+        switchPage(m_videoConvertView, m_photoEncodeView, false);
+    });
+}
+
+void ZQProgressController::showPhotos2VideoView()
+{
+    m_gate->runLater([this] {
+        if (!m_videoPageShown)
+            return;
+        m_videoPageShown = false;
+        switchPage(m_photoEncodeView, m_videoConvertView, true);
+    });
+}
+
+// The incoming page slides in from one side while the outgoing one slides out to the other.
+void ZQProgressController::switchPage(QWidget *incoming, QWidget *outgoing, bool incomingFromRight)
+{
+    m_isAnimationStart = true;
+    const int offset = incomingFromRight ? kPageWidth : -kPageWidth;
+    incoming->setGeometry(offset, 0, kPageWidth, kPageHeight);
+    incoming->show();
+    const int duration = KWScaledAnimationDuration(kPageSwitchMs);
+    if (duration <= 0) {
+        outgoing->hide();
+        incoming->move(0, 0);
+        animationDidEnd();
+        return;
+    }
+    auto *slideIn = new QPropertyAnimation(incoming, "pos", this);
+    slideIn->setDuration(duration);
+    slideIn->setEndValue(QPoint(0, 0));
+    auto *slideOut = new QPropertyAnimation(outgoing, "pos", this);
+    slideOut->setDuration(duration);
+    slideOut->setEndValue(QPoint(-offset, 0));
+    connect(slideOut, &QPropertyAnimation::finished, outgoing, &QWidget::hide);
+    connect(slideIn, &QPropertyAnimation::finished, this, &ZQProgressController::animationDidEnd);
+    slideIn->start(QAbstractAnimation::DeleteWhenStopped);
+    slideOut->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ZQProgressController::animationDidEnd()
+{
+    m_isAnimationStart = false;
+    std::fprintf(stderr, "animationDidEnd.\n");
+}
+
+// ---- The poll ----
+
+void ZQProgressController::updateInfomation()
+{
+    if (!m_updater)
+        return;
+    const std::optional<QVariantMap> info = m_updater();
+    if (!info)
+        return;
+    const int category = info->value(kZQEncodeCategoryKey).toInt();
+    if (category == kEncodeCategoryPhotos) {
+        if (m_isAnimationStart)
+            return;
+        const double total = info->value(kZQTotalFramesKey).toDouble();
+        const double current = info->value(kZQCurrentFrameKey).toDouble();
+        m_encodeFrameLabel->setText(
+            tr("%1 / %2 Frame Finished").arg(static_cast<int>(current)).arg(static_cast<int>(total)));
+        m_encodePhotoProgress->setValue(total > 0 ? static_cast<int>(current * 100 / total) : 0);
+        m_photoEncodeProgress->imageBeginEncoding(info->value(kZQCurrentImageKey).toString());
+        return;
+    }
+    if (category == 1 || category == 2) {
+        const int percent = info->value(kZQCurrentPercentKey).toInt();
+        m_curProgress->setValue(percent);
+        setConvertFPS(info->value(kZQCurrentFPSKey).toInt());
+        setConvertProgress(percent);
+        setCurConvertTime(info->value(kZQConvertedTimeKey).toInt());
+    }
+    showItemLines();
+}
+
+void ZQProgressController::setRange(long long start, long long end)
+{
+    m_startTimeLabel->setText(KWFormatDuration(start));
+    m_endTimeLabel->setText(KWFormatDuration(end));
+    m_medioDuration->setText(KWFormatDuration(end - start));
+}
+
+void ZQProgressController::showItemLines()
+{
+    ZQBasicMediaNode *item = m_mediaNode.get();
+    if (!item)
+        return;
+    switch (item->mediaType()) {
+    case kZQMediaTypeFile: {
+        auto *file = dynamic_cast<KWFileNode *>(item);
+        if (!file)
+            return;
+        const std::shared_ptr<KWNodeSetting> setting = file->setting();
+        const int index = setting ? setting->videoIndex() : 0;
+        const double duration = index >= 0 && index < file->videoTracks().size() && file->videoTracks().at(index)
+                                    ? file->videoTracks().at(index)->duration() : 0.0;
+        const auto [start, end] = trimmedRange(duration, setting.get());
+        setText(m_currentTitle, QFileInfo(file->path()).fileName());
+        setText(m_currentTargetName, QFileInfo(file->outputName()).fileName());
+        setRange(start, end);
+        break;
+    }
+    case kZQMediaTypeDVDTitle: {
+        auto *title = dynamic_cast<KWDVDTitle *>(item);
+        auto *dvd = title ? dynamic_cast<KWDVDNode *>(title->parent()) : nullptr;
+        if (!title || !dvd)
+            return;
+        const QString source = dvd->sourceInfo() ? dvd->sourceInfo()->name() : QString();
+        setText(m_currentTitle, QStringLiteral("%1(%2)").arg(source).arg(title->index() + 1));
+        setText(m_currentTargetName, QFileInfo(title->outputName()).fileName());
+        if (dvd->profile() && dvd->profile()->GlobalID() == kKWISOBackupProfileID) {
+            for (QLabel *label : {m_startTimeLabel, m_endTimeLabel, m_medioDuration, m_converttime})
+                label->setText(kNoRange);
+            break;
+        }
+        const auto [start, end] = trimmedRange(title->length(), title->setting().get());
+        setRange(start, end);
+        break;
+    }
+    case kZQMediaTypeDVDGroupTitle: {
+        auto *merged = dynamic_cast<KWDVDGroupTitle *>(item);
+        if (!merged)
+            return;
+        QStringList numbers;
+        long long total = 0;
+        for (const std::shared_ptr<KWDVDTitle> &title : merged->titles()) {
+            if (!title)
+                continue;
+            numbers.append(QString::number(title->index() + 1));
+            const auto [start, end] = trimmedRange(title->length(), title->setting().get());
+            total += end - start;
+        }
+        const QString source = merged->sourceInfo() ? merged->sourceInfo()->name() : QString();
+        setText(m_currentTitle, QStringLiteral("%1(%2)").arg(source, numbers.join(QLatin1Char(','))));
+        if (!merged->outputName().isEmpty())
+            setText(m_currentTargetName, QFileInfo(merged->outputName()).fileName());
+        m_startTimeLabel->setText(kNoRange);
+        m_endTimeLabel->setText(kNoRange);
+        m_medioDuration->setText(KWFormatDuration(total));
+        break;
+    }
+    case kZQMediaTypeFileGroup: {
+        auto *group = dynamic_cast<KWFileGroupNode *>(item);
+        if (!group)
+            return;
+        setText(m_currentTitle, QFileInfo(group->path()).fileName());
+        setText(m_currentTargetName, QFileInfo(group->outputName()).fileName());
+        setRange(0, 0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QString ZQProgressController::percentText(int percent)
+{
+    return QStringLiteral("%1 % ").arg(percent);
+}
+
+void ZQProgressController::setConvertProgress(int percent)
+{
+    m_progress->setText(percentText(percent));
+    const int clamped = percent < 1 ? 1 : percent;
+    if (clamped == s_lastClampedPercent) {
+        s_remainingSeconds -= 1;
+    } else {
+        const double elapsed = nowSeconds() - m_startConvertDate.load();
+        s_remainingSeconds = (100.0 - clamped) * elapsed / clamped;
+        s_lastClampedPercent = clamped;
+    }
+    m_timeRemaid->setText(KWFormatDuration(static_cast<long long>(s_remainingSeconds)));
+}
+
+void ZQProgressController::setCurConvertTime(int seconds)
+{
+    m_converttime->setText(KWFormatDuration(seconds));
+}
+
+void ZQProgressController::setConvertedFrames(int)
+{
+}
+
+void ZQProgressController::setConvertFPS(int fps)
+{
+    m_convertfps->setText(QStringLiteral("%1 ").arg(fps));
+}
+
+// ---- States ----
+
+void ZQProgressController::onConvertStarting()
+{
+    m_stopButton->setEnabled(false);
+    m_stateRemainAboveProgress->setText(tr("Waiting..."));
+    m_waitingProgress->show();
+}
+
+void ZQProgressController::onConvertConverting()
+{
+    // A Stop already pressed keeps the sheet in its stopping state.
+    if (m_isStop)
+        return;
+    m_stopButton->setEnabled(true);
+    m_stateRemainAboveProgress->setText(tr("Converting..."));
+    m_waitingProgress->hide();
+}
+
+void ZQProgressController::onConvertStoping()
+{
+    m_stopButton->setEnabled(false);
+    m_stateRemainAboveProgress->setText(tr("Stopping..."));
+    m_waitingProgress->show();
+}
+
+void ZQProgressController::onConvertStopped()
+{
+    m_stateRemainAboveProgress->setText(QString());
+    m_waitingProgress->hide();
+    QTimer::singleShot(0, this, &ZQProgressController::cleanAllFieldData);
+}
+
+void ZQProgressController::cleanAllFieldData()
+{
+    m_stopButton->setEnabled(false);
+    m_convertfps->setText(QStringLiteral("0"));
+    m_curProgress->setValue(0);
+    m_totalFrams->setText(QStringLiteral("0"));
+    m_converttime->setText(kZeroTime);
+    m_progress->setText(percentText(0));
+    m_currentTitle->setText(QString());
+    m_currentTargetName->setText(QString());
+    for (QLabel *label : {m_timeRemaid, m_startTimeLabel, m_endTimeLabel, m_medioDuration})
+        label->setText(kZeroTime);
+}
+
+// ---- Stop and the end ----
+
+void ZQProgressController::stopProgress()
+{
+    if (m_interrupter)
+        m_interrupter();
+    m_updateTimer->stop();
+    m_isStop = true;
+    m_mediaNode.reset();
+    onConvertStoping();
+}
+
+void ZQProgressController::progressDidEnd()
+{
+    // The worker has handed over its last call: it ends now.
+    if (m_worker.joinable())
+        m_worker.join();
+    m_currentConvertCount = 0;
+    if (m_shutdownButton->isChecked()) {
+        // Settings and recent profiles are otherwise written only at a normal quit.
+        ZQAppController::saveSettingsAndRecentProfiles();
+        KWShutDownComputer();
+    }
+    KWLog("progressDidEnd");
+    if (m_openButton->isChecked()) {
+        const std::shared_ptr<KWAppSetting> app = KWSetting::shareSetting()->appSetting();
+        if (app)
+            KWOpenInFinder(app->videoOutputDirectory());
+    }
+    m_panel->done(QDialog::Accepted);
+    m_running = false;
+    KWNotificationCenter::defaultCenter().post(kZQProgressDidEndNotification,
+                                               std::any(m_convertInitStatus == 1 ? 1 : 0));
+    onConvertStopped();
+    Q_EMIT progressDidEndSignal();
+}
+
+void ZQProgressController::progressSheetDidEnd()
+{
+    m_updateTimer->stop();
+    m_panel->hide();
+}

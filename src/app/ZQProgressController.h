@@ -1,0 +1,179 @@
+#pragma once
+// The progress sheet of a conversion run. Opened on the main window, it starts a worker thread
+// that runs the job loop, polls the run's progress once a second, shows the item being converted
+// with its range, speed, percent and remaining time, and offers Stop and the when-done options
+// (power off, open the output folder). It has two pages: one for file and DVD conversions and
+// one for photo slideshow rendering, switched with a sliding animation.
+//
+// Threads: the sheet lives on the GUI thread. setTotalConvertCount(), setInfoWithNode(),
+// setStartConvertFailed(), showConvertViewView() and converterStateDidChanged() may be called
+// from the worker or an encoder thread; their effect on the widgets takes place on the GUI
+// thread. A worker never waits on a GUI thread that has stopped serving it (see
+// KWMainThreadGate).
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+#include <QtCore/QVariantMap>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+class ImgEncodeProgressView;
+class KWMainThreadGate;
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QWidget;
+class ZQBasicMediaNode;
+
+// The pages of the sheet.
+inline constexpr int kZQProgressVideoPage = 0;
+inline constexpr int kZQProgressPhotoPage = 1;
+
+class ZQProgressController : public QObject {
+    Q_OBJECT
+public:
+    using Converter = std::function<void()>;
+    using InfoGetter = std::function<std::optional<QVariantMap>()>;
+    using Interrupter = std::function<void()>;
+
+    explicit ZQProgressController(QObject *parent = nullptr);
+    // Stops polling, closes the gate and waits for the worker (the job loop must already have
+    // been asked to stop).
+    ~ZQProgressController() override;
+
+    // Opens the sheet on the window with the photo page (beginView nonzero) or the video page,
+    // starts the worker on converter and the one-second poll of infoGetter. GUI thread.
+    void showWithInWindow(QWidget *window, Converter converter, InfoGetter infoGetter, Interrupter interrupter,
+                          int beginView, QObject *target);
+
+    // ---- Called by the job loop (any thread) ----
+    void setTotalConvertCount(int count);
+    void setInfoWithNode(const std::shared_ptr<ZQBasicMediaNode> &item);
+    void setStartConvertFailed(bool failed);
+    bool startConvertFailed() const { return m_convertInitStatus == 1; }
+    // Switches to the video page and waits until it is shown (GUI-thread work).
+    void showConvertViewView();
+    // Switches to the photo page without waiting.
+    void showPhotos2VideoView();
+    bool isShowConvertView() const { return m_videoPageShown; }
+    // A module's event: a pass start restarts the clock of the remaining time.
+    void converterStateDidChanged(int32_t state);
+
+    // ---- GUI thread ----
+    void stopProgress();                 // the Stop button
+    void updateInfomation();             // the one-second poll
+    void setConvertProgress(int percent);
+    void setCurConvertTime(int seconds);
+    void setConvertedFrames(int frames);   // shows nothing
+    void setConvertFPS(int fps);
+    void onConvertStarting();
+    void onConvertConverting();
+    void onConvertStoping();
+    void onConvertStopped();
+    void cleanAllFieldData();
+    std::shared_ptr<ZQBasicMediaNode> convertingNode() const { return m_mediaNode; }
+    void setConvertingNode(const std::shared_ptr<ZQBasicMediaNode> &item) { m_mediaNode = item; }
+
+    // Waits for the worker of the last run to end. With abandon, the gate closes first, so a
+    // worker waiting on the GUI thread returns at once (quit).
+    void waitForWorker(bool abandon);
+    // True from showWithInWindow() until the sheet closed.
+    bool isRunning() const { return m_running; }
+
+    // ---- Widgets (made by the constructor) ----
+    QDialog *progressPanel() const { return m_panel; }
+    QCheckBox *shutdownButton() const { return m_shutdownButton; }
+    QCheckBox *openButton() const { return m_openButton; }
+    QPushButton *stopButton() const { return m_stopButton; }
+    QWidget *videoConvertView() const { return m_videoConvertView; }
+    QWidget *photoEncodeView() const { return m_photoEncodeView; }
+    ImgEncodeProgressView *photoEncodeProgress() const { return m_photoEncodeProgress; }
+    QLabel *convertfps() const { return m_convertfps; }
+    QLabel *totalFrams() const { return m_totalFrams; }
+    QLabel *converttime() const { return m_converttime; }
+    QLabel *progress() const { return m_progress; }
+    QLabel *currentTitle() const { return m_currentTitle; }
+    QLabel *currentTargetName() const { return m_currentTargetName; }
+    QLabel *startTimeLabel() const { return m_startTimeLabel; }
+    QLabel *medioDuration() const { return m_medioDuration; }
+    QLabel *timeRemaid() const { return m_timeRemaid; }
+    QLabel *endTimeLabel() const { return m_endTimeLabel; }
+    QProgressBar *curProgress() const { return m_curProgress; }
+    QLabel *state_remain() const { return m_stateRemain; }
+    QLabel *state_remain_above_progress() const { return m_stateRemainAboveProgress; }
+    QProgressBar *encodePhotoProgress() const { return m_encodePhotoProgress; }
+    QProgressBar *waitingProgress() const { return m_waitingProgress; }
+    QLabel *encodeFrameLabel() const { return m_encodeFrameLabel; }
+
+    // The percent text for a percent ("37 % ").
+    static QString percentText(int percent);
+
+Q_SIGNALS:
+    // The sheet closed at the end of a run (after the end notification).
+    void progressDidEndSignal();
+
+private:
+    void buildPanel();
+    QWidget *buildVideoPage();
+    QWidget *buildPhotoPage();
+    void placePage(QWidget *page);
+    void switchPage(QWidget *incoming, QWidget *outgoing, bool incomingFromRight);
+    void animationDidEnd();
+    void startConvertProgress();
+    void progressDidEnd();
+    void progressSheetDidEnd();
+    void showItemLines();
+    void setRange(long long start, long long end);
+
+    QPointer<QDialog> m_panel;
+    QWidget *m_pageHost = nullptr;
+    QCheckBox *m_shutdownButton = nullptr;
+    QCheckBox *m_openButton = nullptr;
+    QPushButton *m_stopButton = nullptr;
+    QWidget *m_videoConvertView = nullptr;
+    QWidget *m_photoEncodeView = nullptr;
+    ImgEncodeProgressView *m_photoEncodeProgress = nullptr;
+    QLabel *m_convertfps = nullptr;
+    QLabel *m_totalFrams = nullptr;
+    QLabel *m_converttime = nullptr;
+    QLabel *m_progress = nullptr;
+    QLabel *m_currentTitle = nullptr;
+    QLabel *m_currentTargetName = nullptr;
+    QLabel *m_startTimeLabel = nullptr;
+    QLabel *m_medioDuration = nullptr;
+    QLabel *m_timeRemaid = nullptr;
+    QLabel *m_endTimeLabel = nullptr;
+    QProgressBar *m_curProgress = nullptr;
+    QLabel *m_stateRemain = nullptr;
+    QLabel *m_stateRemainAboveProgress = nullptr;
+    QProgressBar *m_encodePhotoProgress = nullptr;
+    QProgressBar *m_waitingProgress = nullptr;
+    QLabel *m_encodeFrameLabel = nullptr;
+
+    Converter m_converter;
+    InfoGetter m_updater;
+    Interrupter m_interrupter;
+    QPointer<QObject> m_target;
+    QTimer *m_updateTimer = nullptr;
+
+    std::atomic<int32_t> m_startConvertDate{0};
+    std::atomic<int32_t> m_totalConvertCount{0};
+    int32_t m_currentConvertCount = 0;
+    std::atomic<int32_t> m_convertInitStatus{0};
+    bool m_isAnimationStart = false;
+    bool m_isStop = false;
+    std::atomic<bool> m_videoPageShown{true};
+    std::atomic<bool> m_running{false};
+    std::shared_ptr<ZQBasicMediaNode> m_mediaNode;
+
+    std::unique_ptr<KWMainThreadGate> m_gate;
+    std::thread m_worker;
+};

@@ -1,0 +1,200 @@
+// The progress sheet's lines without engines: a stand-in job loop and progress dictionary drive
+// the percent, the remaining time, the item lines of DVD titles, merged titles and ISO backups,
+// the two pages, and the end of the run.
+
+#include "app/KWAnimation.h"
+#include "app/ImgEncodeProgressView.h"
+#include "app/ZQAppController.h"
+#include "app/ZQProgressController.h"
+#include "convertAndProfile/ConvertManagerTestSupport.h"
+#include "platform/KWNotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+
+#include <atomic>
+#include <future>
+
+using namespace velmora::test;
+
+namespace {
+
+class ZQProgressControllerGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KWSetAnimationTimeScale(0);
+        setManagerSettings(makeTempDir());
+        m_window.resize(600, 400);
+        m_window.show();
+        KWNotificationCenter::defaultCenter().addObserver(this, kZQProgressDidEndNotification,
+                                                          [this](const KWNotification &n) {
+                                                              m_ends.append(std::any_cast<int>(n.object));
+                                                          });
+    }
+    void TearDown() override
+    {
+        release();
+        KWNotificationCenter::defaultCenter().removeObserver(this);
+    }
+
+    // Opens the sheet with a job loop that waits until release() and a progress getter that
+    // answers m_info.
+    void open(int page = kZQProgressVideoPage, std::function<void(ZQProgressController &)> job = {})
+    {
+        m_sheet.showWithInWindow(
+            &m_window,
+            [this, job] {
+                if (job)
+                    job(m_sheet);
+                m_released.get_future().wait();
+            },
+            [this] { return m_info; }, [this] { ++m_interrupts; }, page, nullptr);
+    }
+    void release()
+    {
+        if (!m_releasedSet) {
+            m_releasedSet = true;
+            m_released.set_value();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_sheet.isRunning(); }, 5000));
+    }
+    void settle() { QTest::qWait(20); }
+
+    QWidget m_window;
+    ZQProgressController m_sheet;
+    std::optional<QVariantMap> m_info;
+    std::promise<void> m_released;
+    bool m_releasedSet = false;
+    std::atomic<int> m_interrupts{0};
+    QList<int> m_ends;
+};
+
+// With VELMORA_SCREENSHOT_DIR set, saves a picture of the sheet there for a person to look at.
+void saveScreenshot(QWidget *sheet, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(50);
+    sheet->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+std::shared_ptr<KWDVDNode> dvdItem(const std::shared_ptr<KWProfile> &profile)
+{
+    auto dvd = makeManagerDVDItem(QStringLiteral("/discs/Holiday"), 3, profile, 100);
+    dvd->sourceInfo()->setName(QStringLiteral("Holiday"));
+    return dvd;
+}
+
+TEST_F(ZQProgressControllerGuiTest, PercentAndRemainingTime)
+{
+    open();
+    m_info = QVariantMap{{kZQEncodeCategoryKey, 2}, {kZQCurrentPercentKey, 37}, {kZQCurrentFPSKey, 24},
+                         {kZQConvertedTimeKey, 75}};
+    m_sheet.updateInfomation();
+    EXPECT_EQ(m_sheet.progress()->text(), QStringLiteral("37 % "));
+    EXPECT_EQ(m_sheet.curProgress()->value(), 37);
+    EXPECT_EQ(m_sheet.convertfps()->text(), QStringLiteral("24 "));
+    EXPECT_EQ(m_sheet.converttime()->text(), QStringLiteral("00:01:15"));
+
+    // A second or more into the run at 10 %: nine times the elapsed time remains; while the
+    // percent does not move, the estimate goes down one second a tick.
+    QTest::qWait(1100);
+    m_sheet.setConvertProgress(10);
+    const int first = QTime(0, 0).secsTo(QTime::fromString(m_sheet.timeRemaid()->text(), QStringLiteral("HH:mm:ss")));
+    EXPECT_GE(first, 9);
+    EXPECT_EQ(first % 9, 0);
+    m_sheet.setConvertProgress(10);
+    m_sheet.setConvertProgress(10);
+    const int third = QTime(0, 0).secsTo(QTime::fromString(m_sheet.timeRemaid()->text(), QStringLiteral("HH:mm:ss")));
+    EXPECT_EQ(third, first - 2);
+}
+
+TEST_F(ZQProgressControllerGuiTest, ItemLinesOfDVDTitlesMergedTitlesAndISOBackups)
+{
+    const auto dvd = dvdItem(makeManagerProfile(QStringLiteral("DVD_To_MacGen_MP4_H264_With_MEncoder"), 3000001));
+    dvd->titleAtIndex(1)->setOutputName(QStringLiteral("/out/Holiday_2.mp4"));
+    open();
+    m_sheet.setTotalConvertCount(3);
+    m_info = QVariantMap{{kZQEncodeCategoryKey, 2}, {kZQCurrentPercentKey, 10}};
+
+    m_sheet.setInfoWithNode(dvd->titleAtIndex(1));
+    settle();
+    m_sheet.updateInfomation();
+    EXPECT_EQ(m_sheet.currentTitle()->text(), QStringLiteral("Holiday(2)"));
+    EXPECT_EQ(m_sheet.currentTargetName()->text(), QStringLiteral("Holiday_2.mp4"));
+    EXPECT_EQ(m_sheet.endTimeLabel()->text(), QStringLiteral("00:01:40"));
+    EXPECT_EQ(m_sheet.state_remain_above_progress()->text(), QStringLiteral("Waiting..."));
+    saveScreenshot(m_sheet.progressPanel(), QStringLiteral("progress-video-page"));
+    EXPECT_FALSE(m_sheet.stopButton()->isEnabled());
+
+    // Titles 1 and 3 merged: their numbers, and the sum of their lengths.
+    dvd->titleAtIndex(1)->setIsSelected(false);
+    dvd->setMergeIntoOne(true);
+    const auto merged = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(dvd);
+    ASSERT_TRUE(merged);
+    m_sheet.setInfoWithNode(merged);
+    settle();
+    m_sheet.updateInfomation();
+    EXPECT_EQ(m_sheet.currentTitle()->text(), QStringLiteral("Holiday(1,3)"));
+    EXPECT_EQ(m_sheet.startTimeLabel()->text(), QStringLiteral("--:--:--"));
+    EXPECT_EQ(m_sheet.medioDuration()->text(), QStringLiteral("00:03:20"));
+
+    // An ISO backup has no range.
+    dvd->setMergeIntoOne(false);
+    dvd->setProfile(makeManagerProfile(QStringLiteral("DVD_Backup_To_ISO"), kKWISOBackupProfileID));
+    m_sheet.setInfoWithNode(dvd->titleAtIndex(0));
+    settle();
+    m_sheet.updateInfomation();
+    for (QLabel *label : {m_sheet.startTimeLabel(), m_sheet.endTimeLabel(), m_sheet.medioDuration(), m_sheet.converttime()})
+        EXPECT_EQ(label->text(), QStringLiteral("--:--:--"));
+    EXPECT_EQ(m_sheet.state_remain()->text(), QStringLiteral("3 / 3 Converting"));
+}
+
+TEST_F(ZQProgressControllerGuiTest, PagesSwitchAndTheRunEndsOnce)
+{
+    std::promise<void> rendered;
+    std::shared_future<void> renderedDone = rendered.get_future().share();
+    open(kZQProgressPhotoPage, [renderedDone](ZQProgressController &sheet) {
+        sheet.setTotalConvertCount(1);
+        renderedDone.wait();
+        sheet.showConvertViewView();   // waits for the page
+        sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
+        sheet.setStartConvertFailed(true);
+    });
+    EXPECT_FALSE(m_sheet.isShowConvertView());
+    EXPECT_TRUE(m_sheet.photoEncodeView()->isVisible());
+    const QString photo = fixturePath(QStringLiteral("photos/only-nested/one/two/h.png"));
+    m_info = QVariantMap{{kZQEncodeCategoryKey, 0}, {kZQTotalFramesKey, 200.0}, {kZQCurrentFrameKey, 50.0},
+                         {kZQCurrentImageKey, photo}};
+    m_sheet.updateInfomation();
+    EXPECT_EQ(m_sheet.encodeFrameLabel()->text(), QStringLiteral("50 / 200 Frame Finished"));
+    EXPECT_EQ(m_sheet.encodePhotoProgress()->value(), 25);
+    EXPECT_EQ(m_sheet.photoEncodeProgress()->currentImagePath(), photo);
+    saveScreenshot(m_sheet.progressPanel(), QStringLiteral("progress-photo-page"));
+    EXPECT_FALSE(m_sheet.isShowConvertView());
+    rendered.set_value();
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sheet.isShowConvertView() && m_sheet.stopButton()->isEnabled(); }, 5000));
+    EXPECT_TRUE(m_sheet.videoConvertView()->isVisible());
+    EXPECT_FALSE(m_sheet.photoEncodeView()->isVisible());
+    EXPECT_EQ(m_sheet.state_remain_above_progress()->text(), QStringLiteral("Converting..."));
+
+    m_sheet.stopButton()->click();
+    EXPECT_EQ(m_interrupts, 1);
+    EXPECT_EQ(m_sheet.state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
+    release();
+    EXPECT_EQ(m_ends, QList<int>{1});
+    EXPECT_FALSE(m_sheet.progressPanel()->isVisible());
+    QTest::qWait(20);
+    EXPECT_EQ(m_sheet.progress()->text(), QStringLiteral("0 % "));
+    EXPECT_EQ(m_sheet.currentTitle()->text(), QString());
+}
+
+} // namespace
