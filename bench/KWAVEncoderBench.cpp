@@ -4,6 +4,8 @@
 //
 // usage: bench_avencoder [rounds] [seconds of source]
 
+#include "KWBenchSupport.h"
+
 #include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "platform/KWProcessRunner.h"
@@ -21,82 +23,15 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-extern char **environ;
+using namespace velmora::bench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kDefaultRounds = 5;
 constexpr int kDefaultSourceSeconds = 20;
 constexpr double kOverheadTarget = 1.03;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// CPU time of this process (not of its children): what the driver itself spends.
-double ownCpuSeconds()
-{
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-bool makeSource(const QString &ffmpeg, const QString &path, int seconds)
-{
-    const QString duration = QString::number(seconds);
-    KWProcessRunner runner;
-    KWProcessRunner::Options options;
-    options.expectedOutputFile = path;
-    const KWProcessResult result = runner.run(
-        ffmpeg,
-        {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("testsrc2=size=640x360:rate=25:duration=") + duration, QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=") + duration,
-         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-         QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("aac"), path},
-        options);
-    return result.succeeded();
-}
-
-// The command alone: output to /dev/null, nothing read, one waitpid.
-bool runDirectly(const QList<QByteArray> &command)
-{
-    std::vector<char *> argv;
-    QList<QByteArray> texts = command;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 void dropLine(const char *) {}
 void dropEvent(void *, int32_t) {}
@@ -151,7 +86,7 @@ int main(int argc, char **argv)
     }
     const QString source = work.path() + QStringLiteral("/source.mp4");
     std::printf("making a %d s 640x360 source...\n", sourceSeconds);
-    if (!makeSource(ffmpeg, source, sourceSeconds)) {
+    if (!makeTestSource(ffmpeg, source, sourceSeconds)) {
         std::fprintf(stderr, "could not make the source\n");
         return 1;
     }
@@ -167,7 +102,7 @@ int main(int argc, char **argv)
     std::printf("command: %s\n", KWAVEncoderArgumentsForLog(command).toUtf8().constData());
 
     // Warm the caches once each, then alternate so that drift hits both alike.
-    if (!runDirectly(command) || !runThroughDriver(vector, sourceSeconds)) {
+    if (!runQuietly(command) || !runThroughDriver(vector, sourceSeconds)) {
         std::fprintf(stderr, "the encode failed\n");
         return 1;
     }
@@ -176,16 +111,16 @@ int main(int argc, char **argv)
         const bool driverFirst = round % 2;
         for (int step = 0; step < 2; ++step) {
             const Clock::time_point start = Clock::now();
-            const double cpuBefore = ownCpuSeconds();
+            const double cpuBefore = cpuSeconds(RUSAGE_SELF);
             const bool viaDriver = (step == 0) == driverFirst;
-            const bool ok = viaDriver ? runThroughDriver(vector, sourceSeconds) : runDirectly(command);
+            const bool ok = viaDriver ? runThroughDriver(vector, sourceSeconds) : runQuietly(command);
             if (!ok) {
                 std::fprintf(stderr, "the encode failed\n");
                 return 1;
             }
             (viaDriver ? driver : direct).push_back(secondsSince(start));
             if (viaDriver)
-                driverCpu.push_back(ownCpuSeconds() - cpuBefore);
+                driverCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpuBefore);
         }
         std::printf("round %d: direct %.3f s, driver %.3f s\n", round + 1, direct.back(), driver.back());
     }

@@ -15,6 +15,8 @@
 //   --manager: drive the conversion manager directly (begin run, start each item, end run)
 //              instead of the controller's job loop; no pauses then.
 
+#include "KWBenchSupport.h"
+
 #include "Utilities/KWLog.h"
 #include "app/ZQAppController.h"
 #include "convertAndProfile/KWVideoConvertManager.h"
@@ -37,7 +39,6 @@
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,17 +50,14 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char **environ;
 
+using namespace velmora::bench;
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Command = QList<QByteArray>;
 
 constexpr int kDefaultItems = 4;
@@ -68,28 +66,16 @@ constexpr int kDefaultSourceSeconds = 8;
 constexpr double kJobLoopPauseSeconds = 0.1;   // the job loop's sleep after each item
 constexpr double kOverheadTarget = 1.03;       // without the pause
 constexpr int kSourceFrequencies[] = {440, 523, 659, 784};
-const QString kH264Builder = QStringLiteral("Video_To_H264_With_AVEncoder");
+// The catalogue's general MP4 (H.264) profile, as shipped in the application folder.
+const QString kH264ProfileFile = QStringLiteral("configFiles/Profiles/Video/Video_MP4_H264_General_Profile.plist");
 const QByteArray kLoggedCommandMarker = "AVEncoder vector as run: ";
 // What the av encoder driver gives ffmpeg when the application folder has its own fontconfig.
 const QString kFontconfigFolder = QStringLiteral("fontconfig");
 const QString kFontconfigFile = QStringLiteral("fontconfig/fonts/fonts.conf");
 
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 double secondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
-}
-
-// CPU seconds of this process (every thread) or of its waited-for children.
-double cpuSeconds(int who)
-{
-    struct rusage usage;
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Wall time of a timed side, and the CPU time it cost here and in the ffmpeg children.
@@ -112,13 +98,6 @@ private:
     double m_own;
     double m_children;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // ---- A private home ----
 
@@ -146,59 +125,6 @@ QString isolateHome()
 
 // ---- Sources, profile, items ----
 
-bool makeSource(const QString &ffmpeg, const QString &path, int seconds, int frequency)
-{
-    const QString duration = QString::number(seconds);
-    KWProcessRunner runner;
-    KWProcessRunner::Options options;
-    options.expectedOutputFile = path;
-    const KWProcessResult result = runner.run(
-        ffmpeg,
-        {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("testsrc2=size=640x360:rate=25:duration=") + duration, QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(duration), QStringLiteral("-c:v"),
-         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-g"),
-         QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("aac"), path},
-        options);
-    if (!result.succeeded())
-        std::fprintf(stderr, "could not make %s: %s\n", qPrintable(path), qPrintable(result.description()));
-    return result.succeeded();
-}
-
-// An H.264 file profile as the catalogue writes one.
-std::shared_ptr<KWProfile> h264Profile()
-{
-    const auto setting = [](const QString &value) { return QVariantMap{{"DefaultValue", value}}; };
-    const QVariantMap dict = {
-        {"ID", 1},
-        {"FileFormat", "mp4"},
-        {"FileNameSuffix", "mp4"},
-        {"ArgvAssembler", kH264Builder},
-        {"QualityPhase", 1},
-        {"VideoQuality",
-         QVariantMap{{"DefaultValue", "1500"},
-                     {"MinVideoBitrate", 300},
-                     {"MaxVideoBitrate", 2500},
-                     {"VideoBitratePhases", QVariantList{"1000", "1500", "2000"}},
-                     {"BitrateModel", QVariantMap{{"DefaultValue", "VBR"}, {"Editable", "YES"}}}}},
-        {"VideoFrameRate", setting("25")},
-        {"VideoCodec", setting("h264")},
-        {"VideoResolution", setting("keep origin")},
-        {"VideoAspect", setting("keep origin")},
-        {"AudioQuality", setting("128")},
-        {"AudioSampleRate", setting("44100")},
-        {"AudioCodec", setting("aac")},
-        {"AudioChannel", setting("2")},
-    };
-    auto profile = KWProfile::parserFromContentOfFile(QString());
-    if (!profile || !profile->loadValueFromDictionary(dict))
-        return nullptr;
-    profile->setGlobalID(2001001);
-    return profile;
-}
-
 // Fresh items for a run (the builder stores each item's output path in it), as the loader makes
 // them: probed, with a thumbnail grab queued. The grabs (ffmpeg children) and the delivery of
 // their pictures are waited for, so that none of them runs beside a timed run. Empty on failure.
@@ -207,7 +133,7 @@ ZQMediaList makeItems(const QStringList &sources)
     ZQMediaList items;
     for (const QString &source : sources) {
         auto item = KWFileNode::fileNodeWithFile(source);
-        auto profile = h264Profile();
+        auto profile = KWProfile::parserFromContentOfFile(KWBundleResourcePath(kH264ProfileFile));
         if (!item || !profile) {
             std::fprintf(stderr, "could not make an item for %s\n", qPrintable(source));
             return {};
@@ -340,41 +266,10 @@ QList<QByteArray> referenceEnvironment()
     return entries;
 }
 
-std::vector<char *> pointers(QList<QByteArray> &texts)
-{
-    std::vector<char *> list;
-    for (QByteArray &text : texts)
-        list.push_back(text.data());
-    list.push_back(nullptr);
-    return list;
-}
-
-// The command alone: its output discarded, nothing read, one waitpid. True on exit status 0.
-bool runCommand(const Command &command, QList<QByteArray> environment)
-{
-    Command texts = command;
-    std::vector<char *> argv = pointers(texts);
-    std::vector<char *> envp = pointers(environment);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool runReference(const QList<Command> &commands, const QList<QByteArray> &environment)
 {
     for (const Command &command : commands) {
-        if (!runCommand(command, environment))
+        if (!runQuietly(command, &environment))
             return false;
     }
     return true;
@@ -468,7 +363,7 @@ bool Bench::prepareSources()
     for (int i = 0; i < m_options.items; ++i) {
         const QString path = m_sources + QStringLiteral("/source%1.mp4").arg(i + 1);
         const int frequency = kSourceFrequencies[i % std::size(kSourceFrequencies)];
-        if (!makeSource(m_ffmpeg, path, m_options.seconds, frequency))
+        if (!makeTestSource(m_ffmpeg, path, m_options.seconds, frequency))
             return false;
         m_sourcePaths << path;
     }

@@ -4,6 +4,8 @@
 //
 // usage: bench_probe [rounds]
 
+#include "KWBenchSupport.h"
+
 #include "model/KWFileNode.h"
 
 #include <QtCore/QCoreApplication>
@@ -13,69 +15,33 @@
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
+using namespace velmora::bench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kDefaultRounds = 5;
 constexpr int kFileCount = 50;
 constexpr double kRatioTarget = 1.0;
+
+// Runs a program with its output discarded; true on exit status 0.
+bool run(const QString &program, const QStringList &arguments)
+{
+    QList<QByteArray> command{QFile::encodeName(program)};
+    for (const QString &argument : arguments)
+        command << argument.toUtf8();
+    return runQuietly(command);
+}
 
 // Containers and streams the task list meets: 2 s of 320x240 picture and tone each.
 struct SourceKind {
     const char *name;
     QStringList options;
 };
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Runs a program with its output discarded; true on exit status 0.
-bool run(const QString &program, const QStringList &arguments)
-{
-    QList<QByteArray> texts{QFile::encodeName(program)};
-    for (const QString &argument : arguments)
-        texts << argument.toUtf8();
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Five kinds of source, each copied under ten names: 50 files in one folder.
 QStringList makeFiles(const QString &ffmpeg, const QString &folder)

@@ -9,9 +9,7 @@
 #include "platform/KWMediaInfo.h"
 #include "platform/KWNotificationCenter.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
-#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
@@ -46,18 +44,6 @@ public:
 private:
     std::function<void()> m_onReject;
 };
-
-// Items are made on the worker; their notifiers must live on the GUI thread that observes them.
-// Called on the worker, the notifiers' current thread.
-void moveNotifiersToThread(const std::shared_ptr<ZQBasicMediaNode> &node, QThread *thread)
-{
-    if (!node)
-        return;
-    if (QObject *notifier = node->notifier(); notifier && notifier->thread() != thread)
-        notifier->moveToThread(thread);
-    for (const auto &child : node->children())
-        moveNotifiersToThread(child, thread);
-}
 
 QString nameFilterOfExtensions(const QString &title, const QStringList &extensions)
 {
@@ -414,7 +400,6 @@ void KWFileLoader::setMessageAndWait(const QString &message)
 
 void KWFileLoader::handOverAndWait(const std::shared_ptr<ZQBasicMediaNode> &item)
 {
-    moveNotifiersToThread(item, QCoreApplication::instance()->thread());
     m_gate.runAndWait([this, item] {
         if (!m_handlerLoader)
             return;

@@ -88,8 +88,6 @@ void KWConvertStateCallback(void *controller, int32_t state)
 
 void ZQAppController::startConvertProgressView()
 {
-    if (!m_progressController)
-        m_progressController = new ZQProgressController(this);
     startConvert();
 }
 

@@ -45,38 +45,37 @@ void ZQAppController::beginLoad()
     m_loading = true;
 }
 
+// The blocker of a load: an action on this controller's operation, held weakly.
+std::shared_ptr<ZQAction> ZQAppController::loadBlocker(void (ZQAppController::*blocker)(const std::any &))
+{
+    return ZQAction::actionWithTargetSelector<ZQAppController>(
+        this, [blocker](ZQAppController &self, const std::any &item, const std::any &) { (self.*blocker)(item); });
+}
+
 void ZQAppController::addVideosWithOpenPanel()
 {
     beginLoad();
-    fileLoader()->showVideoLoaderWithOpenPanelWithLoadBlocker(
-        m_mainWindow, ZQAction::actionWithTargetSelector<ZQAppController>(
-                          this, [](ZQAppController &self, const std::any &item, const std::any &) { self.block_loadVideoNode(item); }));
+    fileLoader()->showVideoLoaderWithOpenPanelWithLoadBlocker(m_mainWindow, loadBlocker(&ZQAppController::block_loadVideoNode));
 }
 
 void ZQAppController::addPhotosWithOpenPanel()
 {
     beginLoad();
-    fileLoader()->showPhotoLoaderWithOpenPanelWithLoadBlocker(
-        m_mainWindow, ZQAction::actionWithTargetSelector<ZQAppController>(
-                          this, [](ZQAppController &self, const std::any &item, const std::any &) { self.block_loadPhotoNode(item); }));
+    fileLoader()->showPhotoLoaderWithOpenPanelWithLoadBlocker(m_mainWindow, loadBlocker(&ZQAppController::block_loadPhotoNode));
 }
 
 void ZQAppController::addDroppedFiles(const QStringList &paths)
 {
     beginLoad();
     fileLoader()->showVideoLoaderWithoutOpenPanelWithFilesWithLoadBlocker(
-        m_mainWindow, paths,
-        ZQAction::actionWithTargetSelector<ZQAppController>(
-            this, [](ZQAppController &self, const std::any &item, const std::any &) { self.block_loadDragVideoNode(item); }));
+        m_mainWindow, paths, loadBlocker(&ZQAppController::block_loadDragVideoNode));
 }
 
 void ZQAppController::addDroppedPhotoFolders(const QStringList &folders)
 {
     beginLoad();
     fileLoader()->showPhotoLoaderWithoutOpenPanelWithFoldersWithLoadBlocker(
-        m_mainWindow, folders,
-        ZQAction::actionWithTargetSelector<ZQAppController>(
-            this, [](ZQAppController &self, const std::any &item, const std::any &) { self.block_loadDragPhotosNode(item); }));
+        m_mainWindow, folders, loadBlocker(&ZQAppController::block_loadDragPhotosNode));
 }
 
 void ZQAppController::addLoadedItem(const std::any &item)

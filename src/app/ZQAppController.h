@@ -27,6 +27,7 @@ class KWGraphicsNode;
 class KWFileGroupNode;
 class KWProfile;
 class ZQBasicMediaNode;
+class ZQAction;
 class ZQImageEngine;
 class ZQProgressController;
 class ZQPromptController;
@@ -126,6 +127,7 @@ Q_SIGNALS:
 
 private:
     void beginLoad();
+    std::shared_ptr<ZQAction> loadBlocker(void (ZQAppController::*blocker)(const std::any &));
     void addLoadedItem(const std::any &item);
     void recordRecentProfile(const std::shared_ptr<KWProfile> &profile, int type);
     void showConvertPageAndWait();

@@ -76,11 +76,6 @@ QLabel *valueLabel(QWidget *parent, const QString &text = QString())
     return label;
 }
 
-void setText(QLabel *label, const QString &text)
-{
-    label->setText(text.isNull() ? QString() : text);
-}
-
 // The converted range (start, end) in whole seconds of a track or title of length seconds, with
 // the setting's trim.
 std::pair<long long, long long> trimmedRange(double length, const KWBaseEditSetting *setting)
@@ -189,24 +184,24 @@ QWidget *ZQProgressController::buildVideoPage()
     m_waitingProgress->setTextVisible(false);
     m_waitingProgress->hide();
 
+    // Name and value pairs, two to a row; the source and output lines span the row.
     auto *grid = new QGridLayout;
     int row = 0;
-    const auto addRow = [&](const QString &name, QLabel *value, const QString &name2 = QString(), QLabel *value2 = nullptr) {
+    const auto addWide = [&](const QString &name, QLabel *value) {
+        grid->addWidget(valueLabel(page, name), row, 0);
+        grid->addWidget(value, row++, 1, 1, 3);
+    };
+    const auto addPair = [&](const QString &name, QLabel *value, const QString &name2, QLabel *value2) {
         grid->addWidget(valueLabel(page, name), row, 0);
         grid->addWidget(value, row, 1);
-        if (value2) {
-            grid->addWidget(valueLabel(page, name2), row, 2);
-            grid->addWidget(value2, row, 3);
-        }
-        ++row;
+        grid->addWidget(valueLabel(page, name2), row, 2);
+        grid->addWidget(value2, row++, 3);
     };
-    addRow(tr("Source:"), m_currentTitle);
-    grid->addWidget(m_currentTitle, row - 1, 1, 1, 3);
-    addRow(tr("Output:"), m_currentTargetName);
-    grid->addWidget(m_currentTargetName, row - 1, 1, 1, 3);
-    addRow(tr("Start:"), m_startTimeLabel, tr("End:"), m_endTimeLabel);
-    addRow(tr("Length:"), m_medioDuration, tr("Converted:"), m_converttime);
-    addRow(tr("Speed (fps):"), m_convertfps, tr("Remaining:"), m_timeRemaid);
+    addWide(tr("Source:"), m_currentTitle);
+    addWide(tr("Output:"), m_currentTargetName);
+    addPair(tr("Start:"), m_startTimeLabel, tr("End:"), m_endTimeLabel);
+    addPair(tr("Length:"), m_medioDuration, tr("Converted:"), m_converttime);
+    addPair(tr("Speed (fps):"), m_convertfps, tr("Remaining:"), m_timeRemaid);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
@@ -445,8 +440,8 @@ void ZQProgressController::showItemLines()
         const double duration = index >= 0 && index < file->videoTracks().size() && file->videoTracks().at(index)
                                     ? file->videoTracks().at(index)->duration() : 0.0;
         const auto [start, end] = trimmedRange(duration, setting.get());
-        setText(m_currentTitle, QFileInfo(file->path()).fileName());
-        setText(m_currentTargetName, QFileInfo(file->outputName()).fileName());
+        m_currentTitle->setText(QFileInfo(file->path()).fileName());
+        m_currentTargetName->setText(QFileInfo(file->outputName()).fileName());
         setRange(start, end);
         break;
     }
@@ -456,8 +451,8 @@ void ZQProgressController::showItemLines()
         if (!title || !dvd)
             return;
         const QString source = dvd->sourceInfo() ? dvd->sourceInfo()->name() : QString();
-        setText(m_currentTitle, QStringLiteral("%1(%2)").arg(source).arg(title->index() + 1));
-        setText(m_currentTargetName, QFileInfo(title->outputName()).fileName());
+        m_currentTitle->setText(QStringLiteral("%1(%2)").arg(source).arg(title->index() + 1));
+        m_currentTargetName->setText(QFileInfo(title->outputName()).fileName());
         if (dvd->profile() && dvd->profile()->GlobalID() == kKWISOBackupProfileID) {
             for (QLabel *label : {m_startTimeLabel, m_endTimeLabel, m_medioDuration, m_converttime})
                 label->setText(kNoRange);
@@ -481,9 +476,9 @@ void ZQProgressController::showItemLines()
             total += end - start;
         }
         const QString source = merged->sourceInfo() ? merged->sourceInfo()->name() : QString();
-        setText(m_currentTitle, QStringLiteral("%1(%2)").arg(source, numbers.join(QLatin1Char(','))));
+        m_currentTitle->setText(QStringLiteral("%1(%2)").arg(source, numbers.join(QLatin1Char(','))));
         if (!merged->outputName().isEmpty())
-            setText(m_currentTargetName, QFileInfo(merged->outputName()).fileName());
+            m_currentTargetName->setText(QFileInfo(merged->outputName()).fileName());
         m_startTimeLabel->setText(kNoRange);
         m_endTimeLabel->setText(kNoRange);
         m_medioDuration->setText(KWFormatDuration(total));
@@ -493,8 +488,8 @@ void ZQProgressController::showItemLines()
         auto *group = dynamic_cast<KWFileGroupNode *>(item);
         if (!group)
             return;
-        setText(m_currentTitle, QFileInfo(group->path()).fileName());
-        setText(m_currentTargetName, QFileInfo(group->outputName()).fileName());
+        m_currentTitle->setText(QFileInfo(group->path()).fileName());
+        m_currentTargetName->setText(QFileInfo(group->outputName()).fileName());
         setRange(0, 0);
         break;
     }

@@ -11,10 +11,9 @@ void ZQPromptController::showWithInWindowIsErr(QWidget *window, bool isErr)
 {
     if (!isErr)
         return;
-    auto *alert = new QMessageBox(QMessageBox::Warning, tr("Conversion Terminated Abnormally."),
-                                  tr("Conversion Terminated Abnormally."), QMessageBox::Ok, window);
-    alert->setInformativeText(tr("Some errors occured during conversion, Please report the problem to our "
-                                 "support team to help us enhance the performance."));
+    auto *alert = new QMessageBox(QMessageBox::Warning, tr(kZQConvertFailedMessage), tr(kZQConvertFailedMessage),
+                                  QMessageBox::Ok, window);
+    alert->setInformativeText(tr(kZQConvertFailedInformation));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     m_alert = alert;

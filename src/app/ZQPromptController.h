@@ -7,8 +7,9 @@
 
 class QWidget;
 
-inline const QString kZQConvertFailedMessage = QStringLiteral("Conversion Terminated Abnormally.");
-inline const QString kZQConvertFailedInformation = QStringLiteral(
+// The alert's texts, in English (shown through tr()).
+inline constexpr char kZQConvertFailedMessage[] = QT_TR_NOOP("Conversion Terminated Abnormally.");
+inline constexpr char kZQConvertFailedInformation[] = QT_TR_NOOP(
     "Some errors occured during conversion, Please report the problem to our support team to help us "
     "enhance the performance.");
 

@@ -2,6 +2,9 @@
 
 #include "platform/KWNotificationCenter.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
+
 #include <atomic>
 
 namespace {
@@ -13,6 +16,10 @@ std::atomic<int> g_nodeCounter{1000};
 ZQBasicMediaNode::ZQBasicMediaNode()
     : m_nodeID(++g_nodeCounter), m_notifier(std::make_unique<ZQMediaNodeNotifier>())
 {
+    // Items made on a worker (loads, disc scans) are observed on the GUI thread: the notifier
+    // belongs there from the start.
+    if (const QCoreApplication *app = QCoreApplication::instance(); app && app->thread() != QThread::currentThread())
+        m_notifier->moveToThread(app->thread());
 }
 
 ZQBasicMediaNode::~ZQBasicMediaNode()

@@ -1,6 +1,6 @@
 #pragma once
 // The observable keys of a media item, as Qt signals. Each item owns one notifier; the item is a
-// plain C++ object, the notifier lives on the GUI thread once the item is handed over.
+// plain C++ object, the notifier lives on the GUI thread wherever the item was made.
 
 #include <QtCore/QObject>
 

@@ -198,8 +198,8 @@ TEST_F(ZQConvertRunGuiTest, FailingItemEndsTheRunWithTheAlertAndKeepsEarlierOutp
     EXPECT_EQ(outputs(QStringLiteral("*.mp4")), QStringList{QStringLiteral("good.mp4")});
     EXPECT_TRUE(isPlayableH264(m_output + QStringLiteral("/good.mp4")));
     ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->text(), kZQConvertFailedMessage);
-    EXPECT_EQ(alert()->informativeText(), kZQConvertFailedInformation);
+    EXPECT_EQ(alert()->text(), QString::fromUtf8(kZQConvertFailedMessage));
+    EXPECT_EQ(alert()->informativeText(), QString::fromUtf8(kZQConvertFailedInformation));
     EXPECT_TRUE(alert()->isVisible());
 }
 

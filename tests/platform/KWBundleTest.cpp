@@ -10,34 +10,11 @@
 
 namespace {
 
-// Points VELMORA_BUNDLE_PATH elsewhere for one test and puts the previous value back.
-class BundlePathOverride {
-public:
-    explicit BundlePathOverride(const QByteArray &value)
-        : m_previous(qgetenv(kName))
-        , m_hadPrevious(qEnvironmentVariableIsSet(kName))
-    {
-        qputenv(kName, value);
-    }
-    ~BundlePathOverride()
-    {
-        if (m_hadPrevious)
-            qputenv(kName, m_previous);
-        else
-            qunsetenv(kName);
-    }
-
-private:
-    static constexpr char kName[] = "VELMORA_BUNDLE_PATH";
-    QByteArray m_previous;
-    bool m_hadPrevious;
-};
-
 TEST(Bundle, PathsComeFromTheOverrideCleanedAndAbsolute)
 {
     const QString base = velmora::test::makeTempDir();
     {
-        BundlePathOverride override(QFile::encodeName(base + QStringLiteral("/x/../Velmora/")));
+        velmora::test::EnvironmentOverride override("VELMORA_BUNDLE_PATH", QFile::encodeName(base + QStringLiteral("/x/../Velmora/")));
         const QString bundle = base + QStringLiteral("/Velmora");
         EXPECT_EQ(KWBundlePath(), bundle);
         EXPECT_EQ(KWBundleResourcePath(), bundle + QStringLiteral("/Contents/Resources"));
@@ -48,7 +25,7 @@ TEST(Bundle, PathsComeFromTheOverrideCleanedAndAbsolute)
     }
     {
         // Empty counts as unset: the folder two levels above the running program's folder.
-        BundlePathOverride override("");
+        velmora::test::EnvironmentOverride override("VELMORA_BUNDLE_PATH", "");
         EXPECT_EQ(KWBundlePath(), QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")));
     }
     EXPECT_EQ(KWApplicationSupportPath(),

@@ -10,29 +10,6 @@
 
 namespace {
 
-// Points VELMORA_BUNDLE_PATH elsewhere for one test and puts the previous value back.
-class BundlePathOverride {
-public:
-    explicit BundlePathOverride(const QByteArray &value)
-        : m_previous(qgetenv(kName))
-        , m_hadPrevious(qEnvironmentVariableIsSet(kName))
-    {
-        qputenv(kName, value);
-    }
-    ~BundlePathOverride()
-    {
-        if (m_hadPrevious)
-            qputenv(kName, m_previous);
-        else
-            qunsetenv(kName);
-    }
-
-private:
-    static constexpr char kName[] = "VELMORA_BUNDLE_PATH";
-    QByteArray m_previous;
-    bool m_hadPrevious;
-};
-
 QImage filled(const QColor &color)
 {
     QImage image(4, 4, QImage::Format_ARGB32);
@@ -43,7 +20,7 @@ QImage filled(const QColor &color)
 TEST(ImageStore, FileInResourcesWinsOverThePainterAndResultsAreCached)
 {
     const QString bundle = velmora::test::makeTempDir();
-    BundlePathOverride override(QFile::encodeName(bundle));
+    velmora::test::EnvironmentOverride override("VELMORA_BUNDLE_PATH", QFile::encodeName(bundle));
     const QString images = bundle + QStringLiteral("/Contents/Resources/images");
     QDir().mkpath(images);
     ASSERT_TRUE(filled(Qt::blue).save(images + QStringLiteral("/KWTestFromFile.png")));

@@ -1,0 +1,99 @@
+#include "KWBenchSupport.h"
+
+#include "platform/KWProcessRunner.h"
+
+#include <QtCore/QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace velmora::bench {
+
+namespace {
+
+std::vector<char *> pointers(QList<QByteArray> &texts)
+{
+    std::vector<char *> list;
+    for (QByteArray &text : texts)
+        list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+}
+
+} // namespace
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double cpuSeconds(int who)
+{
+    struct rusage usage;
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool runQuietly(const QList<QByteArray> &command, const QList<QByteArray> *environment)
+{
+    if (command.isEmpty())
+        return false;
+    QList<QByteArray> words = command;
+    std::vector<char *> argv = pointers(words);
+    QList<QByteArray> entries = environment ? *environment : QList<QByteArray>();
+    std::vector<char *> envp = pointers(entries);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(),
+                                   environment ? envp.data() : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool makeTestSource(const QString &ffmpeg, const QString &path, int seconds, int frequency)
+{
+    const QString duration = QString::number(seconds);
+    KWProcessRunner runner;
+    KWProcessRunner::Options options;
+    options.expectedOutputFile = path;
+    const KWProcessResult result = runner.run(
+        ffmpeg,
+        {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+         QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=size=640x360:rate=25:duration=") + duration, QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(duration), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-g"),
+         QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("aac"), path},
+        options);
+    if (!result.succeeded())
+        std::fprintf(stderr, "could not make %s: %s\n", qPrintable(path), qPrintable(result.description()));
+    return result.succeeded();
+}
+
+} // namespace velmora::bench
