@@ -18,7 +18,7 @@
 #include "KWBenchSupport.h"
 
 #include "Utilities/KWLog.h"
-#include "app/ZQAppController.h"
+#include "mainwindow/ZQAppController.h"
 #include "convertAndProfile/KWVideoConvertManager.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"

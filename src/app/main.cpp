@@ -1,4 +1,4 @@
-#include "app/ZelkVideoConverterAppDelegate.h"
+#include "mainwindow/ZelkVideoConverterAppDelegate.h"
 
 #include "Utilities/KWLog.h"
 

@@ -1,5 +1,7 @@
 #include "model/KWBaseEditSetting.h"
 
+#include <cmath>
+
 #include <QtGui/QFontDatabase>
 
 std::shared_ptr<KWBaseEditSetting> KWBaseEditSetting::clone() const
@@ -106,4 +108,13 @@ void KWNodeSetting::resetWatermarkEdit()
     setWatermarkTransparency(30);
     setWatermarkFont(defaultWatermarkFont());
     setWatermarkColor(defaultWatermarkColor());
+}
+
+unsigned KWBaseEditSetting::wholeSecondsOf(float fraction, double duration)
+{
+    // The fraction was stored in single precision: 5 / 10 s may read back as 4.9999998 s.
+    const double product = double(fraction) * duration + 0.001;
+    if (!std::isfinite(product) || product < 1.0)
+        return 0;
+    return product >= 4294967295.0 ? 4294967295u : static_cast<unsigned>(std::floor(product));
 }

@@ -52,6 +52,13 @@ public:
     void setTrimStartPercent(float v) { m_trimStartPercent = v; }
     float trimEndPercent() const { return m_trimEndPercent; }
     void setTrimEndPercent(float v) { m_trimEndPercent = v; }
+    // The trim points in whole seconds of a track or title of the given length. Every reader of
+    // the trim (the editor's times, the builders, the progress range) goes through these, so a
+    // whole second stored as a single-precision fraction comes back whole.
+    unsigned trimStartSeconds(double duration) const { return wholeSecondsOf(m_trimStartPercent, duration); }
+    unsigned trimEndSeconds(double duration) const { return wholeSecondsOf(m_trimEndPercent, duration); }
+    // floor(fraction x duration + 0.001), 0 for negative or non-finite products.
+    static unsigned wholeSecondsOf(float fraction, double duration);
     bool cropLetterboxAuto() const { return m_cropLetterboxAuto; }
     void setCropLetterboxAuto(bool v) { m_cropLetterboxAuto = v; }
     unsigned indexOfCropAspect() const { return m_indexOfCropAspect; }

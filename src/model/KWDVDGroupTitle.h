@@ -12,6 +12,8 @@
 
 class KWDVDGroupTitle : public KWDVDNode {
 public:
+    ZQNodeKind nodeKind() const override { return ZQNodeKind::DVDGroupTitle; }
+    static bool isKindOf(ZQNodeKind kind) { return kind == ZQNodeKind::DVDGroupTitle; }
     // Media type 4; otherwise a plain DVD item. Use dvdGroupTitleWithDVDNode().
     KWDVDGroupTitle();
     ~KWDVDGroupTitle() override;

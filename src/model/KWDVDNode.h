@@ -37,6 +37,8 @@ class KWDVDNode : public ZQBasicMediaNode,
                   public KWProfileProtocol,
                   public KWNodeInfoProtocol {
 public:
+    ZQNodeKind nodeKind() const override { return ZQNodeKind::DVD; }
+    static bool isKindOf(ZQNodeKind kind) { return kind == ZQNodeKind::DVD || kind == ZQNodeKind::DVDGroupTitle; }
     // Media type 2, no titles, title 0 selected, no merge, no cover; a copy of the last-used DVD
     // profile (there may be none) and empty tags.
     KWDVDNode();

@@ -59,6 +59,8 @@ private:
 
 class KWDVDTitle : public ZQBasicMediaNode {
 public:
+    ZQNodeKind nodeKind() const override { return ZQNodeKind::DVDTitle; }
+    static bool isKindOf(ZQNodeKind kind) { return kind == ZQNodeKind::DVDTitle; }
     // Empty track lists, a new setting, media type 3; index, length, fps and frames 0.
     KWDVDTitle();
     ~KWDVDTitle() override;

@@ -16,6 +16,8 @@
 
 class KWFileGroupNode : public KWFileNode {
 public:
+    ZQNodeKind nodeKind() const override { return ZQNodeKind::FileGroup; }
+    static bool isKindOf(ZQNodeKind kind) { return kind == ZQNodeKind::FileGroup; }
     // A new group of the items, in the given order: media type 5, named after the first item;
     // each member gets media type 6, the group as parent and a child row (type 1). Null items are
     // passed over; null (logged) when no item is left.

@@ -59,6 +59,8 @@ class KWFileNode : public ZQBasicMediaNode,
                    public KWProfileProtocol,
                    public KWNodeInfoProtocol {
 public:
+    ZQNodeKind nodeKind() const override { return ZQNodeKind::File; }
+    static bool isKindOf(ZQNodeKind kind) { return kind == ZQNodeKind::File || kind == ZQNodeKind::FileGroup; }
     // An item with a new setting and an empty node info but no profile yet. Make items with
     // createNode() or the factories, which also run init().
     KWFileNode();

@@ -51,6 +51,8 @@ class KWGraphicsNode : public ZQBasicMediaNode,
                        public KWProfileProtocol,
                        public KWNodeInfoProtocol {
 public:
+    ZQNodeKind nodeKind() const override { return ZQNodeKind::Slideshow; }
+    static bool isKindOf(ZQNodeKind kind) { return kind == ZQNodeKind::Slideshow; }
     // A new empty slideshow: default setting with every transition chosen, a copy of the
     // last-used video profile (none when none was recorded), empty node info. Its media type
     // stays 0 until a factory sets it.

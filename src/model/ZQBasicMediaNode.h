@@ -21,6 +21,18 @@ enum ZQMediaType : int {
     kZQMediaTypeFileGroupMember = 6,
 };
 
+// What kind of item an object is, by its class (the media type above is a stored field that a
+// file group's members change). Ask nodeKind() or use ZQNodeAs<T>() instead of testing classes.
+enum class ZQNodeKind : int {
+    Basic,           // a plain ZQBasicMediaNode
+    File,            // KWFileNode: one media file
+    FileGroup,       // KWFileGroupNode: several files into one output
+    Slideshow,       // KWGraphicsNode: a photo slideshow
+    DVD,             // KWDVDNode: a DVD source with its titles
+    DVDTitle,        // KWDVDTitle: one title of a DVD item
+    DVDGroupTitle,   // KWDVDGroupTitle: a DVD item's selected titles merged into one output
+};
+
 class ZQBasicMediaNode : public std::enable_shared_from_this<ZQBasicMediaNode> {
 public:
     ZQBasicMediaNode();
@@ -29,6 +41,10 @@ public:
     ZQBasicMediaNode &operator=(const ZQBasicMediaNode &) = delete;
 
     static std::shared_ptr<ZQBasicMediaNode> mediaNode();
+
+    // The item's kind (its most derived item class).
+    virtual ZQNodeKind nodeKind() const { return ZQNodeKind::Basic; }
+    static bool isKindOf(ZQNodeKind) { return true; }
 
     int mediaType() const { return m_mediaType; }
     void setMediaType(int type) { m_mediaType = type; }
@@ -77,6 +93,23 @@ private:
     int m_rootSplitedID = -1;
     std::unique_ptr<ZQMediaNodeNotifier> m_notifier;
 };
+
+// The item as class T when its kind is T's or a subclass's (T::isKindOf), else null.
+template <class T>
+std::shared_ptr<T> ZQNodeAs(const std::shared_ptr<ZQBasicMediaNode> &item)
+{
+    return item && T::isKindOf(item->nodeKind()) ? std::static_pointer_cast<T>(item) : nullptr;
+}
+template <class T>
+T *ZQNodeAs(ZQBasicMediaNode *item)
+{
+    return item && T::isKindOf(item->nodeKind()) ? static_cast<T *>(item) : nullptr;
+}
+template <class T>
+const T *ZQNodeAs(const ZQBasicMediaNode *item)
+{
+    return item && T::isKindOf(item->nodeKind()) ? static_cast<const T *>(item) : nullptr;
+}
 
 // The address of an item in the task list: top-level index and child index (-1: the top-level
 // item itself).

@@ -1,4 +1,4 @@
-#include "app/KWFileLoader.h"
+#include "mainwindow/KWFileLoader.h"
 
 #include "Utilities/KWLog.h"
 #include "Utilities/Utilities.h"

@@ -1,4 +1,4 @@
-#include "app/KWMainThreadGate.h"
+#include "mainwindow/KWMainThreadGate.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QThread>

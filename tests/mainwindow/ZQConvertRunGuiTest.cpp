@@ -2,11 +2,11 @@
 // through the loader and converted to H.264, a failing item and its alert, Stop, two passes, a
 // file group, a DVD item backed up to an ISO image, and a quit in the middle of a run.
 
-#include "app/KWAnimation.h"
-#include "app/KWFileLoader.h"
-#include "app/ZQAppController.h"
-#include "app/ZQProgressController.h"
-#include "app/ZQPromptController.h"
+#include "mainwindow/KWAnimation.h"
+#include "mainwindow/KWFileLoader.h"
+#include "mainwindow/ZQAppController.h"
+#include "mainwindow/ZQProgressController.h"
+#include "mainwindow/ZQPromptController.h"
 #include "convertAndProfile/ConvertManagerTestSupport.h"
 #include "model/KWDVDUtility.h"
 #include "platform/KWNotificationCenter.h"

@@ -1,4 +1,4 @@
-#include "app/ImgEncodeProgressView.h"
+#include "imageToVideo/ImgEncodeProgressView.h"
 
 #include "Utilities/Utilities.h"
 

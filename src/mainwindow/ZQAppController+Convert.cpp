@@ -2,11 +2,11 @@
 // item by item on the progress sheet's worker thread, slideshow rendering, the progress
 // dictionary, Stop, and the music-library hand-off.
 
-#include "app/ZQAppController.h"
+#include "mainwindow/ZQAppController.h"
 
 #include "Utilities/KWLog.h"
-#include "app/ZQProgressController.h"
-#include "app/ZQPromptController.h"
+#include "mainwindow/ZQProgressController.h"
+#include "mainwindow/ZQPromptController.h"
 #include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/KWVideoConvertManager.h"
 #include "convertAndProfile/ZQProfileParser.h"

@@ -11,7 +11,7 @@
 // the worker into the GUI thread goes through a KWMainThreadGate, so shutdown() and the
 // destructor never wait on a worker that waits on them.
 
-#include "app/KWMainThreadGate.h"
+#include "mainwindow/KWMainThreadGate.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>

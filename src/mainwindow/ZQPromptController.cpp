@@ -1,4 +1,4 @@
-#include "app/ZQPromptController.h"
+#include "mainwindow/ZQPromptController.h"
 
 #include <QtWidgets/QMessageBox>
 

@@ -2,10 +2,10 @@
 // the percent, the remaining time, the item lines of DVD titles, merged titles and ISO backups,
 // the two pages, and the end of the run.
 
-#include "app/KWAnimation.h"
-#include "app/ImgEncodeProgressView.h"
-#include "app/ZQAppController.h"
-#include "app/ZQProgressController.h"
+#include "mainwindow/KWAnimation.h"
+#include "imageToVideo/ImgEncodeProgressView.h"
+#include "mainwindow/ZQAppController.h"
+#include "mainwindow/ZQProgressController.h"
 #include "convertAndProfile/ConvertManagerTestSupport.h"
 #include "platform/KWNotificationCenter.h"
 

@@ -2,7 +2,7 @@
 // order, Cancel and quitting stop a load promptly, paths that cannot be probed are skipped
 // without being opened, and the end notification is posted once per load that showed the sheet.
 
-#include "app/KWFileLoader.h"
+#include "mainwindow/KWFileLoader.h"
 
 #include "Utilities/KWLog.h"
 #include "Utilities/ZQAction.h"

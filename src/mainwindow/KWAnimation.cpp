@@ -1,4 +1,4 @@
-#include "app/KWAnimation.h"
+#include "mainwindow/KWAnimation.h"
 
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
