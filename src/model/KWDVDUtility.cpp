@@ -306,7 +306,7 @@ QString ZQDVDUtilities::readerPathForPath(const QString &path, const QString &mo
     return device.isEmpty() ? path : device;
 }
 
-std::optional<QVariantMap> ZQDVDUtilities::readDVDIFODevice(const QString &path, const QString &device)
+std::optional<QVariantMap> ZQDVDUtilities::readDVDIFODevice(const QString &path, const QString & /*device*/)
 {
     const QString readerPath = readerPathForPath(path);
     KWLog("read DVD IFO Info %@", path);

@@ -12,6 +12,8 @@
 #include "settings/KWAppSetting.h"
 #include "settings/KWSetting.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 #include <QtCore/QtMath>
 #include <QtGui/QFontMetricsF>

@@ -19,8 +19,8 @@ using velmora::test::makeTempDir;
 using velmora::test::readFile;
 using velmora::test::writeFile;
 
-// The build puts the generator beside the application folder's build tree.
-const QString kGenerator = QStringLiteral(VELMORA_TEST_BUNDLE_DIR "/../resources/gen_catalogue");
+// The generator program of this build (CMake passes its path).
+const QString kGenerator = QStringLiteral(VELMORA_TEST_GEN_CATALOGUE);
 const QString kShippedData = QStringLiteral(VELMORA_TEST_SOURCE_DIR "/../resources/profiles");
 
 struct Data {

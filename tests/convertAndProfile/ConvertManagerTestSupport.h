@@ -15,6 +15,7 @@
 #include "settings/KWAppSetting.h"
 #include "settings/KWMainWindowSetting.h"
 #include "settings/KWSetting.h"
+#include "support/MediaItemSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,34 +27,14 @@
 
 namespace velmora::test {
 
-// A profile as the catalogue writes one (an H.264 file profile unless changed).
+// The H.264 file profile at 25 fps keeping the source's aspect, bound to the builder.
 inline std::shared_ptr<KWProfile> makeManagerProfile(const QString &builder, int globalID = 2001001,
                                                      bool twoPass = false)
 {
-    const auto setting = [](const QString &value) { return QVariantMap{{"DefaultValue", value}}; };
-    const QVariantMap dict = {
-        {"ID", 1},
-        {"FileFormat", "mp4"},
-        {"FileNameSuffix", "mp4"},
-        {"ArgvAssembler", builder},
-        {"QualityPhase", 1},
-        {"VideoQuality",
-         QVariantMap{{"DefaultValue", "1500"},
-                     {"MinVideoBitrate", 300},
-                     {"MaxVideoBitrate", 2500},
-                     {"VideoBitratePhases", QVariantList{"1000", "1500", "2000"}},
-                     {"BitrateModel", QVariantMap{{"DefaultValue", "VBR"}, {"Editable", "YES"}}}}},
-        {"VideoFrameRate", setting("25")},
-        {"VideoCodec", setting("h264")},
-        {"VideoResolution", setting("keep origin")},
-        {"VideoAspect", setting("keep origin")},
-        {"AudioQuality", setting("128")},
-        {"AudioSampleRate", setting("44100")},
-        {"AudioCodec", setting("aac")},
-        {"AudioChannel", setting("2")},
-    };
-    auto profile = KWProfile::parserFromContentOfFile(QString());
-    EXPECT_TRUE(profile->loadValueFromDictionary(dict));
+    auto profile = makeProfile(h264ProfileDictionary({{"ID", 1},
+                                                      {"ArgvAssembler", builder},
+                                                      {"VideoFrameRate", defaultValueSetting("25")},
+                                                      {"VideoAspect", defaultValueSetting("keep origin")}}));
     profile->setGlobalID(globalID);
     profile->setUserEnableTwopassCode(twoPass);
     return profile;
@@ -62,13 +43,7 @@ inline std::shared_ptr<KWProfile> makeManagerProfile(const QString &builder, int
 inline std::shared_ptr<KWTVideo> managerVideoTrack(int width, int height, float duration,
                                                    const QString &aspect = QString())
 {
-    auto track = std::make_shared<KWTVideo>();
-    track->setVid(1);
-    track->setWidth(width);
-    track->setHeight(height);
-    track->setDuration(duration);
-    track->setFps(25);
-    track->setCodec(QStringLiteral("AVC"));
+    auto track = videoTrack(width, height, duration, 25);
     track->setAspectRatio(aspect);
     return track;
 }
@@ -78,15 +53,8 @@ inline std::shared_ptr<KWFileNode> makeManagerFileItem(const QString &path, cons
                                                        const std::shared_ptr<KWProfile> &profile,
                                                        int width = 160, int height = 120, float duration = 5)
 {
-    auto item = KWFileNode::createNode();
-    item->setPath(path);
-    item->setFileFormat(QStringLiteral("MPEG-4"));
-    item->setVideoTracks({managerVideoTrack(width, height, duration)});
-    item->setSameStreams(true);
-    auto info = std::make_shared<KWNodeInfo>();
-    info->setOutputName(outputName);
-    info->setDisplayName(outputName);
-    item->setNodeInfo(info);
+    auto item = makeFileItem(path, outputName, {managerVideoTrack(width, height, duration)});
+    item->nodeInfo()->setDisplayName(outputName);
     item->setProfile(profile);
     return item;
 }

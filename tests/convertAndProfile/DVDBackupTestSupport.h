@@ -94,19 +94,6 @@ inline bool processGone(int pid)
     return false;
 }
 
-// Waits until the predicate holds, up to the timeout.
-template <typename Predicate>
-bool waitFor(Predicate predicate, int timeoutMs = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // Counts the events a module sends.
 struct EventCounter {
     static inline std::atomic<int> started{0};

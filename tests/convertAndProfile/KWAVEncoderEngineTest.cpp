@@ -26,6 +26,7 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,12 +37,8 @@ using velmora::test::writeFile;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-qint64 msSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+using velmora::test::TestClock;
+using velmora::test::waitFor;
 
 struct ArgumentDeleter {
     void operator()(KWArgument *argument) const { KWArgumentDestroy(argument); }
@@ -211,23 +208,19 @@ TEST_F(KWAVEncoderEngineTest, StopEndsTheEncodeWithinTwoSecondsAndIsReportedAsSt
     beginPass();
     std::atomic<bool> done{false};
     int result = -100;
-    Clock::time_point finished;
+    TestClock::time_point finished;
     std::thread pass([&] {
         result = AVEncoderEncode(argument->argc, argument->argv, argument->duration);
-        finished = Clock::now();
+        finished = TestClock::now();
         done = true;
     });
-    const Clock::time_point start = Clock::now();
-    while (AVEncoderCurrentTime() < 1 && !done && msSince(start) < 5000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waitFor([&] { return AVEncoderCurrentTime() >= 1 || done; }, 30000);
     ASSERT_FALSE(done) << "the encode ended before it could be stopped";
-    const Clock::time_point stopped = Clock::now();
+    const TestClock::time_point stopped = TestClock::now();
     EXPECT_EQ(AVEncoderStop(), 0);
-    const qint64 stopCallMs = msSince(stopped);
     pass.join();
     EXPECT_EQ(AVEncoderRelease(), 0);
 
-    EXPECT_LT(stopCallMs, 50);   // Stop asks and returns
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(finished - stopped).count(), 2000);
     EXPECT_EQ(result, kAVEncoderStopped);
     EXPECT_EQ(s_passStarted, 1);
@@ -325,12 +318,30 @@ TEST_F(KWAVEncoderEngineTest, MediaInformationOfFixturesAndOfWhatIsNotMedia)
     QDir().mkpath(folder);
     const QString broken = dir + QStringLiteral("/broken.mp4");
     ASSERT_EQ(::symlink("/nonexistent/target.mp4", QFile::encodeName(broken).constData()), 0);
-    const Clock::time_point start = Clock::now();
-    for (const QString &path : {text, fifo, folder, broken, dir + QStringLiteral("/missing.mp4")}) {
+    for (const QString &path : {text, folder, broken, dir + QStringLiteral("/missing.mp4")}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(AVEncoderMediaInfo(QFile::encodeName(path).constData()), nullptr);
     }
-    EXPECT_LT(msSince(start), 1000);   // the FIFO is never opened
+    // The FIFO is never opened. A reader that opened it would wait for a writer: this thread
+    // plays the writer as soon as a reader is there (so nothing hangs) and notes that it was.
+    std::atomic<bool> probed{false};
+    const void *fifoInfo = &probed;
+    std::thread probe([&] {
+        fifoInfo = AVEncoderMediaInfo(QFile::encodeName(fifo).constData());
+        probed = true;
+    });
+    bool opened = false;
+    while (!probed) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            opened = true;
+            ::close(writer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    probe.join();
+    EXPECT_FALSE(opened) << "the FIFO was opened";
+    EXPECT_EQ(fifoInfo, nullptr);
 }
 
 TEST_F(KWAVEncoderEngineTest, FrameGrabGivesAJpegOfTheAskedWidth)
@@ -379,23 +390,28 @@ TEST_F(KWAVEncoderEngineTest, OneShotJobsDoNotHoldTheProgressLock)
     beginPass();
     const QString dir = makeTempDir();
     const QString marker = dir + QStringLiteral("/started");
-    const QString slow = writeFile(dir + QStringLiteral("/ffmpeg"),
-                                   QStringLiteral("#!/bin/sh\ntouch '%1'\nsleep 2\n").arg(marker).toUtf8());
+    // The stand-in runs until it is released (or 10 s pass) and leaves a mark when it ends.
+    const QString release = dir + QStringLiteral("/release");
+    const QString ended = dir + QStringLiteral("/ended");
+    const QString slow = writeFile(
+        dir + QStringLiteral("/ffmpeg"),
+        QStringLiteral("#!/bin/sh\ntouch '%1'\ni=0\nwhile [ ! -e '%2' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                       "touch '%3'\n")
+            .arg(marker, release, ended)
+            .toUtf8());
     QFile::setPermissions(slow, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setenv(kKWFFmpegEnvironmentVariable, QFile::encodeName(slow).constData(), 1);
     const QString small = fixturePath(QStringLiteral("media/small.mp4"));
 
     std::thread grab([&] { EXPECT_TRUE(AVEncoderExtractImage(small, 120, 0, 1).isNull()); });
-    const Clock::time_point start = Clock::now();
-    while (!QFile::exists(marker) && msSince(start) < 5000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(QFile::exists(marker));
-    const Clock::time_point polled = Clock::now();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(marker); }, 30000));
     AVEncoderProgress();
     AVEncoderSpeed();
     AVEncoderCurrentTime();
     AVEncoderStop();
-    EXPECT_LT(msSince(polled), 100);
+    // Had they waited for the grab, the stand-in would have ended first.
+    EXPECT_FALSE(QFile::exists(ended)) << "the progress poll or Stop waited for the frame grab";
+    writeFile(release, "");
     grab.join();
 }
 

@@ -24,14 +24,8 @@ using namespace velmora::test;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr double kDurationTolerance = 0.5;
 constexpr double kChapterTolerance = 0.1;
-
-qint64 msSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 // ffprobe's streams, format and chapters of a file.
 struct Probe {
@@ -333,10 +327,9 @@ TEST(KWDVDBackupEngineTest, StopEndsEveryModuleWithinTwoSeconds)
         // Running: the copy reported sectors, or the engine's stand-in started.
         ASSERT_TRUE(waitFor([&] { return iso && !c.hasChildEngine ? EventCounter::started > 0 : QFileInfo::exists(pidFile); }));
         const int enginePid = c.hasChildEngine ? readFile(pidFile).trimmed().toInt() : 0;
-        const Clock::time_point stop = Clock::now();
         iso ? ISOBackupStop() : void(DVD2MKVStop());
+        // Stop within 2 s.
         ASSERT_EQ(result.wait_for(std::chrono::seconds(2)), std::future_status::ready);
-        EXPECT_LT(msSince(stop), 2000);
         EXPECT_EQ(result.get(), kKWDVDBackupStopped);
         if (!iso)
             DVD2MKVRelease();

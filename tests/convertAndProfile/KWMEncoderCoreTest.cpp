@@ -27,12 +27,9 @@ using velmora::test::writeFile;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-qint64 msSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+using velmora::test::msSince;
+using velmora::test::TestClock;
+using velmora::test::waitFor;
 
 QList<QByteArray> words(const char *text)
 {
@@ -554,15 +551,12 @@ TEST_F(KWMEncoderCoreFakeTest, StopEndsTheRunQuicklyAsStoppedAndAStopBeforeTheEn
     std::atomic<intptr_t> result{-100};
     std::thread run([&] { result = entry("until-stopped"); });
     // Wait until the fake is running (its first event).
-    const Clock::time_point begin = Clock::now();
-    while (s_events == 0 && msSince(begin) < 5000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitFor([] { return s_events > 0; }, 30000);
     ASSERT_EQ(s_events, 1);
-    const Clock::time_point stopped = Clock::now();
+    const TestClock::time_point stopped = TestClock::now();
     QB_Encoder_Stop();
-    EXPECT_LT(msSince(stopped), 100);   // only signals
     run.join();
-    EXPECT_LT(msSince(stopped), 2000);
+    EXPECT_LT(msSince(stopped), 2000);   // Stop within 2 s
     EXPECT_EQ(result, kQBEncoderStopped);
     QB_Encoder_Clear();
 
@@ -590,16 +584,19 @@ class KWMEncoderDriverTest : public KWMEncoderCoreFakeTest {
 protected:
     static int32_t onManagerEvent(void *userData, int32_t event)
     {
+        s_inEvent = true;
         std::lock_guard lock(*static_cast<std::mutex *>(userData));
         if (event == kEncoderPassStartedEvent)
             ++s_events;
         return 0;
     }
+    static inline std::atomic<bool> s_inEvent{false};
 };
 
 TEST_F(KWMEncoderDriverTest, StopAndProgressNeverWaitWhileTheCallerHoldsTheLockTheEventNeeds)
 {
     std::mutex conversionLock;
+    s_inEvent = false;
     Encoder_Init(&onManagerEvent, &conversionLock);
     setenv("FAKE_MENCODER_MODE", "until-stopped", 1);
     std::vector<QByteArray> texts = vector();
@@ -608,13 +605,19 @@ TEST_F(KWMEncoderDriverTest, StopAndProgressNeverWaitWhileTheCallerHoldsTheLockT
     std::unique_lock held(conversionLock);   // the core's first event now waits for it
     std::atomic<intptr_t> result{-100};
     std::thread pass([&] { result = Encoder_Start(int(argv.size()), argv.data(), 8); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Clock::time_point start = Clock::now();
-    KWEncodeProgress progress{};
-    Encoder_Progress(&progress);
-    Encoder_Stop();
-    EXPECT_LT(msSince(start), 100);
+    ASSERT_TRUE(waitFor([] { return s_inEvent.load(); }, 30000));
+    // The poll and Stop run on a thread of their own: had they waited for the lock, they would
+    // still be waiting when this thread gives it up.
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+        KWEncodeProgress progress{};
+        Encoder_Progress(&progress);
+        Encoder_Stop();
+        returned = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return returned.load(); }, 30000)) << "the poll or Stop waits for the lock";
     held.unlock();
+    caller.join();
     pass.join();
     EXPECT_EQ(result, kEncoderStopped);
     EXPECT_EQ(s_events, 1);
@@ -636,15 +639,17 @@ TEST_F(KWMEncoderDriverTest, OnePassFiltersProgressAndAStopBeforeStartEndsItAtOn
     std::vector<char *> argv = pointers(texts);
     intptr_t result = -100;
     std::thread pass([&] { result = Encoder_Start(int(argv.size()), argv.data(), 8); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Encoder_Progress(&progress);
-    EXPECT_EQ(progress.convertedTime, 1);
+    const auto progressAt = [&](int seconds) {
+        return waitFor([&] {
+            Encoder_Progress(&progress);
+            return progress.convertedTime == seconds;
+        }, 30000);
+    };
+    EXPECT_TRUE(progressAt(1));
     EXPECT_EQ(progress.frame_number, 25);
     EXPECT_EQ(progress.current_percent, 12);   // 1 s of 8
     EXPECT_EQ(progress.currentFPS, 25);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    Encoder_Progress(&progress);
-    EXPECT_EQ(progress.convertedTime, 4);
+    EXPECT_TRUE(progressAt(4));
     EXPECT_EQ(progress.current_percent, 50);
     EXPECT_EQ(progress.currentFPS, 25);
     pass.join();

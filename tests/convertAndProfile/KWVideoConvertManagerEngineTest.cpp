@@ -27,8 +27,6 @@ using namespace velmora::test;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const QString kH264Builder = QStringLiteral("Video_To_H264_With_AVEncoder");
 const QString kDVDBuilder = QStringLiteral("DVD_To_MacGen_MP4_H264_With_MEncoder");
 // Bound to hand-written vectors below (the real row's family is not what these tests are about).
@@ -260,14 +258,23 @@ TEST_F(KWVideoConvertManagerEngineTest, PacedEncodeReportsRisingProgressAndStops
     EXPECT_TRUE(std::is_sorted(run.percents.begin(), run.percents.end()));
     EXPECT_GE(std::count_if(run.percents.begin(), run.percents.end(), [](int p) { return p > 5 && p < 95; }), 4);
 
-    // Stop one second in: the item ends as stopped, well within two seconds.
+    // Stop once the encode shows progress: the item ends as stopped within two seconds.
     std::atomic<int> result{-100};
-    std::thread worker([&] { result = KWVideoConverterStart(item, 0, nullptr, nullptr); });
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const Clock::time_point stopped = Clock::now();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        result = KWVideoConverterStart(item, 0, countPassStarts, nullptr);
+        done = true;
+    });
+    waitFor([&] {
+        KWEncodeProgress progress{};
+        KWVideoConverterUpdateProgress(&progress);
+        return (s_passStarts == 2 && progress.current_percent > 0 && progress.current_percent < 50) || done;
+    }, 30000);
+    ASSERT_FALSE(done) << "the encode ended before it could be stopped";
+    const TestClock::time_point stopped = TestClock::now();
     KWVideoConverterInterrupt();
     worker.join();
-    EXPECT_LT(Clock::now() - stopped, std::chrono::seconds(2));
+    EXPECT_LT(msSince(stopped), 2000);
     EXPECT_EQ(result, kKWVideoConverterStopped);
     EXPECT_FALSE(logText().contains(QLatin1String("failed with")));
 }

@@ -15,17 +15,12 @@
 #include <thread>
 
 using velmora::test::makeTempDir;
+using velmora::test::msSince;
 using velmora::test::readFile;
+using velmora::test::TestClock;
 using velmora::test::writeFile;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-qint64 msSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 QList<QByteArray> splitInChunks(const QList<QByteArray> &chunks, qsizetype maxLineLength)
 {
@@ -178,26 +173,50 @@ TEST_F(KWProcessRunnerTest, ExpectedOutputMustExistAndNotBeEmpty)
     EXPECT_EQ(sh(QStringLiteral("exit 1"), options).outcome, KWProcessOutcome::ExitCode);
 }
 
-TEST_F(KWProcessRunnerTest, StopFromAnotherThreadReturnsAtOnceAndEndsTheRun)
+TEST_F(KWProcessRunnerTest, StopFromAnotherThreadEndsTheRunWithinTwoSeconds)
 {
-    qint64 stopCallMs = -1;
+    KWProcessRunner::Options options;
+    std::atomic<bool> started{false};
+    options.onStdoutLine = [&](const QByteArray &) { started = true; };
+    TestClock::time_point stopped;
     std::thread stopper([&] {
-        while (!m_runner.isRunning())
+        while (!started)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const Clock::time_point before = Clock::now();
+        stopped = TestClock::now();
         m_runner.stop();
-        stopCallMs = msSince(before);
     });
-    const Clock::time_point start = Clock::now();
-    const KWProcessResult result = m_runner.run(QStringLiteral("sleep"), {QStringLiteral("30")}, {});
+    const KWProcessResult result = sh(QStringLiteral("echo started; exec sleep 30"), options);
     stopper.join();
     EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
     EXPECT_EQ(result.signal, SIGTERM);
-    EXPECT_LT(msSince(start), 2000);
-    EXPECT_LT(stopCallMs, 50);
+    EXPECT_LT(msSince(stopped), 2000);
     EXPECT_FALSE(m_runner.isStopRequested());   // the next run starts clean
     EXPECT_TRUE(sh(QStringLiteral("true")).succeeded());
+}
+
+// stop() only asks: it returns while the child, which takes its time over SIGTERM, still runs.
+// The child ends on its own once the stopper has seen stop() return; a stop() that waited for
+// the child would wait out the grace period instead and the child would be killed.
+TEST_F(KWProcessRunnerTest, StopReturnsWhileTheChildIsStillEnding)
+{
+    const QString release = makeTempDir() + QStringLiteral("/release");
+    KWProcessRunner::Options options;
+    options.stopGraceMs = 20000;
+    std::atomic<bool> started{false};
+    options.onStdoutLine = [&](const QByteArray &line) { started = started || line == "started"; };
+    std::thread stopper([&] {
+        while (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m_runner.stop();
+        writeFile(release, "stop returned");
+    });
+    const KWProcessResult result = sh(
+        QStringLiteral("trap 'echo term' TERM; echo started; while [ ! -e '%1' ]; do sleep 0.05; done; exit 0")
+            .arg(release),
+        options);
+    stopper.join();
+    EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
+    EXPECT_EQ(result.signal, 0) << result.description().toStdString();
 }
 
 TEST_F(KWProcessRunnerTest, ChildIgnoringSigtermIsKilledAfterTheGracePeriod)
@@ -211,13 +230,11 @@ TEST_F(KWProcessRunnerTest, ChildIgnoringSigtermIsKilledAfterTheGracePeriod)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         m_runner.stop();
     });
-    const Clock::time_point start = Clock::now();
     const KWProcessResult result =
         sh(QStringLiteral("trap '' TERM; echo ready; while :; do sleep 0.05; done"), options);
     stopper.join();
     EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
     EXPECT_EQ(result.signal, SIGKILL);
-    EXPECT_LT(msSince(start), 1500);
 }
 
 TEST_F(KWProcessRunnerTest, StopBeforeTheRunStopsItWithoutStartingIt)
@@ -235,22 +252,29 @@ TEST_F(KWProcessRunnerTest, TimeoutStopsTheChildAndIsAFailure)
 {
     KWProcessRunner::Options options;
     options.timeoutMs = 200;
-    const Clock::time_point start = Clock::now();
-    const KWProcessResult result = m_runner.run(QStringLiteral("sleep"), {QStringLiteral("10")}, options);
+    const KWProcessResult result = m_runner.run(QStringLiteral("sleep"), {QStringLiteral("30")}, options);
     EXPECT_EQ(result.outcome, KWProcessOutcome::TimedOut);
-    EXPECT_LT(msSince(start), 1500);
 }
 
 TEST_F(KWProcessRunnerTest, GrandchildHoldingThePipesDoesNotHoldUpTheRun)
 {
+    // The grandchild lives until this test releases it (or 10 s pass) and leaves a mark when
+    // it ends: the run must be over while it still lives.
+    const QString dir = makeTempDir();
+    const QString release = dir + QStringLiteral("/release");
+    const QString ended = dir + QStringLiteral("/ended");
     QList<QByteArray> out;
     KWProcessRunner::Options options;
     options.onStdoutLine = [&](const QByteArray &line) { out.append(line); };
-    const Clock::time_point start = Clock::now();
-    const KWProcessResult result = sh(QStringLiteral("sleep 5 & echo done"), options);
+    const KWProcessResult result = sh(
+        QStringLiteral("(i=0; while [ ! -e '%1' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+                       "touch '%2') & echo done")
+            .arg(release, ended),
+        options);
+    EXPECT_FALSE(QFile::exists(ended)) << "the run waited for the grandchild";
+    writeFile(release, "");
     EXPECT_TRUE(result.succeeded());
     EXPECT_EQ(out, QList<QByteArray>{"done"});
-    EXPECT_LT(msSince(start), 2000);
 }
 
 TEST_F(KWProcessRunnerTest, CapturesRawStandardOutputUpToTheLimit)

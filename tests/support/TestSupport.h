@@ -5,6 +5,9 @@
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
+#include <chrono>
+#include <thread>
+
 namespace velmora::test {
 
 // The isolated home folder of this test process (HOME and the XDG folders point inside it).
@@ -16,6 +19,29 @@ QString fixturePath(const QString &relative);
 // Writes bytes to a file, creating its folder; returns the path.
 QString writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+
+using TestClock = std::chrono::steady_clock;
+
+// Milliseconds since the time point. Only for the product's own promises ("Stop within 2 s",
+// "quit within 3 s"), never for speed: speed belongs in the benchmarks.
+inline qint64 msSince(TestClock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(TestClock::now() - start).count();
+}
+
+// Waits until the predicate holds. The limit only keeps a test that would hang from hanging:
+// it is no statement about speed.
+template <typename Predicate>
+bool waitFor(Predicate predicate, int timeoutMs = 10000)
+{
+    const auto deadline = TestClock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!predicate()) {
+        if (TestClock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // Sets an environment variable for one scope and puts the previous value (or its absence) back.
 class EnvironmentOverride {
