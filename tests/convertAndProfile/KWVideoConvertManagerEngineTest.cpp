@@ -240,6 +240,48 @@ TEST_F(KWVideoConvertManagerEngineTest, FileItemConvertsToH264ThroughTheAVEncode
     EXPECT_NEAR(out.seconds, 5.0, 0.5);
 }
 
+TEST_F(KWVideoConvertManagerEngineTest, ASourceThatEndsEarlyFailsTheItemAndKeepsTheShortOutput)
+{
+    // A 6 s clip with its index at the front, cut at half: the index still says 6 s, ffmpeg
+    // converts the 3 s that are there and exits 0.
+    const QString folder = makeTempDir();
+    const QString whole = folder + QStringLiteral("/whole.mp4");
+    const QString cut = folder + QStringLiteral("/cut.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringLiteral("-nostdin -loglevel error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=6 "
+                                "-f lavfi -i sine=frequency=440:duration=6 -c:v libx264 -preset ultrafast "
+                                "-pix_fmt yuv420p -c:a aac -b:a 32k -movflags +faststart")
+                         .split(QLatin1Char(' '))
+                     << whole);
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    const QByteArray bytes = readFile(whole);
+    writeFile(cut, bytes.left(bytes.size() / 2));
+    const auto itemOf = [](const QString &path) {
+        auto item = KWFileNode::fileNodeWithFile(path);
+        if (item)
+            item->setProfile(makeManagerProfile(kH264Builder));
+        return item;
+    };
+
+    const auto item = itemOf(cut);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(KWVideoConverterStart(item, 0, nullptr, nullptr), kKWVideoConverterFailed);
+    const QString log = logText();
+    const double seconds = probe(item->outputName()).seconds;
+    EXPECT_NEAR(seconds, 3.0, 0.5) << "the short output is kept";
+    const QString measured = QString::asprintf("%.2f s", seconds);
+    EXPECT_TRUE(log.contains(QStringLiteral("lasts ") + measured + QStringLiteral(" but 6.00 s were expected")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("output is kept")));
+
+    // The whole clip passes the same check.
+    const auto good = itemOf(whole);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(KWVideoConverterStart(good, 0, nullptr, nullptr), kKWVideoConverterSucceeded) << logText().toStdString();
+}
+
 TEST_F(KWVideoConvertManagerEngineTest, PacedEncodeReportsRisingProgressAndStopsWithinTwoSeconds)
 {
     const auto item = probedItem(QStringLiteral("media/small.mp4"), kHandWrittenBuilder);
@@ -379,6 +421,8 @@ TEST_F(KWVideoConvertManagerEngineTest, DVDItemIsBackedUpToOneISOImageWhateverTh
     profile->setFileFormat(QStringLiteral("iso"));
     dvd->setProfile(profile);
     ASSERT_TRUE(KWVideoConverterBacksUpWholeDisc(dvd.get()));
+    // A disc image is not measured against the title's length (which the builder records).
+    dvd->titleAtIndex(0)->setLength(600);
 
     for (int title = 0; title < 2; ++title)
         ASSERT_EQ(KWVideoConverterStart(dvd, title, countPassStarts, nullptr), kKWVideoConverterSucceeded)
