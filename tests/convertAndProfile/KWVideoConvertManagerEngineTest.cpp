@@ -282,6 +282,37 @@ TEST_F(KWVideoConvertManagerEngineTest, ASourceThatEndsEarlyFailsTheItemAndKeeps
     EXPECT_EQ(KWVideoConverterStart(good, 0, nullptr, nullptr), kKWVideoConverterSucceeded) << logText().toStdString();
 }
 
+TEST_F(KWVideoConvertManagerEngineTest, AnOutputWithoutPictureIsMeasuredAgainstTheChosenAudioTrack)
+{
+    // A 3 s sound file written from a source whose picture lasts 6 s.
+    const QString output = makeTempDir() + QStringLiteral("/sound.m4a");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringLiteral("-nostdin -loglevel error -y -f lavfi -i "
+                                                          "sine=frequency=440:duration=3 -c:a aac -b:a 32k")
+                                                   .split(QLatin1Char(' '))
+                                               << output);
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+
+    const auto item = makeManagerFileItem(QStringLiteral("/media/source.mp4"), QStringLiteral("sound"),
+                                          makeManagerProfile(kH264Builder), 160, 120, 6);
+    auto audio = std::make_shared<KWTAudio>();
+    item->setAudioTracks({audio});
+    item->setting()->setAudioIndex(0);
+    item->setOutputName(output);
+    KWConvertOptions options{};
+    for (const auto &[audioSeconds, complete] : {std::pair{3.0f, true}, std::pair{6.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << "audio track of " << audioSeconds << " s");
+        audio->setDuration(audioSeconds);
+        EXPECT_EQ(KWVideoConverterOutputIsComplete(item.get(), 0, kKWEncoderModuleAVEncoder, options, 6), complete);
+    }
+    // Disc images and the first of two passes are not measured.
+    audio->setDuration(6.0f);
+    EXPECT_TRUE(KWVideoConverterOutputIsComplete(item.get(), 0, kKWEncoderModuleISOBackup, options, 6));
+    options.twoPass = 1;
+    EXPECT_TRUE(KWVideoConverterOutputIsComplete(item.get(), 0, kKWEncoderModuleAVEncoder, options, 6));
+}
+
 TEST_F(KWVideoConvertManagerEngineTest, PacedEncodeReportsRisingProgressAndStopsWithinTwoSeconds)
 {
     const auto item = probedItem(QStringLiteral("media/small.mp4"), kHandWrittenBuilder);
