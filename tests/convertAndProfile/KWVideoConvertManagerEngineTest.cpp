@@ -1,6 +1,7 @@
 // The conversion manager on the real engines and generated fixtures: a file item to H.264
 // through the av encoder, two passes, a file group joined into one file, Stop, cover art written
-// by the tag program, and a DVD item backed up to one ISO image whatever the titles selected.
+// by the tag program, a DVD item backed up to one ISO image whatever the titles selected, and the
+// length check that fails an output cut short by its source.
 
 #include "ConvertManagerTestSupport.h"
 
