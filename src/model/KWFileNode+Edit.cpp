@@ -1,6 +1,7 @@
-// The edit, profile and tag operations of a file item: most forward to one field of its setting;
-// these convert between the stored fractions and the seconds and pixels of the selected video
-// track, manage the subtitle choice, and copy settings and tags from other items.
+// The edit, profile and tag operations of a file item beyond the one-field ones that
+// KWVideoEditForwarding writes once: these convert between the stored fractions and the seconds
+// and pixels of the selected video track, manage the subtitle choice, and copy settings and tags
+// from other items.
 
 #include "model/KWFileNode.h"
 
@@ -20,12 +21,6 @@ constexpr float kNoProbedDuration = 0.0001f;
 float fractionOf(float numerator, float denominator)
 {
     return denominator > 0 ? numerator / denominator : 0.0f;
-}
-
-// A non-negative float cut toward zero to an unsigned; 0 for negative or not-a-number values.
-unsigned wholeUnsigned(float value)
-{
-    return value >= 1.0f ? static_cast<unsigned>(std::min(value, 4294967295.0f)) : 0u;
 }
 
 // A setting of another kind of item brings its edit fields into a file item's setting.
@@ -63,11 +58,13 @@ void KWFileNode::setEditSetting(const std::shared_ptr<KWBaseEditSetting> &settin
         adopter->setAudioIndex(m_setting->audioIndex());
         copy = adopter->copy();
     }
-    // Indexes copied from another item may point past this item's tracks.
+    // Indexes copied from another item may point past this item's tracks. An audio choice that
+    // names none of them (-1 comes only from an item without audio) keeps this item's own: a
+    // setting applied from a silent item must not silence the others.
     if (copy->videoIndex() < 0 || copy->videoIndex() >= m_videoTracks.size())
         copy->setVideoIndex(0);
     if (copy->audioIndex() >= m_audioTracks.size() || copy->audioIndex() < 0)
-        copy->setAudioIndex(-1);
+        copy->setAudioIndex(m_setting->audioIndex());
     if (copy->subtitleIndex() >= m_subtitleTracks.size() || copy->subtitleIndex() < 0)
         copy->setSubtitleIndex(-1);
     m_setting = copy;
@@ -78,7 +75,7 @@ void KWFileNode::setEditSetting(const std::shared_ptr<KWBaseEditSetting> &settin
 unsigned KWFileNode::trimStartTime() const
 {
     const std::shared_ptr<KWTVideo> track = selectedVideoTrack();
-    return track ? wholeUnsigned(m_setting->trimStartPercent() * track->duration()) : 0;
+    return track ? m_setting->trimStartSeconds(track->duration()) : 0;
 }
 
 void KWFileNode::setTrimStartTime(int seconds)
@@ -90,7 +87,7 @@ void KWFileNode::setTrimStartTime(int seconds)
 unsigned KWFileNode::trimEndTime() const
 {
     const std::shared_ptr<KWTVideo> track = selectedVideoTrack();
-    return track ? wholeUnsigned(m_setting->trimEndPercent() * track->duration()) : 0;
+    return track ? m_setting->trimEndSeconds(track->duration()) : 0;
 }
 
 void KWFileNode::setTrimEndTime(unsigned seconds)

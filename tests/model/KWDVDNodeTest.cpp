@@ -4,10 +4,12 @@
 
 #include "model/KWDVDNode.h"
 
+#include "Utilities/Utilities.h"
 #include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "model/KWDVDGroupTitle.h"
 #include "model/KWDVDUtility.h"
+#include "model/KWFileNode.h"
 #include "model/KWMediaNodePredicates.h"
 #include "model/ZQDVDInfoCapture.h"
 #include "model/ZQDVDSourceInfo.h"
@@ -66,7 +68,7 @@ std::shared_ptr<KWDVDNode> item(const KWDVDTitleList &titles, std::shared_ptr<ZQ
     auto node = std::make_shared<KWDVDNode>();
     node->setSourceInfo(source ? source : folderSource(QStringLiteral("/discs/Movie")));
     for (const auto &t : titles) {
-        t->setParent(node.get());
+        t->setParent(node);
         node->children().append(t);
     }
     return node;
@@ -99,7 +101,7 @@ TEST(KWDVDNode, FromAReadTakesTheTitlesAndIsNamedAfterTheSource)
     ASSERT_EQ(node->titles().size(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(node->titles()[i], titles[i]);
-        EXPECT_EQ(titles[i]->parent(), node.get());
+        EXPECT_EQ(titles[i]->parent(), node);
     }
     EXPECT_EQ(node->titleSelected(), 0);
     EXPECT_FALSE(node->mergeIntoOne());
@@ -110,10 +112,13 @@ TEST(KWDVDNode, FromAReadTakesTheTitlesAndIsNamedAfterTheSource)
     EXPECT_EQ(node->nodeInfo()->artist(), QStringLiteral("Velmora"));
     EXPECT_TRUE(node->nodeInfo()->comments().isNull());
 
-    // The shared look-up finds no cover here: a blank 300 x 200 picture, no cover flag.
+    // The shared look-up finds no cover here: the black 300 x 200 placeholder with the emblem that
+    // every missing thumbnail shows, no cover flag.
     ASSERT_TRUE(waitForThumbnail(*node));
     EXPECT_EQ(node->thumbnail().size(), QSize(300, 200));
-    EXPECT_EQ(node->thumbnail().pixelColor(150, 100).alpha(), 0);
+    EXPECT_EQ(node->thumbnail().pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(node->thumbnail().convertToFormat(QImage::Format_ARGB32),
+              KWPlaceholderThumbnail(300, 200, QString()).convertToFormat(QImage::Format_ARGB32));
     EXPECT_FALSE(node->dvdCover());
 }
 
@@ -198,7 +203,7 @@ TEST(KWDVDNode, TrimTimesAreFractionsOfTheTitleClampedToItsLength)
         unsigned readBack;
     } cases[] = {
         {"start inside", 100, Start, 30, 0.3f, 30},
-        {"start rounds down through the float fraction", 100, Start, 53, 0.53f, 52},
+        {"start comes back whole through the float fraction", 100, Start, 53, 0.53f, 53},
         {"start at the end", 100, Start, 100, 1.0f, 100},
         {"start past the end", 100, Start, 150, 0.0f, 0},
         {"start before the beginning", 100, Start, -5, 0.0f, 0},
@@ -315,6 +320,44 @@ TEST(KWDVDNode, AnAppliedSettingReplacesTheSelectedTitlesWithACheckedCopy)
     EXPECT_FALSE(second->setting()->subtitleEnable());
     EXPECT_EQ(second->setting()->audioIndex(), 0);
     EXPECT_EQ(node->titles()[0]->setting()->volume(), 100u);
+}
+
+TEST(KWDVDNode, EditsAppliedFromAnItemWithoutAudioKeepEveryItemsAudio)
+{
+    // The editor's item: a file without audio, as probing leaves it (audio -1).
+    auto silent = KWFileNode::createNode();
+    silent->videoTracks().append(std::make_shared<KWTVideo>());
+    silent->initializeTracksIndexOnDidLoadVideoInfo();
+    ASSERT_EQ(silent->setting()->audioIndex(), -1);
+    silent->setMirror(true);
+
+    auto file = KWFileNode::createNode();
+    file->videoTracks().append(std::make_shared<KWTVideo>());
+    file->audioTracks() << std::make_shared<KWTAudio>() << std::make_shared<KWTAudio>();
+    file->setting()->setAudioIndex(1);
+    auto dvd = item({title(0, 60)});
+    const auto disc = dvd->titles()[0];
+    disc->audioTracks() << std::make_shared<KWDVDTAudio>() << std::make_shared<KWDVDTAudio>();
+    disc->setting()->setAudioIndex(1);
+
+    // Apply to All sends the editor's setting to every top-level item.
+    const std::vector<KWVideoEditProtocol *> items{file.get(), dvd.get()};
+    for (KWVideoEditProtocol *target : items)
+        target->setEditSetting(silent->editSetting());
+    EXPECT_TRUE(file->isMirror());
+    EXPECT_EQ(file->setting()->audioIndex(), 1);
+    EXPECT_TRUE(dvd->isMirror());
+    EXPECT_EQ(disc->setting()->audioIndex(), 1);
+}
+
+TEST(KWDVDNode, ATitleOutlivingItsItemHasNoParent)
+{
+    const auto kept = title(0, 60);
+    {
+        const auto node = item({kept});
+        ASSERT_TRUE(kept->parent() == node);
+    }
+    EXPECT_TRUE(kept->parent() == nullptr);
 }
 
 TEST(KWDVDNode, WithoutASelectedTitleEditsReadDefaultsAndChangeNoTitle)
@@ -453,7 +496,7 @@ TEST(KWDVDNode, MergedItemTakesTheSelectedTitlesAndSharesTheSourceAndTags)
     ASSERT_EQ(group->titles().size(), 2);
     EXPECT_EQ(group->titles()[0], node->titles()[1]);
     EXPECT_EQ(group->titles()[1], node->titles()[3]);
-    EXPECT_EQ(group->titles()[0]->parent(), node.get());
+    EXPECT_EQ(group->titles()[0]->parent(), node);
     EXPECT_EQ(group->titleSelected(), 2);
     EXPECT_EQ(group->sourceInfo(), node->sourceInfo());
     EXPECT_EQ(group->nodeInfo(), node->nodeInfo());

@@ -197,7 +197,8 @@ TEST(KWDVDTitle, AnAppliedSettingIsACopyWhoseTrackPositionsAreChecked)
         // A file item's setting brings video and audio; its copy has no subtitle.
         {"file setting, audio 1", FileSetting, 0, 1, -1, true, 0, 1, -1, true},
         {"file setting, audio 2 of 2", FileSetting, 0, 2, -1, false, 0, 1, -1, false},
-        {"file setting, no audio", FileSetting, 0, -1, -1, false, 0, -1, -1, false},
+        // -1 comes from a file without audio: the title keeps its own audio.
+        {"file setting, no audio", FileSetting, 0, -1, -1, false, 0, 1, -1, false},
         {"file setting, video 1 of 1", FileSetting, 1, 0, -1, false, 0, 0, -1, false},
         {"file setting, negative audio", FileSetting, 0, -2, -1, false, 0, 1, -1, false},
     };
@@ -270,9 +271,12 @@ TEST_F(KWDVDTitleAudioChoice, PrefersTheLanguageThenChannelsThenCodec)
          {{"English", "mpeg1", 2, 1}, {"English", "ac3", 2, 128}}, 0},
         {"more channels of a higher codec win", "English", {},
          {{"English", "mpeg2", 2, 1}, {"English", "ac3", 6, 128}}, 1},
-        {"stream id 0 is never chosen", "English", {},
-         {{"English", "ac3", 6, 0}, {"French", "ac3", 2, 129}, {"English", "ac3", 2, 130}}, 2},
-        {"only a stream id 0 track", "English", {}, {{"English", "ac3", 6, 0}}, 0},
+        {"the first MPEG stream (id 0) counts", "English", {},
+         {{"English", "mpeg1", 2, 0}, {"French", "mpeg1", 2, 1}}, 0},
+        {"stream id 0 with more channels wins", "English", {},
+         {{"French", "ac3", 2, 129}, {"English", "ac3", 2, 130}, {"English", "ac3", 6, 0}}, 2},
+        {"a negative stream id is no stream", "English", {},
+         {{"English", "ac3", 6, -1}, {"French", "ac3", 2, 129}, {"English", "ac3", 2, 130}}, 2},
         {"language compared ignoring case", "ENGLISH", {},
          {{"French", "ac3", 2, 128}, {"English", "ac3", 2, 129}}, 1},
         {"system language when the preferred one is missing", "German", {QStringLiteral("fr-FR")},

@@ -8,10 +8,10 @@
 #include "convertAndProfile/KWVideoConvertManager.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
-#include "model/KWFileGroupNode.h"
 #include "model/KWFileNode.h"
 #include "model/KWMediaNodePredicates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -76,15 +76,18 @@ struct RoadState {
     QString chain;                    // the filter chain; null without one
 };
 
-// S6 and S9: "-ss" START "-t" LENGTH in whole seconds of the chosen track; D becomes the length.
+// S6 and S9: "-ss" START "-t" LENGTH in whole seconds of the chosen track (LENGTH is the whole end
+// second less the whole start second); D becomes the length.
 void appendTrim(const KWVideoArgvPass &pass, RoadState &state)
 {
     const KWNodeSetting &setting = pass.setting();
     const float duration = pass.track().duration();
     if (!setting.trimEnable() || !(duration > 0))
         return;
-    const int start = wholeSeconds(setting.trimStartPercent() * duration);
-    const int length = wholeSeconds((setting.trimEndPercent() - setting.trimStartPercent()) * duration);
+    const qint64 startSeconds = setting.trimStartSeconds(duration);
+    const qint64 endSeconds = setting.trimEndSeconds(duration);
+    const int start = static_cast<int>(std::min<qint64>(startSeconds, 1000000000));
+    const int length = static_cast<int>(std::clamp<qint64>(endSeconds - startSeconds, -1000000000, 1000000000));
     KWArgumentAppend(pass.argument(), "-ss");
     KWArgumentAppendFormat(pass.argument(), "%d", start);
     KWArgumentAppend(pass.argument(), "-t");
@@ -330,9 +333,9 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
         KWLog("%s: no item to convert", builder);
         return nullptr;
     }
-    if (typeid(*node) == typeid(KWFileGroupNode))
+    if (node->nodeKind() == ZQNodeKind::FileGroup)
         return Video_Concat_With_AVEncoder(node, titleIndex, options);
-    auto *item = dynamic_cast<KWFileNode *>(node);
+    auto *item = ZQNodeAs<KWFileNode>(node);
     if (!item) {
         KWLog("%s: the item is not a media file", builder);
         return nullptr;
