@@ -356,7 +356,9 @@ TEST_F(KWAVVideoArgvEngineTest, ExternalSubtitlesInAnyCharsetBurnInWithTheirText
         ASSERT_GE(graph, 0) << vector.join(QLatin1Char(' ')).toStdString();
         const auto [file, charset] = subtitleStageInput(vector.value(graph + 1));
         ASSERT_FALSE(file.isNull()) << vector.value(graph + 1).toStdString();
-        EXPECT_EQ(decodedCueTexts(file, charset), c.cues) << "charenc " << charset.toStdString();
+        EXPECT_EQ(decodedCueTexts(file, charset).join(QLatin1Char('\n')).toStdString(),
+                  c.cues.join(QLatin1Char('\n')).toStdString())
+            << "charenc " << charset.toStdString();
 
         EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, item.get(), out), 5);
     }
