@@ -20,7 +20,7 @@ using velmora::test::readFile;
 using velmora::test::writeFile;
 
 // The build puts the generator beside the application folder's build tree.
-const QString kGenerator = QStringLiteral(VELMORA_TEST_BUNDLE_DIR "/../resources/gen_catalogue");
+const QString kGenerator = QStringLiteral(VELMORA_TEST_BUNDLE_DIR "/../src/gen_catalogue");
 const QString kShippedData = QStringLiteral(VELMORA_TEST_SOURCE_DIR "/../resources/profiles");
 
 struct Data {
