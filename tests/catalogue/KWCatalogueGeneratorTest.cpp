@@ -19,7 +19,7 @@ using velmora::test::makeTempDir;
 using velmora::test::readFile;
 using velmora::test::writeFile;
 
-// The build puts the generator beside the application folder's build tree.
+// The build puts the generator in the engine sources' build folder.
 const QString kGenerator = QStringLiteral(VELMORA_TEST_BUNDLE_DIR "/../src/gen_catalogue");
 const QString kShippedData = QStringLiteral(VELMORA_TEST_SOURCE_DIR "/../resources/profiles");
 
