@@ -48,10 +48,15 @@ std::shared_ptr<KWDVDTExtSubtitle> KWDVDTExtSubtitle::dvdExtraSubtitleWithFile(c
 {
     auto track = std::make_shared<KWDVDTExtSubtitle>();
     track->setPath(path);
-    const QString charset = KWDetectFileCharset(path);
-    track->setCodePage(charset.isEmpty() ? extSubtitleDefaultCodepage() : charset);
-    track->setSubtitleName(KWFileBaseName(path));
     return track;
+}
+
+void KWDVDTExtSubtitle::setPath(const QString &path)
+{
+    m_path = path;
+    const QString charset = KWDetectFileCharset(path);
+    m_codePage = charset.isEmpty() ? extSubtitleDefaultCodepage() : charset;
+    setSubtitleName(KWFileBaseName(path));
 }
 
 void KWDVDTExtSubtitle::resetSubtitleTrackAtt()

@@ -126,9 +126,11 @@ public:
     // Font size, language and code page back to the class defaults.
     void resetSubtitleTrackAtt();
 
-    // Setting the path keeps the code page: only dvdExtraSubtitleWithFile detects it.
     QString path() const { return m_path; }
-    void setPath(const QString &v) { m_path = v; }
+    // Stores the path and takes the file's detected character set as the code page (the
+    // default code page when none is found) and its file name without extension as the name;
+    // language and font size stay.
+    void setPath(const QString &path);
     QString language() const override { return m_language; }
     void setLanguage(const QString &v) override { m_language = v; }
     QString codePage() const override { return m_codePage; }

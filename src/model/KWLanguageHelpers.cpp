@@ -26,6 +26,9 @@ const char *const kDefaultSubtitleFont = "fonts/Arial.ttf";
 // Subtitle files are small; anything larger is not worth reading whole for detection.
 constexpr off_t kMaxCharsetProbeBytes = off_t(256) * 1024 * 1024;
 
+// The name uchardet gives UTF-8 text; KWDetectFileCharset answers with it too.
+const char *const kUTF8CharsetName = "UTF-8";
+
 // Binary search over rows sorted in byte order. The middle row never leaves the window from
 // below, so a window of one row that does not match ends the search.
 const char *findLanguage(std::span<const KWLanguageRow> rows, const char *code)
@@ -87,6 +90,54 @@ ssize_t readFully(int fd, char *buffer, std::size_t size)
         done += std::size_t(n);
     }
     return ssize_t(done);
+}
+
+// YES when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past
+// U+10FFFF, no sequence cut at the end) and at least one of them is not ASCII. Such a text is
+// UTF-8: in a legacy code page, accented letters almost never line up into valid sequences,
+// while the statistical detector, given only a few of them among plain ASCII, often names a
+// single-byte code page.
+bool isNonASCIIUTF8(const unsigned char *bytes, std::size_t size)
+{
+    bool nonASCII = false;
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        nonASCII = true;
+        std::size_t continuation = 0;
+        unsigned char low = 0x80;    // range of the first continuation byte
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            continuation = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            continuation = 2;
+            if (lead == 0xE0)
+                low = 0xA0;          // overlong below U+0800
+            else if (lead == 0xED)
+                high = 0x9F;         // UTF-16 surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            continuation = 3;
+            if (lead == 0xF0)
+                low = 0x90;          // overlong below U+10000
+            else if (lead == 0xF4)
+                high = 0x8F;         // past U+10FFFF
+        } else {
+            return false;            // a continuation byte, C0, C1 or F5..FF as lead
+        }
+        if (size - i <= continuation)
+            return false;
+        for (std::size_t k = 1; k <= continuation; ++k) {
+            const unsigned char byte = bytes[i + k];
+            if (k == 1 ? (byte < low || byte > high) : (byte < 0x80 || byte > 0xBF))
+                return false;
+        }
+        i += continuation + 1;
+    }
+    return nonASCII;
 }
 
 } // namespace
@@ -161,6 +212,11 @@ QString KWDetectFileCharset(const QString &path)
     const ssize_t got = readFully(file.fd, buffer.data(), std::size_t(info.st_size));
     if (got <= 0)
         return {};
+
+    // Valid UTF-8 with a non-ASCII byte (a byte-order mark counts) is UTF-8 before any guess;
+    // pure ASCII goes to the detector, which names it "ASCII".
+    if (isNonASCIIUTF8(reinterpret_cast<const unsigned char *>(buffer.data()), std::size_t(got)))
+        return QString::fromLatin1(kUTF8CharsetName);
 
     if (uchardet_handle_data(detector.get(), buffer.data(), std::size_t(got)) != 0)
         return {};

@@ -24,6 +24,7 @@ enum KWOutputNameMode : int {
 // name unchanged.
 QString KWOutputNameWithExtension(const QString &name, const QString &extension, int mode);
 
-// Character-set name that uchardet finds in a regular file ("UTF-8", "WINDOWS-1251", ...).
-// Null when the file is missing, not a regular file, empty or unreadable, or nothing was found.
+// Character-set name of a regular file's text: "UTF-8" when the bytes are valid UTF-8 and hold
+// a non-ASCII byte (a byte-order mark included), else what uchardet finds ("ASCII",
+// "WINDOWS-1251", ...). Null when the file is missing, not a regular file, empty or unreadable, or nothing was found.
 QString KWDetectFileCharset(const QString &path);

@@ -85,6 +85,56 @@ double meanVolume(const QString &path)
     return match.hasMatch() ? match.captured(1).toDouble() : NAN;
 }
 
+// Undoes one level of the filter-graph escaping: a backslash keeps the next character as it is.
+QString unescapeOnce(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size())
+            ++i;
+        out += text.at(i);
+    }
+    return out;
+}
+
+// The file and character set that the burn-in stage of a filter graph hands to the encoder:
+// subtitles=filename=FILE[:charenc=CODEPAGE], both values read back through the graph and option
+// escaping. A null file when the graph has no such stage.
+std::pair<QString, QString> subtitleStageInput(const QString &graph)
+{
+    static const QRegularExpression stage(
+        QStringLiteral(R"(subtitles=filename=((?:\\.|[^\\:\[\];,])+)(?::charenc=((?:\\.|[^\\:\[\];,])+))?)"));
+    const QRegularExpressionMatch match = stage.match(graph);
+    if (!match.hasMatch())
+        return {};
+    return {unescapeOnce(unescapeOnce(match.captured(1))), unescapeOnce(unescapeOnce(match.captured(2)))};
+}
+
+// The cue texts of a subtitle file as ffmpeg's own subtitle decoder reads it with the given
+// character set (none: as UTF-8), from its ASS rendition: the text field of every Dialogue line.
+QStringList decodedCueTexts(const QString &path, const QString &charset)
+{
+    QStringList arguments = {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error")};
+    if (!charset.isEmpty())
+        arguments << QStringLiteral("-sub_charenc") << charset;
+    arguments << QStringLiteral("-i") << path << QStringLiteral("-f") << QStringLiteral("ass") << QStringLiteral("-");
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), arguments);
+    if (!process.waitForFinished(kProbeTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "ffmpeg did not finish decoding " << path.toStdString();
+        return {};
+    }
+    QStringList texts;
+    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("Dialogue:")))
+            continue;
+        // Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text
+        texts << line.section(QLatin1Char(','), 9).trimmed();
+    }
+    return texts;
+}
+
 std::string stringOf(const QJsonObject &object, const char *key)
 {
     return object.value(QLatin1String(key)).toString().toStdString();
@@ -272,6 +322,46 @@ TEST_F(KWAVVideoArgvEngineTest, ExternalSubtitleInShiftJISAndAQuieterVolume)
     expectAudio(result, "wmav2");
     // 40 % is 20 log10(0.4) = -8 dB.
     EXPECT_NEAR(meanVolume(item->outputName()) - meanVolume(unchanged), -8.0, 1.0);
+}
+
+// An external subtitle file burns in with its own letters: the builder's graph names a file
+// and character set that ffmpeg's subtitle decoder reads back as the expected Unicode cues, and
+// the whole vector converts.
+TEST_F(KWAVVideoArgvEngineTest, ExternalSubtitlesInAnyCharsetBurnInWithTheirText)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    const struct {
+        const char *fixture;
+        QStringList cues;
+    } cases[] = {
+        {"subtitles/utf8-one-accent.srt",
+         {QStringLiteral("Good evening and welcome aboard."), QStringLiteral("Tonight we land in Malmö."),
+          QStringLiteral("Thank you for flying with us.")}},
+        {"subtitles/cp1251.ass",
+         {QStringLiteral("Добрый вечер, дамы и господа.\\NДобро пожаловать на борт нашего самолёта."),
+          QStringLiteral("Пожалуйста, не отстёгивайте ремни безопасности,\\Nпока горит табло."),
+          QStringLiteral("Сегодня вечером в городе холодно и идёт дождь.")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        auto item = probe(fixturePath(QStringLiteral("media/small.mp4")));
+        ASSERT_TRUE(item);
+        item->addExtraSubtitle(fixturePath(QString::fromUtf8(c.fixture)));
+        item->setting()->setSubtitleIndex(int(item->subtitleTracks().size()) - 1);
+
+        Argument argument(Video_To_H264_With_AVEncoder(item.get(), 0, makeOptions(out)));
+        ASSERT_TRUE(argument);
+        const QStringList vector = words(argument.get());
+        const qsizetype graph = vector.indexOf(QStringLiteral("-filter_complex"));
+        ASSERT_GE(graph, 0) << vector.join(QLatin1Char(' ')).toStdString();
+        const auto [file, charset] = subtitleStageInput(vector.value(graph + 1));
+        ASSERT_FALSE(file.isNull()) << vector.value(graph + 1).toStdString();
+        EXPECT_EQ(decodedCueTexts(file, charset).join(QLatin1Char('\n')).toStdString(),
+                  c.cues.join(QLatin1Char('\n')).toStdString())
+            << "charenc " << charset.toStdString();
+
+        EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, item.get(), out), 5);
+    }
 }
 
 TEST_F(KWAVVideoArgvEngineTest, FourTwoTwoSourceBecomesBaselineYuv420p)

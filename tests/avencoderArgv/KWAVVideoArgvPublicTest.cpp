@@ -127,7 +127,9 @@ const QByteArray kChineseBig5 = QByteArray("\xa4\xa4\xa4\xe5");   // "中文"
 const QByteArray kChineseUTF8 = QByteArray("\xe4\xb8\xad\xe6\x96\x87");
 const QByteArray kCue = QByteArray("1\n00:00:00,000 --> 00:00:01,000\n");
 
-TEST_F(KWAVVideoArgvSubtitleTest, ReencodesThreeCodePagesAndCopiesTheRest)
+// Every code page ICU knows is re-encoded to UTF-8; UTF-8, ASCII, no code page and a code page
+// without an ICU converter are copied as they are.
+TEST_F(KWAVVideoArgvSubtitleTest, ReencodesEveryCodePageButUTF8AndASCII)
 {
     struct Case {
         const char *codePage;
@@ -139,8 +141,13 @@ TEST_F(KWAVVideoArgvSubtitleTest, ReencodesThreeCodePagesAndCopiesTheRest)
         {"SHIFT_JIS", kCue + kJapaneseShiftJIS, kCue + kJapaneseUTF8, "UTF-8"},
         {"big5", kCue + kChineseBig5, kCue + kChineseUTF8, "UTF-8"},
         {"UTF-16", QByteArray("\xff\xfe" "1\0\n\0", 6) + QByteArray("\xe5\x65", 2), QByteArray("1\n") + kJapaneseUTF8.left(3), "UTF-8"},
-        {"gb18030", kCue + QByteArray("\xd6\xd0"), kCue + QByteArray("\xd6\xd0"), "gb18030"},
-        {"WINDOWS-1251", kCue + QByteArray("\xc4\xee"), kCue + QByteArray("\xc4\xee"), "WINDOWS-1251"},
+        {"gb18030", kCue + QByteArray("\xd6\xd0"), kCue + kChineseUTF8.left(3), "UTF-8"},
+        {"WINDOWS-1251", kCue + QByteArray("\xc4\xee"), kCue + QByteArray("\xd0\x94\xd0\xbe"), "UTF-8"},
+        {"ISO-8859-1", kCue + QByteArray("Malm\xf6"), kCue + QByteArray("Malm\xc3\xb6"), "UTF-8"},
+        {"IBM852", kCue + QByteArray("Stra\xe1" "e"), kCue + QByteArray("Stra\xc3\x9f" "e"), "UTF-8"},
+        {"utf-8", kCue + QByteArray("Malm\xc3\xb6"), kCue + QByteArray("Malm\xc3\xb6"), "utf-8"},
+        {"ASCII", kCue + QByteArray("Hello"), kCue + QByteArray("Hello"), "ASCII"},
+        {"VISCII", kCue + QByteArray("\xd5"), kCue + QByteArray("\xd5"), "VISCII"},
         {nullptr, kCue, kCue, nullptr},
     };
     for (const Case &c : cases) {
@@ -179,9 +186,10 @@ TEST_F(KWAVVideoArgvSubtitleTest, CopyExtensionIsFixedAndLowerCase)
         EXPECT_EQ(KWSubtitleCopyExtension(QString::fromUtf8(path)), QLatin1String(extension)) << path;
 }
 
-TEST_F(KWAVVideoArgvSubtitleTest, SubtitleStageAddsCharencOnlyForSrtInAnotherCodePage)
+TEST_F(KWAVVideoArgvSubtitleTest, SubtitleStageAddsCharencOnlyForSrtThatStaysInAnotherCodePage)
 {
     const QString srt = writeFile(dir + QStringLiteral("/movie.srt"), kCue + QByteArray("\xd6\xd0"));
+    const QString vietnamese = writeFile(dir + QStringLiteral("/vi.srt"), kCue + QByteArray("\xd5"));
     const QString ass = writeFile(dir + QStringLiteral("/movie.ass"), QByteArray("[Script Info]\n"));
     const QString japanese = writeFile(dir + QStringLiteral("/jp.srt"), kCue + kJapaneseShiftJIS);
     const QString copy = QStringLiteral("\\[VA\\]subtitles=filename=") + QRegularExpression::escape(temporary.folder())
@@ -191,7 +199,9 @@ TEST_F(KWAVVideoArgvSubtitleTest, SubtitleStageAddsCharencOnlyForSrtInAnotherCod
         QString codePage;
         QString pattern;
     } cases[] = {
-        {srt, QStringLiteral("gb18030"), copy.arg(QStringLiteral("srt")) + QStringLiteral(":charenc=gb18030")},
+        {srt, QStringLiteral("gb18030"), copy.arg(QStringLiteral("srt"))},
+        {vietnamese, QStringLiteral("VISCII"), copy.arg(QStringLiteral("srt")) + QStringLiteral(":charenc=VISCII")},
+        {srt, QStringLiteral("ASCII"), copy.arg(QStringLiteral("srt")) + QStringLiteral(":charenc=ASCII")},
         {japanese, QStringLiteral("Shift_JIS"), copy.arg(QStringLiteral("srt"))},
         {ass, QStringLiteral("gb18030"), copy.arg(QStringLiteral("ass"))},
         {srt, QStringLiteral("utf-8"), copy.arg(QStringLiteral("srt"))},

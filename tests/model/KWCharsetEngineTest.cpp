@@ -16,9 +16,11 @@ TEST(KWDetectFileCharset, NamesTheCharsetOfEachSubtitleFixture)
         {"subtitles/ascii.srt", "ASCII"},
         {"subtitles/utf8.srt", "UTF-8"},
         {"subtitles/utf8-bom.srt", "UTF-8"},
+        {"subtitles/utf8-one-accent.srt", "UTF-8"},   // a guess alone says ISO-8859-1
         {"subtitles/utf16.srt", "UTF-16"},
         {"subtitles/latin1.srt", "ISO-8859-1"},
         {"subtitles/cp1251.srt", "WINDOWS-1251"},
+        {"subtitles/cp1251.ass", "WINDOWS-1251"},
         {"subtitles/shiftjis.srt", "SHIFT_JIS"},
         {"subtitles/gb18030.srt", "GB18030"},
         {"subtitles/big5.srt", "BIG5"},

@@ -463,15 +463,44 @@ TEST(KWDVDNode, AddedSubtitleFileIsKeptOncePerTitle)
     ASSERT_EQ(t->subtitleTracks().size(), 2);
     node->setExtraSubtitleLanguage(QStringLiteral("de"));
     node->setExtraSubtitleFontSize(18);
-    node->setExtraSubtitleCodePage(QStringLiteral("ISO-8859-1"));
 
     node->addExtraSubtitle(QStringLiteral("/x/second.srt"));
     ASSERT_EQ(t->subtitleTracks().size(), 2);
     EXPECT_EQ(node->extraSubtitlePath(), QStringLiteral("/x/second.srt"));
-    EXPECT_EQ(t->subtitleTracks().last()->subtitleName(), QStringLiteral("first"));
     EXPECT_EQ(node->extraSubtitleLanguage(), QStringLiteral("de"));
     EXPECT_EQ(node->extraSubtitleFontSize(), 18u);
-    EXPECT_EQ(node->extraSubtitleCodePage(), QStringLiteral("ISO-8859-1"));
+}
+
+// Each new subtitle file of a title is detected and named again, whether it comes through
+// addExtraSubtitle or setExtraSubtitlePath; the user's language and font size stay.
+TEST(KWDVDNode, EachSubtitleFileBringsItsOwnCodePageAndName)
+{
+    const QString dir = velmora::test::makeTempDir();
+    const QByteArray cue("1\n00:00:01,000 --> 00:00:02,000\n");
+    QByteArray utf16("\xff\xfe", 2);
+    for (QChar c : QString::fromUtf8(cue + "Добрый вечер, дамы и господа.\n"))
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    const QString russian = velmora::test::writeFile(dir + QStringLiteral("/Movie.ru.srt"), utf16);
+    const QString german = velmora::test::writeFile(dir + QStringLiteral("/Movie.de.srt"), cue + "Straße\n");
+
+    auto t = title(0, 60, {QStringLiteral("English")});
+    auto node = item({t});
+    node->addExtraSubtitle(russian);
+    EXPECT_EQ(node->extraSubtitleCodePage(), QStringLiteral("UTF-16"));
+    EXPECT_EQ(t->subtitleTracks().last()->subtitleName(), QStringLiteral("Movie.ru"));
+    node->setExtraSubtitleLanguage(QStringLiteral("ru"));
+    node->setExtraSubtitleFontSize(18);
+
+    node->addExtraSubtitle(german);
+    ASSERT_EQ(t->subtitleTracks().size(), 2);
+    EXPECT_EQ(node->extraSubtitleCodePage(), QStringLiteral("UTF-8"));
+    EXPECT_EQ(t->subtitleTracks().last()->subtitleName(), QStringLiteral("Movie.de"));
+    EXPECT_EQ(node->extraSubtitleLanguage(), QStringLiteral("ru"));
+    EXPECT_EQ(node->extraSubtitleFontSize(), 18u);
+
+    node->setExtraSubtitlePath(russian);
+    EXPECT_EQ(node->extraSubtitleCodePage(), QStringLiteral("UTF-16"));
+    EXPECT_EQ(t->subtitleTracks().last()->subtitleName(), QStringLiteral("Movie.ru"));
 }
 
 // ---- Merged titles ----

@@ -184,6 +184,37 @@ TEST(KWDetectFileCharset, ReadsSmallTextFiles)
     EXPECT_EQ(KWDetectFileCharset(path), QStringLiteral("ASCII"));
 }
 
+// Valid UTF-8 with a few accented letters among plain ASCII is UTF-8, whatever a statistical
+// guess would say (the first two alone are guessed as IBM852 and ISO-8859-1); anything that is
+// not well-formed UTF-8 is left to the detector.
+TEST(KWDetectFileCharset, ValidUTF8WithAnyNonASCIIByteIsUTF8)
+{
+    const QByteArray cue("1\n00:00:01,000 --> 00:00:02,000\n");
+    const struct {
+        const char *name;
+        QByteArray text;
+        bool utf8;
+    } cases[] = {
+        {"German sharp s", cue + "Stra\xc3\x9f" "e\n\n", true},
+        {"one Swedish letter", cue + "Welcome to Malm\xc3\xb6\n\n", true},
+        {"byte-order mark on ASCII", "\xef\xbb\xbf" + cue + "Hello\n\n", true},
+        {"four-byte letter", cue + "Smile \xf0\x9f\x98\x80\n\n", true},
+        {"the same letter in Latin-1", cue + "Welcome to Malm\xf6\n\n", false},
+        {"sequence cut at the end", cue + "Stra\xc3", false},
+        {"overlong slash", cue + "a\xc0\xaf" "b\n\n", false},
+        {"encoded surrogate", cue + "a\xed\xa0\x80" "b\n\n", false},
+    };
+    const QString dir = velmora::test::makeTempDir();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString charset = KWDetectFileCharset(velmora::test::writeFile(dir + "/cue.srt", c.text));
+        if (c.utf8)
+            EXPECT_EQ(charset, QStringLiteral("UTF-8"));
+        else
+            EXPECT_NE(charset, QStringLiteral("UTF-8"));
+    }
+}
+
 TEST(KWDetectFileCharset, NeverOpensAFifoForReading)
 {
     const QString fifo = velmora::test::makeTempDir() + QStringLiteral("/pipe.srt");

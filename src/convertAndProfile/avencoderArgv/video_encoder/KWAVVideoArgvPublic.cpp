@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <typeinfo>
 #include <vector>
@@ -74,39 +75,38 @@ const QString kUTF8 = QStringLiteral("UTF-8");
 // Subtitle files are small; anything larger is not a subtitle.
 constexpr qint64 kMaxSubtitleFileBytes = 32 * 1024 * 1024;
 
-// The code pages that are re-encoded to UTF-8, and ICU's name for each.
-struct ReencodedCodePage {
-    const char *name;      // compared upper-cased
-    const char *icuName;
-};
-constexpr ReencodedCodePage kReencodedCodePages[] = {
-    {"UTF-16", "UTF-16"},   // the byte-order mark decides; big-endian without one
-    {"BIG5", "Big5"},
-    {"SHIFT_JIS", "Shift_JIS"},
-};
-
-const char *icuNameOfReencodedCodePage(const QString &codePage)
+// Code pages whose text ffmpeg reads as it stands: UTF-8, and ASCII, which is a part of it.
+bool isReadAsItStands(const QString &codePage)
 {
-    if (codePage.isNull())
-        return nullptr;
-    const QByteArray upper = codePage.toUpper().toLatin1();
-    for (const ReencodedCodePage &page : kReencodedCodePages) {
-        if (upper == page.name)
-            return page.icuName;
-    }
-    return nullptr;
+    return codePage.isEmpty() || codePage.compare(kUTF8, Qt::CaseInsensitive) == 0
+        || codePage.compare(QLatin1String("ASCII"), Qt::CaseInsensitive) == 0;
 }
 
-// The bytes read in the charset as UTF-8; nullopt when they are not valid text in it.
-std::optional<QByteArray> icuToUTF8(const QByteArray &bytes, const char *charset, QString *error)
+struct ConverterCloser {
+    void operator()(UConverter *converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// ICU's converter for a code page name (ICU matches names and aliases ignoring case, "-" and
+// "_": "WINDOWS-1251", "Shift_JIS", "gb18030", "UTF-16" with its byte-order mark); null when
+// ICU has none, with ICU's error name in *error.
+Converter openConverter(const QString &codePage, QString *error)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UConverter *converter = ucnv_open(charset, &status);
-    if (U_FAILURE(status)) {
+    Converter converter(ucnv_open(codePage.toLatin1().constData(), &status));
+    if (U_FAILURE(status) || !converter) {
         *error = QString::fromLatin1(u_errorName(status));
-        return std::nullopt;
+        return nullptr;
     }
-    // Stop at the first byte sequence that is not text in this charset.
+    return converter;
+}
+
+// The bytes read through the converter as UTF-8; nullopt when they are not valid text in its
+// code page.
+std::optional<QByteArray> icuToUTF8(const QByteArray &bytes, UConverter *converter, QString *error)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    // Stop at the first byte sequence that is not text in this code page.
     ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     const auto length = static_cast<int32_t>(bytes.size());
     int32_t needed = ucnv_toUChars(converter, nullptr, 0, bytes.constData(), length, &status);
@@ -115,7 +115,6 @@ std::optional<QByteArray> icuToUTF8(const QByteArray &bytes, const char *charset
     std::vector<UChar> text(static_cast<size_t>(needed) + 1);
     if (U_SUCCESS(status))
         needed = ucnv_toUChars(converter, text.data(), int32_t(text.size()), bytes.constData(), length, &status);
-    ucnv_close(converter);
     if (U_FAILURE(status)) {
         *error = QString::fromLatin1(u_errorName(status));
         return std::nullopt;
@@ -465,22 +464,29 @@ QString ConvertSubtitleToUTF8(const QString &path, QString *codePage)
         return QString();
     }
 
-    if (const char *charset = icuNameOfReencodedCodePage(given)) {
+    if (!isReadAsItStands(given)) {
         QString error;
-        const std::optional<QByteArray> utf8 = icuToUTF8(bytes, charset, &error);
-        if (!utf8) {
-            KWLog("can not read srt subtitle file %@ as %@: %@", path, given, error);
-            QFile::remove(target);
-            return QString();
+        const Converter converter = openConverter(given, &error);
+        if (!converter) {
+            // The encoder may still know the code page (the SRT stage names it as charenc).
+            KWLog("subtitle file %@: no converter for code page %@ (%@); it is used as it stands", path, given,
+                  error);
+        } else {
+            const std::optional<QByteArray> utf8 = icuToUTF8(bytes, converter.get(), &error);
+            if (!utf8) {
+                KWLog("can not read srt subtitle file %@ as %@: %@", path, given, error);
+                QFile::remove(target);
+                return QString();
+            }
+            if (!writeAtomically(target, *utf8)) {
+                KWLog("convert srt file to utf-8 failed: %@", target);
+                QFile::remove(target);
+                return QString();
+            }
+            if (codePage)
+                *codePage = kUTF8;
+            return target;
         }
-        if (!writeAtomically(target, *utf8)) {
-            KWLog("convert srt file to utf-8 failed: %@", target);
-            QFile::remove(target);
-            return QString();
-        }
-        if (codePage)
-            *codePage = kUTF8;
-        return target;
     }
     if (!writeAtomically(target, bytes)) {
         QFile::remove(target);

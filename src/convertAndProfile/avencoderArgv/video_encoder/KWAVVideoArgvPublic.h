@@ -97,10 +97,12 @@ void KWArgvAppendTags(KWArgument *argument, const KWNodeInfo *info);
 // known subtitle kind (srt, ass, ssa, vtt, sub, smi, sami, lrc), else "srt".
 QString KWSubtitleCopyExtension(const QString &path);
 
-// A copy of the subtitle file in the builders' temporary folder ("vrsub" + random + "." + the
-// copy extension); null when it cannot be made (logged). When *codePage is UTF-16, BIG5 or
-// Shift_JIS (any letter case) the text is converted to UTF-8 and *codePage becomes "UTF-8";
-// otherwise the bytes are copied unchanged and *codePage is left as it is.
+// A UTF-8 copy of the subtitle file in the builders' temporary folder ("vrsub" + random + "."
+// + the copy extension); null when it cannot be made (logged). A text in any code page other
+// than UTF-8 or ASCII (any letter case) is converted with ICU and *codePage becomes "UTF-8";
+// a text that is not valid in its code page gives null. UTF-8, ASCII, no code page, and a
+// code page ICU has no converter for (logged) are copied byte for byte with *codePage left as
+// it is.
 QString ConvertSubtitleToUTF8(const QString &path, QString *codePage);
 
 // Stream specifiers of the chosen video, audio and subtitle track of input 0: "0:#ID" by the
@@ -117,8 +119,9 @@ QString GenSubtitleStreamMark(const KWFileNode *item, const KWConvertOptions &op
 QString GenVolumeFilter(const KWFileNode *item);
 
 // The stage that burns a text subtitle file into the picture: "[VA]subtitles=filename=COPY",
-// plus ":charenc=CODEPAGE" for an SRT copy in a code page other than UTF-8. The file goes
-// through ConvertSubtitleToUTF8 first; null when that fails. Values are escaped for the graph.
+// plus ":charenc=CODEPAGE" for an SRT copy still in a code page other than UTF-8 after
+// ConvertSubtitleToUTF8 (ASCII, or one ICU cannot convert); null when that copy fails. Values
+// are escaped for the graph.
 QString GenSubtitlesFilter(const QString &path, const QString &codePage);
 
 // ---- The video filter chain ----
