@@ -447,7 +447,7 @@ void ZQProgressController::showItemLines()
     }
     case kZQMediaTypeDVDTitle: {
         auto *title = dynamic_cast<KWDVDTitle *>(item);
-        auto *dvd = title ? dynamic_cast<KWDVDNode *>(title->parent()) : nullptr;
+        const auto dvd = title ? std::dynamic_pointer_cast<KWDVDNode>(title->parent()) : nullptr;
         if (!title || !dvd)
             return;
         const QString source = dvd->sourceInfo() ? dvd->sourceInfo()->name() : QString();
