@@ -3,6 +3,7 @@
 #include "Utilities/Utilities.h"
 #include "platform/KWBundle.h"
 #include "platform/KWNotificationCenter.h"
+#include "platform/KWPlatformLog.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -36,6 +37,9 @@ QString entryDate()
 {
     return QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy:MM:dd h:mm AP"));
 }
+
+// What the platform layer reports becomes a log entry like any other.
+[[maybe_unused]] const bool g_platformSinkInstalled = (KWSetPlatformLogSink(&KWLogText), true);
 
 } // namespace
 

@@ -5,6 +5,9 @@
 //
 // KWLog and KWLogRaw take a printf-style format in which "%@" stands for a QString (KWFormat).
 // They may be called from any thread; each entry is written whole under the logger's lock.
+//
+// The log sits above the platform layer (platform/KWPlatformLog.h): it uses the bundle and the
+// notification centre, and takes what platform code reports through the sink it installs.
 
 #include "Utilities/KWFormat.h"
 

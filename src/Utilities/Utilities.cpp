@@ -150,7 +150,6 @@ QString KWContactTitle()
 
 bool KWCreateDirectory(const QString &dir)
 {
-    Q_ASSERT_X(!dir.isEmpty(), "KWCreateDirectory", "dir != nil");
     if (dir.isEmpty())
         return false;
     if (QFileInfo::exists(dir) || QFileInfo(dir).isSymLink())
@@ -160,6 +159,9 @@ bool KWCreateDirectory(const QString &dir)
 
 QString KWUniquePath(const QString &folder, const QString &name, int counter)
 {
+    // No folder names no place: "" must not become the root folder.
+    if (folder.isEmpty())
+        return QString();
     // Split as a path extension: the text after the last dot, unless the dot leads the name.
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? name.left(dot) : name;

@@ -31,10 +31,10 @@ QString KWContactTitle();
 
 // ---- Paths and files ----
 // Creates the folder and its missing parents; false when anything already exists at the path,
-// else whether the creation worked. An empty path is refused.
+// else whether the creation worked. A null or empty path gives false.
 bool KWCreateDirectory(const QString &dir);
 // The first candidate path that does not exist: "folder/name" for counter <= 0, else
-// "folder/base (counter).ext", counting up.
+// "folder/base (counter).ext", counting up. A null or empty folder gives a null path.
 QString KWUniquePath(const QString &folder, const QString &name, int counter);
 // Opens a folder in the file manager (a file is revealed in its folder); nothing when the path
 // does not exist.

@@ -7,6 +7,7 @@
 #include <QtCore/QLocale>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -266,4 +267,70 @@ QString KWLocalizedTextValue(const QVariant &value)
     if (english != texts.constEnd())
         return english.value().toString();
     return QString();
+}
+
+// ---- Profile setting values ----
+
+namespace {
+
+const QString kResolutionSeparator = QStringLiteral("x");
+
+} // namespace
+
+QString KWKeepOriginOrNumber(const QString &value, double number)
+{
+    if (!KWIsKeepOrigin(value))
+        return value;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", number);
+    return QString::fromLatin1(text);
+}
+
+QString KWAspectRatioText(const QString &aspect, const QString &separator)
+{
+    if (aspect.isNull())
+        return QString();
+    QString text = aspect;
+    if (text.contains(kResolutionSeparator))
+        text.replace(kResolutionSeparator, separator);
+    // An empty separator splits nothing: the text stays one part.
+    const QStringList parts = separator.isEmpty() ? QStringList{text} : text.split(separator);
+    if (parts.size() == 2 && KWTextIntValue(parts.last()) == 1)
+        return parts.first();
+    return text;
+}
+
+namespace {
+
+// The two integer values of "WIDTHxHEIGHT" (already lower-cased); false unless the text splits
+// at "x" into exactly two parts.
+bool parseResolution(const QString &lowered, QSizeF *size)
+{
+    if (!lowered.contains(kResolutionSeparator))
+        return false;
+    const QStringList parts = lowered.split(kResolutionSeparator);
+    if (parts.size() != 2)
+        return false;
+    *size = QSizeF(KWTextIntValue(parts[0]), KWTextIntValue(parts[1]));
+    return true;
+}
+
+} // namespace
+
+QSizeF KWSizeFromResolutionKeepingOrigin(const QString &resolution, double sourceWidth, double sourceHeight)
+{
+    const QString lowered = resolution.toLower();
+    if (lowered == kKWKeepOrigin)
+        return QSizeF(sourceWidth, sourceHeight);
+    QSizeF size;
+    return parseResolution(lowered, &size) ? size : QSizeF(1, 1);
+}
+
+QSizeF KWSizeFromResolution(const QString &resolution, double defaultWidth, double defaultHeight)
+{
+    const QString lowered = resolution.toLower();
+    QSizeF size;
+    if (lowered != kKWKeepOrigin && parseResolution(lowered, &size))
+        return size;
+    return QSizeF(defaultWidth, defaultHeight);
 }

@@ -4,6 +4,7 @@
 // a value of the wrong type is logged (naming the key and the file or context) and the reader
 // answers its fallback, so outside data can never stop the program.
 
+#include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -48,3 +49,29 @@ QVariant KWReadLocalizedText(const QVariantMap &dict, const QString &key, const 
 // The text of a localized value: the text itself, or the dictionary's entry for the preferred
 // language code, else its "en" entry, else a null QString.
 QString KWLocalizedTextValue(const QVariant &value);
+
+// ---- Profile setting values ----
+// The texts a profile's settings hold, as the manager, the builders, the items and the profile
+// settings sheet read them. "keep origin" means "as the source".
+
+inline const QString kKWKeepOrigin = QStringLiteral("keep origin");
+
+// True when the value is exactly "keep origin" (letter case included); false for null.
+bool KWIsKeepOrigin(const QString &value);
+// True when the value is null or lower-cases to "keep origin".
+bool KWIsKeepOriginOrNil(const QString &value);
+// The value itself; for exactly "keep origin" the number as "%.2f" instead.
+QString KWKeepOriginOrNumber(const QString &value, double number);
+
+// An aspect option for an encoder: every "x" becomes the separator; a text that then splits at
+// the separator into two parts whose second has the integer value 1 gives its first part alone
+// ("16x9" with ":" gives "16:9", "2.35x1" gives "2.35"). Null gives null.
+QString KWAspectRatioText(const QString &aspect, const QString &separator);
+
+// A size from a "WIDTHxHEIGHT" text, read lower-cased with each part's leading integer:
+// "keep origin" gives the source size; a text that is not exactly two parts joined by "x"
+// gives 1 x 1.
+QSizeF KWSizeFromResolutionKeepingOrigin(const QString &resolution, double sourceWidth, double sourceHeight);
+// The same, but "keep origin" and any text that is not exactly two parts joined by "x" give the
+// default size.
+QSizeF KWSizeFromResolution(const QString &resolution, double defaultWidth, double defaultHeight);

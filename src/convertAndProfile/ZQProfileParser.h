@@ -4,6 +4,8 @@
 // list of the application folder, from its archive form (the recent-profile lists), or copied.
 // The setting classes hold one setting each. Items never share a profile: they keep copies.
 
+#include "convertAndProfile/KWProfileValues.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
@@ -92,10 +94,8 @@ inline constexpr int kZQProfileTypeVideo = 2;
 // Quality phases: 0, 1, 2.
 inline constexpr int kZQQualityPhaseCount = 3;
 
-// YES when the value is exactly "keep origin" (letter case included).
-bool KWIsKeepOrigin(const QString &value);
-// YES when the value is null or lower-cases to "keep origin".
-bool KWIsKeepOriginOrNil(const QString &value);
+// KWIsKeepOrigin and KWIsKeepOriginOrNil (KWProfileValues.h) are defined in ZQProfileParser.cpp,
+// beside the setting objects that read them.
 
 // ---- Setting objects ----
 

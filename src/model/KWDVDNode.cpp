@@ -63,7 +63,8 @@ void KWDVDNode::initializeConfigOnDidLoadDVDInfo()
 {
     if (!m_nodeInfo)
         return;
-    const QString name = m_sourceInfo ? KWFileBaseName(m_sourceInfo->name()) : QString();
+    // The source's name has already lost its own extension (".iso"); nothing more goes.
+    const QString name = m_sourceInfo ? m_sourceInfo->name() : QString();
     m_nodeInfo->setOutputName(name);
     m_nodeInfo->setDisplayName(name);
     m_nodeInfo->setGenre(kKWDVDDefaultGenre);

@@ -1,8 +1,9 @@
 #include "model/KWFileNode.h"
 
 #include "Utilities/KWLog.h"
+#include "Utilities/KWOutputPath.h"
 #include "convertAndProfile/KWProfileManager.h"
-#include "convertAndProfile/KWVideoConvertManager.h"
+#include "convertAndProfile/KWProfileValues.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "model/KWLanguageHelpers.h"
 #include "model/KWMediaNodePredicates.h"
@@ -135,7 +136,9 @@ void KWFileNode::initializeConfigOnDidLoadVideoInfo()
 {
     if (!m_nodeInfo)
         return;
-    const QString base = KWFileBaseName(m_path);
+    // Only a media extension goes: "Holiday.2012" keeps its year, "Lecture 3.1" its number.
+    const QString base = KWNameWithoutMediaExtension(m_path.mid(m_path.lastIndexOf(QLatin1Char('/')) + 1),
+                                                     m_profile ? m_profile->fileNameSuffix() : QString());
     m_nodeInfo->setDisplayName(m_movie.isNull() ? base : m_movie);
     m_nodeInfo->setOutputName(base);
     m_nodeInfo->setGenre(kKWDefaultGenre);

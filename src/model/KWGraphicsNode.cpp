@@ -2,6 +2,7 @@
 
 #include "Utilities/KWFormat.h"
 #include "Utilities/KWLog.h"
+#include "Utilities/KWOutputPath.h"
 #include "Utilities/Utilities.h"
 #include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/ZQProfileParser.h"
@@ -159,7 +160,8 @@ void KWGraphicsNode::initializeConfigOnDidLoadDVDInfo(const QString &folder)
 {
     if (!m_nodeInfo)
         return;
-    const QString name = KWFileBaseName(QDir::cleanPath(folder));
+    const QString cleaned = QDir::cleanPath(folder);
+    const QString name = KWNameWithoutMediaExtension(cleaned.mid(cleaned.lastIndexOf(QLatin1Char('/')) + 1));
     m_nodeInfo->setDisplayName(name);
     m_nodeInfo->setOutputName(name);
     m_nodeInfo->setGenre(kKWDefaultGenre);

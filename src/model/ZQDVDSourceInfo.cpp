@@ -53,9 +53,10 @@ std::shared_ptr<ZQDVDSourceInfo> ZQDVDSourceInfo::sourceInfoWithPath(const QStri
     const QString component = lastPathComponent(path);
     const qsizetype dot = extensionDot(component);
     const QString extension = dot < 0 ? QString() : component.mid(dot + 1);
-    info->setSourceType(extension.toLower() == kImageExtension ? kZQDVDSourceImage : kZQDVDSourceFolder);
+    const bool image = extension.toLower() == kImageExtension;
+    info->setSourceType(image ? kZQDVDSourceImage : kZQDVDSourceFolder);
     info->setPath(path);
-    info->setName(dot < 0 ? component : component.left(dot));
+    info->setName(image ? component.left(dot) : component);
     return info;
 }
 

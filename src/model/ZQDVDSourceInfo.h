@@ -20,7 +20,8 @@ public:
     // Every field zero or null.
     static std::shared_ptr<ZQDVDSourceInfo> sourceInfo();
     // A folder or ISO image the user chose: type 3 when the extension is "iso" in any case, else
-    // 2; the name is the last path component without its extension. No device path.
+    // 2; the name is the last path component, without ".iso" for an image (a folder's name is
+    // kept whole: "Backup.2009" stays). No device path.
     static std::shared_ptr<ZQDVDSourceInfo> sourceInfoWithPath(const QString &path);
 
     // The device for a disc, the VIDEO_TS folder inside path for a folder, path for an image,
@@ -35,7 +36,8 @@ public:
     // A disc's block device (for example /dev/sr0); null for folders and images.
     QString devicePath() const { return m_devicePath; }
     void setDevicePath(const QString &v) { m_devicePath = v; }
-    // Display name: the disc's volume name, else the last path component without extension.
+    // Display name: the disc's volume name, else the last path component (an image's without
+    // ".iso").
     QString name() const { return m_name; }
     void setName(const QString &v) { m_name = v; }
     // A disc's mount point, the folder that holds (or is) VIDEO_TS, or the ISO file.

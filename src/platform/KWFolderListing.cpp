@@ -1,7 +1,7 @@
 #include "platform/KWFolderListing.h"
 
-#include "Utilities/KWLog.h"
 #include "platform/KWFileNameEncoding.h"
+#include "platform/KWPlatformLog.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -111,7 +111,7 @@ void listInto(int folderFd, const QString &folderPath, const KWListingOptions &o
             if (!rawPath.endsWith('/'))
                 rawPath += '/';
             rawPath += raw.name;
-            KWLog("Skipped %@: %@.", KWFileNameBytesForLog(rawPath), kKWInvalidUTF8FileName);
+            KWPlatformLog(QStringLiteral("Skipped %1: %2.").arg(KWFileNameBytesForLog(rawPath), kKWInvalidUTF8FileName));
             continue;
         }
         KWFolderEntry entry;
@@ -144,7 +144,7 @@ QList<KWFolderEntry> KWListFolder(const QString &folder, const KWListingOptions 
     const int fd = open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         if (KWPathLostInvalidUTF8(root))
-            KWLog("Cannot list %@: %@.", root, kKWInvalidUTF8FileName);
+            KWPlatformLog(QStringLiteral("Cannot list %1: %2.").arg(root, kKWInvalidUTF8FileName));
         return result;
     }
     listInto(fd, root, options, &result);

@@ -1,6 +1,6 @@
 #include "platform/KWMediaInfo.h"
 
-#include "Utilities/KWLog.h"
+#include "platform/KWPlatformLog.h"
 
 #include <QtCore/QFile>
 
@@ -82,7 +82,7 @@ const MediaInfoApi *loadedApi()
         const char *reason = dlerror();
         s.error = QStringLiteral("the MediaInfo library %1 could not be loaded (%2)")
                       .arg(QString::fromUtf8(s.libraryName), QString::fromUtf8(reason ? reason : "unknown error"));
-        KWLog("Error: %@; media files cannot be probed.", s.error);
+        KWPlatformLog(QStringLiteral("Error: %1; media files cannot be probed.").arg(s.error));
         return nullptr;
     }
     MediaInfoApi api;
@@ -93,7 +93,7 @@ const MediaInfoApi *loadedApi()
     if (!complete) {
         dlclose(module);
         s.error = QStringLiteral("the MediaInfo library %1 lacks an entry point").arg(QString::fromUtf8(s.libraryName));
-        KWLog("Error: %@; media files cannot be probed.", s.error);
+        KWPlatformLog(QStringLiteral("Error: %1; media files cannot be probed.").arg(s.error));
         return nullptr;
     }
     s.module = module;
@@ -108,7 +108,7 @@ locale_t utf8Locale()
         for (const char *name : kUtf8Locales)
             if (locale_t l = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr)))
                 return l;
-        KWLog("Warning: no UTF-8 locale is installed; media files with non-ASCII names may not open.");
+        KWPlatformLog(QStringLiteral("Warning: no UTF-8 locale is installed; media files with non-ASCII names may not open."));
         return static_cast<locale_t>(nullptr);
     }();
     return locale;

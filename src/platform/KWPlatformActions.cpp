@@ -1,6 +1,6 @@
 #include "platform/KWPlatformActions.h"
 
-#include "Utilities/KWLog.h"
+#include "platform/KWPlatformLog.h"
 
 #include <QtCore/QFileInfo>
 #include <QtDBus/QDBusConnection>
@@ -77,7 +77,7 @@ public:
     bool addToMusicLibrary(const QStringList &paths) override
     {
         for (const QString &path : paths)
-            KWLog("No music library to hand over to on this desktop: %@", path);
+            KWPlatformLog(QStringLiteral("No music library to hand over to on this desktop: %1").arg(path));
         return false;
     }
 };

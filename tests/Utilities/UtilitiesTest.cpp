@@ -1,3 +1,4 @@
+#include "Utilities/KWOutputPath.h"
 #include "Utilities/Utilities.h"
 
 #include "Utilities/ZQAction.h"
@@ -102,6 +103,42 @@ TEST(Utilities, BundleFacts)
     EXPECT_EQ(KWBundleName(), "");
     EXPECT_EQ(KWBundleShortVersion(), "0.0.0");
     qputenv("VELMORA_BUNDLE_PATH", saved);
+}
+
+TEST(Utilities, AnEmptyFolderNamesNoPlace)
+{
+    // Neither "" nor null may stand for the root folder.
+    for (const QString &folder : {QString(), QStringLiteral("")}) {
+        SCOPED_TRACE(folder.isNull() ? "null" : "empty");
+        EXPECT_TRUE(KWUniquePath(folder, QStringLiteral("movie.mp4"), 0).isNull());
+        EXPECT_TRUE(KWUniquePath(folder, QStringLiteral("movie.mp4"), 1).isNull());
+        EXPECT_FALSE(KWCreateDirectory(folder));
+        // The output rule falls back to the home folder instead.
+        EXPECT_EQ(KWOutputFilePath(folder, QStringLiteral("movie"), QString(), QStringLiteral("mp4")),
+                  QDir::homePath() + QStringLiteral("/movie.mp4"));
+    }
+}
+
+TEST(Utilities, MediaExtensionsOfNames)
+{
+    struct Case {
+        QString name, suffix, extension, base;
+    } cases[] = {
+        {"clip.MP4", "", "MP4", "clip"},
+        {"a.b.c.avi", "mp4", "avi", "a.b.c"},
+        {"Holiday.2012", "mp4", "", "Holiday.2012"},
+        {"Lecture 3.1", "", "", "Lecture 3.1"},
+        {"song.m4a", "m4a", "m4a", "song"},   // the profile's own suffix counts too
+        {"song.m4a", "mp4", "", "song.m4a"},
+        {"noext", "mp4", "", "noext"},
+        {"trailing.", "mp4", "", "trailing."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " / " + c.suffix.toStdString());
+        EXPECT_EQ(KWMediaExtensionOfName(c.name, c.suffix), c.extension);
+        EXPECT_EQ(KWNameWithoutMediaExtension(c.name, c.suffix), c.base);
+    }
+    EXPECT_TRUE(KWNameWithoutMediaExtension(QString()).isNull());
 }
 
 TEST(Utilities, CreateDirectory)

@@ -5,6 +5,7 @@
 #include "ArgvTestSupport.h"
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
+#include "convertAndProfile/encoder/KWConcatList.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -82,7 +83,13 @@ TEST(KWAVVideoArgvHelpersTest, OutputPathNamesAndExtensions)
         {"clip.mp4", "m4v", "clip.mp4"},
         {"clip.m4v", "mp4", "clip.m4v"},
         {"clip.avi", "mp4", "clip.mp4"},
-        {"Holiday.2012", "mp4", "Holiday.mp4"},
+        // Only a media extension is the name's own: other dots belong to the name.
+        {"Holiday.2012", "mp4", "Holiday.2012.mp4"},
+        {"Lecture 3.1", "mp4", "Lecture 3.1.mp4"},
+        {"a.b.c.avi", "mp4", "a.b.c.mp4"},
+        {"noext", "mp4", "noext.mp4"},
+        {"notes.txt", "mp4", "notes.txt.mp4"},
+        {"clip.MKV", "mkv", "clip.MKV"},
         {QString(), "mp4", "Untitled.mp4"},
         {"clip", QString(), "clip"},
         // Names from users never leave the folder.
@@ -95,6 +102,36 @@ TEST(KWAVVideoArgvHelpersTest, OutputPathNamesAndExtensions)
     };
     for (const Case &c : cases)
         EXPECT_EQ(GenOutputPath(out, c.name, c.suffix), out + QLatin1Char('/') + c.file) << c.name.toStdString();
+}
+
+TEST(KWAVVideoArgvHelpersTest, OutputNameFromTheSourceKeepsDotsThatStartNoMediaExtension)
+{
+    // The source's default output name, then the path a conversion writes, in one folder where
+    // each output already exists when the next row comes.
+    const QString out = makeTempDir();
+    struct Case {
+        QString source;
+        QString outputName;
+        QString file;
+    } cases[] = {
+        {"Holiday.2012.mov", "Holiday.2012", "Holiday.2012.mp4"},
+        {"Holiday.2012", "Holiday.2012", "Holiday.2012 (1).mp4"},
+        {"Lecture 3.1.mkv", "Lecture 3.1", "Lecture 3.1.mp4"},
+        {"Lecture 3.2.mkv", "Lecture 3.2", "Lecture 3.2.mp4"},
+        {"clip.MP4", "clip", "clip.mp4"},
+        {"a.b.c.avi", "a.b.c", "a.b.c.mp4"},
+        {"noext", "noext", "noext.mp4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        auto item = makeItem();
+        item->setPath(QStringLiteral("/media/") + c.source);
+        item->initializeConfigOnDidLoadVideoInfo();
+        EXPECT_EQ(item->nodeInfo()->outputName(), c.outputName);
+        const QString path = GenOutputPath(out, item->nodeInfo()->outputName(), item->profile()->fileNameSuffix());
+        EXPECT_EQ(path, out + QLatin1Char('/') + c.file);
+        writeFile(path, "x");
+    }
 }
 
 TEST(KWAVVideoArgvHelpersTest, OutputPathIsUniqueAndAbsolute)

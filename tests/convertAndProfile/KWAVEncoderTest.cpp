@@ -4,6 +4,7 @@
 
 #include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
+#include "convertAndProfile/encoder/KWLastLines.h"
 
 #include "Utilities/KWLog.h"
 #include "platform/KWBundle.h"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <thread>
 
 using velmora::test::makeTempDir;
 using velmora::test::readFile;
@@ -187,6 +189,33 @@ TEST(KWAVEncoderFiguresTest, PercentSpeedAndTimeAsPolled)
     EXPECT_EQ(KWAVEncoderTimeFigure(86401, 120), 120);
     EXPECT_EQ(KWAVEncoderTimeFigure(86400, 120), 86400);
     EXPECT_EQ(KWAVEncoderTimeFigure(37, 120), 37);
+}
+
+TEST(KWLastLinesTest, KeepsTheClosingLinesTrimmedFromAnyThread)
+{
+    KWLastLines lines(3);
+    for (const char *line : {"  first\r", "", "second", "   ", "\tthird  ", "fourth\n"})
+        lines.add(line);
+    EXPECT_EQ(lines.text(), QStringLiteral("second / third / fourth"));
+    lines.clear();
+    EXPECT_EQ(lines.text(), QString());
+
+    // The output readers of a child add while the job's thread reads.
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done)
+            (void)lines.text();
+    });
+    std::thread out([&] {
+        for (int i = 0; i < 2000; ++i)
+            lines.add("out");
+    });
+    for (int i = 0; i < 2000; ++i)
+        lines.add("err");
+    out.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(lines.text().split(QStringLiteral(" / ")).size(), 3);
 }
 
 TEST(KWAVEncoderOneShotTest, FrameGrabCommandLine)

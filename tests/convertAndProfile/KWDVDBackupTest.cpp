@@ -169,7 +169,13 @@ TEST(KWDVDBackupBuilderTest, GenDVDOutputPath)
         {QStringLiteral("Clip.MP4"), QStringLiteral("_T1"), QStringLiteral("m4v"), QStringLiteral("Clip_T1.mp4")},
         {QStringLiteral("Clip.MP4"), QStringLiteral("_T1"), QStringLiteral("mp4"), QStringLiteral("Clip_T1.MP4")},
         {QStringLiteral("Clip.m4v"), QString(), QStringLiteral("MP4"), QStringLiteral("Clip.m4v")},
-        {QStringLiteral("Vol.1"), QStringLiteral("_T1"), QStringLiteral("avi"), QStringLiteral("Vol_T1.avi")},
+        // Only a media extension (or the given one) is the name's own.
+        {QStringLiteral("Vol.1"), QStringLiteral("_T1"), QStringLiteral("avi"), QStringLiteral("Vol.1_T1.avi")},
+        {QStringLiteral("Holiday.2012"), QString(), QStringLiteral("iso"), QStringLiteral("Holiday.2012.iso")},
+        {QStringLiteral("Disc.ISO"), QString(), QStringLiteral("iso"), QStringLiteral("Disc.ISO")},
+        {QStringLiteral("a.b.c.avi"), QStringLiteral("_T3"), QStringLiteral("mkv"), QStringLiteral("a.b.c_T3.mkv")},
+        // The name and the suffix never leave the folder.
+        {QStringLiteral("../up"), QStringLiteral("_T1"), QStringLiteral("mkv"), QStringLiteral("__up_T1.mkv")},
         {QString(), QStringLiteral("_T1"), QStringLiteral("mkv"), QStringLiteral("Untitled_T1.mkv")},
         {QStringLiteral("Disc"), QString(), QStringLiteral("iso"), QStringLiteral("Disc.iso")},
     };
@@ -183,8 +189,17 @@ TEST(KWDVDBackupBuilderTest, GenDVDOutputPath)
     writeFile(folder + QStringLiteral("/Movie_T2 (1).avi"), "x");
     EXPECT_EQ(GenDVDOutputPath(folder, QStringLiteral("Movie"), QStringLiteral("_T2"), QStringLiteral("avi")),
               folder + QStringLiteral("/Movie_T2 (2).avi"));
-    EXPECT_EQ(GenDVDOutputPath(QString(), QStringLiteral("Movie"), QString(), QStringLiteral("iso")),
-              QDir::homePath() + QStringLiteral("/Movie.iso"));
+    // No folder, an empty one or a relative one: the home folder, as for the file builders.
+    const struct {
+        QString folder, expected;
+    } folders[] = {
+        {QString(), QDir::homePath() + QStringLiteral("/Movie.iso")},
+        {QStringLiteral(""), QDir::homePath() + QStringLiteral("/Movie.iso")},
+        {QStringLiteral("Films/./x/.."), QDir::homePath() + QStringLiteral("/Films/Movie.iso")},
+    };
+    for (const auto &f : folders)
+        EXPECT_EQ(GenDVDOutputPath(f.folder, QStringLiteral("Movie"), QString(), QStringLiteral("iso")), f.expected)
+            << f.folder.toStdString();
 }
 
 // A DVD item of `titleCount` titles of `length` seconds, each with the given numbers of audio

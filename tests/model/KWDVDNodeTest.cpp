@@ -105,9 +105,9 @@ TEST(KWDVDNode, FromAReadTakesTheTitlesAndIsNamedAfterTheSource)
     }
     EXPECT_EQ(node->titleSelected(), 0);
     EXPECT_FALSE(node->mergeIntoOne());
-    // The source's name "My.Movie" loses its last extension as well.
-    EXPECT_EQ(node->nodeInfo()->outputName(), QStringLiteral("My"));
-    EXPECT_EQ(node->nodeInfo()->displayName(), QStringLiteral("My"));
+    // The source's name "My.Movie" has lost ".iso" only; it keeps its other dots.
+    EXPECT_EQ(node->nodeInfo()->outputName(), QStringLiteral("My.Movie"));
+    EXPECT_EQ(node->nodeInfo()->displayName(), QStringLiteral("My.Movie"));
     EXPECT_EQ(node->nodeInfo()->genre(), QStringLiteral("Movie"));
     EXPECT_EQ(node->nodeInfo()->artist(), QStringLiteral("Velmora"));
     EXPECT_TRUE(node->nodeInfo()->comments().isNull());

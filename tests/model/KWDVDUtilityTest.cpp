@@ -31,8 +31,8 @@ TEST(ZQDVDSourceInfoTest, SourceFromPathTakesTypeAndNameFromTheLastComponent)
         {"/data/Some.Film.iso", kZQDVDSourceImage, "Some.Film", "/data/Some.Film.iso"},
         {"/home/u/MyDisc", kZQDVDSourceFolder, "MyDisc", "/home/u/MyDisc/VIDEO_TS"},
         {"/home/u/MyDisc/", kZQDVDSourceFolder, "MyDisc", "/home/u/MyDisc/VIDEO_TS"},
-        {"/home/u/Backup.2009", kZQDVDSourceFolder, "Backup", "/home/u/Backup.2009/VIDEO_TS"},
-        {"/home/u/film.isox", kZQDVDSourceFolder, "film", "/home/u/film.isox/VIDEO_TS"},
+        {"/home/u/Backup.2009", kZQDVDSourceFolder, "Backup.2009", "/home/u/Backup.2009/VIDEO_TS"},
+        {"/home/u/film.isox", kZQDVDSourceFolder, "film.isox", "/home/u/film.isox/VIDEO_TS"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);

@@ -324,10 +324,11 @@ TEST(KWGraphicsNodeTest, ProfileIsCopiedUnchangedAndTagsKeepTheOutputName)
     EXPECT_EQ(node->profile()->videoQuality()->currentValue(), QStringLiteral("1000"));
     EXPECT_EQ(profile->videoQuality()->currentValue(), QStringLiteral("1000")) << "no bitrate recommendation";
 
+    // The folder's name is kept whole: ".2020" is no media extension.
     node->initializeConfigOnDidLoadDVDInfo(QStringLiteral("/photos/Summer.2020/"));
     const auto info = node->nodeInfoOfSelectTrack();
-    EXPECT_EQ(info->displayName(), QStringLiteral("Summer"));
-    EXPECT_EQ(info->outputName(), QStringLiteral("Summer"));
+    EXPECT_EQ(info->displayName(), QStringLiteral("Summer.2020"));
+    EXPECT_EQ(info->outputName(), QStringLiteral("Summer.2020"));
     EXPECT_EQ(info->genre(), QStringLiteral("Video"));
     EXPECT_EQ(info->artist(), QStringLiteral("Velmora"));
 
@@ -336,7 +337,7 @@ TEST(KWGraphicsNodeTest, ProfileIsCopiedUnchangedAndTagsKeepTheOutputName)
     other->setDisplayName(QStringLiteral("Title"));
     other->setComments(QStringLiteral("Notes"));
     node->setNodeInfoOfSelectTrack(other);
-    EXPECT_EQ(info->outputName(), QStringLiteral("Summer"));
+    EXPECT_EQ(info->outputName(), QStringLiteral("Summer.2020"));
     EXPECT_EQ(info->displayName(), QStringLiteral("Title"));
     EXPECT_EQ(info->comments(), QStringLiteral("Notes"));
 }

@@ -5,6 +5,7 @@
 
 #include "Utilities/KWLog.h"
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
+#include "convertAndProfile/encoder/KWLastLines.h"
 #include "platform/KWBundle.h"
 #include "platform/KWProcessRunner.h"
 
@@ -62,23 +63,6 @@ std::shared_ptr<AVEncoderContext> currentContext()
     std::lock_guard lock(g_driverMutex);
     return g_context;
 }
-
-// ffmpeg's last few lines, to quote its reason when a job fails.
-class LastLines {
-public:
-    void add(const QByteArray &line)
-    {
-        if (line.trimmed().isEmpty())
-            return;
-        m_lines.append(QString::fromUtf8(line));
-        if (m_lines.size() > kLastMessageLines)
-            m_lines.removeFirst();
-    }
-    QString text() const { return m_lines.join(QLatin1String(" / ")); }
-
-private:
-    QStringList m_lines;
-};
 
 void logMissingFFmpeg(const char *job)
 {
@@ -213,7 +197,7 @@ int AVEncoderEncode(int argc, char **argv, int duration)
     }
 
     KWAVEncoderProgressBlock block;
-    LastLines lastLines;
+    KWLastLines lastLines(kLastMessageLines);
     KWProcessRunner::Options options;
     options.environment = fontconfigEnvironment();
     options.stopGraceMs = kEncodeStopGraceMs;
@@ -303,7 +287,7 @@ QByteArray AVEncoderExtractImage(const QString &path, float width, float height,
         logMissingFFmpeg("AVEncoderExtractImage");
         return QByteArray();
     }
-    LastLines lastLines;
+    KWLastLines lastLines(kLastMessageLines);
     KWProcessRunner runner;
     KWProcessRunner::Options options;
     options.captureStdout = true;
@@ -335,7 +319,7 @@ int AVEncoderExtractSubFile(const char *input, int index, const char *output)
         logMissingFFmpeg("AVEncoderExtractSubFile");
         return kAVEncoderFailed;
     }
-    LastLines lastLines;
+    KWLastLines lastLines(kLastMessageLines);
     KWProcessRunner runner;
     KWProcessRunner::Options options;
     options.expectedOutputFile = QFile::decodeName(output);

@@ -5,6 +5,7 @@
 
 #include "Utilities/KWLog.h"
 #include "convertAndProfile/encoder/KWDVDBackupOutput.h"
+#include "convertAndProfile/encoder/KWLastLines.h"
 #include "convertAndProfile/encoder/KWModuleStopGate.h"
 #include "platform/KWBundle.h"
 #include "platform/KWDVDTitleReader.h"
@@ -30,30 +31,6 @@ constexpr int kStopGraceMs = 1500;
 
 const QRegularExpression kDVDAddress(QStringLiteral("^dvd(?:nav)?://(\\d+)$"));
 
-// A program's last few lines, to quote its reason when a run fails.
-class LastLines {
-public:
-    void add(const QByteArray &line)
-    {
-        const QString text = QString::fromUtf8(line).trimmed();
-        if (text.isEmpty())
-            return;
-        std::lock_guard lock(m_mutex);
-        m_lines.append(text);
-        if (m_lines.size() > kLastMessageLines)
-            m_lines.removeFirst();
-    }
-    QString text() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_lines.join(QLatin1String(" / "));
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
-};
-
 QString programFromEnvironment(const char *variable, const QString &fallback)
 {
     const QByteArray chosen = qgetenv(variable);
@@ -76,7 +53,7 @@ int resultFor(const KWProcessResult &result, bool engineConfirmedEnd)
     return result.succeeded() && engineConfirmedEnd ? kKWDVDBackupSucceeded : kKWDVDBackupFailed;
 }
 
-void logOutcome(const char *module, const KWProcessResult &result, int outcome, const LastLines &lastLines)
+void logOutcome(const char *module, const KWProcessResult &result, int outcome, const KWLastLines &lastLines)
 {
     if (outcome == kKWDVDBackupFailed)
         KWLog("%s failed: %@ after %lld ms; it said: %@", module, result.description(), result.elapsedMs,
@@ -299,7 +276,7 @@ int KWMPlayer::startMplayerEndPos(const QStringList &arguments, int endPos)
     if (expectedBytes <= 0)
         KWLog("Stream dump: the size of title %d of %@ is unknown; no progress until the end", plan.title, plan.device);
 
-    LastLines lastLines;
+    KWLastLines lastLines(kLastMessageLines);
     bool dumpReported = false;
     KWProcessRunner::Options options;
     options.expectedOutputFile = plan.dumpFile;
@@ -389,7 +366,7 @@ int KWISOBackUpCore::startBackupDvdDuration(const QStringList &arguments, int dv
         return kKWDVDBackupFailed;
     }
 
-    LastLines lastLines;
+    KWLastLines lastLines(kLastMessageLines);
     KWProcessRunner::Options options;
     options.workingDirectory = QFileInfo(program).absolutePath();
     options.expectedOutputFile = arguments[1];

@@ -5,6 +5,7 @@
 
 #include "Utilities/KWLog.h"
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
+#include "convertAndProfile/encoder/KWLastLines.h"
 #include "platform/KWProcessRunner.h"
 #include "platform/KWTemporaryFolder.h"
 
@@ -171,23 +172,6 @@ private:
     QString m_error;
 };
 
-// ffmpeg's last few lines, to quote its reason when a job fails.
-class LastLines {
-public:
-    void add(const QByteArray &line)
-    {
-        if (line.trimmed().isEmpty())
-            return;
-        m_lines.append(QString::fromUtf8(line));
-        if (m_lines.size() > kLastMessageLines)
-            m_lines.removeFirst();
-    }
-    QString text() const { return m_lines.join(QLatin1String(" / ")); }
-
-private:
-    QStringList m_lines;
-};
-
 // The job's files: the FIFO and the chapters, in a run folder removed at the end.
 class RunFolder {
 public:
@@ -265,7 +249,7 @@ int runJob(const KWDVDToMKVJob &job, int32_t limit)
     std::thread feeding([&] { fed = feeder.run(); });
 
     KWAVEncoderProgressBlock block;
-    LastLines lastLines;
+    KWLastLines lastLines(kLastMessageLines);
     float rate = 0;
     KWProcessRunner::Options options;
     options.expectedOutputFile = job.output;

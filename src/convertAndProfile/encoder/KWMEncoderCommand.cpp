@@ -1,6 +1,6 @@
 #include "convertAndProfile/encoder/KWMEncoderCommand.h"
 
-#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
+#include "convertAndProfile/encoder/KWConcatList.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -5,6 +5,7 @@
 #include "Utilities/KWLog.h"
 #include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
+#include "convertAndProfile/encoder/KWLastLines.h"
 #include "convertAndProfile/encoder/KWMEncoderCommand.h"
 #include "platform/KWDVDStructure.h"
 #include "platform/KWProcessRunner.h"
@@ -42,22 +43,6 @@ struct CoreState {
 // Guards g_state; never held while a callback runs or a child is waited for.
 std::mutex g_mutex;
 CoreState g_state;
-
-class LastLines {
-public:
-    void add(const QByteArray &line)
-    {
-        if (line.trimmed().isEmpty())
-            return;
-        m_lines.append(QString::fromUtf8(line.trimmed()));
-        if (m_lines.size() > kLastMessageLines)
-            m_lines.removeFirst();
-    }
-    QString text() const { return m_lines.join(QLatin1String(" / ")); }
-
-private:
-    QStringList m_lines;
-};
 
 void sendEvent(int32_t event)
 {
@@ -157,7 +142,7 @@ public:
     {
         m_started = Clock::now();
         m_sawVideo = m_sawAudio = false;
-        m_lastLines = LastLines();
+        m_lastLines.clear();
         KWProcessRunner::Options options;
         options.workingDirectory = m_workFolder;
         options.stopGraceMs = kStopGraceMs;
@@ -266,7 +251,7 @@ private:
     Clock::time_point m_started;
     bool m_sawVideo = false;
     bool m_sawAudio = false;
-    LastLines m_lastLines;
+    KWLastLines m_lastLines{kLastMessageLines};
     KWAVEncoderProgressBlock m_block;
     QList<double> m_partStarts;
     qsizetype m_partsReported = 0;

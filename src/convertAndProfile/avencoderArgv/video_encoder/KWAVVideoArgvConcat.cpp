@@ -3,6 +3,7 @@
 #include "Utilities/KWLog.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
+#include "convertAndProfile/encoder/KWConcatList.h"
 #include "model/KWFileGroupNode.h"
 #include "platform/KWTemporaryFolder.h"
 
@@ -80,15 +81,6 @@ QString partLine(const KWFileNode &part, const QString &folder)
 
 } // namespace
 
-QString KWConcatListLine(const QString &path)
-{
-    if (path.isNull() || hasLineBreak(path))
-        return QString();
-    QString quoted = path;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QStringLiteral("file '") + quoted + QStringLiteral("'\n");
-}
-
 KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *node, int /*titleIndex*/, KWConvertOptions options)
 {
     if (!node || node->nodeKind() != ZQNodeKind::FileGroup) {
@@ -148,6 +140,11 @@ KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *node, int /*titleIndex
     const std::shared_ptr<KWNodeInfo> info = group->nodeInfo();
     const QString output =
         GenOutputPath(KWArgvOutputDirectory(options), info ? info->outputName() : QString(), profile->fileNameSuffix());
+    if (output.isNull()) {
+        KWLog("%s: no output path can be made for the file group", kBuilder);
+        QFile::remove(listFile);
+        return nullptr;
+    }
     KWArgumentAppendText(record, output);
     record->duration = duration;
     KWArgument *finished = KWArgumentFinish(argument.release(), kBuilder);

@@ -18,8 +18,3 @@ class ZQBasicMediaNode;
 // line break, a link or the list cannot be written, or an argument is over the record's limits.
 // The title index is not read.
 KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *group, int titleIndex, KWConvertOptions options);
-
-// One line of a concat list: "file '" + path + "'\n", every single quote written as '\'' (close,
-// escaped quote, reopen). Null for a null path and for a path with CR or LF, which the list
-// language cannot hold.
-QString KWConcatListLine(const QString &path);

@@ -4,6 +4,7 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
 
 #include "Utilities/KWLog.h"
+#include "Utilities/KWOutputPath.h"
 #include "Utilities/Utilities.h"
 #include "convertAndProfile/KWVideoConvertManager.h"
 #include "convertAndProfile/ZQProfileParser.h"
@@ -58,11 +59,6 @@ QString backslashBefore(const QString &text, const QString &specials)
     }
     return out;
 }
-
-// ---- Output names ----
-
-const QString kUntitled = QStringLiteral("Untitled");
-const QString kReplacement = QStringLiteral("_");
 
 // ---- Subtitle copies ----
 
@@ -373,47 +369,9 @@ QString KWFilterGraphValue(const QString &value)
 
 // ---- Output path ----
 
-QString KWCleanOutputName(const QString &name)
-{
-    if (name.isNull())
-        return QString();
-    QString cleaned = name;
-    cleaned.replace(QLatin1Char('/'), kReplacement);
-    cleaned.replace(QChar(u'\0'), kReplacement);
-    cleaned.replace(QStringLiteral(".."), kReplacement);
-    return cleaned;
-}
-
 QString GenOutputPath(const QString &folder, const QString &name, const QString &suffix)
 {
-    const QString home = QDir::homePath();
-    QString directory = folder.isEmpty() ? home : folder;
-    if (QDir::isRelativePath(directory))
-        directory = home + QLatin1Char('/') + directory;
-    directory = QDir::cleanPath(directory);
-
-    const QString cleanedName = KWCleanOutputName(name);
-    const QString cleanedSuffix = suffix.isNull() ? QString(QLatin1String("")) : KWCleanOutputName(suffix);
-    QString base = kUntitled;
-    QString extension = cleanedSuffix;
-    if (!cleanedName.isNull()) {
-        const qsizetype dot = cleanedName.lastIndexOf(QLatin1Char('.'));
-        base = dot >= 0 ? cleanedName.left(dot) : cleanedName;
-        const QString own = dot >= 0 ? cleanedName.mid(dot + 1) : QString(QLatin1String(""));
-        const auto is = [](const QString &text, const char *value) {
-            return text.compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
-        };
-        if (own.compare(cleanedSuffix, Qt::CaseInsensitive) == 0)
-            extension = own;
-        else if (is(own, "mp4") && is(cleanedSuffix, "m4v"))
-            extension = QStringLiteral("mp4");
-        else if (is(own, "m4v") && is(cleanedSuffix, "mp4"))
-            extension = QStringLiteral("m4v");
-        if (base.isEmpty())
-            base = kUntitled;
-    }
-    const QString fileName = extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
-    return KWUniquePath(directory, fileName, 0);
+    return KWOutputFilePath(folder, name, QString(), suffix);
 }
 
 QString KWArgvOutputDirectory(const KWConvertOptions &options)

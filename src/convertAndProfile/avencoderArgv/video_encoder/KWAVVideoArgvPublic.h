@@ -71,18 +71,9 @@ QString KWFilterGraphValue(const QString &value);
 
 // ---- Builder helpers ----
 
-// The output name cleaned for use as a file name: "/" and NUL become "_", every ".." becomes
-// "_" so no name climbs out of its folder; a null name stays null.
-QString KWCleanOutputName(const QString &name);
-
-// Full path of the output file: folder/base.extension, unique in the folder (KWUniquePath).
-// - folder: an empty or null folder gives the home folder; a relative one is taken from the
-//   home folder; the result is always absolute and clean.
-// - base: the cleaned name without its extension (the text after its last dot); "Untitled"
-//   when the name is null or nothing usable is left.
-// - extension: the suffix, except that a name whose own extension equals the suffix ignoring
-//   case keeps its own letter case, "mp4" stays "mp4" for the suffix "m4v" and "m4v" stays
-//   "m4v" for "mp4". No extension and no suffix give no dot.
+// Full path of the output file, unique in the folder: KWOutputFilePath (Utilities/KWOutputPath.h)
+// with no name suffix and the profile's suffix as the extension. The name loses only a known
+// media extension or the suffix itself ("Holiday.2012" gives "Holiday.2012.mp4").
 QString GenOutputPath(const QString &folder, const QString &name, const QString &suffix);
 
 // The options' output folder as text (UTF-8, up to its terminating zero).

@@ -375,6 +375,10 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
     const std::shared_ptr<KWNodeInfo> info = item->nodeInfo();
     const QString output =
         GenOutputPath(KWArgvOutputDirectory(options), info ? info->outputName() : QString(), profile->fileNameSuffix());
+    if (output.isNull()) {
+        KWLog("%s: no output path can be made for %@", builder, item->path());
+        return nullptr;
+    }
     KWArgumentAppendText(record.get(), output);
     record->duration = state.duration;
     KWArgument *finished = KWArgumentFinish(record.release(), builder);

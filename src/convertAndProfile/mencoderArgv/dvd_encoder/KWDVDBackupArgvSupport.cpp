@@ -24,5 +24,5 @@ QString KWDVDBackupOutputPath(const KWDVDNode &node, const KWConvertOptions &opt
     const QString folder = QString::fromUtf8(options.outputDir, qsizetype(strnlen(options.outputDir, MaxCharLength)));
     const QString name = node.nodeInfo() ? node.nodeInfo()->outputName() : QString();
     const QString extension = node.profile() ? node.profile()->fileNameSuffix() : QString();
-    return GenDVDOutputPath(folder.isEmpty() ? QString() : folder, name, suffix, extension);
+    return GenDVDOutputPath(folder, name, suffix, extension);
 }

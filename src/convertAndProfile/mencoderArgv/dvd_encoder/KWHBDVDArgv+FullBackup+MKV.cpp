@@ -1,5 +1,6 @@
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWHBDVDArgv+FullBackup+MKV.h"
 
+#include "Utilities/KWLog.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWDVDBackupArgvSupport.h"
 #include "model/KWDVDNode.h"
@@ -41,6 +42,10 @@ KWArgument *DVD_To_DVD_MainBackup_MKV(ZQBasicMediaNode *item, int titleIndex, KW
     const bool trimmed = setting && setting->trimEnable() && title.length() > 0;
     const QString number = QString::number(titleIndex + 1);
     const QString output = KWDVDBackupOutputPath(*source.node, options, QString::fromLatin1(kTitleSuffixFormat).arg(number));
+    if (output.isNull()) {
+        KWLog("%s: no output path can be made", kBuilderName);
+        return nullptr;
+    }
     source.title->setOutputName(output);
 
     KWArgument *argument = KWArgumentCreate();

@@ -1,5 +1,6 @@
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+FullBackup+ISO+Folder.h"
 
+#include "Utilities/KWLog.h"
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWDVDBackupArgvSupport.h"
 #include "model/KWDVDNode.h"
 #include "model/ZQDVDSourceInfo.h"
@@ -19,6 +20,10 @@ KWArgument *DVD_To_DVD_MainBackup_ISO(ZQBasicMediaNode *item, int titleIndex, KW
     const ZQDVDSourceInfo &info = *source.node->sourceInfo();
     const QString input = info.sourceType() == kZQDVDSourceDisc ? info.devicePath() : info.path();
     const QString output = KWDVDBackupOutputPath(*source.node, options, QString());
+    if (output.isNull()) {
+        KWLog("%s: no output path can be made", kBuilderName);
+        return nullptr;
+    }
     source.title->setOutputName(output);
 
     KWArgument *argument = KWArgumentCreate();

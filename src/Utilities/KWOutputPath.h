@@ -1,0 +1,32 @@
+#pragma once
+// Output names and paths: the one rule by which every builder, file or DVD, turns an output
+// folder, an item's output name and a profile's suffix into the path it writes to.
+
+#include <QtCore/QString>
+
+// The name's own media extension: the text after its last dot when that text is one of
+// KWSupportedVideoExtensions() or `suffix`, ignoring letter case, in the name's own letter
+// case; "" otherwise ("Holiday.2012" has none, "clip.MP4" has "MP4", ".mp4" has "mp4").
+QString KWMediaExtensionOfName(const QString &name, const QString &suffix = QString());
+// The name without its media extension (KWMediaExtensionOfName): "a.b.c.avi" gives "a.b.c",
+// "Lecture 3.1" stays whole. Null stays null.
+QString KWNameWithoutMediaExtension(const QString &name, const QString &suffix = QString());
+
+// A name from users or pages made safe as one path component: every "/", NUL and ".." becomes
+// "_". Null stays null.
+QString KWCleanOutputName(const QString &name);
+
+// The full path of an output file that does not exist yet:
+//   - the folder is `folder`, or the home folder when it is null or empty; a relative folder is
+//     taken inside the home folder; the result is cleaned (QDir::cleanPath);
+//   - the base is the cleaned name without its media extension (the extension being one of the
+//     known video extensions or `extension` itself), "Untitled" when the name is null or leaves
+//     nothing;
+//   - the file name is base + nameSuffix (cleaned; nothing when null) + "." + the extension,
+//     where a name whose own media extension equals `extension` ignoring case keeps its own
+//     letter case, a name ending in "mp4" given "m4v" keeps "mp4" and one ending in "m4v" given
+//     "mp4" keeps "m4v"; an empty extension writes no dot;
+//   - a name taken in the folder gets " (1)", " (2)", ... before the extension (KWUniquePath).
+// Creates nothing.
+QString KWOutputFilePath(const QString &folder, const QString &name, const QString &nameSuffix,
+                         const QString &extension);
