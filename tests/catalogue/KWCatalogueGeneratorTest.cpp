@@ -19,8 +19,8 @@ using velmora::test::makeTempDir;
 using velmora::test::readFile;
 using velmora::test::writeFile;
 
-// The build puts the generator beside the application folder's build tree.
-const QString kGenerator = QStringLiteral(VELMORA_TEST_BUNDLE_DIR "/../resources/gen_catalogue");
+// The build puts the generator in the engine sources' build folder.
+const QString kGenerator = QStringLiteral(VELMORA_TEST_BUNDLE_DIR "/../src/gen_catalogue");
 const QString kShippedData = QStringLiteral(VELMORA_TEST_SOURCE_DIR "/../resources/profiles");
 
 struct Data {
