@@ -6,6 +6,7 @@
 #include "model/KWFileNode.h"
 #include "model/KWGraphicsNode.h"
 #include "model/ZQBasicMediaNode.h"
+#include "platform/KWFileNameEncoding.h"
 #include "platform/KWMediaInfo.h"
 #include "platform/KWNotificationCenter.h"
 
@@ -211,6 +212,8 @@ void KWFileLoader::doLoadVideo(const QStringList &paths)
             if (KWIsRegularFile(path)) {
                 item = KWFileNode::fileNodeWithFile(path);
                 KWLog("create video node ok %@", path);
+            } else if (KWPathLostInvalidUTF8(path)) {
+                KWLog("Cannot load %@: %@.", path, kKWInvalidUTF8FileName);
             }
         } catch (const std::exception &) {
             KWLog("Create video node failed %@", path);

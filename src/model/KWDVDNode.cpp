@@ -55,7 +55,7 @@ void KWDVDNode::appendTitle(const std::shared_ptr<KWDVDTitle> &title, bool adopt
     if (!title)
         return;
     if (adopt)
-        title->setParent(this);
+        title->setParent(weak_from_this().lock());
     children().append(title);
 }
 
@@ -88,13 +88,13 @@ KWDVDTitleList KWDVDNode::titles() const
     KWDVDTitleList list;
     list.reserve(children().size());
     for (const std::shared_ptr<ZQBasicMediaNode> &child : children())
-        list.append(std::dynamic_pointer_cast<KWDVDTitle>(child));
+        list.append(ZQNodeAs<KWDVDTitle>(child));
     return list;
 }
 
 std::shared_ptr<KWDVDTitle> KWDVDNode::titleAtIndex(int index) const
 {
-    return std::dynamic_pointer_cast<KWDVDTitle>(childAtIndex(index));
+    return ZQNodeAs<KWDVDTitle>(childAtIndex(index));
 }
 
 QImage KWDVDNode::thumbnail() const

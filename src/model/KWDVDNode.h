@@ -13,7 +13,7 @@
 #include "model/KWDVDTitle.h"
 #include "model/KWNodeInfoProtocol.h"
 #include "model/KWProfileProtocol.h"
-#include "model/KWVideoEditProtocol.h"
+#include "model/KWVideoEditForwarding.h"
 #include "model/ZQBasicMediaNode.h"
 #include "model/ZQMPlayerPlaybackProtocol.h"
 
@@ -33,7 +33,7 @@ inline const QString kKWDVDDefaultGenre = QStringLiteral("Movie");
 
 class KWDVDNode : public ZQBasicMediaNode,
                   public ZQMPlayerPlaybackProtocol,
-                  public KWVideoEditProtocol,
+                  public KWVideoEditForwarding,
                   public KWProfileProtocol,
                   public KWNodeInfoProtocol {
 public:
@@ -95,8 +95,9 @@ public:
     QStringList ZQMPlayerPlaybackRequestNewUpdateCommands() const override { return {}; }
 
     // ---- Edits of the selected title (KWVideoEditProtocol; KWDVDNode+Edit.cpp) ----
-    // Without a selected title the edits go to a setting of the item's own that nothing
-    // converts, and the track-dependent values read as zero.
+    // The one-field operations act on editTarget() (KWVideoEditForwarding). Without a selected
+    // title the edits go to a setting of the item's own that nothing converts, and the
+    // track-dependent values read as zero.
     void resetGeneral() override;
     void resetTrim() override;
     void resetCrop() override;
@@ -113,40 +114,16 @@ public:
     // The selected title stores a copy with checked track positions (KWDVDTitle::setSetting).
     void setEditSetting(const std::shared_ptr<KWBaseEditSetting> &setting) override;
 
-    bool isMirror() const override { return editTarget().mirror(); }
-    void setMirror(bool v) override { editTarget().setMirror(v); }
-    unsigned rotationAngle() const override { return static_cast<unsigned>(editTarget().rotationAngle()); }
-    void setRotationAngle(int v) override { editTarget().setRotationAngle(v); }
-    bool isEnableGeneral() const override { return editTarget().generalEnable(); }
-    void setEnableGeneral(bool v) override { editTarget().setGeneralEnable(v); }
-    unsigned generalVolume() const override { return editTarget().volume(); }
-    void setGeneralVolume(unsigned v) override { editTarget().setVolume(v); }
-    bool isEnableTrimming() const override { return editTarget().trimEnable(); }
-    void setEnableTrimming(bool v) override { editTarget().setTrimEnable(v); }
     // Seconds of the title, stored as fractions of its length: a start outside 0..length stores
     // 0, an end past the length stores 1; a title of length 0 stores 0 and 1.
     unsigned trimStartTime() const override;
     void setTrimStartTime(int seconds) override;
     unsigned trimEndTime() const override;
     void setTrimEndTime(unsigned seconds) override;
-    bool isEnableCrop() const override { return editTarget().cropEnable(); }
-    void setEnableCrop(bool v) override { editTarget().setCropEnable(v); }
-    bool isCropLetterboxAuto() const override { return editTarget().cropLetterboxAuto(); }
-    void setCropLetterboxAuto(bool v) override { editTarget().setCropLetterboxAuto(v); }
-    unsigned indexOfCropAspect() const override { return editTarget().indexOfCropAspect(); }
-    void setIndexOfCropAspect(unsigned v) override { editTarget().setIndexOfCropAspect(v); }
     // Pixels of the selected video track's picture, stored as fractions of it (0 for a side of
     // size 0); every rectangle is stored, the zero one included.
     KWFloatRect cropRect() const override;
     void setCropRect(const KWFloatRect &rect) override;
-    bool autoExpandToProfileRes() const override { return editTarget().autoExpandToProfile(); }
-    void setAutoExpandToProfileRes(bool v) override { editTarget().setAutoExpandToProfile(v); }
-    bool isEnableEffect() const override { return editTarget().effectEnable(); }
-    void setEnableEffect(bool v) override { editTarget().setEffectEnable(v); }
-    unsigned indexOfEffect() const override { return editTarget().indexOfEffect(); }
-    void setIndexOfEffect(unsigned v) override { editTarget().setIndexOfEffect(v); }
-    bool isEnableSubtitleEdit() const override { return editTarget().subtitleEnable(); }
-    void setEnableSubtitleEdit(bool v) override { editTarget().setSubtitleEnable(v); }
     // 0 a disc subtitle, forced subtitles or none is chosen; 1 an external subtitle is chosen,
     // or nothing is chosen and the title has no disc subtitle.
     int indexOfSubtitleType() const override;
@@ -166,24 +143,8 @@ public:
     void setExtraSubtitleLanguage(const QString &language) override;
     unsigned extraSubtitleFontSize() const override;
     void setExtraSubtitleFontSize(unsigned size) override;
-    unsigned subtitlePos() const override { return editTarget().position(); }
-    void setSubtitlePos(unsigned v) override { editTarget().setPosition(v); }
-    bool isEnableWatermark() const override { return editTarget().watermarkEnable(); }
-    void setEnableWatermark(bool v) override { editTarget().setWatermarkEnable(v); }
-    unsigned typeOfWatermark() const override { return editTarget().watermarkType(); }
-    void setTypeOfWatermark(unsigned v) override { editTarget().setWatermarkType(v); }
-    QString imagePathOfWatermark() const override { return editTarget().watermarkImagePath(); }
-    void setImagePathOfWatermark(const QString &v) override { editTarget().setWatermarkImagePath(v); }
-    QString textOfWatermark() const override { return editTarget().watermarkText(); }
-    void setTextOfWatermark(const QString &v) override { editTarget().setWatermarkText(v); }
-    unsigned watermarkTransparency() const override { return editTarget().watermarkTransparency(); }
-    void setWatermarkTransparency(unsigned v) override { editTarget().setWatermarkTransparency(v); }
     KWFloatRect watermarkRect() const override;
     void setWatermarkRect(const KWFloatRect &rect) override;
-    std::optional<QFont> textWatermarkFont() const override { return editTarget().watermarkFont(); }
-    void setTextWatermarkFont(const std::optional<QFont> &v) override { editTarget().setWatermarkFont(v); }
-    QColor textWatermarkColor() const override { return editTarget().watermarkColor(); }
-    void setTextWatermarkColor(const QColor &v) override { editTarget().setWatermarkColor(v); }
     // The selected video track's picture size (read or overwritten).
     QSizeF resolutionOfSelectedVideoTrack() const override;
     void setResolutionOfSelectedVideoTrack(const QSizeF &size) override;
@@ -204,10 +165,10 @@ public:
 protected:
     // Appends a title; with adopt the item becomes its parent.
     void appendTitle(const std::shared_ptr<KWDVDTitle> &title, bool adopt);
+    // The selected title's setting, or the item's own detached one when no title is selected.
+    KWDVDTitleSetting &editTarget() const override;
 
 private:
-    // The selected title's setting, or the item's own detached one when no title is selected.
-    KWDVDTitleSetting &editTarget() const;
     // The selected title's selected video track; null without one.
     std::shared_ptr<KWDVDTVideo> selectedVideoTrack() const;
     // The number of the selected title's disc subtitle tracks (not external).

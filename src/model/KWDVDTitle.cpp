@@ -146,7 +146,8 @@ void KWDVDTitle::setSetting(const std::shared_ptr<KWBaseEditSetting> &setting)
     const std::shared_ptr<KWDVDTitleSetting> copy = KWDVDTitleSetting::titleSettingFromSetting(*setting, *m_setting);
     if (!positionFits(copy->videoIndex(), m_videoTracks.size()))
         copy->setVideoIndex(m_setting->videoIndex());
-    if (!positionFits(copy->audioIndex(), m_audioTracks.size()))
+    // -1 comes only from an item without audio: it must not silence this title.
+    if (copy->audioIndex() < 0 || !positionFits(copy->audioIndex(), m_audioTracks.size()))
         copy->setAudioIndex(m_setting->audioIndex());
     if (!positionFits(copy->subtitleIndex(), m_subtitleTracks.size())) {
         copy->setSubtitleEnable(m_setting->subtitleEnable());

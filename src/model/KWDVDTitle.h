@@ -69,8 +69,9 @@ public:
 
     // Stores a title setting made from the given one (titleSettingFromSetting) whose track
     // positions are checked against this title's tracks: a video or audio position past the
-    // tracks falls back to the current one; a subtitle position past the tracks brings back the
-    // current subtitle position and subtitle switch. -1 always passes. Null is ignored.
+    // tracks, and audio -1, fall back to the current one; a subtitle position past the tracks
+    // brings back the current subtitle position and subtitle switch. Video and subtitle -1 pass.
+    // Null is ignored.
     void setSetting(const std::shared_ptr<KWBaseEditSetting> &setting);
     std::shared_ptr<KWDVDTitleSetting> setting() const { return m_setting; }
 

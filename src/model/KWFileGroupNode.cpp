@@ -32,7 +32,7 @@ std::shared_ptr<KWFileGroupNode> KWFileGroupNode::fileGroupNodeWithNodes(const Q
     group->setMediaType(kZQMediaTypeFileGroup);
     for (const auto &member : members) {
         member->setMediaType(kZQMediaTypeFileGroupMember);
-        member->setParent(group.get());
+        member->setParent(group);
         if (KWCell *row = member->dataView())
             row->setType(kChildRowType);
     }
@@ -41,7 +41,7 @@ std::shared_ptr<KWFileGroupNode> KWFileGroupNode::fileGroupNodeWithNodes(const Q
 
 void KWFileGroupNode::updateGroupNodeInfo()
 {
-    const auto first = std::dynamic_pointer_cast<KWFileNode>(children().value(0));
+    const auto first = ZQNodeAs<KWFileNode>(children().value(0));
     if (first)
         setPath(first->path());
     initializeConfigOnDidLoadVideoInfo();
@@ -53,7 +53,7 @@ QList<std::shared_ptr<KWFileNode>> KWFileGroupNode::members() const
 {
     QList<std::shared_ptr<KWFileNode>> result;
     for (const auto &child : children()) {
-        if (auto file = std::dynamic_pointer_cast<KWFileNode>(child))
+        if (auto file = ZQNodeAs<KWFileNode>(child))
             result.append(file);
     }
     return result;

@@ -1,6 +1,7 @@
-// The edit, profile and tag operations of a file item: most forward to one field of its setting;
-// these convert between the stored fractions and the seconds and pixels of the selected video
-// track, manage the subtitle choice, and copy settings and tags from other items.
+// The edit, profile and tag operations of a file item beyond the one-field ones that
+// KWVideoEditForwarding writes once: these convert between the stored fractions and the seconds
+// and pixels of the selected video track, manage the subtitle choice, and copy settings and tags
+// from other items.
 
 #include "model/KWFileNode.h"
 
@@ -63,11 +64,13 @@ void KWFileNode::setEditSetting(const std::shared_ptr<KWBaseEditSetting> &settin
         adopter->setAudioIndex(m_setting->audioIndex());
         copy = adopter->copy();
     }
-    // Indexes copied from another item may point past this item's tracks.
+    // Indexes copied from another item may point past this item's tracks. An audio choice that
+    // names none of them (-1 comes only from an item without audio) keeps this item's own: a
+    // setting applied from a silent item must not silence the others.
     if (copy->videoIndex() < 0 || copy->videoIndex() >= m_videoTracks.size())
         copy->setVideoIndex(0);
     if (copy->audioIndex() >= m_audioTracks.size() || copy->audioIndex() < 0)
-        copy->setAudioIndex(-1);
+        copy->setAudioIndex(m_setting->audioIndex());
     if (copy->subtitleIndex() >= m_subtitleTracks.size() || copy->subtitleIndex() < 0)
         copy->setSubtitleIndex(-1);
     m_setting = copy;

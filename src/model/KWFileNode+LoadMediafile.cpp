@@ -8,6 +8,7 @@
 #include "Utilities/Utilities.h"
 #include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "model/KWThumbnailCapture.h"
+#include "platform/KWFileNameEncoding.h"
 #include "platform/KWFolderListing.h"
 #include "platform/KWMediaInfo.h"
 
@@ -131,7 +132,11 @@ bool KWFileNode::loadMediaFile(const QString &path)
 {
     // Checked before any library sees the path: a FIFO would block, a folder would be scanned.
     if (!KWIsRegularFile(path)) {
-        KWLog("Cannot load media file %@: it is not a regular file (missing, a folder, a FIFO or a broken link).", path);
+        if (KWPathLostInvalidUTF8(path))
+            KWLog("Cannot load media file %@: %@.", path, kKWInvalidUTF8FileName);
+        else
+            KWLog("Cannot load media file %@: it is not a regular file (missing, a folder, a FIFO or a broken link).",
+                  path);
         return false;
     }
     KWMediaInfo info;

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <typeinfo>
 
 namespace {
 
@@ -215,7 +214,7 @@ void KWFileNode::setProfile(const std::shared_ptr<KWProfile> &profile)
 
 float KWRecommendBitrateResolution(const KWProfile &profile, const ZQBasicMediaNode *item, const QSizeF &resolution)
 {
-    if (item && typeid(*item) == typeid(KWFileNode)) {
+    if (item && item->nodeKind() == ZQNodeKind::File) {
         const auto *file = static_cast<const KWFileNode *>(item);
         const int phase = file->profile() ? file->profile()->qualityPhase() : 0;
         return profile.recommendBitrateForFileTrack(file->selectedVideoTrack().get(), phase,

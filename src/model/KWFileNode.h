@@ -12,7 +12,7 @@
 #include "model/KWNodeInfoProtocol.h"
 #include "model/KWProfileProtocol.h"
 #include "model/KWTrack.h"
-#include "model/KWVideoEditProtocol.h"
+#include "model/KWVideoEditForwarding.h"
 #include "model/ZQBasicMediaNode.h"
 #include "model/ZQMPlayerPlaybackProtocol.h"
 
@@ -55,7 +55,7 @@ inline const QString kKWStreamCountWarning =
 
 class KWFileNode : public ZQBasicMediaNode,
                    public ZQMPlayerPlaybackProtocol,
-                   public KWVideoEditProtocol,
+                   public KWVideoEditForwarding,
                    public KWProfileProtocol,
                    public KWNodeInfoProtocol {
 public:
@@ -183,6 +183,7 @@ public:
     QStringList ZQMPlayerPlaybackRequestNewUpdateCommands() const override { return {}; }
 
     // ---- Edits (KWVideoEditProtocol; KWFileNode+Edit.cpp) ----
+    // The one-field operations act on the item's own setting (KWVideoEditForwarding).
     void resetGeneral() override;
     void resetTrim() override;
     void resetCrop() override;
@@ -191,44 +192,21 @@ public:
     QSizeF aspectOfSelectedVideoTrack() const override { return QSizeF(-1, -1); }
     std::shared_ptr<KWBaseEditSetting> editSetting() const override { return m_setting; }
     // A copy of the setting; track indexes that do not point at one of this item's tracks are
-    // mended: the video index to 0 (every file item has a video track), the audio index to -1.
+    // mended: the video index to 0 (every file item has a video track); the audio index, -1
+    // included, keeps the item's own choice.
     // A setting of another kind of item brings its edits only; the item's own choice stays.
     void setEditSetting(const std::shared_ptr<KWBaseEditSetting> &setting) override;
 
-    bool isMirror() const override { return m_setting->mirror(); }
-    void setMirror(bool v) override { m_setting->setMirror(v); }
-    unsigned rotationAngle() const override { return static_cast<unsigned>(m_setting->rotationAngle()); }
-    void setRotationAngle(int v) override { m_setting->setRotationAngle(v); }
-    bool isEnableGeneral() const override { return m_setting->generalEnable(); }
-    void setEnableGeneral(bool v) override { m_setting->setGeneralEnable(v); }
-    unsigned generalVolume() const override { return m_setting->volume(); }
-    void setGeneralVolume(unsigned v) override { m_setting->setVolume(v); }
-    bool isEnableTrimming() const override { return m_setting->trimEnable(); }
-    void setEnableTrimming(bool v) override { m_setting->setTrimEnable(v); }
     // Seconds of the selected video track; stored as fractions of its duration (0 when the
     // track has no duration).
     unsigned trimStartTime() const override;
     void setTrimStartTime(int seconds) override;
     unsigned trimEndTime() const override;
     void setTrimEndTime(unsigned seconds) override;
-    bool isEnableCrop() const override { return m_setting->cropEnable(); }
-    void setEnableCrop(bool v) override { m_setting->setCropEnable(v); }
-    bool isCropLetterboxAuto() const override { return m_setting->cropLetterboxAuto(); }
-    void setCropLetterboxAuto(bool v) override { m_setting->setCropLetterboxAuto(v); }
-    unsigned indexOfCropAspect() const override { return m_setting->indexOfCropAspect(); }
-    void setIndexOfCropAspect(unsigned v) override { m_setting->setIndexOfCropAspect(v); }
     // Pixels of the selected video track; stored as fractions of its size (0 for a side of
     // size 0). The zero rectangle leaves the crop unchanged.
     KWFloatRect cropRect() const override;
     void setCropRect(const KWFloatRect &rect) override;
-    bool autoExpandToProfileRes() const override { return m_setting->autoExpandToProfile(); }
-    void setAutoExpandToProfileRes(bool v) override { m_setting->setAutoExpandToProfile(v); }
-    bool isEnableEffect() const override { return m_setting->effectEnable(); }
-    void setEnableEffect(bool v) override { m_setting->setEffectEnable(v); }
-    unsigned indexOfEffect() const override { return m_setting->indexOfEffect(); }
-    void setIndexOfEffect(unsigned v) override { m_setting->setIndexOfEffect(v); }
-    bool isEnableSubtitleEdit() const override { return m_setting->subtitleEnable(); }
-    void setEnableSubtitleEdit(bool v) override { m_setting->setSubtitleEnable(v); }
     int indexOfSubtitleType() const override;
     int indexOfInnerSubtitle() const override;
     // "Track%d [language]" per inner subtitle (exactly KWTSubtitle); "No Subtitle" when none.
@@ -243,25 +221,9 @@ public:
     void setExtraSubtitleLanguage(const QString &language) override;
     unsigned extraSubtitleFontSize() const override;
     void setExtraSubtitleFontSize(unsigned size) override;
-    unsigned subtitlePos() const override { return m_setting->position(); }
-    void setSubtitlePos(unsigned v) override { m_setting->setPosition(v); }
-    bool isEnableWatermark() const override { return m_setting->watermarkEnable(); }
-    void setEnableWatermark(bool v) override { m_setting->setWatermarkEnable(v); }
-    unsigned typeOfWatermark() const override { return m_setting->watermarkType(); }
-    void setTypeOfWatermark(unsigned v) override { m_setting->setWatermarkType(v); }
-    QString imagePathOfWatermark() const override { return m_setting->watermarkImagePath(); }
-    void setImagePathOfWatermark(const QString &v) override { m_setting->setWatermarkImagePath(v); }
-    QString textOfWatermark() const override { return m_setting->watermarkText(); }
-    void setTextOfWatermark(const QString &v) override { m_setting->setWatermarkText(v); }
-    unsigned watermarkTransparency() const override { return m_setting->watermarkTransparency(); }
-    void setWatermarkTransparency(unsigned v) override { m_setting->setWatermarkTransparency(v); }
     // Pixels of the selected video track; every rectangle is stored, the zero one included.
     KWFloatRect watermarkRect() const override;
     void setWatermarkRect(const KWFloatRect &rect) override;
-    std::optional<QFont> textWatermarkFont() const override { return m_setting->watermarkFont(); }
-    void setTextWatermarkFont(const std::optional<QFont> &v) override { m_setting->setWatermarkFont(v); }
-    QColor textWatermarkColor() const override { return m_setting->watermarkColor(); }
-    void setTextWatermarkColor(const QColor &v) override { m_setting->setWatermarkColor(v); }
     QSizeF resolutionOfSelectedVideoTrack() const override;
     // Overwrites the selected track's size (cut to whole pixels) with what the player reports.
     void setResolutionOfSelectedVideoTrack(const QSizeF &size) override;
@@ -278,6 +240,9 @@ public:
     // ---- Tags (KWNodeInfoProtocol) ----
     std::shared_ptr<KWNodeInfo> nodeInfoOfSelectTrack() const override { return m_nodeInfo; }
     void setNodeInfoOfSelectTrack(const std::shared_ptr<KWNodeInfo> &info) override;
+
+protected:
+    KWNodeSetting &editTarget() const override { return *m_setting; }
 
 private:
     int countOfInnerSubtitle() const;

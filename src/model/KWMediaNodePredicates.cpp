@@ -2,20 +2,18 @@
 
 #include "model/KWFileNode.h"
 
-#include <typeinfo>
-
 namespace {
 
 // The item when it is exactly a file item (not a file group or another subclass).
 const KWFileNode *exactFileNode(const ZQBasicMediaNode *item)
 {
-    return item && typeid(*item) == typeid(KWFileNode) ? static_cast<const KWFileNode *>(item) : nullptr;
+    return item && item->nodeKind() == ZQNodeKind::File ? static_cast<const KWFileNode *>(item) : nullptr;
 }
 
 // The item when it is a file item of any class.
 const KWFileNode *anyFileNode(const ZQBasicMediaNode *item)
 {
-    return dynamic_cast<const KWFileNode *>(item);
+    return ZQNodeAs<KWFileNode>(item);
 }
 
 bool formatIs(const KWFileNode *file, const char *format)

@@ -49,9 +49,10 @@ public:
     int mediaType() const { return m_mediaType; }
     void setMediaType(int type) { m_mediaType = type; }
 
-    // The group or DVD item holding this item as a child; a weak back reference.
-    ZQBasicMediaNode *parent() const { return m_parent; }
-    void setParent(ZQBasicMediaNode *parent) { m_parent = parent; }
+    // The group or DVD item holding this item as a child: a weak back reference, null for a
+    // top-level item and once the parent is gone.
+    std::shared_ptr<ZQBasicMediaNode> parent() const { return m_parent.lock(); }
+    void setParent(const std::shared_ptr<ZQBasicMediaNode> &parent) { m_parent = parent; }
 
     // Owned child items; callers add and remove through the list itself.
     QList<std::shared_ptr<ZQBasicMediaNode>> &children() { return m_children; }
@@ -84,7 +85,7 @@ public:
 
 private:
     int m_mediaType = kZQMediaTypeFile;
-    ZQBasicMediaNode *m_parent = nullptr;
+    std::weak_ptr<ZQBasicMediaNode> m_parent;
     QList<std::shared_ptr<ZQBasicMediaNode>> m_children;
     KWCell *m_dataView = nullptr;
     bool m_isPlaying = false;

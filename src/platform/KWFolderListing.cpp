@@ -1,5 +1,8 @@
 #include "platform/KWFolderListing.h"
 
+#include "Utilities/KWLog.h"
+#include "platform/KWFileNameEncoding.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -102,6 +105,15 @@ void listInto(int folderFd, const QString &folderPath, const KWListingOptions &o
               QList<KWFolderEntry> *result)
 {
     for (const RawEntry &raw : readEntries(folderFd, options.includeHidden)) {
+        if (!KWIsValidUTF8FileName(raw.name)) {
+            // Decoded, the name would name nothing: it is reported with its bytes and left out.
+            QByteArray rawPath = QFile::encodeName(folderPath);
+            if (!rawPath.endsWith('/'))
+                rawPath += '/';
+            rawPath += raw.name;
+            KWLog("Skipped %@: %@.", KWFileNameBytesForLog(rawPath), kKWInvalidUTF8FileName);
+            continue;
+        }
         KWFolderEntry entry;
         entry.name = QFile::decodeName(raw.name);
         entry.path = childPath(folderPath, raw.name);
@@ -130,8 +142,11 @@ QList<KWFolderEntry> KWListFolder(const QString &folder, const KWListingOptions 
         return result;
     const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     const int fd = open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (KWPathLostInvalidUTF8(root))
+            KWLog("Cannot list %@: %@.", root, kKWInvalidUTF8FileName);
         return result;
+    }
     listInto(fd, root, options, &result);
     close(fd);
     return result;

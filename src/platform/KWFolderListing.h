@@ -1,6 +1,8 @@
 #pragma once
 // The one folder-listing helper: entries sorted by name in byte order, symbolic links to folders
-// never followed, FIFOs, sockets and devices skipped without being opened.
+// never followed, FIFOs, sockets and devices skipped without being opened. A name that is not
+// valid UTF-8 cannot be named by a decoded path: it is left out with a log line that shows its
+// bytes.
 
 #include <QtCore/QList>
 #include <QtCore/QString>

@@ -220,7 +220,7 @@ std::shared_ptr<KWDVDNode> discItem(int titleCount, int length, int audioTracks,
             track->setIndex(s);
             title->subtitleTracks().append(track);
         }
-        title->setParent(node.get());
+        title->setParent(node);
         node->children().append(title);
     }
     giveOutputName(*node, QStringLiteral("Movie"));

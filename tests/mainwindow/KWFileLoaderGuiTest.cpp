@@ -199,6 +199,23 @@ TEST_F(KWFileLoaderGuiTest, FolderFifoAndMissingPathAddNothingWithoutBlocking)
     EXPECT_EQ(m_notifications.size(), 1);
 }
 
+TEST_F(KWFileLoaderGuiTest, AFileNamedInLatin1AddsNothingAndSaysWhy)
+{
+    const QByteArray latin1 = QFile::encodeName(makeTempDir()) + "/caf\xe9.mp4";
+    const int fd = ::open(latin1.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString path = QFile::decodeName(latin1);
+    const qint64 logStart = QFileInfo(KWCurrentLogFilePath()).size();
+    KWFileLoader loader;
+
+    loader.showVideoLoaderWithoutOpenPanelWithFilesWithLoadBlocker(&m_window, {path}, m_blocker);
+    ASSERT_TRUE(waitForNotifications(1, 10000));
+    EXPECT_TRUE(m_items.isEmpty());
+    const QString log = QString::fromUtf8(readFile(KWCurrentLogFilePath()).mid(logStart));
+    EXPECT_TRUE(log.contains(path + QStringLiteral(": the file name is not valid UTF-8"))) << log.toStdString();
+}
+
 TEST_F(KWFileLoaderGuiTest, OpenPanelCancelledShowsNoSheetAndPostsNothing)
 {
     KWFileLoader loader;

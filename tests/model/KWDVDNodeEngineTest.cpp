@@ -44,7 +44,7 @@ TEST(KWDVDNodeEngine, FolderAndImageReadAsTheSameTitlesTheEditorWorksOn)
         ASSERT_EQ(node->titles().size(), 2);
         EXPECT_EQ(node->indexOfMainTitle(), 0);
         for (const auto &title : node->titles())
-            EXPECT_EQ(title->parent(), node.get());
+            EXPECT_EQ(title->parent(), node);
 
         // Title 1: 16:9 PAL, English and French AC-3, one English subpicture; the default
         // preferred language chooses the English track.

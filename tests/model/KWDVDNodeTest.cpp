@@ -8,6 +8,7 @@
 #include "convertAndProfile/ZQProfileParser.h"
 #include "model/KWDVDGroupTitle.h"
 #include "model/KWDVDUtility.h"
+#include "model/KWFileNode.h"
 #include "model/KWMediaNodePredicates.h"
 #include "model/ZQDVDInfoCapture.h"
 #include "model/ZQDVDSourceInfo.h"
@@ -66,7 +67,7 @@ std::shared_ptr<KWDVDNode> item(const KWDVDTitleList &titles, std::shared_ptr<ZQ
     auto node = std::make_shared<KWDVDNode>();
     node->setSourceInfo(source ? source : folderSource(QStringLiteral("/discs/Movie")));
     for (const auto &t : titles) {
-        t->setParent(node.get());
+        t->setParent(node);
         node->children().append(t);
     }
     return node;
@@ -99,7 +100,7 @@ TEST(KWDVDNode, FromAReadTakesTheTitlesAndIsNamedAfterTheSource)
     ASSERT_EQ(node->titles().size(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(node->titles()[i], titles[i]);
-        EXPECT_EQ(titles[i]->parent(), node.get());
+        EXPECT_EQ(titles[i]->parent(), node);
     }
     EXPECT_EQ(node->titleSelected(), 0);
     EXPECT_FALSE(node->mergeIntoOne());
@@ -317,6 +318,44 @@ TEST(KWDVDNode, AnAppliedSettingReplacesTheSelectedTitlesWithACheckedCopy)
     EXPECT_EQ(node->titles()[0]->setting()->volume(), 100u);
 }
 
+TEST(KWDVDNode, EditsAppliedFromAnItemWithoutAudioKeepEveryItemsAudio)
+{
+    // The editor's item: a file without audio, as probing leaves it (audio -1).
+    auto silent = KWFileNode::createNode();
+    silent->videoTracks().append(std::make_shared<KWTVideo>());
+    silent->initializeTracksIndexOnDidLoadVideoInfo();
+    ASSERT_EQ(silent->setting()->audioIndex(), -1);
+    silent->setMirror(true);
+
+    auto file = KWFileNode::createNode();
+    file->videoTracks().append(std::make_shared<KWTVideo>());
+    file->audioTracks() << std::make_shared<KWTAudio>() << std::make_shared<KWTAudio>();
+    file->setting()->setAudioIndex(1);
+    auto dvd = item({title(0, 60)});
+    const auto disc = dvd->titles()[0];
+    disc->audioTracks() << std::make_shared<KWDVDTAudio>() << std::make_shared<KWDVDTAudio>();
+    disc->setting()->setAudioIndex(1);
+
+    // Apply to All sends the editor's setting to every top-level item.
+    const std::vector<KWVideoEditProtocol *> items{file.get(), dvd.get()};
+    for (KWVideoEditProtocol *target : items)
+        target->setEditSetting(silent->editSetting());
+    EXPECT_TRUE(file->isMirror());
+    EXPECT_EQ(file->setting()->audioIndex(), 1);
+    EXPECT_TRUE(dvd->isMirror());
+    EXPECT_EQ(disc->setting()->audioIndex(), 1);
+}
+
+TEST(KWDVDNode, ATitleOutlivingItsItemHasNoParent)
+{
+    const auto kept = title(0, 60);
+    {
+        const auto node = item({kept});
+        ASSERT_TRUE(kept->parent() == node);
+    }
+    EXPECT_TRUE(kept->parent() == nullptr);
+}
+
 TEST(KWDVDNode, WithoutASelectedTitleEditsReadDefaultsAndChangeNoTitle)
 {
     auto node = item({title(0, 60)});
@@ -453,7 +492,7 @@ TEST(KWDVDNode, MergedItemTakesTheSelectedTitlesAndSharesTheSourceAndTags)
     ASSERT_EQ(group->titles().size(), 2);
     EXPECT_EQ(group->titles()[0], node->titles()[1]);
     EXPECT_EQ(group->titles()[1], node->titles()[3]);
-    EXPECT_EQ(group->titles()[0]->parent(), node.get());
+    EXPECT_EQ(group->titles()[0]->parent(), node);
     EXPECT_EQ(group->titleSelected(), 2);
     EXPECT_EQ(group->sourceInfo(), node->sourceInfo());
     EXPECT_EQ(group->nodeInfo(), node->nodeInfo());

@@ -197,7 +197,8 @@ TEST(KWDVDTitle, AnAppliedSettingIsACopyWhoseTrackPositionsAreChecked)
         // A file item's setting brings video and audio; its copy has no subtitle.
         {"file setting, audio 1", FileSetting, 0, 1, -1, true, 0, 1, -1, true},
         {"file setting, audio 2 of 2", FileSetting, 0, 2, -1, false, 0, 1, -1, false},
-        {"file setting, no audio", FileSetting, 0, -1, -1, false, 0, -1, -1, false},
+        // -1 comes from a file without audio: the title keeps its own audio.
+        {"file setting, no audio", FileSetting, 0, -1, -1, false, 0, 1, -1, false},
         {"file setting, video 1 of 1", FileSetting, 1, 0, -1, false, 0, 0, -1, false},
         {"file setting, negative audio", FileSetting, 0, -2, -1, false, 0, 1, -1, false},
     };

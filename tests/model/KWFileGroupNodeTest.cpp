@@ -57,7 +57,7 @@ TEST(KWFileGroupNode, TakesItsMembersInOrderAsChildRows)
         SCOPED_TRACE(i);
         EXPECT_EQ(group->children()[i], members[i]);
         EXPECT_EQ(members[i]->mediaType(), kZQMediaTypeFileGroupMember);
-        EXPECT_EQ(members[i]->parent(), group.get());
+        EXPECT_EQ(members[i]->parent(), group);
     }
     EXPECT_EQ(firstRow.type, 1);
     EXPECT_EQ(thirdRow.type, 1);
@@ -91,7 +91,7 @@ TEST(KWFileGroupNode, IsNamedAfterItsFirstMemberAndKeepsThatName)
     // The task list appends a later member itself; the group keeps its first member's names.
     auto later = fileItem(QStringLiteral("/videos/another.mkv"));
     later->setMediaType(kZQMediaTypeFileGroupMember);
-    later->setParent(group.get());
+    later->setParent(group);
     group->children().append(later);
     EXPECT_EQ(group->path(), QStringLiteral("/videos/movie.mov"));
     EXPECT_EQ(group->nodeInfo()->displayName(), QStringLiteral("movie"));
@@ -139,3 +139,15 @@ TEST(KWFileGroupNode, IsNoPlainFileItemToTheContainerPredicates)
 }
 
 } // namespace
+
+TEST(KWFileGroupNode, AMemberOutlivingItsGroupHasNoParent)
+{
+    auto member = fileItem(QStringLiteral("/videos/movie.mov"));
+    {
+        const auto group = KWFileGroupNode::fileGroupNodeWithNodes({member});
+        ASSERT_TRUE(group);
+        ASSERT_TRUE(member->parent() == group);
+        group->children().clear();   // the task list dissolves the group
+    }
+    EXPECT_TRUE(member->parent() == nullptr);
+}

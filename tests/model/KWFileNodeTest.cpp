@@ -5,6 +5,7 @@
 
 #include "Utilities/KWLog.h"
 #include "convertAndProfile/ZQProfileParser.h"
+#include "model/KWFileGroupNode.h"
 #include "model/KWMediaNodePredicates.h"
 #include "platform/KWMediaInfo.h"
 #include "platform/KWUserDefaults.h"
@@ -19,7 +20,9 @@
 #include <QtCore/QMap>
 #include <QtGui/QImage>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using velmora::test::makeTempDir;
 using velmora::test::readFile;
@@ -126,8 +129,9 @@ std::shared_ptr<KWProfile> makeProfile(int minimum = 300, int maximum = 8000)
     return profile;
 }
 
-// A file group stands for every subclass: predicates that ask for exactly a file item refuse it.
-class SubclassNode : public KWFileNode {};
+// The file group is the file item's subclass: predicates that ask for exactly a file item refuse
+// it.
+using SubclassNode = KWFileGroupNode;
 
 void setPreferredLanguages(const QString &audioLanguage, const QStringList &systemLanguages)
 {
@@ -308,6 +312,21 @@ TEST(KWFileNodeTest, FilesWithoutAUsableVideoStreamGiveNoItem)
         // The general stream is read even when the open failed.
         EXPECT_EQ(node->fileFormat(), QStringLiteral("MPEG-4")) << c.name;
     }
+}
+
+TEST(KWFileNodeTest, AFileNamedInLatin1GivesNoItemAndSaysWhy)
+{
+    // Qt decodes the name with U+FFFD for the byte it cannot read; that path names nothing.
+    const QByteArray latin1 = QFile::encodeName(makeTempDir()) + "/caf\xe9.mp4";
+    const int fd = ::open(latin1.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString path = QFile::decodeName(latin1);
+
+    const qint64 offset = logSize();
+    EXPECT_FALSE(KWFileNode::fileNodeWithFile(path));
+    EXPECT_TRUE(logSince(offset).contains(path + QStringLiteral(": the file name is not valid UTF-8")))
+        << logSince(offset).toStdString();
 }
 
 TEST(KWFileNodeTest, StreamCountsAreCrossCheckedWithTheAvEncoder)
@@ -508,24 +527,33 @@ TEST(KWFileNodeTest, SelectedTrackSizeAndDuration)
 
 TEST(KWFileNodeTest, CopiedSettingsKeepIndexesWithinTheItemsTracks)
 {
-    auto source = KWFileNode::createNode();
-    source->setting()->setVideoIndex(1);
-    source->setting()->setAudioIndex(3);
-    source->setting()->setSubtitleIndex(0);
-    source->setting()->setMirror(true);
-    source->setting()->setTrimStartPercent(0.25f);
-
+    // An audio index that names none of the target's tracks keeps the target's own choice: -1
+    // (a source without audio) must not silence the others.
     struct Case {
-        int videos, audios;
+        int sourceAudio;
+        int videos, audios, ownAudio;
         int video, audio;
     };
-    const Case cases[] = {{2, 4, 1, 3}, {1, 1, 0, -1}, {2, 0, 1, -1}};
+    const Case cases[] = {
+        {3, 2, 4, 0, 1, 3},     // within the target's tracks: taken
+        {3, 1, 1, 0, 0, 0},     // past them: the target's own
+        {-1, 2, 2, 1, 1, 1},    // a source without audio: the target's own
+        {3, 2, 0, -1, 1, -1},   // a target without audio stays without
+    };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "source audio " << c.sourceAudio << ", target audios " << c.audios);
+        auto source = KWFileNode::createNode();
+        source->setting()->setVideoIndex(1);
+        source->setting()->setAudioIndex(c.sourceAudio);
+        source->setting()->setSubtitleIndex(0);
+        source->setting()->setMirror(true);
+        source->setting()->setTrimStartPercent(0.25f);
         auto target = KWFileNode::createNode();
         for (int i = 0; i < c.videos; ++i)
             target->videoTracks().append(videoTrack(640, 480, 10));
         for (int i = 0; i < c.audios; ++i)
             target->audioTracks().append(audioTrack(QStringLiteral("English"), 2));
+        target->setting()->setAudioIndex(c.ownAudio);
         target->subtitleTracks().append(innerSubtitle(QStringLiteral("English")));
         target->setEditSetting(source->editSetting());
         EXPECT_NE(target->setting(), source->setting());

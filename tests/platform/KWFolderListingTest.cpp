@@ -1,11 +1,13 @@
 #include "platform/KWFolderListing.h"
 
+#include "Utilities/KWLog.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <chrono>
 #include <future>
@@ -114,6 +116,21 @@ TEST_F(FolderListingTest, RecursiveListingIsDepthFirstAndNeverFollowsLinks)
             << "hidden=" << c.options.includeHidden << " recursive=" << c.options.recursive
             << " folders=" << c.options.includeFolders;
     }
+}
+
+TEST_F(FolderListingTest, ANameThatIsNotUTF8IsLeftOutWithItsBytesInTheLog)
+{
+    const QString folder = root + QStringLiteral("/sub");
+    const QByteArray latin1 = QFile::encodeName(folder) + "/caf\xe9.mp4";
+    const int fd = open(latin1.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const qint64 logStart = QFileInfo(KWCurrentLogFilePath()).size();
+
+    EXPECT_EQ(relativePaths(list(folder, {false, false, false})), QStringList{"sub/z"});
+    const QString log = QString::fromUtf8(velmora::test::readFile(KWCurrentLogFilePath()).mid(logStart));
+    EXPECT_TRUE(log.contains(folder + QStringLiteral("/caf\\xE9.mp4: the file name is not valid UTF-8")))
+        << log.toStdString();
 }
 
 TEST_F(FolderListingTest, UnreadableOrMissingFolderGivesNothing)

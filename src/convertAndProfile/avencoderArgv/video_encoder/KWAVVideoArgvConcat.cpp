@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <memory>
-#include <typeinfo>
 
 namespace {
 
@@ -92,7 +91,7 @@ QString KWConcatListLine(const QString &path)
 
 KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *node, int /*titleIndex*/, KWConvertOptions options)
 {
-    if (!node || typeid(*node) != typeid(KWFileGroupNode)) {
+    if (!node || node->nodeKind() != ZQNodeKind::FileGroup) {
         KWLog("%s: the item is not a file group", kBuilder);
         return nullptr;
     }
@@ -107,7 +106,7 @@ KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *node, int /*titleIndex
     QString list;
     int duration = 0;
     for (const std::shared_ptr<ZQBasicMediaNode> &child : group->children()) {
-        const auto *part = dynamic_cast<const KWFileNode *>(child.get());
+        const KWFileNode *part = ZQNodeAs<KWFileNode>(child.get());
         if (!part) {
             KWLog("%s: a member of the file group is not a file item", kBuilder);
             return nullptr;

@@ -8,7 +8,6 @@
 #include "convertAndProfile/KWVideoConvertManager.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
-#include "model/KWFileGroupNode.h"
 #include "model/KWFileNode.h"
 #include "model/KWMediaNodePredicates.h"
 
@@ -330,9 +329,9 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
         KWLog("%s: no item to convert", builder);
         return nullptr;
     }
-    if (typeid(*node) == typeid(KWFileGroupNode))
+    if (node->nodeKind() == ZQNodeKind::FileGroup)
         return Video_Concat_With_AVEncoder(node, titleIndex, options);
-    auto *item = dynamic_cast<KWFileNode *>(node);
+    auto *item = ZQNodeAs<KWFileNode>(node);
     if (!item) {
         KWLog("%s: the item is not a media file", builder);
         return nullptr;

@@ -2,7 +2,6 @@
 
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgvPublic.h"
-#include "model/KWDVDGroupTitle.h"
 #include "model/KWDVDNode.h"
 
 #include <cstring>
@@ -10,9 +9,9 @@
 KWDVDBackupSource KWDVDBackupSourceFor(ZQBasicMediaNode *item, int titleIndex)
 {
     KWDVDBackupSource found;
-    auto *node = dynamic_cast<KWDVDNode *>(item);
-    // Merged titles cannot be backed up.
-    if (!node || dynamic_cast<KWDVDGroupTitle *>(item) || !node->sourceInfo())
+    // Exactly a DVD item: merged titles cannot be backed up.
+    auto *node = item && item->nodeKind() == ZQNodeKind::DVD ? static_cast<KWDVDNode *>(item) : nullptr;
+    if (!node || !node->sourceInfo())
         return found;
     found.title = node->titleAtIndex(titleIndex);
     if (found.title)
