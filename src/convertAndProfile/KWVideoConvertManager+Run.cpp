@@ -279,6 +279,8 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
         KWLog("Encoder module %d failed with %d", module, result);
         return kKWVideoConverterFailed;
     }
+    if (!KWVideoConverterOutputIsComplete(item, index, module, options, argument->duration))
+        return kKWVideoConverterFailed;
     return kKWVideoConverterSucceeded;
 }
 

@@ -175,6 +175,14 @@ void KWConvertLogCallback(const char *line);
 // (the snapshot then keeps the last good percent).
 double KWVideoConverterScalePercent(int module, int mode, int partsDone, int partsTotal, int passPercent);
 
+// The length check after a pass that ended well: false (logged with both lengths; the output is
+// kept) when the pass's output is short of the seconds its builder expected by more than 5 % and
+// more than 1 s, as when the source ends before its index says. Passes without an expectation
+// (0 seconds), disc images, stream dumps and the first of two passes are not checked; neither is
+// an output whose length cannot be read.
+bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, int module,
+                                      const KWConvertOptions &options, int expectedSeconds);
+
 // Writes the cover into the MP4-family file (extension mp4, m4v or 3gp) as PNG artwork with the
 // tag program. The file moves aside to a hidden copy while the program writes the tagged file
 // in its place; when the program fails the copy comes back, so the file is never lost. True

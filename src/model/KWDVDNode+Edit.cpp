@@ -18,12 +18,6 @@ float fractionOf(float numerator, float denominator)
     return denominator > 0 ? numerator / denominator : 0.0f;
 }
 
-// A float cut toward zero to whole seconds; 0 for negative or not-a-number values.
-unsigned wholeSeconds(float value)
-{
-    return value >= 1.0f ? static_cast<unsigned>(std::min(value, 4294967295.0f)) : 0u;
-}
-
 KWFloatRect rectFraction(const KWFloatRect &rect, const QSizeF &size)
 {
     const float width = float(size.width());
@@ -91,7 +85,7 @@ void KWDVDNode::setEditSetting(const std::shared_ptr<KWBaseEditSetting> &setting
 unsigned KWDVDNode::trimStartTime() const
 {
     const std::shared_ptr<KWDVDTitle> title = selectedTitle();
-    return title ? wholeSeconds(float(title->length()) * editTarget().trimStartPercent()) : 0;
+    return title ? editTarget().trimStartSeconds(title->length()) : 0;
 }
 
 void KWDVDNode::setTrimStartTime(int seconds)
@@ -105,7 +99,7 @@ void KWDVDNode::setTrimStartTime(int seconds)
 unsigned KWDVDNode::trimEndTime() const
 {
     const std::shared_ptr<KWDVDTitle> title = selectedTitle();
-    return title ? wholeSeconds(float(title->length()) * editTarget().trimEndPercent()) : 0;
+    return title ? editTarget().trimEndSeconds(title->length()) : 0;
 }
 
 void KWDVDNode::setTrimEndTime(unsigned seconds)

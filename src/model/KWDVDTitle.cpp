@@ -26,8 +26,8 @@ bool positionFits(int position, qsizetype count)
     return static_cast<quint64>(next) <= static_cast<quint64>(count);
 }
 
-// The best audio track in `language` (compared ignoring case) among tracks with a positive
-// stream id: more channels win when their codec ranks at least as high as the kept track's;
+// The best audio track in `language` (compared ignoring case) among tracks with a stream id (a
+// negative id means none; 0 is the first MPEG audio stream): more channels win when their codec ranks at least as high as the kept track's;
 // an equal channel count never replaces. -1 when none matches.
 int audioTrackOfLanguage(const QList<std::shared_ptr<KWDVDTAudio>> &tracks, const QString &language)
 {
@@ -38,7 +38,7 @@ int audioTrackOfLanguage(const QList<std::shared_ptr<KWDVDTAudio>> &tracks, cons
     int bestChannels = -1;
     for (int k = 0; k < tracks.size(); ++k) {
         const std::shared_ptr<KWDVDTAudio> &track = tracks.at(k);
-        if (!track || track->audioID() <= 0 || track->audioLang().toUpper() != wanted
+        if (!track || track->audioID() < 0 || track->audioLang().toUpper() != wanted
             || track->channel() <= bestChannels)
             continue;
         if (best < 0 || track->audioCodecPriority() >= tracks.at(best)->audioCodecPriority()) {

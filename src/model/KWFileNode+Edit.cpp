@@ -23,12 +23,6 @@ float fractionOf(float numerator, float denominator)
     return denominator > 0 ? numerator / denominator : 0.0f;
 }
 
-// A non-negative float cut toward zero to an unsigned; 0 for negative or not-a-number values.
-unsigned wholeUnsigned(float value)
-{
-    return value >= 1.0f ? static_cast<unsigned>(std::min(value, 4294967295.0f)) : 0u;
-}
-
 // A setting of another kind of item brings its edit fields into a file item's setting.
 class EditFieldsAdopter : public KWNodeSetting {
 public:
@@ -81,7 +75,7 @@ void KWFileNode::setEditSetting(const std::shared_ptr<KWBaseEditSetting> &settin
 unsigned KWFileNode::trimStartTime() const
 {
     const std::shared_ptr<KWTVideo> track = selectedVideoTrack();
-    return track ? wholeUnsigned(m_setting->trimStartPercent() * track->duration()) : 0;
+    return track ? m_setting->trimStartSeconds(track->duration()) : 0;
 }
 
 void KWFileNode::setTrimStartTime(int seconds)
@@ -93,7 +87,7 @@ void KWFileNode::setTrimStartTime(int seconds)
 unsigned KWFileNode::trimEndTime() const
 {
     const std::shared_ptr<KWTVideo> track = selectedVideoTrack();
-    return track ? wholeUnsigned(m_setting->trimEndPercent() * track->duration()) : 0;
+    return track ? m_setting->trimEndSeconds(track->duration()) : 0;
 }
 
 void KWFileNode::setTrimEndTime(unsigned seconds)

@@ -1,5 +1,6 @@
 #include "model/KWGPS.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,11 +18,22 @@ int compareLetters(char a, char b)
     return sa < sb ? -1 : (sa > sb ? 1 : 0);
 }
 
+// The degrees as a whole number of steps; values beyond any degree figure (or not a number)
+// are held at the ends so that the order stays total.
+long long degreeSteps(float degree)
+{
+    constexpr double kLimit = 1e15;
+    const double steps = std::round(double(degree) / kKWGPSDegreeStep);
+    if (std::isnan(steps))
+        return 0;
+    return static_cast<long long>(std::clamp(steps, -kLimit, kLimit));
+}
+
 int compareDegrees(float a, float b)
 {
-    if (std::fabs(double(a) - double(b)) < kKWGPSDegreeTolerance)
-        return 0;
-    return a < b ? -1 : 1;
+    const long long stepsA = degreeSteps(a);
+    const long long stepsB = degreeSteps(b);
+    return stepsA < stepsB ? -1 : (stepsA > stepsB ? 1 : 0);
 }
 
 } // namespace

@@ -11,8 +11,11 @@ struct KWGPSCoordinate {
     float degree = 0.0f;  // degrees, as the photo stores them (never negative)
 };
 
-// Two degree values closer than this compare equal.
-inline constexpr double kKWGPSDegreeTolerance = 0.0001;
+// Degree values are compared on this grid: each is rounded to the nearest step, and two values
+// on the same step are equal. (Comparing within a tolerance instead is not transitive: a chain of
+// values each closer than the tolerance to the next has unequal ends, and sorting needs a strict
+// weak ordering.)
+inline constexpr double kKWGPSDegreeStep = 0.0001;
 
 class KWGPS {
 public:
@@ -26,7 +29,8 @@ public:
                                                                              double latitude);
 
     // -1, 0 or 1: the longitude letter (as a signed character), the longitude degrees, the
-    // latitude letter, the latitude degrees, the first difference deciding. A null other
+    // latitude letter, the latitude degrees (each rounded to kKWGPSDegreeStep), the first
+    // difference deciding. A null other
     // position is smaller than this one.
     int compare(const KWGPS *other) const;
 

@@ -39,12 +39,12 @@ void deliverThumbnail(const std::shared_ptr<KWFileNode> &node, const QImage &ima
     QMetaObject::invokeMethod(app, [node, image] { node->setThumbnail(image); }, Qt::QueuedConnection);
 }
 
-QImage logoPlaceholder()
+} // namespace
+
+QImage KWLogoPlaceholderThumbnail()
 {
     return KWPlaceholderThumbnail(kKWPlaceholderThumbnailWidth, kKWPlaceholderThumbnailHeight, QString());
 }
-
-} // namespace
 
 void KWCaptureThumbnailForNode(const std::shared_ptr<KWFileNode> &node)
 {
@@ -137,7 +137,7 @@ void KWCaptureController::addJob(const std::shared_ptr<KWFileNode> &node)
         auto capture = std::make_unique<KWCapture>(node);
         const std::shared_ptr<KWTVideo> track = node->videoTracks().value(0);
         if (!track) {
-            deliverThumbnail(node, logoPlaceholder());
+            deliverThumbnail(node, KWLogoPlaceholderThumbnail());
             return;
         }
         if (KWHasProtectedVideoTrack(node.get())) {
@@ -173,5 +173,5 @@ void KWCaptureController::captureSucessWithImage(KWCapture *capture, const QImag
 
 void KWCaptureController::captureFailedWithError(KWCapture *capture, const KWCaptureError &)
 {
-    deliverThumbnail(capture->fileNode(), logoPlaceholder());
+    deliverThumbnail(capture->fileNode(), KWLogoPlaceholderThumbnail());
 }

@@ -32,6 +32,9 @@ inline constexpr float kKWCaptureWidth = 342.0f;
 inline constexpr float kKWCaptureHeight = 222.0f;
 inline constexpr int kKWPlaceholderThumbnailWidth = 300;
 inline constexpr int kKWPlaceholderThumbnailHeight = 200;
+// The picture of an item whose own picture is missing: the 300 x 200 black placeholder with the
+// program's emblem.
+QImage KWLogoPlaceholderThumbnail();
 // Text of the placeholder of a protected video.
 inline const QString kKWProtectedThumbnailText = QStringLiteral("DRM");
 // Domain of the error a capture reports when it got no picture.

@@ -53,9 +53,7 @@ ZQDVDInfoCapture::~ZQDVDInfoCapture()
 
 QImage ZQDVDInfoCapture::placeholderCover()
 {
-    QImage image(kKWPlaceholderThumbnailWidth, kKWPlaceholderThumbnailHeight, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
+    return KWLogoPlaceholderThumbnail();
 }
 
 void ZQDVDInfoCapture::captureDVDCoverForNode(const std::shared_ptr<KWDVDNode> &node)

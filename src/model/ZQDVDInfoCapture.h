@@ -37,7 +37,7 @@ public:
     // Waits until every queued look-up has run; false when msecs passed first (-1: no limit).
     bool waitForDone(int msecs = -1);
 
-    // The picture of an item without a cover: blank (transparent), 300 x 200.
+    // The picture of an item without a cover: the logo placeholder of every missing thumbnail.
     static QImage placeholderCover();
 
 private:

@@ -361,6 +361,35 @@ TEST(KWAVVideoArgvHandOffTest, AFileGroupIsJoinedWhole)
     EXPECT_EQ(Video_To_H264_With_AVEncoder(group.get(), 0, options), nullptr);
 }
 
+TEST(KWAVVideoArgvTrimTest, WholeSecondsComeBackWholeInTheEditorAndTheVector)
+{
+    // Every pair of whole seconds start < end on each track: the editor reads back what it was
+    // given, and the vector seeks to the start for end - start seconds.
+    const QString out = makeTempDir();
+    const KWConvertOptions options = makeOptions(out);
+    for (const float duration : {10.0f, 12.0f, 30.0f, 60.06f}) {
+        const auto item = makeItem();
+        item->videoTracks()[0]->setDuration(duration);
+        item->setting()->setTrimEnable(true);
+        const int last = static_cast<int>(duration);
+        for (int start = 0; start < last; ++start) {
+            for (int end = start + 1; end <= last; ++end) {
+                SCOPED_TRACE(testing::Message() << duration << " s track, " << start << ".." << end);
+                item->setTrimStartTime(start);
+                item->setTrimEndTime(unsigned(end));
+                EXPECT_EQ(item->trimStartTime(), unsigned(start));
+                EXPECT_EQ(item->trimEndTime(), unsigned(end));
+                const Argument argument(Video_To_H264_With_AVEncoder(item.get(), 0, options));
+                ASSERT_TRUE(argument);
+                const QStringList vector = words(argument.get());
+                EXPECT_EQ(vector.mid(3, 4), QStringList({"-ss", QString::number(start), "-t",
+                                                         QString::number(end - start)}));
+                EXPECT_EQ(argument->duration, end - start);
+            }
+        }
+    }
+}
+
 TEST(KWAVVideoArgvHandOffTest, TableRowsResolveToTheBuilders)
 {
     EXPECT_EQ(KWFindArgvAssembler("Video_To_H264_With_AVEncoder"), &Video_To_H264_With_AVEncoder);

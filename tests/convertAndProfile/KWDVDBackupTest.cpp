@@ -307,6 +307,35 @@ TEST(KWDVDBackupBuilderTest, MKVBackupVector)
     EXPECT_EQ(KWFindArgvAssembler("DVD_Backup_To_MKV"), &DVD_Backup_To_MKV);
 }
 
+TEST(KWDVDBackupBuilderTest, MKVBackupTrimsWholeSeconds)
+{
+    // Every pair of whole seconds start < end set in the editor: it reads them back, and the
+    // backup starts at the start for end - start seconds.
+    const QString folder = makeTempDir();
+    const KWConvertOptions options = optionsWithOutputDir(folder);
+    for (const int length : {10, 12, 30, 60}) {
+        auto node = discItem(1, length, 1, 0);
+        node->setTitleSelected(0);
+        node->titleAtIndex(0)->setting()->setTrimEnable(true);
+        for (int start = 0; start < length; ++start) {
+            for (int end = start + 1; end <= length; ++end) {
+                SCOPED_TRACE(testing::Message() << length << " s title, " << start << ".." << end);
+                node->setTrimStartTime(start);
+                node->setTrimEndTime(unsigned(end));
+                EXPECT_EQ(node->trimStartTime(), unsigned(start));
+                EXPECT_EQ(node->trimEndTime(), unsigned(end));
+                ArgumentPtr argument(DVD_Backup_To_MKV(node.get(), 0, options));
+                ASSERT_TRUE(argument);
+                const QStringList words = argumentWords(argument.get());
+                const qsizetype at = words.indexOf(QStringLiteral("--start"));
+                ASSERT_GE(at, 0);
+                EXPECT_EQ(words.value(at + 1), QString::number(start));
+                EXPECT_EQ(argument->duration, end - start);
+            }
+        }
+    }
+}
+
 // ---- The MKV backup's command line and ffmpeg arguments ----
 
 KWDVDTitleLayout sixSecondTitle()

@@ -1,6 +1,7 @@
 // The conversion manager on the real engines and generated fixtures: a file item to H.264
 // through the av encoder, two passes, a file group joined into one file, Stop, cover art written
-// by the tag program, and a DVD item backed up to one ISO image whatever the titles selected.
+// by the tag program, a DVD item backed up to one ISO image whatever the titles selected, and the
+// length check that fails an output cut short by its source.
 
 #include "ConvertManagerTestSupport.h"
 
@@ -240,6 +241,79 @@ TEST_F(KWVideoConvertManagerEngineTest, FileItemConvertsToH264ThroughTheAVEncode
     EXPECT_NEAR(out.seconds, 5.0, 0.5);
 }
 
+TEST_F(KWVideoConvertManagerEngineTest, ASourceThatEndsEarlyFailsTheItemAndKeepsTheShortOutput)
+{
+    // A 6 s clip with its index at the front, cut at half: the index still says 6 s, ffmpeg
+    // converts the 3 s that are there and exits 0.
+    const QString folder = makeTempDir();
+    const QString whole = folder + QStringLiteral("/whole.mp4");
+    const QString cut = folder + QStringLiteral("/cut.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringLiteral("-nostdin -loglevel error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=6 "
+                                "-f lavfi -i sine=frequency=440:duration=6 -c:v libx264 -preset ultrafast "
+                                "-pix_fmt yuv420p -c:a aac -b:a 32k -movflags +faststart")
+                         .split(QLatin1Char(' '))
+                     << whole);
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    const QByteArray bytes = readFile(whole);
+    writeFile(cut, bytes.left(bytes.size() / 2));
+    const auto itemOf = [](const QString &path) {
+        auto item = KWFileNode::fileNodeWithFile(path);
+        if (item)
+            item->setProfile(makeManagerProfile(kH264Builder));
+        return item;
+    };
+
+    const auto item = itemOf(cut);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(KWVideoConverterStart(item, 0, nullptr, nullptr), kKWVideoConverterFailed);
+    const QString log = logText();
+    const double seconds = probe(item->outputName()).seconds;
+    EXPECT_NEAR(seconds, 3.0, 0.5) << "the short output is kept";
+    const QString measured = QString::asprintf("%.2f s", seconds);
+    EXPECT_TRUE(log.contains(QStringLiteral("lasts ") + measured + QStringLiteral(" but 6.00 s were expected")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("output is kept")));
+
+    // The whole clip passes the same check.
+    const auto good = itemOf(whole);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(KWVideoConverterStart(good, 0, nullptr, nullptr), kKWVideoConverterSucceeded) << logText().toStdString();
+}
+
+TEST_F(KWVideoConvertManagerEngineTest, AnOutputWithoutPictureIsMeasuredAgainstTheChosenAudioTrack)
+{
+    // A 3 s sound file written from a source whose picture lasts 6 s.
+    const QString output = makeTempDir() + QStringLiteral("/sound.m4a");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringLiteral("-nostdin -loglevel error -y -f lavfi -i "
+                                                          "sine=frequency=440:duration=3 -c:a aac -b:a 32k")
+                                                   .split(QLatin1Char(' '))
+                                               << output);
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+
+    const auto item = makeManagerFileItem(QStringLiteral("/media/source.mp4"), QStringLiteral("sound"),
+                                          makeManagerProfile(kH264Builder), 160, 120, 6);
+    auto audio = std::make_shared<KWTAudio>();
+    item->setAudioTracks({audio});
+    item->setting()->setAudioIndex(0);
+    item->setOutputName(output);
+    KWConvertOptions options{};
+    for (const auto &[audioSeconds, complete] : {std::pair{3.0f, true}, std::pair{6.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << "audio track of " << audioSeconds << " s");
+        audio->setDuration(audioSeconds);
+        EXPECT_EQ(KWVideoConverterOutputIsComplete(item.get(), 0, kKWEncoderModuleAVEncoder, options, 6), complete);
+    }
+    // Disc images and the first of two passes are not measured.
+    audio->setDuration(6.0f);
+    EXPECT_TRUE(KWVideoConverterOutputIsComplete(item.get(), 0, kKWEncoderModuleISOBackup, options, 6));
+    options.twoPass = 1;
+    EXPECT_TRUE(KWVideoConverterOutputIsComplete(item.get(), 0, kKWEncoderModuleAVEncoder, options, 6));
+}
+
 TEST_F(KWVideoConvertManagerEngineTest, PacedEncodeReportsRisingProgressAndStopsWithinTwoSeconds)
 {
     const auto item = probedItem(QStringLiteral("media/small.mp4"), kHandWrittenBuilder);
@@ -379,6 +453,8 @@ TEST_F(KWVideoConvertManagerEngineTest, DVDItemIsBackedUpToOneISOImageWhateverTh
     profile->setFileFormat(QStringLiteral("iso"));
     dvd->setProfile(profile);
     ASSERT_TRUE(KWVideoConverterBacksUpWholeDisc(dvd.get()));
+    // A disc image is not measured against the title's length (which the builder records).
+    dvd->titleAtIndex(0)->setLength(600);
 
     for (int title = 0; title < 2; ++title)
         ASSERT_EQ(KWVideoConverterStart(dvd, title, countPassStarts, nullptr), kKWVideoConverterSucceeded)

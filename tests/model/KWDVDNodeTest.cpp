@@ -4,6 +4,7 @@
 
 #include "model/KWDVDNode.h"
 
+#include "Utilities/Utilities.h"
 #include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "model/KWDVDGroupTitle.h"
@@ -111,10 +112,13 @@ TEST(KWDVDNode, FromAReadTakesTheTitlesAndIsNamedAfterTheSource)
     EXPECT_EQ(node->nodeInfo()->artist(), QStringLiteral("Velmora"));
     EXPECT_TRUE(node->nodeInfo()->comments().isNull());
 
-    // The shared look-up finds no cover here: a blank 300 x 200 picture, no cover flag.
+    // The shared look-up finds no cover here: the black 300 x 200 placeholder with the emblem that
+    // every missing thumbnail shows, no cover flag.
     ASSERT_TRUE(waitForThumbnail(*node));
     EXPECT_EQ(node->thumbnail().size(), QSize(300, 200));
-    EXPECT_EQ(node->thumbnail().pixelColor(150, 100).alpha(), 0);
+    EXPECT_EQ(node->thumbnail().pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(node->thumbnail().convertToFormat(QImage::Format_ARGB32),
+              KWPlaceholderThumbnail(300, 200, QString()).convertToFormat(QImage::Format_ARGB32));
     EXPECT_FALSE(node->dvdCover());
 }
 
@@ -199,7 +203,7 @@ TEST(KWDVDNode, TrimTimesAreFractionsOfTheTitleClampedToItsLength)
         unsigned readBack;
     } cases[] = {
         {"start inside", 100, Start, 30, 0.3f, 30},
-        {"start rounds down through the float fraction", 100, Start, 53, 0.53f, 52},
+        {"start comes back whole through the float fraction", 100, Start, 53, 0.53f, 53},
         {"start at the end", 100, Start, 100, 1.0f, 100},
         {"start past the end", 100, Start, 150, 0.0f, 0},
         {"start before the beginning", 100, Start, -5, 0.0f, 0},

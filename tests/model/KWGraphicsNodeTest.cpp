@@ -90,7 +90,7 @@ private:
 
 // ---- Positions ----
 
-TEST(KWGraphicsNodeTest, GPSComparesLettersThenDegreesWithinATolerance)
+TEST(KWGraphicsNodeTest, GPSComparesLettersThenDegreesOnATenThousandthGrid)
 {
     const auto base = gps("E", 10.5, "N", 45.0);
     struct Case {
@@ -100,7 +100,9 @@ TEST(KWGraphicsNodeTest, GPSComparesLettersThenDegreesWithinATolerance)
     const Case cases[] = {
         {nullptr, 1},
         {gps("W", 1.0, "N", 45.0), -1},           // 'E' before 'W', whatever the degrees
-        {gps("E", 10.50009, "N", 45.0), 0},       // within the tolerance
+        {gps("E", 10.50004, "N", 45.0), 0},       // rounds to the same step
+        {gps("E", 10.49996, "N", 45.0), 0},
+        {gps("E", 10.50009, "N", 45.0), -1},      // the next step, though closer than one step
         {gps("E", 10.5002, "N", 45.0), -1},
         {gps("E", 10.5, "S", 0.0), -1},           // 'N' before 'S'
         {gps("E", 10.5, "N", 44.0), 1},
@@ -157,6 +159,28 @@ TEST(KWGraphicsNodeTest, DateAndPositionOrdersPutMissingValuesFirstAndKeepTies)
         };
         KWSortImageNodes(nodes, c.key, c.direction);
         EXPECT_EQ(names(nodes), c.expected) << "key " << c.key << " direction " << c.direction;
+    }
+}
+
+TEST(KWGraphicsNodeTest, PositionsCloserThanAStepSortIntoOneConsistentOrder)
+{
+    // A chain of longitudes 0.00006 degrees apart: each is closer than 0.0001 to its neighbours
+    // but not to the photo two along. In whatever order they come, every pair of the result must
+    // be in order.
+    constexpr int kCount = 40;
+    for (const bool reversed : {false, true}) {
+        KWImageNodeList nodes;
+        for (int i = 0; i < kCount; ++i) {
+            const int k = reversed ? kCount - 1 - i : (i * 17) % kCount;
+            nodes.append(photo(QStringLiteral("p%1").arg(k), 0, QDateTime(), gps("E", 10.0 + k * 0.00006, "N", 1)));
+        }
+        KWSortImageNodes(nodes, kKWImageNodeSortByGPS, kKWImageNodeOrderAscending);
+        for (int i = 0; i < kCount; ++i) {
+            for (int j = i + 1; j < kCount; ++j)
+                ASSERT_LE(KWCompareImageNodes(*nodes.at(i), *nodes.at(j), kKWImageNodeSortByGPS,
+                                              kKWImageNodeOrderAscending), 0)
+                    << names(nodes).join(QLatin1Char(' ')).toStdString() << " (reversed " << reversed << ")";
+        }
     }
 }
 

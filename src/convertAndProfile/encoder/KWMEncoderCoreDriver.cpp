@@ -71,8 +71,11 @@ void Encoder_Init(KWEncoderEventCallback callback, void *userData)
     }
     QB_Encoder_Callback(&Encoder_EventTrampoline);
     {
+        // The cache and the core's own figures both start over: a poll between now and the
+        // start of the run shows zeros, not the previous pass.
         std::lock_guard lock(g_coreMutex);
         g_cache = KWEncodeProgress{};
+        KWQBEncoderResetProgress();
     }
     g_loaded = true;
 }

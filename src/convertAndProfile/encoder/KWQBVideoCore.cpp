@@ -432,6 +432,13 @@ void QB_Encoder_Clear()
         g_state.stopRequested = false;
 }
 
+void KWQBEncoderResetProgress()
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_state.running)
+        g_state.progress = KWEncodeProgress{};
+}
+
 void QB_Encoder_Progress(KWEncodeProgress *progress)
 {
     if (!progress)

@@ -35,6 +35,9 @@ intptr_t QB_Encoder_Entry(int32_t argc, char **argv, int32_t duration);
 // Forgets the last run's length and a stop request that came after it ended; the progress
 // figures stay until the next run starts.
 void QB_Encoder_Clear();
+// Sets the figures to zeros unless a conversion runs: the driver's Encoder_Init does, so that a
+// poll before the next run starts never shows the last run's figures.
+void KWQBEncoderResetProgress();
 // The running conversion's figures: seconds written, frames per second, frames, percent of the
 // run. Zeros before the first status line.
 void QB_Encoder_Progress(KWEncodeProgress *progress);

@@ -11,6 +11,7 @@
 #include "model/KWFileNode.h"
 #include "model/KWMediaNodePredicates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -75,15 +76,18 @@ struct RoadState {
     QString chain;                    // the filter chain; null without one
 };
 
-// S6 and S9: "-ss" START "-t" LENGTH in whole seconds of the chosen track; D becomes the length.
+// S6 and S9: "-ss" START "-t" LENGTH in whole seconds of the chosen track (LENGTH is the whole end
+// second less the whole start second); D becomes the length.
 void appendTrim(const KWVideoArgvPass &pass, RoadState &state)
 {
     const KWNodeSetting &setting = pass.setting();
     const float duration = pass.track().duration();
     if (!setting.trimEnable() || !(duration > 0))
         return;
-    const int start = wholeSeconds(setting.trimStartPercent() * duration);
-    const int length = wholeSeconds((setting.trimEndPercent() - setting.trimStartPercent()) * duration);
+    const qint64 startSeconds = setting.trimStartSeconds(duration);
+    const qint64 endSeconds = setting.trimEndSeconds(duration);
+    const int start = static_cast<int>(std::min<qint64>(startSeconds, 1000000000));
+    const int length = static_cast<int>(std::clamp<qint64>(endSeconds - startSeconds, -1000000000, 1000000000));
     KWArgumentAppend(pass.argument(), "-ss");
     KWArgumentAppendFormat(pass.argument(), "%d", start);
     KWArgumentAppend(pass.argument(), "-t");

@@ -58,7 +58,7 @@ KWArgument *DVD_To_DVD_MainBackup_MKV(ZQBasicMediaNode *item, int titleIndex, KW
     if (trimmed) {
         // The backup starts where the trim does (the length follows from the duration).
         KWArgumentAppend(argument, kKWDVDToMKVStartOption);
-        KWArgumentAppendFormat(argument, "%d", int(setting->trimStartPercent() * float(title.length())));
+        KWArgumentAppendFormat(argument, "%u", setting->trimStartSeconds(title.length()));
     }
     if (!title.audioTracks().isEmpty()) {
         KWArgumentAppend(argument, "-a");
@@ -70,8 +70,12 @@ KWArgument *DVD_To_DVD_MainBackup_MKV(ZQBasicMediaNode *item, int titleIndex, KW
     }
     KWArgumentAppend(argument, "-o");
     KWArgumentAppendText(argument, output);
-    if (trimmed)
-        argument->duration = int((setting->trimEndPercent() - setting->trimStartPercent()) * float(title.length()));
+    if (trimmed) {
+        // Whole end second less whole start second: both read through the setting's rounding.
+        const qint64 start = setting->trimStartSeconds(title.length());
+        const qint64 end = setting->trimEndSeconds(title.length());
+        argument->duration = static_cast<int>(end - start);
+    }
     return KWArgumentFinish(argument, kBuilderName);
 }
 
