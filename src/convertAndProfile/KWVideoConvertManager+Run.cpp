@@ -30,7 +30,6 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <typeinfo>
 
 namespace {
 
@@ -52,6 +51,12 @@ struct KWConvertContext {
     // The driver of the pass in progress, from just after its prepare to just before its finish;
     // progress and stop reach the module only through it.
     const KWEncoderModuleDriver *activeDriver = nullptr;
+    // The item given to KWVideoConverterStart (held by that call) and its title position: the
+    // source of the item snapshot. Only the converting thread reads the item itself.
+    const ZQBasicMediaNode *snapshotItem = nullptr;
+    int32_t snapshotIndex = 0;
+    // What the progress sheet shows of the item; readers get copies.
+    KWConvertItemSnapshot itemSnapshot;
 };
 
 // A DVD item backed up to one ISO image in the open run.
@@ -89,6 +94,25 @@ void setPassCount(int passCount)
     g_context.passCount = passCount;
 }
 
+// Makes the item snapshot again from the item being converted (the converting thread only): a
+// builder has set an output name, or a merge moved to its next part.
+void refreshItemSnapshot()
+{
+    const ZQBasicMediaNode *item;
+    int index;
+    {
+        std::lock_guard lock(g_mutex);
+        item = g_context.snapshotItem;
+        index = g_context.snapshotIndex;
+    }
+    if (!item)
+        return;
+    KWConvertItemSnapshot snapshot = KWConvertItemSnapshotOf(item, index);
+    std::lock_guard lock(g_mutex);
+    if (g_context.snapshotItem == item)
+        g_context.itemSnapshot = std::move(snapshot);
+}
+
 // Mode and expected pass starts are the top-level item's; the parts of a merge leave them.
 void setItemShape(int depth, int mode, int partsTotal)
 {
@@ -123,11 +147,14 @@ std::shared_ptr<KWFileNode> fileItemOf(const std::shared_ptr<ZQBasicMediaNode> &
 {
     if (!item)
         return nullptr;
-    if (typeid(*item) == typeid(KWFileNode))
+    switch (item->nodeKind()) {
+    case ZQNodeKind::File:
         return std::static_pointer_cast<KWFileNode>(item);
-    if (typeid(*item) == typeid(KWGraphicsNode))
-        return static_cast<KWGraphicsNode *>(item.get())->fileNode();
-    return nullptr;
+    case ZQNodeKind::Slideshow:
+        return ZQNodeAs<KWGraphicsNode>(item)->fileNode();
+    default:
+        return nullptr;
+    }
 }
 
 bool isInsideFolder(const QString &path, const QString &folder)
@@ -213,6 +240,8 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
         return kKWVideoConverterFailed;
     }
     const std::unique_ptr<KWArgument, ArgumentDeleter> argument(builder(item, index, options));
+    // The builder has set the output name.
+    refreshItemSnapshot();
     if (KWArgumentLog(argument.get()) != 0)
         return kKWVideoConverterFailed;
 
@@ -374,8 +403,8 @@ int convertDVDTitle(KWDVDNode *dvd, int index, KWConvertOptions options, int dep
 int convertFileItem(ZQBasicMediaNode *item, int index, const KWConvertOptions &options, int depth)
 {
     // Keeps a slideshow's movie item alive for the conversion.
-    const std::shared_ptr<KWFileNode> file = typeid(*item) == typeid(KWGraphicsNode)
-        ? static_cast<KWGraphicsNode *>(item)->fileNode()
+    const std::shared_ptr<KWFileNode> file = item->nodeKind() == ZQNodeKind::Slideshow
+        ? ZQNodeAs<KWGraphicsNode>(item)->fileNode()
         : std::static_pointer_cast<KWFileNode>(item->shared_from_this());
     if (!file) {
         KWLog("The slideshow has no rendered movie; it cannot be converted");
@@ -479,6 +508,7 @@ int mergeFileGroup(KWFileGroupNode *group, int index, const KWConvertOptions &op
     PartFiles parts(partsFolder);
     for (const std::shared_ptr<KWFileNode> &member : std::as_const(members)) {
         group->setPath(member->path());   // the sheet shows the part being converted
+        refreshItemSnapshot();
         int result;
         {
             const MemberOverride override(*member, *group, largest, aspect);
@@ -521,6 +551,7 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
     PartFiles parts(partsFolder);
     const KWDVDTitleList originalTitles = original->titles();
     for (const std::shared_ptr<KWDVDTitle> &title : merge ? titles : titles.mid(0, 1)) {
+        refreshItemSnapshot();
         const qsizetype position = originalTitles.indexOf(title);
         const std::shared_ptr<KWDVDTitleSetting> setting = title->setting();
         const bool keptExpand = setting->autoExpandToProfile();
@@ -553,15 +584,19 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
 int dispatch(ZQBasicMediaNode *item, int index, const KWConvertOptions &options, int depth)
 {
     setModule(kKWEncoderModuleCore);
-    const std::type_info &type = typeid(*item);
-    if (type == typeid(KWDVDNode))
-        return convertDVDTitle(static_cast<KWDVDNode *>(item), index, options, depth);
-    if (type == typeid(KWFileNode) || type == typeid(KWGraphicsNode))
+    switch (item->nodeKind()) {
+    case ZQNodeKind::DVD:
+        return convertDVDTitle(ZQNodeAs<KWDVDNode>(item), index, options, depth);
+    case ZQNodeKind::File:
+    case ZQNodeKind::Slideshow:
         return convertFileItem(item, index, options, depth);
-    if (type == typeid(KWFileGroupNode))
-        return mergeFileGroup(static_cast<KWFileGroupNode *>(item), index, options, depth);
-    if (type == typeid(KWDVDGroupTitle))
-        return mergeDVDTitles(static_cast<KWDVDGroupTitle *>(item), options, depth);
+    case ZQNodeKind::FileGroup:
+        return mergeFileGroup(ZQNodeAs<KWFileGroupNode>(item), index, options, depth);
+    case ZQNodeKind::DVDGroupTitle:
+        return mergeDVDTitles(ZQNodeAs<KWDVDGroupTitle>(item), options, depth);
+    default:
+        break;
+    }
     std::fputs("not implement(check the type of input node)\n", stderr);
     KWLog("not implement(check the type of input node %@); the item fails", describe(item));
     return kKWVideoConverterFailed;
@@ -661,7 +696,10 @@ int KWVideoConverterStart(const std::shared_ptr<ZQBasicMediaNode> &item, int32_t
         g_context.controller = controller;
         g_context.passCount = 1;
         g_context.module = kKWEncoderModuleCore;
+        g_context.snapshotItem = item.get();
+        g_context.snapshotIndex = titleIndex;
     }
+    refreshItemSnapshot();
 
     int result;
     KWConvertOptions options;
@@ -714,6 +752,12 @@ void KWVideoConverterUpdateProgress(KWEncodeProgress *progress)
     *progress = record;
 }
 
+KWConvertItemSnapshot KWVideoConverterCurrentItem()
+{
+    std::lock_guard lock(g_mutex);
+    return g_context.itemSnapshot;
+}
+
 int32_t KWVideoConverterVideoLength()
 {
     std::lock_guard lock(g_mutex);
@@ -728,9 +772,9 @@ bool KWVideoConverterIsRunning()
 
 bool KWVideoConverterBacksUpWholeDisc(const ZQBasicMediaNode *item)
 {
-    if (!item || typeid(*item) != typeid(KWDVDNode))
+    if (!item || item->nodeKind() != ZQNodeKind::DVD)
         return false;
-    const std::shared_ptr<KWProfile> profile = static_cast<const KWDVDNode *>(item)->profile();
+    const std::shared_ptr<KWProfile> profile = ZQNodeAs<KWDVDNode>(item)->profile();
     return profile && passCountOf(profile) == 1 && profile->GlobalID() == kKWISOBackupProfileID;
 }
 

@@ -2,6 +2,7 @@
 // The conversion manager. The functions on profile setting values that it and the builders use
 // live with the profile (KWProfileValues.h).
 
+#include "convertAndProfile/KWConvertItemSnapshot.h"
 #include "convertAndProfile/KWProfileValues.h"
 #include "convertAndProfile/encoder/KWEncodeProgress.h"
 #include "convertAndProfile/encoder/KWMEncoder.h"
@@ -114,6 +115,11 @@ void KWVideoConverterInterrupt();
 // of 0..100 shows the last good one. Between passes and while idle: zeros and the last percent.
 // Reading changes nothing but the remembered last percent.
 void KWVideoConverterUpdateProgress(KWEncodeProgress *progress);
+
+// What the progress sheet shows of the item being converted, copied under the progress lock.
+// The manager makes it when an item starts and again after every builder call (builders set the
+// output name) and when a merge moves to its next part; empty while no item converts.
+KWConvertItemSnapshot KWVideoConverterCurrentItem();
 
 // The encoder core's length figure while it is the current module, else 0.
 int32_t KWVideoConverterVideoLength();

@@ -6,7 +6,11 @@
 //
 // The conversion run (ZQAppController+Convert.cpp): Start opens the progress sheet, whose worker
 // thread runs the job loop convertVideos() over a snapshot of the task list taken at Start; the
-// sheet polls updaterConvert() once a second and Stop calls interruptConvert().
+// sheet polls updaterConvert() once a second and Stop calls interruptConvert(). The run itself is
+// the engine's KWConvertRun; the controller forwards to it and passes what it reports to the
+// sheet.
+
+#include "convertAndProfile/KWConvertRun.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -16,48 +20,17 @@
 #include <QtWidgets/QWidget>
 
 #include <any>
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class KWFileLoader;
-class KWGraphicsNode;
-class KWFileGroupNode;
-class KWProfile;
-class ZQBasicMediaNode;
 class ZQAction;
-class ZQImageEngine;
 class ZQProgressController;
 class ZQPromptController;
 struct KWNotification;
 
-using ZQMediaList = QList<std::shared_ptr<ZQBasicMediaNode>>;
-
-// Phases of a conversion run.
-enum ZQConvertPhase : int32_t {
-    kZQConvertPhaseIdle = 0,
-    kZQConvertPhaseRenderingSlideshow = 1,
-    kZQConvertPhaseConvertingFile = 2,
-    kZQConvertPhaseConvertingDVD = 3,
-};
-
-// Keys of the progress dictionary that updaterConvert() gives the sheet.
-inline const QString kZQEncodeCategoryKey = QStringLiteral("EncodeCategory");
-inline const QString kZQCurrentPercentKey = QStringLiteral("current_percent");
-inline const QString kZQCurrentFPSKey = QStringLiteral("currentFPS");
-inline const QString kZQFrameNumberKey = QStringLiteral("frame_number");
-inline const QString kZQConvertedTimeKey = QStringLiteral("convertedTime");
-inline const QString kZQTotalFramesKey = QStringLiteral("totalFrames");
-inline const QString kZQCurrentFrameKey = QStringLiteral("currentFrame");
-inline const QString kZQCurrentImageKey = QStringLiteral("currentImage");
-
-// Recent-profile list types.
-inline constexpr int kZQRecentDVDProfile = 1;
-inline constexpr int kZQRecentVideoProfile = 2;
-
-class ZQAppController : public QObject {
+class ZQAppController : public QObject, private KWConvertRunObserver {
     Q_OBJECT
 public:
     explicit ZQAppController(QObject *parent = nullptr);
@@ -96,12 +69,6 @@ public:
     void startConvert();
     // The job loop (the sheet's worker thread) over the given items.
     void convertVideos(const ZQMediaList &items);
-    // Renders a slideshow into a movie, and with convert also converts the movie.
-    bool encodeGraphics2QuickTimeMovieEncode2VideoWithAVEncode(const std::shared_ptr<KWGraphicsNode> &item, bool convert);
-    // Renders every slideshow member of the group (without converting).
-    bool convertGrahphicNodeInGroupNode(const std::shared_ptr<KWFileGroupNode> &group);
-    // Thread body: hands the converted MP4 and M4V files that exist to the music library.
-    static void addToAppleiTunesThread(const QStringList &outputPaths);
     // The Stop request (GUI thread).
     void interruptConvert();
     // The progress dictionary, or nothing while idle (GUI thread, once a second).
@@ -114,7 +81,9 @@ public:
     void onFinishedConvertJobs(const KWNotification &notification);
     // True from Start until the sheet closed.
     bool isConverting() const;
-    ZQConvertPhase convertPhase() const { return static_cast<ZQConvertPhase>(m_convertPhase.load()); }
+    ZQConvertPhase convertPhase() const { return m_run.convertPhase(); }
+    // The run the controller drives.
+    KWConvertRun &convertRun() { return m_run; }
 
     // Saves the settings and the recent profiles (quit, and before the computer powers off).
     static void saveSettingsAndRecentProfiles();
@@ -129,9 +98,16 @@ private:
     void beginLoad();
     std::shared_ptr<ZQAction> loadBlocker(void (ZQAppController::*blocker)(const std::any &));
     void addLoadedItem(const std::any &item);
-    void recordRecentProfile(const std::shared_ptr<KWProfile> &profile, int type);
-    void showConvertPageAndWait();
     void stopLoadsAndRuns();
+
+    // What the run reports goes to the sheet (from the run's thread).
+    void convertRunTotalCount(int count) override;
+    void convertRunItemWillConvert(const KWConvertItemSnapshot &item) override;
+    void convertRunItemFailed(bool failed) override;
+    bool convertRunShowsConvertPage() override;
+    void convertRunShowConvertPageAndWait() override;
+    void convertRunShowPhotoPage() override;
+    void convertRunStateChanged(int32_t state) override;
 
     ZQMediaList m_mediaFiles;
     QPointer<QWidget> m_mainWindow;
@@ -140,18 +116,8 @@ private:
     KWFileLoader *m_fileLoader = nullptr;
     bool m_loading = false;
     bool m_listWasEmptyBeforeLoad = false;
-
-    // Run state: the phase and the stop flag are read by the worker and written by the GUI
-    // thread; the slideshow engine is guarded by its mutex.
-    std::atomic<int32_t> m_convertPhase{kZQConvertPhaseIdle};
-    std::atomic<bool> m_stopFlag{false};
-    std::mutex m_engineMutex;
-    std::shared_ptr<ZQImageEngine> m_currentEngine;
-    QString m_runFolder;
+    KWConvertRun m_run{this};
 };
-
-// The run's state callback for KWVideoConverterStart: controller is the ZQAppController.
-void KWConvertStateCallback(void *controller, int32_t state);
 
 // The notification the sheet posts when a run ends: object an int, 1 when an item failed.
 inline const QString kZQProgressDidEndNotification = QStringLiteral("ZQProgressDidEndNotification 8_8");

@@ -6,14 +6,8 @@
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/KWMainThreadGate.h"
 #include "mainwindow/ZQAppController.h"
+#include "convertAndProfile/KWConvertRun.h"
 #include "convertAndProfile/KWVideoConvertManager.h"
-#include "convertAndProfile/ZQProfileParser.h"
-#include "model/KWDVDGroupTitle.h"
-#include "model/KWDVDNode.h"
-#include "model/KWDVDTitle.h"
-#include "model/KWFileGroupNode.h"
-#include "model/KWFileNode.h"
-#include "model/ZQDVDSourceInfo.h"
 #include "platform/KWImageStore.h"
 #include "platform/KWNotificationCenter.h"
 #include "settings/KWAppSetting.h"
@@ -74,17 +68,6 @@ QLabel *valueLabel(QWidget *parent, const QString &text = QString())
     auto *label = new QLabel(text, parent);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;
-}
-
-// The converted range (start, end) in whole seconds of a track or title of length seconds, with
-// the setting's trim.
-std::pair<long long, long long> trimmedRange(double length, const KWBaseEditSetting *setting)
-{
-    const long long whole = static_cast<long long>(length);
-    if (setting && setting->trimEnable())
-        return {static_cast<long long>(length * setting->trimStartPercent()),
-                static_cast<long long>(whole * setting->trimEndPercent())};
-    return {0, whole};
 }
 
 // The sheet ends only with the run: Escape and the window's close button do nothing.
@@ -317,10 +300,10 @@ void ZQProgressController::setStartConvertFailed(bool failed)
     m_convertInitStatus = failed ? 1 : 0;
 }
 
-void ZQProgressController::setInfoWithNode(const std::shared_ptr<ZQBasicMediaNode> &item)
+void ZQProgressController::setInfoWithItem(const KWConvertItemSnapshot &item)
 {
     m_gate->runLater([this, item] {
-        m_mediaNode = item;
+        m_item = item;
         ++m_currentConvertCount;
         m_stateRemain->setText(tr("%1 / %2 Converting").arg(m_currentConvertCount).arg(m_totalConvertCount.load()));
         onConvertStarting();
@@ -409,6 +392,9 @@ void ZQProgressController::updateInfomation()
         return;
     }
     if (category == 1 || category == 2) {
+        const QVariant item = info->value(kZQCurrentItemKey);
+        if (item.canConvert<KWConvertItemSnapshot>())
+            m_item = item.value<KWConvertItemSnapshot>();
         const int percent = info->value(kZQCurrentPercentKey).toInt();
         m_curProgress->setValue(percent);
         setConvertFPS(info->value(kZQCurrentFPSKey).toInt());
@@ -427,73 +413,34 @@ void ZQProgressController::setRange(long long start, long long end)
 
 void ZQProgressController::showItemLines()
 {
-    ZQBasicMediaNode *item = m_mediaNode.get();
-    if (!item)
-        return;
-    switch (item->mediaType()) {
-    case kZQMediaTypeFile: {
-        auto *file = dynamic_cast<KWFileNode *>(item);
-        if (!file)
-            return;
-        const std::shared_ptr<KWNodeSetting> setting = file->setting();
-        const int index = setting ? setting->videoIndex() : 0;
-        const double duration = index >= 0 && index < file->videoTracks().size() && file->videoTracks().at(index)
-                                    ? file->videoTracks().at(index)->duration() : 0.0;
-        const auto [start, end] = trimmedRange(duration, setting.get());
-        m_currentTitle->setText(QFileInfo(file->path()).fileName());
-        m_currentTargetName->setText(QFileInfo(file->outputName()).fileName());
-        setRange(start, end);
+    const QString outputFileName = QFileInfo(m_item.outputName).fileName();
+    switch (m_item.kind) {
+    case KWConvertItemKind::File:
+    case KWConvertItemKind::FileGroup:
+        m_currentTitle->setText(m_item.title);
+        m_currentTargetName->setText(outputFileName);
+        setRange(m_item.startSeconds, m_item.endSeconds);
         break;
-    }
-    case kZQMediaTypeDVDTitle: {
-        auto *title = dynamic_cast<KWDVDTitle *>(item);
-        const auto dvd = title ? std::dynamic_pointer_cast<KWDVDNode>(title->parent()) : nullptr;
-        if (!title || !dvd)
-            return;
-        const QString source = dvd->sourceInfo() ? dvd->sourceInfo()->name() : QString();
-        m_currentTitle->setText(QStringLiteral("%1(%2)").arg(source).arg(title->index() + 1));
-        m_currentTargetName->setText(QFileInfo(title->outputName()).fileName());
-        if (dvd->profile() && dvd->profile()->GlobalID() == kKWISOBackupProfileID) {
+    case KWConvertItemKind::DVDTitle:
+        m_currentTitle->setText(m_item.title);
+        m_currentTargetName->setText(outputFileName);
+        if (m_item.wholeDiscBackup) {
             for (QLabel *label : {m_startTimeLabel, m_endTimeLabel, m_medioDuration, m_converttime})
                 label->setText(kNoRange);
             break;
         }
-        const auto [start, end] = trimmedRange(title->length(), title->setting().get());
-        setRange(start, end);
+        setRange(m_item.startSeconds, m_item.endSeconds);
         break;
-    }
-    case kZQMediaTypeDVDGroupTitle: {
-        auto *merged = dynamic_cast<KWDVDGroupTitle *>(item);
-        if (!merged)
-            return;
-        QStringList numbers;
-        long long total = 0;
-        for (const std::shared_ptr<KWDVDTitle> &title : merged->titles()) {
-            if (!title)
-                continue;
-            numbers.append(QString::number(title->index() + 1));
-            const auto [start, end] = trimmedRange(title->length(), title->setting().get());
-            total += end - start;
-        }
-        const QString source = merged->sourceInfo() ? merged->sourceInfo()->name() : QString();
-        m_currentTitle->setText(QStringLiteral("%1(%2)").arg(source, numbers.join(QLatin1Char(','))));
-        if (!merged->outputName().isEmpty())
-            m_currentTargetName->setText(QFileInfo(merged->outputName()).fileName());
+    case KWConvertItemKind::MergedTitles:
+        // Merged titles have a length but no single range.
+        m_currentTitle->setText(m_item.title);
+        if (!m_item.outputName.isEmpty())
+            m_currentTargetName->setText(outputFileName);
         m_startTimeLabel->setText(kNoRange);
         m_endTimeLabel->setText(kNoRange);
-        m_medioDuration->setText(KWFormatDuration(total));
+        m_medioDuration->setText(KWFormatDuration(m_item.endSeconds - m_item.startSeconds));
         break;
-    }
-    case kZQMediaTypeFileGroup: {
-        auto *group = dynamic_cast<KWFileGroupNode *>(item);
-        if (!group)
-            return;
-        m_currentTitle->setText(QFileInfo(group->path()).fileName());
-        m_currentTargetName->setText(QFileInfo(group->outputName()).fileName());
-        setRange(0, 0);
-        break;
-    }
-    default:
+    case KWConvertItemKind::None:
         break;
     }
 }
@@ -586,7 +533,7 @@ void ZQProgressController::stopProgress()
         m_interrupter();
     m_updateTimer->stop();
     m_isStop = true;
-    m_mediaNode.reset();
+    m_item = KWConvertItemSnapshot{};
     onConvertStoping();
 }
 

@@ -5,11 +5,17 @@
 // (power off, open the output folder). It has two pages: one for file and DVD conversions and
 // one for photo slideshow rendering, switched with a sliding animation.
 //
-// Threads: the sheet lives on the GUI thread. setTotalConvertCount(), setInfoWithNode(),
+// The sheet holds no media item: it shows value snapshots of the item being converted, the one
+// the run hands over when a conversion starts and the fresher one each progress dictionary
+// carries (the manager refreshes it as builders name the output and merges move on).
+//
+// Threads: the sheet lives on the GUI thread. setTotalConvertCount(), setInfoWithItem(),
 // setStartConvertFailed(), showConvertViewView() and converterStateDidChanged() may be called
 // from the worker or an encoder thread; their effect on the widgets takes place on the GUI
 // thread. A worker never waits on a GUI thread that has stopped serving it (see
 // KWMainThreadGate).
+
+#include "convertAndProfile/KWConvertItemSnapshot.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -31,7 +37,6 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QWidget;
-class ZQBasicMediaNode;
 
 // The pages of the sheet.
 inline constexpr int kZQProgressVideoPage = 0;
@@ -56,7 +61,7 @@ public:
 
     // ---- Called by the job loop (any thread) ----
     void setTotalConvertCount(int count);
-    void setInfoWithNode(const std::shared_ptr<ZQBasicMediaNode> &item);
+    void setInfoWithItem(const KWConvertItemSnapshot &item);
     void setStartConvertFailed(bool failed);
     bool startConvertFailed() const { return m_convertInitStatus == 1; }
     // Switches to the video page and waits until it is shown (GUI-thread work).
@@ -79,8 +84,9 @@ public:
     void onConvertStoping();
     void onConvertStopped();
     void cleanAllFieldData();
-    std::shared_ptr<ZQBasicMediaNode> convertingNode() const { return m_mediaNode; }
-    void setConvertingNode(const std::shared_ptr<ZQBasicMediaNode> &item) { m_mediaNode = item; }
+    // The item shown (GUI thread).
+    KWConvertItemSnapshot convertingItem() const { return m_item; }
+    void setConvertingItem(const KWConvertItemSnapshot &item) { m_item = item; }
 
     // Waits for the worker of the last run to end. With abandon, the gate closes first, so a
     // worker waiting on the GUI thread returns at once (quit).
@@ -172,7 +178,7 @@ private:
     bool m_isStop = false;
     std::atomic<bool> m_videoPageShown{true};
     std::atomic<bool> m_running{false};
-    std::shared_ptr<ZQBasicMediaNode> m_mediaNode;
+    KWConvertItemSnapshot m_item;
 
     std::unique_ptr<KWMainThreadGate> m_gate;
     std::thread m_worker;

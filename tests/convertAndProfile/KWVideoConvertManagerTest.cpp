@@ -430,16 +430,30 @@ TEST_F(KWVideoConvertManagerTest, FileGroupConvertsEachMemberWithTheGroupProfile
     const auto firstInfo = first->nodeInfo();
     QStringList shownPaths;
     QList<int> percents;
+    QList<KWConvertItemSnapshot> snapshots;
     {
         std::lock_guard lock(FakeModules::mutex);
         FakeModules::passPercent = 50;
         FakeModules::duringPass = [&] {
             shownPaths.append(group->path());
             percents.append(percentNow());
+            snapshots.append(KWVideoConverterCurrentItem());
         };
     }
 
     ASSERT_EQ(KWVideoConverterStart(group, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
+
+    // The sheet's copy follows the part being converted, and names the output once the merge's
+    // builder has; it is empty once the item ends.
+    ASSERT_EQ(snapshots.size(), 3);
+    for (const KWConvertItemSnapshot &snapshot : std::as_const(snapshots))
+        EXPECT_EQ(snapshot.kind, KWConvertItemKind::FileGroup);
+    EXPECT_EQ(snapshots[0].path, first->path());
+    EXPECT_EQ(snapshots[1].path, second->path());
+    EXPECT_EQ(snapshots[1].title, QFileInfo(second->path()).fileName());
+    EXPECT_EQ(snapshots[2].outputName, group->outputName());
+    EXPECT_FALSE(group->outputName().isEmpty());
+    EXPECT_FALSE(KWVideoConverterCurrentItem().isValid());
 
     EXPECT_EQ(started(), (QList<int>{4, 4, 4}));
     ASSERT_EQ(s_builds.size(), 3);

@@ -124,7 +124,7 @@ TEST_F(ZQProgressControllerGuiTest, ItemLinesOfDVDTitlesMergedTitlesAndISOBackup
     m_sheet.setTotalConvertCount(3);
     m_info = QVariantMap{{kZQEncodeCategoryKey, 2}, {kZQCurrentPercentKey, 10}};
 
-    m_sheet.setInfoWithNode(dvd->titleAtIndex(1));
+    m_sheet.setInfoWithItem(KWConvertItemSnapshotOf(dvd.get(), 1));
     settle();
     m_sheet.updateInfomation();
     EXPECT_EQ(m_sheet.currentTitle()->text(), QStringLiteral("Holiday(2)"));
@@ -134,12 +134,21 @@ TEST_F(ZQProgressControllerGuiTest, ItemLinesOfDVDTitlesMergedTitlesAndISOBackup
     saveScreenshot(m_sheet.progressPanel(), QStringLiteral("progress-video-page"));
     EXPECT_FALSE(m_sheet.stopButton()->isEnabled());
 
+    // The progress dictionary's snapshot is fresher: the output the builder has named since.
+    KWConvertItemSnapshot named = KWConvertItemSnapshotOf(dvd.get(), 1);
+    named.outputName = QStringLiteral("/out/Holiday_2 (1).mp4");
+    m_info->insert(kZQCurrentItemKey, QVariant::fromValue(named));
+    m_sheet.updateInfomation();
+    EXPECT_EQ(m_sheet.currentTargetName()->text(), QStringLiteral("Holiday_2 (1).mp4"));
+    EXPECT_EQ(m_sheet.currentTitle()->text(), QStringLiteral("Holiday(2)"));
+    m_info->remove(kZQCurrentItemKey);
+
     // Titles 1 and 3 merged: their numbers, and the sum of their lengths.
     dvd->titleAtIndex(1)->setIsSelected(false);
     dvd->setMergeIntoOne(true);
     const auto merged = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(dvd);
     ASSERT_TRUE(merged);
-    m_sheet.setInfoWithNode(merged);
+    m_sheet.setInfoWithItem(KWConvertItemSnapshotOf(merged.get(), -1));
     settle();
     m_sheet.updateInfomation();
     EXPECT_EQ(m_sheet.currentTitle()->text(), QStringLiteral("Holiday(1,3)"));
@@ -149,7 +158,7 @@ TEST_F(ZQProgressControllerGuiTest, ItemLinesOfDVDTitlesMergedTitlesAndISOBackup
     // An ISO backup has no range.
     dvd->setMergeIntoOne(false);
     dvd->setProfile(makeManagerProfile(QStringLiteral("DVD_Backup_To_ISO"), kKWISOBackupProfileID));
-    m_sheet.setInfoWithNode(dvd->titleAtIndex(0));
+    m_sheet.setInfoWithItem(KWConvertItemSnapshotOf(dvd.get(), 0));
     settle();
     m_sheet.updateInfomation();
     for (QLabel *label : {m_sheet.startTimeLabel(), m_sheet.endTimeLabel(), m_sheet.medioDuration(), m_sheet.converttime()})
