@@ -22,6 +22,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 
 #include <memory>
 
@@ -78,6 +79,42 @@ inline std::shared_ptr<KWDVDNode> makeManagerDVDItem(const QString &source, int 
     node->setProfile(profile);
     return node;
 }
+
+// A 90 s source whose H.264 encode is still going when a test's Stop comes (made once per
+// process).
+inline QString longConversionSource()
+{
+    static const QString path = [] {
+        const QString file = makeTempDir() + QStringLiteral("/long.mp4");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=90 "
+                                    "-f lavfi -i sine=duration=90 -c:v mpeg4 -q:v 12 -c:a aac -b:a 48k")
+                             .split(QLatin1Char(' '))
+                         << file);
+        ffmpeg.waitForFinished(120000);
+        return file;
+    }();
+    return path;
+}
+
+// Whether ffprobe finds an H.264 video stream; the file's duration in seconds (-1 unknown).
+inline bool probeIsH264(const QString &path, double *seconds)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                            QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("stream=codec_name:format=duration"), QStringLiteral("-of"),
+                                            QStringLiteral("default=nw=1"), path});
+    probe.waitForFinished(30000);
+    const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+    if (seconds) {
+        const qsizetype at = out.indexOf(QLatin1String("duration="));
+        *seconds = at < 0 ? -1 : out.mid(at + 9).section(QLatin1Char('\n'), 0, 0).toDouble();
+    }
+    return out.contains(QLatin1String("codec_name=h264"));
+}
+
 
 // The output folder and the options of the main window for the manager.
 inline void setManagerSettings(const QString &outputFolder, bool safemode = false)

@@ -112,37 +112,6 @@ private:
     int m_passStarts = 0;
 };
 
-// A source long enough that its H.264 encode is still going when Stop comes (made once).
-QString longSource()
-{
-    static const QString path = [] {
-        const QString file = makeTempDir() + QStringLiteral("/long.mp4");
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=90 "
-                                    "-f lavfi -i sine=duration=90 -c:v mpeg4 -q:v 12 -c:a aac -b:a 48k")
-                             .split(QLatin1Char(' '))
-                         << file);
-        ffmpeg.waitForFinished(120000);
-        return file;
-    }();
-    return path;
-}
-
-// Duration in seconds and whether ffprobe finds an H.264 video stream.
-bool isH264(const QString &path, double *seconds)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                            QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                            QStringLiteral("stream=codec_name:format=duration"), QStringLiteral("-of"),
-                                            QStringLiteral("default=nw=1"), path});
-    probe.waitForFinished(30000);
-    const QString out = QString::fromUtf8(probe.readAllStandardOutput());
-    const qsizetype at = out.indexOf(QLatin1String("duration="));
-    *seconds = at < 0 ? -1 : out.mid(at + 9).section(QLatin1Char('\n'), 0, 0).toDouble();
-    return out.contains(QLatin1String("codec_name=h264"));
-}
 
 class KWConvertRunEngineTest : public ::testing::Test {
 protected:
@@ -198,7 +167,7 @@ TEST_F(KWConvertRunEngineTest, ConvertsThenFailsEndingTheRunThenAStopIsNoFailure
     EXPECT_EQ(run.outputs(), QStringList{m_output + QStringLiteral("/good.mp4")});
     EXPECT_EQ(outputs(), QStringList{QStringLiteral("good.mp4")});
     double seconds = 0;
-    EXPECT_TRUE(isH264(m_output + QStringLiteral("/good.mp4"), &seconds));
+    EXPECT_TRUE(probeIsH264(m_output + QStringLiteral("/good.mp4"), &seconds));
     EXPECT_NEAR(seconds, 5.0, 0.6);
     EXPECT_EQ(run.convertPhase(), kZQConvertPhaseIdle);
     EXPECT_TRUE(run.runFolder().isEmpty());
@@ -208,7 +177,7 @@ TEST_F(KWConvertRunEngineTest, ConvertsThenFailsEndingTheRunThenAStopIsNoFailure
     observer.clear();
     const auto first = fileItem(copyOfSmall(QStringLiteral("first.mp4")));
     const auto second = fileItem(copyOfSmall(QStringLiteral("second.mp4")));
-    const auto stopped = fileItem(longSource());
+    const auto stopped = fileItem(longConversionSource());
     const auto after = fileItem(copyOfSmall(QStringLiteral("after.mp4")));
     ASSERT_TRUE(first && second && stopped && after);
     run.prepare();
@@ -293,7 +262,7 @@ TEST_F(KWConvertRunEngineTest, ItemSnapshotReadInATightLoopWhileAGroupAndMergedT
     ASSERT_EQ(run.outputs().size(), 2);
     EXPECT_TRUE(groupOutputs.contains(group->outputName()));
     double seconds = 0;
-    EXPECT_TRUE(isH264(group->outputName(), &seconds));
+    EXPECT_TRUE(probeIsH264(group->outputName(), &seconds));
     EXPECT_NEAR(seconds, 10.0, 1.0);
     EXPECT_TRUE(QFile::exists(run.outputs().at(1)));
     EXPECT_GT(QFileInfo(run.outputs().at(1)).size(), 0);

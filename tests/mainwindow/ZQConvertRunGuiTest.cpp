@@ -40,35 +40,7 @@ bool isPlayableH264(const QString &path, double *seconds = nullptr)
                                             QStringLiteral("-")});
     if (!decode.waitForFinished(60000) || decode.exitStatus() != QProcess::NormalExit || decode.exitCode() != 0)
         return false;
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                            QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                            QStringLiteral("stream=codec_name:format=duration"), QStringLiteral("-of"),
-                                            QStringLiteral("default=nw=1"), path});
-    probe.waitForFinished(30000);
-    const QString out = QString::fromUtf8(probe.readAllStandardOutput());
-    if (seconds) {
-        const qsizetype at = out.indexOf(QLatin1String("duration="));
-        *seconds = at < 0 ? -1 : out.mid(at + 9).section(QLatin1Char('\n'), 0, 0).toDouble();
-    }
-    return out.contains(QLatin1String("codec_name=h264"));
-}
-
-// A source long enough that its H.264 encode takes several seconds (made once per process).
-QString longSource()
-{
-    static const QString path = [] {
-        const QString file = makeTempDir() + QStringLiteral("/long.mp4");
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=90 "
-                                    "-f lavfi -i sine=duration=90 -c:v mpeg4 -q:v 12 -c:a aac -b:a 48k")
-                             .split(QLatin1Char(' '))
-                         << file);
-        ffmpeg.waitForFinished(120000);
-        return file;
-    }();
-    return path;
+    return probeIsH264(path, seconds);
 }
 
 class ZQConvertRunGuiTest : public ::testing::Test {
@@ -205,7 +177,7 @@ TEST_F(ZQConvertRunGuiTest, FailingItemEndsTheRunWithTheAlertAndKeepsEarlierOutp
 
 TEST_F(ZQConvertRunGuiTest, StopEndsTheRunWithinTwoSecondsWithoutTheAlert)
 {
-    const auto item = fileItem(longSource());
+    const auto item = fileItem(longConversionSource());
     const auto next = fileItem(copyOfSmall(makeTempDir(), QStringLiteral("next.mp4")));
     ASSERT_TRUE(item && next);
     m_controller->mediaFiles() = {item, next};
@@ -312,7 +284,7 @@ TEST_F(ZQConvertRunGuiTest, WhenDoneOptionsPowerOffAfterSavingAndOpenTheFolder)
 
 TEST_F(ZQConvertRunGuiTest, QuitDuringARunEndsCleanly)
 {
-    const auto item = fileItem(longSource());
+    const auto item = fileItem(longConversionSource());
     ASSERT_TRUE(item);
     m_controller->mediaFiles() = {item};
     m_controller->startConvertProgressView();
