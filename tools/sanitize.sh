@@ -23,9 +23,11 @@ SUPPRESSIONS=$ROOT/tools/sanitize-lsan.supp
 
 FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
+# fast_unwind_on_malloc=0: libraries built without frame pointers (libdvdread) would cut a leak's
+# stack at their own frame, and the suppression file names our frame below it.
 # The same environment for the build (the generators run then), for the test discovery that
 # runs each test program before its tests (gtest_discover_tests, PRE_TEST) and for the tests.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:log_path=$LOG_DIR/asan:log_exe_name=1"
+export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:log_path=$LOG_DIR/asan:log_exe_name=1"
 export LSAN_OPTIONS="suppressions=$SUPPRESSIONS:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$LOG_DIR/ubsan:log_exe_name=1"
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$ROOT")}
