@@ -44,11 +44,8 @@ KWConvertItemSnapshot fileSnapshot(const KWFileNode &file)
     snapshot.path = file.path();
     snapshot.title = QFileInfo(snapshot.path).fileName();
     snapshot.outputName = file.outputName();
-    const std::shared_ptr<KWNodeSetting> setting = file.setting();
-    const int index = setting ? setting->videoIndex() : 0;
-    const auto &tracks = file.videoTracks();
-    const double duration = index >= 0 && index < tracks.size() && tracks.at(index) ? tracks.at(index)->duration() : 0.0;
-    setRange(snapshot, duration, setting.get());
+    const std::shared_ptr<KWTVideo> track = file.selectedVideoTrack();
+    setRange(snapshot, track ? track->duration() : 0.0, file.setting().get());
     return snapshot;
 }
 
