@@ -3,6 +3,7 @@
 #include "Utilities/KWLog.h"
 #include "Utilities/ZQAction.h"
 #include "mainwindow/KWFileLoader.h"
+#include "mainwindow/KWWindow.h"
 #include "mainwindow/ZQProgressController.h"
 #include "mainwindow/ZQPromptController.h"
 #include "convertAndProfile/KWProfileManager.h"
@@ -10,6 +11,7 @@
 #include "platform/KWNotificationCenter.h"
 #include "settings/KWSetting.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 ZQAppController::ZQAppController(QObject *parent)
@@ -37,7 +39,32 @@ KWFileLoader *ZQAppController::fileLoader()
     return m_fileLoader;
 }
 
+// ---- Launch ----
+
+void ZQAppController::onApplicationDidFinishLaunching()
+{
+    if (!m_mainWindow) {
+        auto *window = new KWWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->setWindowTitle(QStringLiteral("Velmora"));
+        m_mainWindow = window;
+    }
+    m_mainWindow->show();
+}
+
 // ---- Adding media ----
+
+void ZQAppController::addFilesFromContentOfFilesWithDelay(const QStringList &paths)
+{
+    QTimer::singleShot(750, this, [this, paths] { addFilesFromContentOfFiles(paths); });
+}
+
+void ZQAppController::addFilesFromContentOfFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    addDroppedFiles(paths);
+}
 
 void ZQAppController::beginLoad()
 {

@@ -46,7 +46,15 @@ public:
     ZQPromptController *promptController() const { return m_promptController; }
     KWFileLoader *fileLoader();
 
+    // ---- Launch ----
+    // Builds and shows the main window (a KWWindow) when there is none.
+    void onApplicationDidFinishLaunching();
+
     // ---- Adding media ----
+    // Paths handed over on the command line or by a tool window: added 0.75 s later.
+    void addFilesFromContentOfFilesWithDelay(const QStringList &paths);
+    // Probes the paths on the loader's worker and adds every video item in order.
+    void addFilesFromContentOfFiles(const QStringList &paths);
     // Each records whether the task list was empty, then starts the loader on the main window.
     void addVideosWithOpenPanel();
     void addPhotosWithOpenPanel();
