@@ -1,33 +1,104 @@
+#include "mainwindow/KWApplicationLanguage.h"
+#include "mainwindow/KWQuitSignals.h"
+#include "mainwindow/KWSingleInstance.h"
+#include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZelkVideoConverterAppDelegate.h"
 
-#include "Utilities/KWLog.h"
+#include "platform/KWUserDefaults.h"
 
-#include <QtCore/QTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Qt's own command-line options that take a value: their value is no path either.
+bool takesValue(const char *option)
+{
+    static const char *const options[] = {"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+                                          "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-display",
+                                          "-geometry", "-title", "-style", "-stylesheet", "-session"};
+    for (const char *known : options) {
+        if (std::strcmp(option, known) == 0 || (option[0] == '-' && std::strcmp(option + 1, known) == 0))
+            return true;
+    }
+    return false;
+}
+
+// The paths on the command line (the files handed over), absolute and clean; options start
+// with "-".
+QStringList commandLinePaths(int argc, char **argv)
+{
+    QStringList paths;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        if (!optionsEnded && std::strcmp(argument, "--") == 0) {
+            optionsEnded = true;
+        } else if (!optionsEnded && argument[0] == '-') {
+            if (takesValue(argument))
+                ++i;
+        } else {
+            paths.append(QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(argument)).absoluteFilePath()));
+        }
+    }
+    return paths;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication::setOrganizationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+
+    // A running instance takes this start's files (or comes to the front) and this start ends.
+    const QStringList paths = commandLinePaths(argc, argv);
+    KWSingleInstance instance;
+    QString why;
+    switch (instance.claimOrHandOver(paths, &why)) {
+    case KWSingleInstance::Start::HandedOver:
+        return 0;
+    case KWSingleInstance::Start::Failed:
+        std::fprintf(stderr, "Velmora: cannot hand the files over to the running instance: %s\n", qPrintable(why));
+        return 1;
+    case KWSingleInstance::Start::Primary:
+        if (!why.isEmpty())
+            std::fprintf(stderr, "Velmora: runs without taking files from other starts: %s\n", qPrintable(why));
+        break;
+    }
+
+    KWSetupApplicationLanguage();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    KWInstallTranslators(app, KWUserDefaults::standardUserDefaults().appleLanguages().value(0));
 
+    ZQAppController controller;
     ZelkVideoConverterAppDelegate delegate;
+    delegate.setAppController(&controller);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      &ZelkVideoConverterAppDelegate::applicationWillTerminate);
 
-    if (!delegate.applicationDidFinishLaunching()) {
-        // A damaged installation: the alert was shown; end as a normal quit would.
-        delegate.applicationWillTerminate();
-        return 1;
-    }
+    KWQuitSignals quitSignals;
+    QObject::connect(&quitSignals, &KWQuitSignals::quitRequested, &delegate, &ZelkVideoConverterAppDelegate::terminate);
 
-    // The main window does not exist yet: say so and quit normally.
-    const char message[] = "Velmora: the launch steps ran; the main window is not built yet.";
-    std::fprintf(stderr, "%s\n", message);
-    KWLog("%s", message);
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    instance.listen();
+    QObject::connect(&instance, &KWSingleInstance::filesHandedOver, &delegate,
+                     &ZelkVideoConverterAppDelegate::applicationOpenFiles);
+    QObject::connect(&instance, &KWSingleInstance::raiseRequested, &delegate,
+                     &ZelkVideoConverterAppDelegate::raiseMainWindow);
+
+    if (!paths.isEmpty())
+        delegate.applicationOpenFiles(paths);
+    if (!delegate.applicationDidFinishLaunching()) {
+        // A damaged installation: its alert is open and ends the loop when dismissed.
+        if (QApplication::topLevelWidgets().isEmpty()) {
+            delegate.applicationWillTerminate();
+            return 1;
+        }
+    }
     return app.exec();
 }

@@ -3,42 +3,95 @@
 #include "Utilities/KWLog.h"
 #include "Utilities/Utilities.h"
 #include "convertAndProfile/KWProfileManager.h"
+#include "mainwindow/KWApplicationLanguage.h"
+#include "mainwindow/ZQAppController.h"
 #include "platform/KWBundle.h"
 #include "platform/KWNotificationCenter.h"
+#include "platform/KWPlayerProcessRegistry.h"
 #include "platform/KWTemporaryFolder.h"
 #include "platform/KWUserDefaults.h"
 #include "settings/KWSetting.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+#include <QtCore/QTimer>
+#include <QtGui/QAction>
+#include <QtGui/QKeySequence>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
 namespace {
 
-// The damaged-installation alert; "Download Now" opens the maker's download page.
+// The damaged-installation alert; "Download Now" opens the maker's download page. Dismissing it
+// ends the application with status 1.
 void showDamagedAlert(const QString &applicationName)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    QMessageBox box;
-    box.setIcon(QMessageBox::Critical);
-    box.setText(KWProfileManager::damagedAlertMessage(applicationName));
-    box.setInformativeText(KWProfileManager::damagedAlertInformativeText(applicationName));
-    QPushButton *download = box.addButton(QObject::tr("Download Now"), QMessageBox::AcceptRole);
-    box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(download);
-    box.exec();
-    if (box.clickedButton() == download)
-        KWOpenURLInBrowser(KWProfileManager::downloadPageAddress());
+    auto *box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("damagedAlert"));
+    box->setIcon(QMessageBox::Critical);
+    box->setText(KWProfileManager::damagedAlertMessage(applicationName));
+    box->setInformativeText(KWProfileManager::damagedAlertInformativeText(applicationName));
+    QPushButton *download = box->addButton(QObject::tr("Download Now"), QMessageBox::AcceptRole);
+    box->addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(download);
+    QObject::connect(box, &QDialog::finished, box, [box, download] {
+        if (box->clickedButton() == download)
+            KWOpenURLInBrowser(KWProfileManager::downloadPageAddress());
+        QCoreApplication::exit(1);
+    });
+    box->open();
+}
+
+QString storedLanguageChoice()
+{
+    const QString stored = KWUserDefaults::standardUserDefaults().stringForKey(kAppCustomizeLanguage);
+    return stored.isEmpty() ? kKWDefaultLanguageCode : stored;
+}
+
+bool startDetached(const QString &program, const QStringList &arguments)
+{
+    return QProcess::startDetached(program, arguments);
 }
 
 } // namespace
 
-QString ZelkVideoConverterAppDelegate::homePageAddress()
+ZelkVideoConverterAppDelegate::ZelkVideoConverterAppDelegate(QObject *parent)
+    : QObject(parent)
+    , m_relauncher(startDetached)
 {
-    const QString stored = KWUserDefaults::standardUserDefaults().stringForKey(kKWHomePageURLKey);
-    return stored.isEmpty() ? kKWHomePageDefaultURL : stored;
 }
+
+ZelkVideoConverterAppDelegate::~ZelkVideoConverterAppDelegate()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+QString ZelkVideoConverterAppDelegate::homePageAddress(bool japanese)
+{
+    const KWUserDefaults &defaults = KWUserDefaults::standardUserDefaults();
+    const QString stored = defaults.stringForKey(japanese ? kKWHomePageJapaneseURLKey : kKWHomePageURLKey);
+    if (!stored.isEmpty())
+        return stored;
+    return japanese ? kKWHomePageJapaneseDefaultURL : kKWHomePageDefaultURL;
+}
+
+QString ZelkVideoConverterAppDelegate::buildDateString(const char *date, const char *time)
+{
+    QString day = QString::fromLatin1(date);
+    day.replace(QStringLiteral("  "), QStringLiteral("-"));
+    day.replace(QLatin1Char(' '), QLatin1Char('-'));
+    return day + QLatin1Char(' ') + QString::fromLatin1(time);
+}
+
+// ---- Launch and quit ----
 
 bool ZelkVideoConverterAppDelegate::applicationDidFinishLaunching()
 {
@@ -46,17 +99,223 @@ bool ZelkVideoConverterAppDelegate::applicationDidFinishLaunching()
     if (!KWProfileManager::checkWhetherAppDamaged())
         return false;
 
-    if (KWSetting::shareSetting()->firstRun())
-        KWOpenURLInBrowser(homePageAddress());
+    if (KWSetting::shareSetting()->firstRun()) {
+        const bool japanese = KWUserDefaults::standardUserDefaults().appleLanguages().value(0) == QLatin1String("ja");
+        KWOpenURLInBrowser(homePageAddress(japanese));
+    }
     KWCreateDirectory(KWApplicationSupportPath());
-    KWLog("BUILD DATE:%@", QStringLiteral(__DATE__ " " __TIME__));
+
+    if (!m_appController) {
+        KWLog("The launch has no main window controller.");
+        return false;
+    }
+    m_appController->onApplicationDidFinishLaunching();
+    // The controller builds the main window; it then follows the pointer (mouse-moved events)
+    // and closing it quits.
+    m_window = qobject_cast<QMainWindow *>(m_appController->mainWindow());
+    if (m_window) {
+        m_window->setMouseTracking(true);
+        m_window->installEventFilter(this);
+        buildApplicationMenus();
+    }
+
+    if (!m_remoteContentFile.isEmpty())
+        m_appController->addFilesFromContentOfFilesWithDelay(m_remoteContentFile);
+    m_remoteContentFile.clear();
+    m_isApplicationFinishedLanch = true;
+    resetMenuBarItemCurrentName();
+    KWLog("BUILD DATE:%@", buildDateString(__DATE__, __TIME__));
     return true;
 }
 
 void ZelkVideoConverterAppDelegate::applicationWillTerminate()
 {
-    KWSetting::shareSetting()->save();
-    KWProfileManager::profileManager()->synchronize();
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    setBugReportFlagWhenTerminate();
+    if (m_appController)
+        m_appController->onApplicationWillTerminate();
+    else
+        ZQAppController::saveSettingsAndRecentProfiles();
+    // Only the player processes this program started, each waited for.
+    KWKillAllPlayerProcesses();
     KWNotificationCenter::defaultCenter().post(kKWApplicationWillTerminateNotification);
     KWTemporaryFolder::cleanup();
+}
+
+void ZelkVideoConverterAppDelegate::terminate()
+{
+    if (m_terminator)
+        m_terminator();
+    else
+        QCoreApplication::exit(0);
+}
+
+bool ZelkVideoConverterAppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close) {
+        // Decided once the window handled the event: a close it ignored keeps the program.
+        QTimer::singleShot(0, this, [this] {
+            if (m_window && !m_window->isVisible() && applicationShouldTerminateAfterLastWindowClosed())
+                terminate();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ZelkVideoConverterAppDelegate::setBugReportFlagWhenTerminate()
+{
+    KWUserDefaults &defaults = KWUserDefaults::standardUserDefaults();
+    defaults.setObject(kKWDidSafeTerminateKey, false);
+    defaults.synchronize();
+}
+
+// ---- Files handed over ----
+
+bool ZelkVideoConverterAppDelegate::applicationOpenFile(const QString &path)
+{
+    return KWIsSupportedVideoFile(path);
+}
+
+void ZelkVideoConverterAppDelegate::applicationOpenFiles(const QStringList &paths)
+{
+    if (!m_isApplicationFinishedLanch || !m_appController) {
+        m_remoteContentFile = paths;
+        return;
+    }
+    m_appController->addFilesFromContentOfFilesWithDelay(paths);
+}
+
+void ZelkVideoConverterAppDelegate::raiseMainWindow()
+{
+    QWidget *front = m_window;
+    if (!front || !front->isVisible()) {
+        // During a flip or while a tool window replaces the main window, that window comes up.
+        front = QApplication::activeWindow();
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!front && widget->isVisible() && widget->isWindow())
+                front = widget;
+        }
+    }
+    if (!front)
+        return;
+    if (front->isMinimized())
+        front->showNormal();
+    front->raise();
+    front->activateWindow();
+}
+
+// ---- Menus and language ----
+
+void ZelkVideoConverterAppDelegate::buildApplicationMenus()
+{
+    if (!m_window || m_helpMenu)
+        return;
+    QMenuBar *bar = m_window->menuBar();
+    auto *applicationMenu = new QMenu(bar);
+    applicationMenu->setObjectName(QStringLiteral("applicationMenu"));
+    m_aboutItem = applicationMenu->addAction(QString());
+    m_aboutItem->setObjectName(QStringLiteral("aboutMainMenuBarItem"));
+    // The about sheet comes with its own window later.
+    m_aboutItem->setEnabled(false);
+    applicationMenu->addSeparator();
+    m_hideItem = applicationMenu->addAction(QString());
+    m_hideItem->setObjectName(QStringLiteral("hiddenMainMenuBarItem"));
+    m_hideItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
+    connect(m_hideItem, &QAction::triggered, this, [this] {
+        if (m_window)
+            m_window->showMinimized();
+    });
+    applicationMenu->addSeparator();
+    m_quitItem = applicationMenu->addAction(QString());
+    m_quitItem->setObjectName(QStringLiteral("quiteMainMenuBarItem"));
+    m_quitItem->setShortcut(QKeySequence::Quit);
+    connect(m_quitItem, &QAction::triggered, this, &ZelkVideoConverterAppDelegate::terminate);
+    const QList<QAction *> existing = bar->actions();
+    bar->insertMenu(existing.isEmpty() ? nullptr : existing.first(), applicationMenu);
+
+    m_helpMenu = bar->addMenu(tr("Help"));
+    m_helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    m_helpItem = m_helpMenu->addAction(QString());
+    m_helpItem->setObjectName(QStringLiteral("helpMainMenuBarItem"));
+    m_helpItem->setShortcut(QKeySequence::HelpContents);
+    connect(m_helpItem, &QAction::triggered, this, &ZelkVideoConverterAppDelegate::openHelpDocument);
+}
+
+void ZelkVideoConverterAppDelegate::resetMenuBarItemCurrentName()
+{
+    const QString name = KWBundleName();
+    if (auto *applicationMenu = m_aboutItem ? qobject_cast<QMenu *>(m_aboutItem->parent()) : nullptr)
+        applicationMenu->setTitle(name);
+    if (m_aboutItem)
+        m_aboutItem->setText(tr("About %1").arg(name));
+    if (m_hideItem)
+        m_hideItem->setText(tr("Hide %1").arg(name));
+    if (m_quitItem)
+        m_quitItem->setText(tr("Quit %1").arg(name));
+    if (m_helpItem)
+        m_helpItem->setText(tr("%1 Help").arg(name));
+
+    if (!m_helpMenu)
+        return;
+    delete m_languageMenu;
+    m_launchLanguageChoice = storedLanguageChoice();
+    m_languageMenu = new QMenu(tr("Language"), m_helpMenu);
+    m_languageMenu->setObjectName(QStringLiteral("languageMenu"));
+    const QStringList &codes = KWApplicationLanguageCodes();
+    for (int tag = 0; tag < codes.size(); ++tag) {
+        QAction *item = m_languageMenu->addAction(KWLanguageMenuTitle(codes.at(tag)));
+        item->setData(tag);
+        item->setCheckable(true);
+        item->setChecked(codes.at(tag) == m_launchLanguageChoice);
+        connect(item, &QAction::triggered, this, [this, item, tag] {
+            // The check mark keeps showing the language of this run until the next start.
+            item->setChecked(KWApplicationLanguageCodeForTag(tag) == m_launchLanguageChoice);
+            onAppLanguageChanged(tag);
+        });
+    }
+    m_helpMenu->addMenu(m_languageMenu);
+}
+
+void ZelkVideoConverterAppDelegate::onAppLanguageChanged(int tag)
+{
+    if (KWApplicationLanguageCodeForTag(tag).isNull() || m_restartAlert)
+        return;
+    auto *box = new QMessageBox(m_window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("languageRestartAlert"));
+    box->setIcon(QMessageBox::Question);
+    box->setText(tr("Are your sure you want to restart the application now?"));
+    box->setInformativeText(tr("Language changes take effect in application the next time you open it."));
+    box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Cancel);
+    connect(box, &QDialog::finished, this, [this, box, tag] {
+        onLanguageAnswer(tag, box->clickedButton() == box->button(QMessageBox::Ok));
+    });
+    m_restartAlert = box;
+    box->open();
+}
+
+void ZelkVideoConverterAppDelegate::onLanguageAnswer(int tag, bool restart)
+{
+    KWUserDefaults &defaults = KWUserDefaults::standardUserDefaults();
+    defaults.setObject(kAppCustomizeLanguage, KWApplicationLanguageCodeForTag(tag));
+    defaults.synchronize();
+    if (!restart)
+        return;
+    const QString relauncher = KWBundleBinPath(kKWRelauncherProgram);
+    const QStringList arguments = {QCoreApplication::applicationFilePath(),
+                                   QString::number(QCoreApplication::applicationPid())};
+    if (!m_relauncher(relauncher, arguments)) {
+        KWLog("Cannot start %@: the new language applies at the next start.", relauncher);
+        return;
+    }
+    terminate();
+}
+
+void ZelkVideoConverterAppDelegate::openHelpDocument()
+{
+    KWOpenOnlineGuide();
 }

@@ -1,0 +1,26 @@
+#pragma once
+// SIGTERM and SIGINT ask the application to quit: the handler writes one byte into a socket pair
+// (all a signal handler may safely do) and the GUI thread, woken by a socket notifier, emits
+// quitRequested(). Whoever receives it runs the normal quit sequence.
+
+#include <QtCore/QObject>
+
+class QSocketNotifier;
+
+class KWQuitSignals : public QObject {
+    Q_OBJECT
+public:
+    // Installs the handlers; one instance per process.
+    explicit KWQuitSignals(QObject *parent = nullptr);
+    // Puts the default handlers back.
+    ~KWQuitSignals() override;
+
+Q_SIGNALS:
+    // The signal number that arrived (SIGTERM or SIGINT).
+    void quitRequested(int signalNumber);
+
+private:
+    void readSignals();
+
+    QSocketNotifier *m_notifier = nullptr;
+};
