@@ -11,7 +11,7 @@ PACKAGES=(
   libplist-dev libexiv2-dev libavformat-dev libavcodec-dev libavutil-dev
   ffmpeg mencoder mplayer atomicparsley genisoimage dvdauthor mkvtoolnix
   iso-codes xvfb fonts-liberation2 fonts-wqy-zenhei exiv2
-  qt6-translations-l10n xdotool imagemagick
+  qt6-translations-l10n xdotool imagemagick libx11-dev
 )
 
 missing=()

@@ -174,6 +174,11 @@ KWSingleInstance::Start KWSingleInstance::claimOrHandOver(const QStringList &pat
             *message = why;
         return Start::Primary;
     }
+    if (size_t(QFile::encodeName(socketPath()).size()) >= sizeof(sockaddr_un::sun_path)) {
+        if (message)
+            *message = QStringLiteral("the socket path is too long: %1").arg(socketPath());
+        return Start::Primary;
+    }
     QStringList absolute;
     for (const QString &path : paths)
         absolute.append(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));

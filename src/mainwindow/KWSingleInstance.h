@@ -36,7 +36,8 @@ public:
 
     // Runs before the application object exists (no event loop needed): hands the paths to a
     // running instance, or claims the running role. Relative paths are made absolute against
-    // the current folder first. On Failed, *message says why.
+    // the current folder first. On Failed, *message says why; on Primary it says why this
+    // start cannot take hand-overs (no private folder, a socket path too long), if so.
     Start claimOrHandOver(const QStringList &paths, QString *message = nullptr);
     // The primary listens (needs the application object). False when it cannot; the program
     // then runs on without taking hand-overs.

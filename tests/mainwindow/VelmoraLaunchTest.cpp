@@ -1,53 +1,282 @@
-// Starts the real program twice in a fresh home folder: the launch steps run, the log is
-// written, and the second start keeps the first run's log beside its own.
+// Starts the real program under a private X server (Xvfb) in a fresh home folder: it keeps its
+// main window open after the launch steps; closing the window, SIGTERM and SIGINT end it with
+// status 0 after the quit sequence; a second start hands its file to the first and ends.
 
 #include "platform/KWBundle.h"
+#include "platform/KWUserDefaults.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
 
-using velmora::test::makeTempDir;
-using velmora::test::readFile;
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+using namespace velmora::test;
 
 namespace {
 
-int runProgram(const QString &home, QString *errors)
+constexpr int kLaunchTimeoutMs = 60000;
+
+// Sends the window manager's close request (WM_DELETE_WINDOW) to a window, as a close button
+// would; defined at the end of the file, after the X11 header.
+bool sendWindowClose(const QByteArray &display, unsigned long window);
+
+// A private X server on the first free display (Xvfb picks it and reports it through a pipe).
+class XServer {
+public:
+    XServer()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (program.isEmpty())
+            return;
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return;
+        ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+        const QByteArray path = QFile::encodeName(program);
+        const QByteArray fd = QByteArray::number(pipeFds[1]);
+        const char *arguments[] = {"Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x800x24",
+                                   "-nolisten", "tcp", nullptr};
+        if (::posix_spawn(&m_pid, path.constData(), nullptr, nullptr, const_cast<char **>(arguments), environ) != 0)
+            m_pid = -1;
+        ::close(pipeFds[1]);
+        QByteArray number;
+        char c;
+        while (m_pid > 0 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n')
+            number.append(c);
+        ::close(pipeFds[0]);
+        if (!number.isEmpty())
+            m_display = ':' + number;
+    }
+    ~XServer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    static bool available() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
+    QByteArray display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    QByteArray m_display;
+};
+
+class VelmoraLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!XServer::available())
+            GTEST_SKIP() << "Xvfb is not installed: the program needs an X server";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is missing";
+        m_server = std::make_unique<XServer>();
+        ASSERT_FALSE(m_server->display().isEmpty()) << "Xvfb did not start";
+        m_home = makeTempDir();
+        // A short private runtime folder: socket paths have a length limit.
+        QByteArray runtimeTemplate = QFile::encodeName(QDir::tempPath()) + "/rt-XXXXXX";
+        ASSERT_NE(::mkdtemp(runtimeTemplate.data()), nullptr);
+        const QString runtime = QFile::decodeName(runtimeTemplate);
+
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("HOME"), m_home);
+        m_environment.remove(QStringLiteral("XDG_DATA_HOME"));
+        m_environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        m_environment.remove(QStringLiteral("VELMORA_BUNDLE_PATH"));   // found from the executable itself
+        m_environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        m_environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_server->display()));
+    }
+
+    void TearDown() override
+    {
+        for (QProcess *process : {&m_first, &m_second}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        m_server.reset();
+    }
+
+    QString logPath() const { return m_home + QStringLiteral("/.local/share/Quorvane/Velmora/Velmora.log"); }
+    QString previousLogPath() const
+    {
+        return m_home + QStringLiteral("/.local/share/Quorvane/Velmora/Velmora-previous.log");
+    }
+    QString settingsPath() const { return m_home + QStringLiteral("/.config/Quorvane/Velmora.conf"); }
+
+    void start(QProcess &process, const QStringList &arguments = {})
+    {
+        process.setProcessEnvironment(m_environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(KWBundleBinPath(QStringLiteral("Velmora")), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // Starts the program and waits for the last launch step's log line and its mapped window.
+    void launch(QProcess &process)
+    {
+        start(process);
+        ASSERT_TRUE(waitFor([&] { return readFile(logPath()).contains("BUILD DATE:"); }, kLaunchTimeoutMs))
+            << process.readAll().toStdString();
+        m_window = visibleWindow();
+        ASSERT_NE(m_window, 0ul);
+    }
+
+    // xdotool search --sync --onlyvisible: the first visible window named Velmora.
+    unsigned long visibleWindow()
+    {
+        QProcess search;
+        search.setProcessEnvironment(m_environment);
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                 QStringLiteral("^Velmora$")});
+        if (!search.waitForFinished(kLaunchTimeoutMs)) {
+            search.kill();
+            search.waitForFinished();
+            return 0;
+        }
+        return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).value(0).toULong();
+    }
+
+    // Waits for the program to end; its exit status, or -1 when it crashed or did not end.
+    static int exitStatus(QProcess &process)
+    {
+        if (!process.waitForFinished(kLaunchTimeoutMs))
+            return -1;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // The quit sequence ran: the settings archive and the clean-quit flag are written.
+    void expectQuitSequenceRan()
+    {
+        KWUserDefaults stored(settingsPath());
+        EXPECT_TRUE(stored.hasStoredValue(QStringLiteral("kApplicationSetting002")));
+        EXPECT_TRUE(stored.hasStoredValue(QStringLiteral("keyZelkConvertDidSafeTerminate_0.0")));
+        EXPECT_FALSE(stored.boolForKey(QStringLiteral("keyZelkConvertDidSafeTerminate_0.0")));
+    }
+
+    std::unique_ptr<XServer> m_server;
+    QString m_home;
+    QProcessEnvironment m_environment;
+    QProcess m_first;
+    QProcess m_second;
+    unsigned long m_window = 0;
+};
+
+TEST_F(VelmoraLaunchTest, KeepsItsWindowOpenAndQuitsWhenTheWindowCloses)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.remove(QStringLiteral("XDG_DATA_HOME"));
-    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-    env.remove(QStringLiteral("VELMORA_BUNDLE_PATH"));   // found from the executable itself
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.start(KWBundleBinPath(QStringLiteral("Velmora")), {});
-    if (!process.waitForFinished(30000))
-        return -1;
-    *errors = QString::fromUtf8(process.readAllStandardError());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    launch(m_first);
+    // The launch ends with the build date, as Mmm-d-yyyy hh:mm:ss.
+    const QByteArray log = readFile(logPath());
+    const QRegularExpression buildDate(
+        QStringLiteral("\\[Velmora\\]: BUILD DATE:[A-Z][a-z]{2}-[1-9][0-9]?-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\n"));
+    EXPECT_TRUE(buildDate.match(QString::fromUtf8(log)).hasMatch()) << log.toStdString();
+
+    // Still running a second later, its window mapped.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(m_first.state(), QProcess::Running) << m_first.readAll().toStdString();
+    EXPECT_EQ(visibleWindow(), m_window);
+
+    ASSERT_TRUE(sendWindowClose(m_server->display(), m_window));
+    EXPECT_EQ(exitStatus(m_first), 0) << m_first.readAll().toStdString();
+    expectQuitSequenceRan();
 }
 
-TEST(VelmoraLaunch, SecondStartKeepsTheFirstLog)
+TEST_F(VelmoraLaunchTest, TerminationSignalsQuitCleanlyAndTheNextStartKeepsTheLog)
 {
-    const QString home = makeTempDir();
-    const QString folder = home + QStringLiteral("/.local/share/Quorvane/Velmora");
-    QString errors;
-
-    ASSERT_EQ(runProgram(home, &errors), 0) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(QLatin1String("main window is not built yet")));
-    const QByteArray first = readFile(folder + QStringLiteral("/Velmora.log"));
+    launch(m_first);
+    ::kill(pid_t(m_first.processId()), SIGTERM);
+    EXPECT_EQ(exitStatus(m_first), 0) << m_first.readAll().toStdString();
+    const QByteArray first = readFile(logPath());
     EXPECT_TRUE(first.startsWith("Log Created on "));
     EXPECT_TRUE(first.contains("[Velmora]: BUILD DATE:"));
-    // A normal quit stores the settings archive.
-    EXPECT_TRUE(readFile(home + QStringLiteral("/.config/Quorvane/Velmora.conf")).contains("kApplicationSetting002"));
+    expectQuitSequenceRan();
 
-    ASSERT_EQ(runProgram(home, &errors), 0) << errors.toStdString();
-    EXPECT_EQ(readFile(folder + QStringLiteral("/Velmora-previous.log")), first);
-    EXPECT_TRUE(readFile(folder + QStringLiteral("/Velmora.log")).startsWith("Log Created on "));
+    // SIGINT too; the second run keeps the first run's log beside its own.
+    QFile::remove(settingsPath());
+    launch(m_second);
+    ::kill(pid_t(m_second.processId()), SIGINT);
+    EXPECT_EQ(exitStatus(m_second), 0) << m_second.readAll().toStdString();
+    expectQuitSequenceRan();
+    EXPECT_EQ(readFile(previousLogPath()), first);
+    EXPECT_TRUE(readFile(logPath()).contains("[Velmora]: BUILD DATE:"));
+}
+
+TEST_F(VelmoraLaunchTest, SecondStartHandsItsFileToTheFirstAndEnds)
+{
+    // A one-second video made here.
+    const QString folder = makeTempDir();
+    const QString video = folder + QStringLiteral("/handed over.mp4");
+    QProcess make;
+    make.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                QStringLiteral("-i"), QStringLiteral("testsrc=duration=1:size=160x120:rate=10"),
+                QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), video});
+    ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0) << make.readAllStandardError().toStdString();
+
+    launch(m_first);
+    // Given relative to the second start's own folder.
+    m_second.setWorkingDirectory(folder);
+    start(m_second, {QStringLiteral("handed over.mp4")});
+    EXPECT_EQ(exitStatus(m_second), 0) << m_second.readAll().toStdString();
+    // The first instance probes and adds it (its own log; the second start wrote none).
+    EXPECT_TRUE(waitFor([&] { return readFile(logPath()).contains("create video node ok " + video.toUtf8()); },
+                        kLaunchTimeoutMs))
+        << readFile(logPath()).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(previousLogPath()));
+
+    // Without a path the second start only raises the window.
+    QProcess third;
+    third.setProcessEnvironment(m_environment);
+    third.start(KWBundleBinPath(QStringLiteral("Velmora")), {});
+    EXPECT_EQ(exitStatus(third), 0);
+    EXPECT_EQ(m_first.state(), QProcess::Running);
+
+    ::kill(pid_t(m_first.processId()), SIGTERM);
+    EXPECT_EQ(exitStatus(m_first), 0) << m_first.readAll().toStdString();
+}
+
+} // namespace
+
+// Last: the X11 header defines macros (None, Bool, Status...) that must not reach the code above.
+#include <X11/Xlib.h>
+
+namespace {
+
+bool sendWindowClose(const QByteArray &display, unsigned long window)
+{
+    Display *connection = XOpenDisplay(display.constData());
+    if (!connection)
+        return false;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(connection, window, False, NoEventMask, &event) != 0;
+    XSync(connection, False);
+    XCloseDisplay(connection);
+    return sent;
 }
 
 } // namespace
