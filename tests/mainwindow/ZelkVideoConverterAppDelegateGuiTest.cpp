@@ -324,6 +324,26 @@ TEST_F(ZelkVideoConverterAppDelegateGuiTest, ClosingTheMainWindowQuitsHidingItDo
     QTRY_COMPARE(m_terminations, 1);
 }
 
+TEST_F(ZelkVideoConverterAppDelegateGuiTest, StartWithoutFilesBringsUpTheWindowOnScreen)
+{
+    launch();
+    QWidget *window = m_delegate->window();
+    window->showMinimized();
+    QTRY_VERIFY(window->isMinimized());
+    m_delegate->raiseMainWindow();
+    QTRY_VERIFY(!window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+
+    // While a tool window stands in for the hidden main window, that window comes up instead.
+    window->hide();
+    QWidget tool;
+    tool.showMinimized();
+    QTRY_VERIFY(tool.isMinimized());
+    m_delegate->raiseMainWindow();
+    QTRY_VERIFY(!tool.isMinimized());
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(ZelkVideoConverterAppDelegateGuiTest, QuitSequenceEndsOurPlayersAndMarksACleanQuit)
 {
     launch();
