@@ -137,17 +137,22 @@ void cloudDownloadGlyph(QPainter &p, const QColor &ink)
     cloud.addRoundedRect(QRectF(18, 28, 28, 12), 4, 4);
     p.setPen(inkPen(ink, 3));
     p.setBrush(Qt::NoBrush);
+    cloud.setFillRule(Qt::WindingFill);
     p.drawPath(cloud.simplified());
-    // The arrow down out of the cloud.
-    p.setPen(Qt::NoPen);
-    p.setBrush(kAccent);
+    // The arrow down out of the cloud, with a gap cut around it.
     QPainterPath arrow;
-    arrow.addRect(QRectF(29, 30, 6, 14));
-    arrow.moveTo(23, 42);
-    arrow.lineTo(41, 42);
-    arrow.lineTo(32, 53);
+    arrow.setFillRule(Qt::WindingFill);
+    arrow.addRect(QRectF(29, 27, 6, 15));
+    arrow.moveTo(22.5, 40);
+    arrow.lineTo(41.5, 40);
+    arrow.lineTo(32, 52);
     arrow.closeSubpath();
-    p.drawPath(arrow.simplified());
+    arrow = arrow.simplified();
+    p.setPen(QPen(kWindow, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(kAccent);
+    p.drawPath(arrow);
+    p.setPen(Qt::NoPen);
+    p.drawPath(arrow);
 }
 
 void cameraGlyph(QPainter &p, const QColor &ink)
@@ -183,6 +188,7 @@ void gearGlyph(QPainter &p, const QColor &ink)
 {
     const QPointF c(32, 32);
     QPainterPath gear;
+    gear.setFillRule(Qt::WindingFill);
     gear.addEllipse(c, 14, 14);
     for (int i = 0; i < 8; ++i) {
         QTransform t;
@@ -316,6 +322,7 @@ void snapshotGlyph(QPainter &p, const QColor &ink)
     p.setPen(inkPen(ink, 2));
     p.setBrush(Qt::NoBrush);
     QPainterPath body;
+    body.setFillRule(Qt::WindingFill);
     body.addRoundedRect(QRectF(5, 10, 22, 15), 3, 3);
     body.addRect(QRectF(11, 7, 8, 4));
     p.drawPath(body.simplified());

@@ -126,6 +126,7 @@ QImage barImage()
 
 TEST(KWControlImagesGuiTest, Gallery)
 {
+    KWRegisterControlImages();
     KWSetAnimationTimeScale(1000);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Controls"));
