@@ -189,6 +189,22 @@ TEST_F(ZQWindowTransitionGuiTest, FlipAskedDuringAnotherRunsAfterItWithBothEndAc
     EXPECT_EQ(m_main->frameGeometry(), QRect(100, 100, 800, 600));
 }
 
+TEST_F(ZQWindowTransitionGuiTest, ArrivingWindowDeletedMidFlipStillEndsTheFlip)
+{
+    // The end action still runs and the queue moves on to the next flip.
+    auto &transition = ZQWindowTransition::transition();
+    bool firstEnded = false;
+    transition.flipWindowToIsForwardEndAction(
+        m_main.get(), m_tool.get(), true,
+        ZQAction::actionWithInvoker([&](const std::any &, const std::any &) { firstEnded = true; }));
+    transition.flipWindowToIsForwardEndAction(nullptr, m_main.get(), false,
+                                              recordingAction(QStringLiteral("back"), m_main.get()));
+    m_tool.reset();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(firstEnded);
+    EXPECT_EQ(m_events.last(), QStringLiteral("back visible active"));
+}
+
 TEST_F(ZQWindowTransitionGuiTest, MidFlipFrameShowsTheTurningWindow)
 {
     // A picture for a person: the mask window a third of the way into a real-time flip.
