@@ -5,6 +5,7 @@
 #include "convertAndProfile/KWProfileManager.h"
 #include "mainwindow/KWApplicationLanguage.h"
 #include "mainwindow/ZQAppController.h"
+#include "mainwindow/ZQWindowTransition.h"
 #include "platform/KWBundle.h"
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlayerProcessRegistry.h"
@@ -98,6 +99,8 @@ bool ZelkVideoConverterAppDelegate::applicationDidFinishLaunching()
     KWProfileManager::setDamagedAppHandler(showDamagedAlert);
     if (!KWProfileManager::checkWhetherAppDamaged())
         return false;
+    // The shared window flip exists before any window flips.
+    ZQWindowTransition::transition();
 
     if (KWSetting::shareSetting()->firstRun()) {
         const bool japanese = KWUserDefaults::standardUserDefaults().appleLanguages().value(0) == QLatin1String("ja");

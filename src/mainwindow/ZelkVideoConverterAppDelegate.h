@@ -42,8 +42,8 @@ public:
     QMenu *languageMenu() const { return m_languageMenu; }
 
     // ---- Launch and quit ----
-    // The launch steps in order: the integrity check of the shipped category lists, the home
-    // page on a version's first run, the application data folder, the controller's launch
+    // The launch steps in order: the integrity check of the shipped category lists, the shared
+    // window flip, the home page on a version's first run, the application data folder, the controller's launch
     // (which shows the main window), the files handed over before, the menus and the log line
     // "BUILD DATE:". False when the installation is damaged: the alert is then open and ends
     // the application (exit code 1) when dismissed.
