@@ -29,6 +29,7 @@ constexpr char kMagic[] = "VLMOPEN1";
 constexpr int kMagicSize = 8;
 constexpr quint32 kMaxPaths = 4096;
 constexpr quint32 kMaxPathBytes = 16384;
+constexpr qsizetype kMaxMessageBytes = 4 * 1024 * 1024;
 constexpr char kAnswer[] = "OK\n";
 // How long a start waits for an answer, and for a running instance that holds the lock but is
 // not listening yet (it is launching).
@@ -284,6 +285,10 @@ QByteArray KWSingleInstance::encodeMessage(const QStringList &paths)
 bool KWSingleInstance::decodeMessage(const QByteArray &bytes, QStringList *paths, bool *malformed)
 {
     *malformed = false;
+    if (bytes.size() > kMaxMessageBytes) {
+        *malformed = true;
+        return false;
+    }
     const qsizetype magicLength = qMin<qsizetype>(bytes.size(), kMagicSize);
     if (std::memcmp(bytes.constData(), kMagic, size_t(magicLength)) != 0) {
         *malformed = true;

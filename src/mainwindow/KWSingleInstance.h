@@ -9,7 +9,8 @@
 // SO_PEERCRED) and only absolute paths of existing files; everything else is refused and logged.
 //
 // Message: "VLMOPEN1", a big-endian 32-bit path count, then per path a big-endian 32-bit byte
-// length and the UTF-8 bytes. Answer: "OK\n" once the message was taken.
+// length and the UTF-8 bytes (at most 4096 paths of 16 KiB, 4 MiB in all). Answer: "OK\n" once
+// the message was taken.
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>

@@ -109,6 +109,7 @@ TEST(KWSingleInstance, MessagesDecodeOnlyWhenWholeAndWellFormed)
         message + "x",                                            // trailing bytes
         QByteArray("VLMOPEN1\xff\xff\xff\xff", 12),               // absurd count
         QByteArray("VLMOPEN1\0\0\0\1\x7f\0\0\0", 16),             // absurd length
+        QByteArray("VLMOPEN1\0\0\x10\0", 12) + QByteArray(5 * 1024 * 1024, 'x'),   // too much in all
     };
     for (const QByteArray &bytes : bad) {
         EXPECT_FALSE(KWSingleInstance::decodeMessage(bytes, &decoded, &malformed));
