@@ -110,9 +110,17 @@ protected:
             return;
         const QSizeF size = picture.deviceIndependentSize();
         const QPointF centre = QRectF(rect()).center();
+        // QTransform projects a turn about an axis from a fixed eye distance of 1024 pixels, far
+        // too close for a whole window: the picture is turned at a smaller size and scaled back,
+        // which puts the eye at kEyeDistance picture widths.
+        constexpr double kEyeDistance = 2.5;
+        constexpr double kQtEyeDistance = 1024.0;
+        const double shrink = std::min(1.0, kQtEyeDistance / (kEyeDistance * std::max(1.0, size.width())));
         QTransform transform;
         transform.translate(centre.x(), centre.y());
+        transform.scale(1.0 / shrink, 1.0 / shrink);
         transform.rotate(angle, Qt::YAxis);
+        transform.scale(shrink, shrink);
         painter.setTransform(transform);
         const QRectF target(-size.width() / 2, -size.height() / 2, size.width(), size.height());
         painter.drawPixmap(target, picture, QRectF(picture.rect()));

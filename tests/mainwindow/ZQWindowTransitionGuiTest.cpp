@@ -1,0 +1,210 @@
+// The window flip: where the rectangles go, the order of hiding, showing and the end action, flips
+// asked during another, and the direction of the turn.
+
+#include "mainwindow/KWAnimation.h"
+#include "mainwindow/ZQWindowTransition.h"
+#include "platform/KWNotificationCenter.h"
+#include "Utilities/ZQAction.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+using namespace velmora::test;
+
+namespace {
+
+TEST(ZQWindowTransitionGeometryTest, FlipRectMaskFrameAndArrivingOrigin)
+{
+    struct Case {
+        QRect from;
+        QSize to;
+        QRect flipRect;
+        QRect maskFrame;
+        QPoint arrivingOrigin;
+    };
+    const Case cases[] = {
+        // A large window flips to a small one: the rectangle is the departing frame.
+        {QRect(100, 100, 800, 600), QSize(400, 300), QRect(100, 100, 800, 600),
+         QRect(-60, -20, 1120, 840), QPoint(300, 250)},
+        // A small window flips to a large one: the rectangle grows equally on every side.
+        {QRect(100, 100, 400, 300), QSize(800, 600), QRect(-100, -50, 800, 600),
+         QRect(-260, -170, 1120, 840), QPoint(-100, -50)},
+        // Wider but lower: only the width grows.
+        {QRect(0, 0, 400, 300), QSize(600, 200), QRect(-100, 0, 600, 300),
+         QRect(-220, -60, 840, 420), QPoint(-100, 50)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.x() << "," << c.from.y() << " " << c.from.width()
+                                        << "x" << c.from.height());
+        const QRect flipRect = ZQWindowTransitionFlipRect(c.from, c.to);
+        EXPECT_EQ(flipRect, c.flipRect);
+        EXPECT_EQ(ZQWindowTransitionMaskFrame(flipRect), c.maskFrame);
+        EXPECT_EQ(ZQWindowTransitionArrivingOrigin(c.from, c.to), c.arrivingOrigin);
+    }
+}
+
+TEST(ZQWindowTransitionGeometryTest, ForwardAndBackwardTurnOppositeWays)
+{
+    struct Case {
+        double progress;
+        double forward;
+    };
+    // The departing picture turns away to 90 degrees, the arriving one comes back from -90.
+    const Case cases[] = {{0.0, 0.0}, {0.25, 45.0}, {0.49, 88.2}, {0.5, -90.0}, {0.75, -45.0}, {1.0, 0.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.progress);
+        EXPECT_NEAR(ZQWindowTransitionAngle(c.progress, true), c.forward, 1e-9);
+        EXPECT_NEAR(ZQWindowTransitionAngle(c.progress, false), -c.forward, 1e-9);
+    }
+}
+
+class ZQWindowTransitionGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KWSetAnimationTimeScale(0.05);
+        m_main = makeWindow(QStringLiteral("Main window"), QColor(40, 70, 120), QRect(100, 100, 800, 600));
+        m_tool = makeWindow(QStringLiteral("Tool window"), QColor(120, 60, 40), QRect(0, 0, 400, 300));
+        m_main->show();
+        QApplication::setActiveWindow(m_main.get());
+        auto &center = KWNotificationCenter::defaultCenter();
+        for (const QString &name : {kZQWindowTransilationAnimationWillStart,
+                                    kZQWindowTransilationAnimationDidEnded})
+            center.addObserver(this, name, [this](const KWNotification &n) { m_events << n.name; });
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(waitFor([] {
+            QCoreApplication::processEvents();
+            return !ZQWindowTransition::transition().isRunning();
+        }));
+        KWNotificationCenter::defaultCenter().removeObserver(this);
+        KWSetAnimationTimeScale(0);
+    }
+
+    static std::unique_ptr<QWidget> makeWindow(const QString &text, const QColor &colour, const QRect &frame)
+    {
+        // Frameless, so that the frame is the geometry on every platform plugin and the
+        // numbers below are the frames' own.
+        auto window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        window->setWindowTitle(text);
+        window->setAutoFillBackground(true);
+        QPalette palette = window->palette();
+        palette.setColor(QPalette::Window, colour);
+        palette.setColor(QPalette::WindowText, Qt::white);
+        window->setPalette(palette);
+        auto *layout = new QVBoxLayout(window.get());
+        auto *label = new QLabel(text);
+        label->setAlignment(Qt::AlignCenter);
+        QFont font = label->font();
+        font.setPointSize(28);
+        label->setFont(font);
+        layout->addWidget(label);
+        window->setGeometry(frame);
+        return window;
+    }
+
+    // An end action that notes what it saw when it ran.
+    std::shared_ptr<ZQAction> recordingAction(const QString &name, QWidget *arriving)
+    {
+        return ZQAction::actionWithInvoker([this, name, arriving](const std::any &, const std::any &) {
+            m_events << name + (arriving->isVisible() ? QStringLiteral(" visible") : QStringLiteral(" hidden"))
+                            + (arriving->isActiveWindow() ? QStringLiteral(" active") : QString());
+        });
+    }
+
+    bool waitIdle()
+    {
+        return waitFor([] {
+            QCoreApplication::processEvents();
+            return !ZQWindowTransition::transition().isRunning();
+        });
+    }
+
+    std::unique_ptr<QWidget> m_main;
+    std::unique_ptr<QWidget> m_tool;
+    QStringList m_events;
+};
+
+TEST_F(ZQWindowTransitionGuiTest, EndActionRunsAfterTheArrivingWindowIsShownAndActive)
+{
+    auto &transition = ZQWindowTransition::transition();
+    transition.flipWindowToIsForwardEndAction(m_main.get(), m_tool.get(), true,
+                                              recordingAction(QStringLiteral("end"), m_tool.get()));
+
+    // At once: the departing window is gone, the mask plays over the departing frame grown by
+    // 40 %, and nothing has arrived yet.
+    EXPECT_TRUE(transition.isRunning());
+    EXPECT_FALSE(m_main->isVisible());
+    EXPECT_FALSE(m_tool->isVisible());
+    ASSERT_NE(transition.maskWindow(), nullptr);
+    EXPECT_TRUE(transition.maskWindow()->isVisible());
+    EXPECT_EQ(transition.maskWindow()->geometry(), QRect(-60, -20, 1120, 840));
+    EXPECT_EQ(m_events, QStringList{kZQWindowTransilationAnimationWillStart});
+
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(m_events, (QStringList{kZQWindowTransilationAnimationWillStart,
+                                     kZQWindowTransilationAnimationDidEnded, QStringLiteral("end visible active")}));
+    EXPECT_EQ(m_tool->frameGeometry().topLeft(), QPoint(300, 250));
+    EXPECT_EQ(transition.maskWindow(), nullptr);
+    EXPECT_FALSE(m_main->isVisible());
+}
+
+TEST_F(ZQWindowTransitionGuiTest, FlipAskedDuringAnotherRunsAfterItWithBothEndActions)
+{
+    auto &transition = ZQWindowTransition::transition();
+    // Open a tool window and, before its flip has ended, close it again: the way back waits.
+    transition.flipWindowToIsForwardEndAction(m_main.get(), m_tool.get(), true,
+                                              recordingAction(QStringLiteral("tool set up"), m_tool.get()));
+    transition.flipWindowToIsForwardEndAction(m_tool.get(), m_main.get(), false,
+                                              recordingAction(QStringLiteral("files added"), m_main.get()));
+    EXPECT_EQ(transition.queuedCount(), 1);
+    EXPECT_EQ(transition.currentFactor(), 1);
+
+    // The first flip ends, its mask closes, and only then does the second start: backward.
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        return transition.currentFactor() == -1;
+    }));
+    EXPECT_EQ(transition.queuedCount(), 0);
+    EXPECT_FALSE(m_tool->isVisible());
+
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(m_events,
+              (QStringList{kZQWindowTransilationAnimationWillStart, kZQWindowTransilationAnimationDidEnded,
+                           QStringLiteral("tool set up visible active"), kZQWindowTransilationAnimationWillStart,
+                           kZQWindowTransilationAnimationDidEnded, QStringLiteral("files added visible active")}));
+    EXPECT_TRUE(m_main->isVisible());
+    EXPECT_FALSE(m_tool->isVisible());
+    // Back where the tool window was centred, which was the main window's centre.
+    EXPECT_EQ(m_main->frameGeometry(), QRect(100, 100, 800, 600));
+}
+
+TEST_F(ZQWindowTransitionGuiTest, MidFlipFrameShowsTheTurningWindow)
+{
+    // A picture for a person: the mask window a third of the way into a real-time flip.
+    KWSetAnimationTimeScale(1);
+    auto &transition = ZQWindowTransition::transition();
+    transition.flipWindowToIsForward(m_main.get(), m_tool.get(), true);
+    ASSERT_NE(transition.maskWindow(), nullptr);
+    QPointer<QWidget> mask = transition.maskWindow();
+    QTest::qWait(200);
+    ASSERT_TRUE(mask);
+    const QImage frame = mask->grab().toImage();
+    // Mid-turn the picture is narrower than the window it shows and the backdrop is opaque.
+    EXPECT_EQ(frame.pixelColor(2, 2).alpha(), 255);
+    EXPECT_NE(frame.pixelColor(frame.width() / 2, frame.height() / 2), frame.pixelColor(2, 2));
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        frame.save(folder + QStringLiteral("/window-flip-mid.png"));
+}
+
+} // namespace
