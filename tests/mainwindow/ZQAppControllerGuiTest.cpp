@@ -146,10 +146,12 @@ public:
     void playbackTimerStep(double) override {}
     void getSnapshotAtCurrentTime() override {}
     QString snapshotSavePath() const override { return QString(); }
-    QWidget *playbackView() const override { return nullptr; }
-    void adjust(const QRect &) override {}
+    QWidget *playbackView() const override { return m_view.data(); }
+    void adjust(const QRect &frame) override { m_frames.append(frame); }
 
     std::shared_ptr<ZQBasicMediaNode> m_item;
+    QPointer<QWidget> m_view = new QWidget;
+    QList<QRect> m_frames;
     QList<double> m_seeks;
 
 private:
@@ -624,6 +626,14 @@ TEST_F(ZQAppControllerGuiTest, PreviewControlsFollowThePlayer)
     auto player = std::make_unique<FakePlayer>();
     FakePlayer *fake = player.get();
     m_controller->setMPlayerControl(std::move(player));
+    // The player's view lies hidden over the preview area, in the window's content.
+    auto *preview = child<QLabel>("subWindowTrackView");
+    const QRect previewFrame(preview->mapTo(m_window, QPoint(0, 0)), preview->size());
+    ASSERT_TRUE(fake->m_view);
+    EXPECT_EQ(fake->m_view->window(), m_window.data());
+    EXPECT_FALSE(fake->m_view->isVisibleTo(m_window));
+    ASSERT_FALSE(fake->m_frames.isEmpty());
+    EXPECT_EQ(fake->m_frames.last(), previewFrame);
     const QStringList paths = movieCopies(1);
     auto item = KWFileNode::fileNodeWithFile(paths.first());
     ASSERT_TRUE(item);
@@ -642,6 +652,7 @@ TEST_F(ZQAppControllerGuiTest, PreviewControlsFollowThePlayer)
     EXPECT_TRUE(child<QWidget>("capureSnap")->isEnabled());
     EXPECT_EQ(child<QLabel>("leftDuration")->text(), QStringLiteral("00:00:05"));
     EXPECT_DOUBLE_EQ(child<ZQSlider>("durationSlider")->maxValue(), 5.0);
+    EXPECT_TRUE(fake->m_view->isVisibleTo(m_window));
     ASSERT_TRUE(timer());
     EXPECT_EQ(timer()->interval(), 1000);
     // The timer's tick shows the time played and left.
@@ -665,6 +676,34 @@ TEST_F(ZQAppControllerGuiTest, PreviewControlsFollowThePlayer)
     EXPECT_EQ(child<QLabel>("playedDuration")->text(), QStringLiteral("00:00:00"));
     EXPECT_EQ(child<QLabel>("leftDuration")->text(), QStringLiteral("00:00:00"));
     EXPECT_TRUE(m_controller->isVideoLoading());
+    EXPECT_FALSE(fake->m_view->isVisibleTo(m_window));
+}
+
+TEST_F(ZQAppControllerGuiTest, ApplyToAllGivesEveryItemItsOwnCopy)
+{
+    const QStringList paths = movieCopies(2);
+    for (const QString &path : paths)
+        m_controller->mediaFiles().append(KWFileNode::fileNodeWithFile(path));
+    const auto profile = makeManagerProfile(QStringLiteral("Video_To_H264_With_AVEncoder"), 2001042);
+    const auto setting = std::make_shared<KWNodeSetting>();
+    setting->setRotationAngle(90);
+    const auto info = std::make_shared<KWNodeInfo>();
+    info->setArtist(QStringLiteral("Someone"));
+    info->setOutputName(QStringLiteral("ignored"));
+    KWNotificationCenter &center = KWNotificationCenter::defaultCenter();
+    center.post(kKWNotificationApplytoAllProfileSetting, profile);
+    center.post(kKWNotificationApplytoAllEditSetting, std::static_pointer_cast<KWBaseEditSetting>(setting));
+    center.post(kKWNotificationApplytoAllNodeInfo, info);
+    for (const auto &item : m_controller->mediaFiles()) {
+        const auto file = ZQNodeAs<KWFileNode>(item);
+        ASSERT_TRUE(file->curProfileOfSelectTrack());
+        EXPECT_EQ(file->curProfileOfSelectTrack()->GlobalID(), 2001042);
+        EXPECT_NE(file->curProfileOfSelectTrack(), profile);
+        EXPECT_EQ(file->editSetting()->rotationAngle(), 90);
+        EXPECT_NE(file->editSetting(), setting);
+        EXPECT_EQ(file->nodeInfoOfSelectTrack()->artist(), QStringLiteral("Someone"));
+        EXPECT_NE(file->nodeInfoOfSelectTrack()->outputName(), QStringLiteral("ignored"));
+    }
 }
 
 TEST_F(ZQAppControllerGuiTest, ToolWindowFilesAreAddedAfterTheFlipBackAndDroppedWhileADVDIsListed)
