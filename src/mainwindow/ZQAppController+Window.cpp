@@ -362,6 +362,8 @@ void ZQAppController::doPrepertyWork()
     // The read-only list does not announce its selection itself: a change made on the list is
     // announced here, as a selection of the row (not of a row's play button).
     if (auto *view = m_tableView->findChild<QAbstractItemView *>()) {
+        // Rows are chosen for the preview; several may be chosen together.
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [] {
             KWNotificationCenter::defaultCenter().post(kZQMediaTableViewSelectionDidChangedNotification, true);
         });

@@ -634,10 +634,12 @@ TEST_F(ZQAppControllerGuiTest, PreviewControlsFollowThePlayer)
     EXPECT_FALSE(fake->m_view->isVisibleTo(m_window));
     ASSERT_FALSE(fake->m_frames.isEmpty());
     EXPECT_EQ(fake->m_frames.last(), previewFrame);
-    const QStringList paths = movieCopies(1);
+    const QStringList paths = movieCopies(2);
     auto item = KWFileNode::fileNodeWithFile(paths.first());
     ASSERT_TRUE(item);
     m_controller->block_loadVideoNode(std::any(std::static_pointer_cast<ZQBasicMediaNode>(item)));
+    m_controller->block_loadVideoNode(
+        std::any(std::static_pointer_cast<ZQBasicMediaNode>(KWFileNode::fileNodeWithFile(paths.last()))));
     selectRow(0);
     auto *play = child<KWButton>("playAndStop");
     auto *pause = child<KWButton>("pauseAndGoon");
@@ -667,8 +669,9 @@ TEST_F(ZQAppControllerGuiTest, PreviewControlsFollowThePlayer)
     EXPECT_EQ(pause->normalImage(), image("right_pause.png"));
     EXPECT_TRUE(timer());
 
-    // The end: idle controls.
-    fake->stopPlay();
+    // Choosing another row ends the preview: idle controls.
+    selectRow(1);
+    EXPECT_TRUE(play->isEnabled());
     EXPECT_EQ(play->normalImage(), image("right_playback.png"));
     EXPECT_FALSE(child<QWidget>("durationSlider")->isEnabled());
     EXPECT_FALSE(child<QWidget>("capureSnap")->isEnabled());
@@ -677,6 +680,12 @@ TEST_F(ZQAppControllerGuiTest, PreviewControlsFollowThePlayer)
     EXPECT_EQ(child<QLabel>("leftDuration")->text(), QStringLiteral("00:00:00"));
     EXPECT_TRUE(m_controller->isVideoLoading());
     EXPECT_FALSE(fake->m_view->isVisibleTo(m_window));
+
+    // Two rows chosen: nothing to play.
+    QAbstractItemView *list = m_controller->tableView()->findChild<QAbstractItemView *>();
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_FALSE(pause->isEnabled());
 }
 
 TEST_F(ZQAppControllerGuiTest, ApplyToAllGivesEveryItemItsOwnCopy)
