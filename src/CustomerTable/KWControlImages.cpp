@@ -2,8 +2,10 @@
 
 #include "platform/KWImageStore.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QtMath>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -46,6 +48,23 @@ QFont uiFont(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+// Texts in the images are translated when drawn (a language change restarts the program) and
+// drawn smaller when a translation would not fit.
+QString imageText(const char *text)
+{
+    return QCoreApplication::translate("KWControlImages", text);
+}
+
+void drawFittedText(QPainter &p, const QRectF &box, int flags, const QString &text, int pixelSize,
+                    bool bold)
+{
+    QFont font = uiFont(pixelSize, bold);
+    while (font.pixelSize() > 7 && QFontMetricsF(font).horizontalAdvance(text) > box.width())
+        font.setPixelSize(font.pixelSize() - 1);
+    p.setFont(font);
+    p.drawText(box, flags, text);
 }
 
 QPen inkPen(const QColor &color, double width)
@@ -137,17 +156,22 @@ void cloudDownloadGlyph(QPainter &p, const QColor &ink)
     cloud.addRoundedRect(QRectF(18, 28, 28, 12), 4, 4);
     p.setPen(inkPen(ink, 3));
     p.setBrush(Qt::NoBrush);
+    cloud.setFillRule(Qt::WindingFill);
     p.drawPath(cloud.simplified());
-    // The arrow down out of the cloud.
-    p.setPen(Qt::NoPen);
-    p.setBrush(kAccent);
+    // The arrow down out of the cloud, with a gap cut around it.
     QPainterPath arrow;
-    arrow.addRect(QRectF(29, 30, 6, 14));
-    arrow.moveTo(23, 42);
-    arrow.lineTo(41, 42);
-    arrow.lineTo(32, 53);
+    arrow.setFillRule(Qt::WindingFill);
+    arrow.addRect(QRectF(29, 27, 6, 15));
+    arrow.moveTo(22.5, 40);
+    arrow.lineTo(41.5, 40);
+    arrow.lineTo(32, 52);
     arrow.closeSubpath();
-    p.drawPath(arrow.simplified());
+    arrow = arrow.simplified();
+    p.setPen(QPen(kWindow, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(kAccent);
+    p.drawPath(arrow);
+    p.setPen(Qt::NoPen);
+    p.drawPath(arrow);
 }
 
 void cameraGlyph(QPainter &p, const QColor &ink)
@@ -183,6 +207,7 @@ void gearGlyph(QPainter &p, const QColor &ink)
 {
     const QPointF c(32, 32);
     QPainterPath gear;
+    gear.setFillRule(Qt::WindingFill);
     gear.addEllipse(c, 14, 14);
     for (int i = 0; i < 8; ++i) {
         QTransform t;
@@ -292,8 +317,7 @@ QImage startImage(Look look)
     play.closeSubpath();
     p.drawPath(play);
     p.setPen(Qt::white);
-    p.setFont(uiFont(17, true));
-    p.drawText(QRectF(30, 0, 60, 40), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Start"));
+    drawFittedText(p, QRectF(30, 0, 62, 40), Qt::AlignVCenter | Qt::AlignLeft, imageText("Start"), 17, true);
     return image;
 }
 
@@ -316,6 +340,7 @@ void snapshotGlyph(QPainter &p, const QColor &ink)
     p.setPen(inkPen(ink, 2));
     p.setBrush(Qt::NoBrush);
     QPainterPath body;
+    body.setFillRule(Qt::WindingFill);
     body.addRoundedRect(QRectF(5, 10, 22, 15), 3, 3);
     body.addRect(QRectF(11, 7, 8, 4));
     p.drawPath(body.simplified());
@@ -458,13 +483,10 @@ QImage companyImage()
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRect(image.rect());
-    filmStripEmblem(p, QRectF(118, 38, 84, 46), kAccent);
+    filmStripEmblem(p, QRectF(118, 44, 84, 46), kAccent);
     p.setPen(QColor(226, 229, 236));
     p.setFont(uiFont(30, true));
-    p.drawText(QRectF(0, 96, 320, 40), Qt::AlignCenter, QStringLiteral("Velmora"));
-    p.setPen(QColor(140, 145, 156));
-    p.setFont(uiFont(12, false));
-    p.drawText(QRectF(0, 134, 320, 20), Qt::AlignCenter, QStringLiteral("Video Converter"));
+    p.drawText(QRectF(0, 100, 320, 40), Qt::AlignCenter, QStringLiteral("Velmora"));
     return image;
 }
 
@@ -484,11 +506,9 @@ QImage addVideosPromptImage()
     plusBadge(p, QPointF(200, 88), 17);
 
     p.setPen(QColor(236, 238, 243));
-    p.setFont(uiFont(22, true));
-    p.drawText(QRectF(0, 114, 306, 32), Qt::AlignCenter, QStringLiteral("Add Videos"));
+    drawFittedText(p, QRectF(10, 114, 286, 32), Qt::AlignCenter, imageText("Add Videos"), 22, true);
     p.setPen(QColor(160, 165, 176));
-    p.setFont(uiFont(14, false));
-    p.drawText(QRectF(0, 148, 306, 24), Qt::AlignCenter, QStringLiteral("Drop video files here"));
+    drawFittedText(p, QRectF(10, 148, 286, 24), Qt::AlignCenter, imageText("Drop video files here"), 14, false);
     return image;
 }
 
@@ -521,9 +541,8 @@ QImage switchImage(SwitchLook look)
     p.setBrush(knob);
     p.drawEllipse(knobRect);
     p.setPen(text);
-    p.setFont(uiFont(10, true));
     const QRectF label = on ? QRectF(4, 0, 34, 24) : QRectF(22, 0, 36, 24);
-    p.drawText(label, Qt::AlignCenter, on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    drawFittedText(p, label, Qt::AlignCenter, on ? imageText("ON") : imageText("OFF"), 10, true);
     return image;
 }
 

@@ -3,6 +3,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+#include <algorithm>
+
 namespace {
 constexpr double kRadius = 6;
 const QColor kFaceColor = QColor::fromRgbF(0.576f, 0.576f, 0.576f, 1.0f);

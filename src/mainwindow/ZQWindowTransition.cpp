@@ -13,7 +13,6 @@
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
 #include <QtGui/QTransform>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -159,36 +158,39 @@ namespace {
 // this wait anyway.
 constexpr int kActivationWaitMilliseconds = 250;
 
+// Waits for the window's activation, or for the fallback wait, then calls done once. Owned by the
+// transition, not by the window, so that a window closed and deleted meanwhile still ends the
+// wait (the event filter goes with the window).
 class ActivationWatch : public QObject {
 public:
-    ActivationWatch(QWidget *window, std::function<void()> done)
-        : QObject(window), m_done(std::move(done))
+    ActivationWatch(QObject *owner, QWidget *window, std::function<void()> done)
+        : QObject(owner), m_done(std::move(done))
     {
         window->installEventFilter(this);
         QTimer::singleShot(kActivationWaitMilliseconds, this, [this] { fire(); });
     }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { fire(); });
+        }
+        return false;
+    }
+
+private:
     void fire()
     {
         if (!m_done)
             return;
         auto done = std::move(m_done);
         m_done = nullptr;
-        if (auto *window = qobject_cast<QWidget *>(parent()))
-            window->removeEventFilter(this);
         deleteLater();
         done();
     }
 
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::WindowActivate)
-            QTimer::singleShot(0, this, [this] { fire(); });
-        return false;
-    }
-
-private:
     std::function<void()> m_done;
 };
 
@@ -364,7 +366,7 @@ void ZQWindowTransition::animationDidEnd()
     // platform let the wait pass without telling).
     request.waitingForActivation = true;
     Request *current = m_current.get();
-    new ActivationWatch(to, [this, current] {
+    new ActivationWatch(this, to, [this, current] {
         if (m_current.get() == current && m_current->waitingForActivation) {
             m_current->waitingForActivation = false;
             arrivalSettled();

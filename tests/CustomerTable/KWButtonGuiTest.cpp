@@ -1,6 +1,7 @@
 // The image button's hover swap and early action, and the menu button's click against hold.
 
 #include "CustomerTable/KWButton.h"
+#include "CustomerTable/ControlTestSupport.h"
 #include "CustomerTable/KWControlImages.h"
 #include "CustomerTable/KWMenuButton.h"
 #include "mainwindow/KWAnimation.h"
@@ -66,11 +67,13 @@ TEST(KWButtonGuiTest, HoverSwapsImagesOnlyWithHoverTracking)
     EXPECT_EQ(named.highlightImage(), KWImageStore::shared().imageNamed(QStringLiteral("setting_on.png")));
 }
 
-TEST(KWButtonGuiTest, MouseDownActionRunsOnThePressBeforeTheClick)
+TEST(KWButtonGuiTest, PressRunsTheMouseDownActionAndShowsTheAlternateImage)
 {
     KWButton button;
     button.setNormalImage(solid(Qt::red));
+    button.setAlternateImage(solid(Qt::blue));
     button.resize(24, 24);
+    const auto centre = [&] { return QColor(velmora::test::renderOn(&button).pixel(12, 12)); };
     QStringList events;
     button.setMouseDownAction([&](KWButton *sender) {
         EXPECT_EQ(sender, &button);
@@ -78,10 +81,13 @@ TEST(KWButtonGuiTest, MouseDownActionRunsOnThePressBeforeTheClick)
     });
     QObject::connect(&button, &QAbstractButton::clicked, [&] { events << QStringLiteral("clicked"); });
 
+    EXPECT_EQ(centre(), QColor(Qt::red));
     QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(12, 12));
     EXPECT_EQ(events, QStringList{QStringLiteral("down")});
+    EXPECT_EQ(centre(), QColor(Qt::blue)) << "alternate image while held";
     QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(12, 12));
     EXPECT_EQ(events, (QStringList{QStringLiteral("down"), QStringLiteral("clicked")}));
+    EXPECT_EQ(centre(), QColor(Qt::red));
 }
 
 class KWMenuButtonGuiTest : public ::testing::Test {

@@ -71,8 +71,9 @@ TEST(KWControlImagesGuiTest, EveryNameTheWindowUsesIsDrawnAtItsSize)
         if (it.key().endsWith(QStringLiteral("_nor.png"))) {
             QString hover = it.key();
             hover.replace(QStringLiteral("_nor.png"), QStringLiteral("_on.png"));
-            if (expected.contains(hover))
+            if (expected.contains(hover)) {
                 EXPECT_NE(image, named(hover)) << it.key().toStdString();
+            }
         }
     }
 }
@@ -126,6 +127,7 @@ QImage barImage()
 
 TEST(KWControlImagesGuiTest, Gallery)
 {
+    KWRegisterControlImages();
     KWSetAnimationTimeScale(1000);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Controls"));

@@ -102,8 +102,9 @@ TEST(ZQSliderGuiTest, KnobStaysInsideTheSlider)
         const QImage image = renderOn(&slider);
         EXPECT_LT(colorDistance(image.pixel(c.knobCentre, 10), knobFill), 12);
         // The filled track reaches the knob from the left.
-        if (c.knobCentre > 40)
+        if (c.knobCentre > 40) {
             EXPECT_LT(colorDistance(image.pixel(c.knobCentre - 20, 10), trackFill), 12);
+        }
     }
 }
 
@@ -145,8 +146,9 @@ TEST(ZQScrollerGuiTest, DrawsAKnobOnlyWhenTheDocumentDoesNotFit)
             }
         }
         EXPECT_EQ(knobPixels > 0, c.knob);
-        if (!c.knob)
+        if (!c.knob) {
             EXPECT_EQ(trackPixels, image.width() * image.height()) << "plain track only";
+        }
     }
 }
 

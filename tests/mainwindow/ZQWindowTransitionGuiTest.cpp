@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -188,6 +189,22 @@ TEST_F(ZQWindowTransitionGuiTest, FlipAskedDuringAnotherRunsAfterItWithBothEndAc
     EXPECT_EQ(m_main->frameGeometry(), QRect(100, 100, 800, 600));
 }
 
+TEST_F(ZQWindowTransitionGuiTest, ArrivingWindowDeletedMidFlipStillEndsTheFlip)
+{
+    // The end action still runs and the queue moves on to the next flip.
+    auto &transition = ZQWindowTransition::transition();
+    bool firstEnded = false;
+    transition.flipWindowToIsForwardEndAction(
+        m_main.get(), m_tool.get(), true,
+        ZQAction::actionWithInvoker([&](const std::any &, const std::any &) { firstEnded = true; }));
+    transition.flipWindowToIsForwardEndAction(nullptr, m_main.get(), false,
+                                              recordingAction(QStringLiteral("back"), m_main.get()));
+    m_tool.reset();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(firstEnded);
+    EXPECT_EQ(m_events.last(), QStringLiteral("back visible active"));
+}
+
 TEST_F(ZQWindowTransitionGuiTest, MidFlipFrameShowsTheTurningWindow)
 {
     // A picture for a person: the mask window a third of the way into a real-time flip.
@@ -203,8 +220,26 @@ TEST_F(ZQWindowTransitionGuiTest, MidFlipFrameShowsTheTurningWindow)
     EXPECT_EQ(frame.pixelColor(2, 2).alpha(), 255);
     EXPECT_NE(frame.pixelColor(frame.width() / 2, frame.height() / 2), frame.pixelColor(2, 2));
     const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
         frame.save(folder + QStringLiteral("/window-flip-mid.png"));
+        // What the screen shows (on a real display server): the mask window over the desktop.
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(folder + QStringLiteral("/window-flip-mid-screen.png"));
+    }
+}
+
+TEST_F(ZQWindowTransitionGuiTest, TranslationCrossFadesWithoutTurningOrMoving)
+{
+    m_tool->move(500, 40);
+    auto &transition = ZQWindowTransition::transition();
+    transition.transilateWindowTo(m_main.get(), m_tool.get());
+    EXPECT_EQ(transition.currentFactor(), 0);
+    ASSERT_NE(transition.maskWindow(), nullptr);
+    // The union of both frames (100,40)-(900,700), grown by 40 %.
+    EXPECT_EQ(transition.maskWindow()->geometry(), ZQWindowTransitionMaskFrame(QRect(100, 40, 800, 660)));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(m_tool->isVisible());
+    EXPECT_EQ(m_tool->frameGeometry().topLeft(), QPoint(500, 40));
 }
 
 } // namespace

@@ -149,6 +149,14 @@ protected:
     QWidget *m_lastReceiver = nullptr;
 };
 
+// With VELMORA_SCREENSHOT_DIR set, saves a picture of the window there for a person to look at.
+void saveScreenshot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 TEST_F(ZQMediaTableViewGuiTest, DropOfThreeVideosAndATextFileHandsOverTheVideosInOrder)
 {
     const QStringList videos{make(QStringLiteral("b clip.mp4")), make(QStringLiteral("a clip.MKV")),
@@ -264,6 +272,7 @@ TEST_F(ZQMediaTableViewGuiTest, PromptHidesWhileItemsAreListedAndStaysCentred)
     ZQPromptView *prompt = m_table->promptView();
     ASSERT_NE(prompt, nullptr);
     EXPECT_TRUE(prompt->isPromptShown());
+    saveScreenshot(m_window.get(), QStringLiteral("task-list-empty"));
 
     // The first add announces YES and hides the button; clicks then reach the rows through both
     // overlays.
@@ -272,6 +281,7 @@ TEST_F(ZQMediaTableViewGuiTest, PromptHidesWhileItemsAreListedAndStaysCentred)
     EXPECT_FALSE(prompt->isPromptShown());
     EXPECT_EQ(m_items.size(), 2);
     EXPECT_EQ(m_table->titles(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}));
+    saveScreenshot(m_window.get(), QStringLiteral("task-list-two-items"));
     const QPoint onRows = m_table->mapTo(m_window.get(), QPoint(30, 10));
     QWidget *underPointer = m_window->childAt(onRows);
     ASSERT_NE(underPointer, nullptr);
