@@ -136,8 +136,11 @@ void ZQAppController::mplayerWillStartNotification(const KWNotification &)
 
 void ZQAppController::mplayerDidStartNotification(const KWNotification &)
 {
-    if (QWidget *view = m_mplayerControl->playbackView())
+    if (QWidget *view = m_mplayerControl->playbackView()) {
+        trackWindowFrame();
+        view->raise();
         view->show();
+    }
     Q_EMIT isVideoLoadingChanged();
 }
 

@@ -628,9 +628,11 @@ TEST_F(ZQAppControllerGuiTest, PreviewControlsFollowThePlayer)
     m_controller->setMPlayerControl(std::move(player));
     // The player's view lies hidden over the preview area, in the window's content.
     auto *preview = child<QLabel>("subWindowTrackView");
-    const QRect previewFrame(preview->mapTo(m_window, QPoint(0, 0)), preview->size());
     ASSERT_TRUE(fake->m_view);
     EXPECT_EQ(fake->m_view->window(), m_window.data());
+    QWidget *content = fake->m_view->parentWidget();
+    EXPECT_EQ(content, qobject_cast<QMainWindow *>(m_window.data())->centralWidget());
+    const QRect previewFrame(preview->mapTo(content, QPoint(0, 0)), preview->size());
     EXPECT_FALSE(fake->m_view->isVisibleTo(m_window));
     ASSERT_FALSE(fake->m_frames.isEmpty());
     EXPECT_EQ(fake->m_frames.last(), previewFrame);
