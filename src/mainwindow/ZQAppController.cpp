@@ -2,34 +2,40 @@
 
 #include "Utilities/KWLog.h"
 #include "Utilities/ZQAction.h"
+#include "convertAndProfile/KWProfileManager.h"
 #include "mainwindow/KWFileLoader.h"
 #include "mainwindow/KWWindow.h"
 #include "mainwindow/ZQProgressController.h"
 #include "mainwindow/ZQPromptController.h"
-#include "convertAndProfile/KWProfileManager.h"
+#include "model/KWDVDNode.h"
 #include "model/ZQBasicMediaNode.h"
 #include "platform/KWNotificationCenter.h"
+#include "platform/KWUserDefaults.h"
+#include "playerModel/ZQMPlayerControl.h"
 #include "settings/KWSetting.h"
+#include "tableView/ZQDragDetectView.h"
+#include "tableView/ZQMediaTableView.h"
+#include "tableView/ZQPromptView.h"
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
 
 ZQAppController::ZQAppController(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_mplayerControl(std::make_unique<ZQNullMPlayerControl>())
 {
-    KWNotificationCenter &center = KWNotificationCenter::defaultCenter();
-    center.addObserver(this, kKWMediaFileLoadFinishedNotification, [this](const KWNotification &notification) {
-        onLoadMediaFinishedNotification(notification);
-    });
-    center.addObserver(this, kZQProgressDidEndNotification, [this](const KWNotification &notification) {
-        onFinishedConvertJobs(notification);
-    });
+    setupAppNotifications();
 }
 
 ZQAppController::~ZQAppController()
 {
     KWNotificationCenter::defaultCenter().removeObserver(this);
     stopLoadsAndRuns();
+    stopPlaybackTimer();
+    delete m_alert.data();
+    if (m_ownsMainWindow)
+        delete m_mainWindow.data();
 }
 
 KWFileLoader *ZQAppController::fileLoader()
@@ -39,111 +45,78 @@ KWFileLoader *ZQAppController::fileLoader()
     return m_fileLoader;
 }
 
+ZQMediaTableView *ZQAppController::tableView() const
+{
+    return m_tableView.data();
+}
+
+QMessageBox *ZQAppController::currentAlert() const
+{
+    return m_alert.data();
+}
+
+void ZQAppController::setMPlayerControl(std::unique_ptr<ZQMPlayerControl> control)
+{
+    m_mplayerControl = control ? std::move(control) : std::make_unique<ZQNullMPlayerControl>();
+    addPlaybackViewIfNeed();
+}
+
 // ---- Launch ----
 
 void ZQAppController::onApplicationDidFinishLaunching()
 {
     if (!m_mainWindow) {
-        auto *window = new KWWindow;
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->setWindowTitle(QStringLiteral("Velmora"));
-        m_mainWindow = window;
+        buildMainWindow();
+        m_ownsMainWindow = true;
     }
+    // The notification observers were registered with the controller; the selection reaction
+    // sets the preview for the empty selection.
+    selectionDidChangeNotification(nullptr);
+    KWUserDefaults::standardUserDefaults().setObject(kZQMergeExistsMediaNodeKey, false);
+    resetMainAppViewVideoOutputFolder();
+    setupButtonImages();
+    setupDVDLoadMenu();
+    setupSliders();
+    doPrepertyWork();
+    addPlaybackViewIfNeed();
     m_mainWindow->show();
 }
 
-// ---- Adding media ----
+// ---- The list ----
 
-void ZQAppController::addFilesFromContentOfFilesWithDelay(const QStringList &paths)
+void ZQAppController::addMovieNode(const std::shared_ptr<ZQBasicMediaNode> &item)
 {
-    QTimer::singleShot(750, this, [this, paths] { addFilesFromContentOfFiles(paths); });
-}
-
-void ZQAppController::addFilesFromContentOfFiles(const QStringList &paths)
-{
-    if (paths.isEmpty())
-        return;
-    addDroppedFiles(paths);
-}
-
-void ZQAppController::beginLoad()
-{
-    m_listWasEmptyBeforeLoad = m_mediaFiles.isEmpty();
-    m_loading = true;
-}
-
-// The blocker of a load: an action on this controller's operation, held weakly.
-std::shared_ptr<ZQAction> ZQAppController::loadBlocker(void (ZQAppController::*blocker)(const std::any &))
-{
-    return ZQAction::actionWithTargetSelector<ZQAppController>(
-        this, [blocker](ZQAppController &self, const std::any &item, const std::any &) { (self.*blocker)(item); });
-}
-
-void ZQAppController::addVideosWithOpenPanel()
-{
-    beginLoad();
-    fileLoader()->showVideoLoaderWithOpenPanelWithLoadBlocker(m_mainWindow, loadBlocker(&ZQAppController::block_loadVideoNode));
-}
-
-void ZQAppController::addPhotosWithOpenPanel()
-{
-    beginLoad();
-    fileLoader()->showPhotoLoaderWithOpenPanelWithLoadBlocker(m_mainWindow, loadBlocker(&ZQAppController::block_loadPhotoNode));
-}
-
-void ZQAppController::addDroppedFiles(const QStringList &paths)
-{
-    beginLoad();
-    fileLoader()->showVideoLoaderWithoutOpenPanelWithFilesWithLoadBlocker(
-        m_mainWindow, paths, loadBlocker(&ZQAppController::block_loadDragVideoNode));
-}
-
-void ZQAppController::addDroppedPhotoFolders(const QStringList &folders)
-{
-    beginLoad();
-    fileLoader()->showPhotoLoaderWithoutOpenPanelWithFoldersWithLoadBlocker(
-        m_mainWindow, folders, loadBlocker(&ZQAppController::block_loadDragPhotosNode));
-}
-
-void ZQAppController::addLoadedItem(const std::any &item)
-{
-    // A load hands the item as the base class (or an empty pointer, which adds nothing).
-    std::shared_ptr<ZQBasicMediaNode> node;
-    if (const auto *base = std::any_cast<std::shared_ptr<ZQBasicMediaNode>>(&item))
-        node = *base;
-    if (!node)
-        return;
-    m_mediaFiles.append(node);
+    if (m_tableView)
+        m_tableView->addMovieNode(item);
+    else
+        m_mediaFiles.append(item);
     Q_EMIT mediaFilesChanged();
 }
 
-void ZQAppController::block_loadVideoNode(const std::any &item)
+void ZQAppController::foldDVDChildren()
 {
-    addLoadedItem(item);
+    for (const std::shared_ptr<ZQBasicMediaNode> &item : m_mediaFiles) {
+        if (ZQNodeAs<KWDVDNode>(item))
+            item->setHiddenChildren(true);
+    }
 }
 
-void ZQAppController::block_loadPhotoNode(const std::any &item)
+void ZQAppController::updateTableView()
 {
-    addLoadedItem(item);
-}
-
-void ZQAppController::block_loadDragVideoNode(const std::any &item)
-{
-    addLoadedItem(item);
-}
-
-void ZQAppController::block_loadDragPhotosNode(const std::any &item)
-{
-    addLoadedItem(item);
-}
-
-void ZQAppController::onLoadMediaFinishedNotification(const KWNotification &)
-{
-    m_loading = false;
-    if (m_mediaFiles.isEmpty())
+    if (!m_tableView)
         return;
-    if (m_listWasEmptyBeforeLoad)
-        KWLog("-->Need to show profile list to let user choose.");
+    m_tableView->reloadData();
+    if (auto *view = m_tableView->findChild<QAbstractItemView *>())
+        view->scrollToBottom();
+}
+
+void ZQAppController::clearAll()
+{
+    if (m_tableView)
+        m_tableView->clearAll();
+    else
+        m_mediaFiles.clear();
+    Q_EMIT mediaFilesChanged();
 }
 
 // ---- Settings and quit ----

@@ -1,17 +1,23 @@
 #pragma once
-// The main window controller: it owns the task list (the root items, in order), the main window,
-// the media loader, the conversion run's progress sheet and the failure alert. The task-list
-// view and its rows come with the main window; until then the load blockers append to the list
-// and announce the change with mediaFilesChanged().
+// The main window controller: it owns the task list (the root items, in order), builds the main
+// window and answers its buttons, keeps DVD sources and files apart in the list, drives the
+// preview controls through a player control, follows the windows' notifications and starts a
+// conversion run.
 //
-// The conversion run (ZQAppController+Convert.cpp): Start opens the progress sheet, whose worker
-// thread runs the job loop convertVideos() over a snapshot of the task list taken at Start; the
-// sheet polls updaterConvert() once a second and Stop calls interruptConvert(). The run itself is
-// the engine's KWConvertRun; the controller forwards to it and passes what it reports to the
-// sheet.
+// Its parts, one source file each: ZQAppController.cpp (launch, quit, the list), +Window.cpp (the
+// main window's widgets), +Actions.cpp (buttons, the conflict rule, the merge switch, the output
+// folder, engine options, Start), +Notifications.cpp (the reactions to the windows'
+// notifications), +Delegate.cpp (what the task list asks) and +Convert.cpp (the conversion run:
+// Start opens the progress sheet, whose worker thread runs the job loop convertVideos() over a
+// snapshot of the task list taken at Start; the sheet polls updaterConvert() once a second and
+// Stop calls interruptConvert(); the run itself is the engine's KWConvertRun).
+//
+// GUI thread only, except the run's worker calls in +Convert.cpp.
 
 #include "convertAndProfile/KWConvertRun.h"
+#include "tableView/ZQMediaTableViewDelegate.h"
 
+#include <QtCore/QModelIndexList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -24,14 +30,54 @@
 #include <memory>
 #include <optional>
 
+class KWButton;
 class KWFileLoader;
+class KWMenuButton;
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMessageBox;
+class QPushButton;
+class QTimer;
 class ZQAction;
+class ZQAppPluginProtocol;
+class ZQMPlayerControl;
+class ZQMediaTableView;
 class ZQProgressController;
 class ZQPromptController;
+class ZQSlider;
+class ZQSwitch;
 struct KWNotification;
 
-class ZQAppController : public QObject, private KWConvertRunObserver {
+// User-defaults keys of the main window.
+// New file items join one group (the merge-all switch); off at every launch.
+inline const QString kZQMergeExistsMediaNodeKey = QStringLiteral("MergeExistsMediaNode");
+// The media-conflict alert is not shown: a conflict empties the list without asking.
+inline const QString kZQNotPressentDiffTypeKey = QStringLiteral("_NotPressentDiffType_");
+
+// Media kinds of the conflict rule.
+inline constexpr int kZQMediaKindFiles = 0;
+inline constexpr int kZQMediaKindDVD = 1;
+// Kinds of DVD source the DVD buttons ask for.
+inline constexpr int kZQDVDLoadDisc = 0;
+inline constexpr int kZQDVDLoadFolder = 1;
+inline constexpr int kZQDVDLoadISO = 2;
+
+// Delays of the main window, in milliseconds.
+inline constexpr int kZQAddFilesDelayMs = 750;        // command-line and tool-window files
+inline constexpr int kZQMergeSwitchFreezeMs = 500;    // the merge-all switch after a flip
+inline constexpr int kZQConflictContinueDelayMs = 500;   // the pending add after Continue
+
+class ZQAppController : public QObject, public ZQMediaTableViewDelegate, private KWConvertRunObserver {
     Q_OBJECT
+    Q_PROPERTY(bool useHighQualityEngine READ useHighQualityEngine WRITE setUseHighQualityEngine)
+    Q_PROPERTY(bool deinterlacing READ deinterlacing WRITE setDeinterlacing)
+    Q_PROPERTY(bool safeMode READ safeMode WRITE setSafeMode)
+    Q_PROPERTY(int cpuCore READ cpuCore WRITE setCpuCore)
+    Q_PROPERTY(bool isVideoLoading READ isVideoLoading NOTIFY isVideoLoadingChanged)
 public:
     explicit ZQAppController(QObject *parent = nullptr);
     ~ZQAppController() override;
@@ -40,36 +86,143 @@ public:
     ZQMediaList &mediaFiles() { return m_mediaFiles; }
     const ZQMediaList &mediaFiles() const { return m_mediaFiles; }
     QWidget *mainWindow() const { return m_mainWindow; }
+    // A window of the caller's (tests): the controller's dialogs open on it; launch then builds
+    // no window of its own.
     void setMainWindow(QWidget *window) { m_mainWindow = window; }
     // Made on first use, as children of the controller.
     ZQProgressController *progressController() const { return m_progressController; }
     ZQPromptController *promptController() const { return m_promptController; }
     KWFileLoader *fileLoader();
+    ZQMediaTableView *tableView() const;
+    // The preview player (a null player until one is set).
+    ZQMPlayerControl *mplayerControl() const { return m_mplayerControl.get(); }
+    void setMPlayerControl(std::unique_ptr<ZQMPlayerControl> control);
+    // The last alert the controller opened (conflict, Start's refusals); null once it closed.
+    QMessageBox *currentAlert() const;
+    // The output folder's open panel while it is on screen.
+    QWidget *outputFolderPanel() const { return m_outputFolderPanel.data(); }
+    // The open tool windows.
+    void setYoutube(std::shared_ptr<ZQAppPluginProtocol> window) { m_youtube = std::move(window); }
+    void setCameraRecorderController(std::shared_ptr<ZQAppPluginProtocol> window) { m_cameraRecorderController = std::move(window); }
+    void setScreenRecord(std::shared_ptr<ZQAppPluginProtocol> window) { m_screenRecord = std::move(window); }
+    ZQAppPluginProtocol *youtube() const { return m_youtube.get(); }
+    ZQAppPluginProtocol *cameraRecorderController() const { return m_cameraRecorderController.get(); }
+    ZQAppPluginProtocol *screenRecord() const { return m_screenRecord.get(); }
 
-    // ---- Launch ----
-    // Builds and shows the main window (a KWWindow) when there is none.
+    // ---- Launch and quit ----
+    // Builds and shows the main window, then the launch steps: the notification observers, the
+    // merge switch off, the output folder shown, the button images, the DVD menu, the sliders,
+    // the list shared with the task list, the player's view laid over the preview area.
     void onApplicationDidFinishLaunching();
+    // Saves the settings and the recent profiles (quit, and before the computer powers off).
+    static void saveSettingsAndRecentProfiles();
+    // The application quits: a load or a run still going is stopped and waited for without any
+    // wait on the GUI thread's event loop, then the settings are saved.
+    void onApplicationWillTerminate();
 
-    // ---- Adding media ----
-    // Paths handed over on the command line or by a tool window: added 0.75 s later.
-    void addFilesFromContentOfFilesWithDelay(const QStringList &paths);
-    // Probes the paths on the loader's worker and adds every video item in order.
-    void addFilesFromContentOfFiles(const QStringList &paths);
-    // Each records whether the task list was empty, then starts the loader on the main window.
-    void addVideosWithOpenPanel();
-    void addPhotosWithOpenPanel();
-    void addDroppedFiles(const QStringList &paths);
-    void addDroppedPhotoFolders(const QStringList &folders);
+    // ---- Adding media (each add button applies the conflict rule first) ----
+    void loadVideos();
+    void loadPhotos();
+    void loadDVD();
+    void dvdLoad_Disc();
+    void dvdLoad_Path();
+    void dvdLoad_ISO();
+    void verificationBlockForAddVideo();
+    void verificationBlockForAddPhoto();
+    void verificationBlockForAddDVDTypeFile(int kind);
+    // The DVD source sheet does not exist yet: the request is logged.
+    void showDVDChoosePanel(int kind);
     // Load blockers, called on the GUI thread with one item as std::shared_ptr<ZQBasicMediaNode>
     // (null when a photo scan found nothing): a null item adds nothing.
     void block_loadVideoNode(const std::any &item);
     void block_loadPhotoNode(const std::any &item);
     void block_loadDragVideoNode(const std::any &item);
     void block_loadDragPhotosNode(const std::any &item);
-    // Observer of the loader's end notification.
-    void onLoadMediaFinishedNotification(const KWNotification &notification);
+    // The completion of the DVD source sheet: the item is listed and selected.
+    void actionForDVDScaner(const std::any &item);
+    // Paths handed over on the command line or by a tool window: added 0.75 s later.
+    void addFilesFromContentOfFilesWithDelay(const QStringList &paths);
+    // Probes the paths on the loader's worker and adds every video item in order; nothing for
+    // an empty list.
+    void addFilesFromContentOfFiles(const QStringList &paths);
+    // Scrolls the list to its end and reloads it.
+    void updateTableView();
+    // The conflict rule: whether media of the kind may join the list as it is.
+    bool canAddMediaWithType(int kind) const;
+    // The conflict alert (or, when suppressed, the list emptied at once), then the pending add.
+    void askForMakeSoure2ClearAdded(std::shared_ptr<ZQAction> pending);
     // True from the start of a load until its end notification.
     bool isLoading() const { return m_loading; }
+
+    // ---- Other buttons ----
+    void clearAll();
+    // Tool windows and preferences: shown disabled until their windows exist.
+    void youtubeDownloader();
+    void cameraRecord();
+    void screenRecord();
+    void setting();
+    // The merge-all switch: stores its state, freezes for 0.5 s, merges the DVDs' titles.
+    void mergerExistNodeAction();
+    void autoEnableMergeButton();
+    // Output folder: an open panel as a sheet; the choice is shown and stored.
+    void browseToSelectOutputFolder();
+    void openBrowseOutputPanelDidEnd(int code);
+    void openOutputFolder();
+    // Shows the setting's output folder.
+    void resetMainAppViewVideoOutputFolder();
+    // Start: ends the preview players, refuses an empty list, a DVD without a chosen title and a
+    // missing output folder, else opens the progress sheet.
+    void onStartConvertClick();
+
+    // ---- Preview ----
+    void playbackSelected();
+    void pausePlayback();
+    void playbackTimer();
+    void makeFullScreen();
+    void getSnapshot();
+    void openSelectedFile();
+    void durationValueChanged();
+    void volumeValueChanged();
+    void stopPlayingMovieAnyway();
+    bool isVideoLoading() const;
+
+    // ---- Engine options (KWMainWindowSetting) ----
+    bool useHighQualityEngine() const;
+    void setUseHighQualityEngine(bool on);
+    bool deinterlacing() const;
+    void setDeinterlacing(bool on);
+    bool safeMode() const;
+    void setSafeMode(bool on);
+    // 1 to the processor count.
+    static QList<int> cpuCoresContents();
+    int cpuCore() const;
+    void setCpuCore(int cores);
+
+    // ---- Notification reactions ----
+    void setupAppNotifications();
+    void mplayerDidChangeStateNotification(const KWNotification &notification);
+    void mplayerExitFullScreenMode(const KWNotification &notification);
+    void mplayerWillStartNotification(const KWNotification &notification);
+    void mplayerDidStartNotification(const KWNotification &notification);
+    void mplayerEndedNotification(const KWNotification &notification);
+    void mplayerDurationAvailableNotification(const KWNotification &notification);
+    void mplayerDurationVolumeChangeNotification(const KWNotification &notification);
+    void onZQYoutubeWindowWillCloseNotification(const KWNotification &notification);
+    void onKWScreenRecorderWillDisappear(const KWNotification &notification);
+    void onZQCamerraRecorderWindowWillCloseNotification(const KWNotification &notification);
+    void onCellWasClear(const KWNotification &notification);
+    void trackWindowFrame();
+    // The selection reaction; without a notification it only sets the preview for the selection.
+    void selectionDidChangeNotification(const KWNotification *notification);
+    void onFinishedConvertJobs(const KWNotification &notification);
+    void onLoadMediaFinishedNotification(const KWNotification &notification);
+    void onKWNotificationApplytoAllNodeInfo(const KWNotification &notification);
+    void onKWNotificationApplytoAllEditSetting(const KWNotification &notification);
+    void onKWNotificationApplytoAllProfileSetting(const KWNotification &notification);
+
+    // ---- What the task list asks (ZQMediaTableViewDelegate) ----
+    void movieViewDragedFilesEnteredOfType(const QStringList &files, int type) override;
+    void movieViewWantAddFilms() override;
 
     // ---- Conversion run ----
     // Opens the progress sheet (made when needed) and starts the run.
@@ -85,28 +238,47 @@ public:
     void endConvert();
     // A module's event, passed to the sheet.
     void convertStateChanged(int32_t state);
-    // Observer of the run's end notification: the failure alert when the run failed.
-    void onFinishedConvertJobs(const KWNotification &notification);
     // True from Start until the sheet closed.
     bool isConverting() const;
     ZQConvertPhase convertPhase() const { return m_run.convertPhase(); }
     // The run the controller drives.
     KWConvertRun &convertRun() { return m_run; }
 
-    // Saves the settings and the recent profiles (quit, and before the computer powers off).
-    static void saveSettingsAndRecentProfiles();
-    // The application quits: a load or a run still going is stopped and waited for without any
-    // wait on the GUI thread's event loop, then the settings are saved.
-    void onApplicationWillTerminate();
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
+    // The list changed (items added or removed).
     void mediaFilesChanged();
+    void isVideoLoadingChanged();
 
 private:
+    void buildMainWindow();
+    void setupButtonImages();
+    void setupDVDLoadMenu();
+    void setupSliders();
+    void doPrepertyWork();
+    void addPlaybackViewIfNeed();
+    void bindEngineOptions();
+
     void beginLoad();
     std::shared_ptr<ZQAction> loadBlocker(void (ZQAppController::*blocker)(const std::any &));
-    void addLoadedItem(const std::any &item);
+    void addMovieNode(const std::shared_ptr<ZQBasicMediaNode> &item);
+    void foldDVDChildren();
     void stopLoadsAndRuns();
+    void askAlertDidEnd(bool continued, bool suppress, const std::shared_ptr<ZQAction> &pending);
+    void emptyListForConflict();
+    // A window-modal alert on the main window, without an end handler.
+    QMessageBox *showSheetAlert(int icon, const QString &message, const QString &information);
+    void toolWindowDidClose(std::shared_ptr<ZQAppPluginProtocol> &field, const KWNotification &notification);
+    // The selected rows of the list area, in the order they were selected.
+    QModelIndexList selectedRows() const;
+    std::shared_ptr<ZQBasicMediaNode> lastSelectedItem() const;
+    int selectedCount() const;
+    void setPlayButtonImages(bool playing);
+    void setPauseButtonImages(bool paused);
+    void startPlaybackTimer();
+    void stopPlaybackTimer();
 
     // What the run reports goes to the sheet (from the run's thread).
     void convertRunTotalCount(int count) override;
@@ -119,11 +291,53 @@ private:
 
     ZQMediaList m_mediaFiles;
     QPointer<QWidget> m_mainWindow;
+    bool m_ownsMainWindow = false;
     ZQProgressController *m_progressController = nullptr;
     ZQPromptController *m_promptController = nullptr;
     KWFileLoader *m_fileLoader = nullptr;
+    std::unique_ptr<ZQMPlayerControl> m_mplayerControl;
     bool m_loading = false;
-    bool m_listWasEmptyBeforeLoad = false;
+    // The list was empty as the current load began: the profile chooser follows its end.
+    bool m_isNeedPreSelect = false;
+    bool m_mergeButtonFrozen = false;
+    QTimer *m_time_recoder_ = nullptr;
+    QPointer<QMessageBox> m_alert;
+    QPointer<QWidget> m_outputFolderPanel;
+    std::shared_ptr<ZQAppPluginProtocol> m_youtube;
+    std::shared_ptr<ZQAppPluginProtocol> m_cameraRecorderController;
+    std::shared_ptr<ZQAppPluginProtocol> m_screenRecord;
+
+    // Outlets (objectNames as the field names).
+    QPointer<ZQMediaTableView> m_tableView;
+    QPointer<QLabel> m_subWindowTrackView;
+    QPointer<QLineEdit> m_outputFolderField;
+    QPointer<KWButton> m_videoLoadButton;
+    QPointer<KWButton> m_photoLoadButton;
+    QPointer<KWMenuButton> m_DVDLoadButton;
+    QPointer<QMenu> m_DVDLoadMenu;
+    QPointer<KWButton> m_youtubeDownloadButton;
+    QPointer<KWButton> m_cameraButton;
+    QPointer<KWButton> m_recordBUtton;
+    QPointer<KWButton> m_settingButton;
+    QPointer<KWButton> m_clearAllButton;
+    QPointer<KWButton> m_playAndStop;
+    QPointer<KWButton> m_pauseAndGoon;
+    QPointer<KWButton> m_capureSnap;
+    QPointer<KWButton> m_openFile;
+    QPointer<KWButton> m_right_run_btn;
+    QPointer<ZQSwitch> m_mergeAllButton;
+    QPointer<QLabel> m_playedDuration;
+    QPointer<QLabel> m_leftDuration;
+    QPointer<QWidget> m_rightAreaBox;
+    QPointer<ZQSlider> m_durationSlider;
+    QPointer<ZQSlider> m_volumeSlider;
+    QPointer<QComboBox> m_CPUCores;
+    QPointer<QCheckBox> m_highQualityBox;
+    QPointer<QCheckBox> m_deinterlacingBox;
+    QPointer<QCheckBox> m_safeModeBox;
+    QPointer<QPushButton> m_outputBrowseButton;
+    QPointer<QPushButton> m_outputOpenButton;
+
     KWConvertRun m_run{this};
 };
 

@@ -130,7 +130,7 @@ TEST_F(ZQConvertRunGuiTest, FilesLoadedThroughTheLoaderConvertUnderTheSheet)
         if (m_controller->mediaFiles().size() == 3)
             m_controller->fileLoader()->cancelButton()->click();
     });
-    m_controller->addDroppedFiles(paths);
+    m_controller->movieViewDragedFilesEnteredOfType(paths, 1);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isLoading(); }, 30000));
     ASSERT_EQ(m_controller->mediaFiles().size(), 3);
 

@@ -1,0 +1,435 @@
+// The main window's buttons: adding media under the conflict rule, the merge-all switch, the
+// output folder, the engine options, the preview controls and Start.
+
+#include "mainwindow/ZQAppController.h"
+
+#include "Utilities/KWLog.h"
+#include "Utilities/Utilities.h"
+#include "Utilities/ZQAction.h"
+#include "mainwindow/KWFileLoader.h"
+#include "model/KWDVDNode.h"
+#include "model/KWDVDTitle.h"
+#include "model/KWFileNode.h"
+#include "model/ZQBasicMediaNode.h"
+#include "platform/KWPlatformActions.h"
+#include "platform/KWPlayerProcessRegistry.h"
+#include "platform/KWUserDefaults.h"
+#include "playerModel/ZQMPlayerControl.h"
+#include "settings/KWAppSetting.h"
+#include "settings/KWMainWindowSetting.h"
+#include "settings/KWSetting.h"
+#include "CustomerTable/ZQSlider.h"
+#include "CustomerTable/ZQSwitch.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+// The action that runs one of the controller's operations later (held weakly).
+std::shared_ptr<ZQAction> controllerAction(ZQAppController *controller, std::function<void(ZQAppController &)> op)
+{
+    return ZQAction::actionWithTargetSelector<ZQAppController>(
+        controller, [op](ZQAppController &self, const std::any &, const std::any &) { op(self); });
+}
+
+std::shared_ptr<KWMainWindowSetting> mainWindowSetting()
+{
+    return KWSetting::shareSetting()->mainWindowSetting();
+}
+
+} // namespace
+
+// ---- Adding media ----
+
+void ZQAppController::beginLoad()
+{
+    m_isNeedPreSelect = m_mediaFiles.isEmpty();
+    m_loading = true;
+}
+
+std::shared_ptr<ZQAction> ZQAppController::loadBlocker(void (ZQAppController::*blocker)(const std::any &))
+{
+    return ZQAction::actionWithTargetSelector<ZQAppController>(
+        this, [blocker](ZQAppController &self, const std::any &item, const std::any &) { (self.*blocker)(item); });
+}
+
+bool ZQAppController::canAddMediaWithType(int kind) const
+{
+    if (m_mediaFiles.isEmpty())
+        return true;
+    const bool dvdListed = ZQNodeAs<KWDVDNode>(m_mediaFiles.last()) != nullptr;
+    return kind == kZQMediaKindDVD ? dvdListed : !dvdListed;
+}
+
+void ZQAppController::loadVideos()
+{
+    if (canAddMediaWithType(kZQMediaKindFiles))
+        verificationBlockForAddVideo();
+    else
+        askForMakeSoure2ClearAdded(controllerAction(this, [](ZQAppController &self) { self.verificationBlockForAddVideo(); }));
+}
+
+void ZQAppController::loadPhotos()
+{
+    if (canAddMediaWithType(kZQMediaKindFiles))
+        verificationBlockForAddPhoto();
+    else
+        askForMakeSoure2ClearAdded(controllerAction(this, [](ZQAppController &self) { self.verificationBlockForAddPhoto(); }));
+}
+
+void ZQAppController::loadDVD()
+{
+    dvdLoad_Disc();
+}
+
+namespace {
+void loadDVDOfKind(ZQAppController *controller, int kind)
+{
+    if (controller->canAddMediaWithType(kZQMediaKindDVD))
+        controller->verificationBlockForAddDVDTypeFile(kind);
+    else
+        controller->askForMakeSoure2ClearAdded(
+            controllerAction(controller, [kind](ZQAppController &self) { self.verificationBlockForAddDVDTypeFile(kind); }));
+}
+} // namespace
+
+void ZQAppController::dvdLoad_Disc()
+{
+    loadDVDOfKind(this, kZQDVDLoadDisc);
+}
+
+void ZQAppController::dvdLoad_Path()
+{
+    loadDVDOfKind(this, kZQDVDLoadFolder);
+}
+
+void ZQAppController::dvdLoad_ISO()
+{
+    loadDVDOfKind(this, kZQDVDLoadISO);
+}
+
+void ZQAppController::verificationBlockForAddVideo()
+{
+    beginLoad();
+    fileLoader()->showVideoLoaderWithOpenPanelWithLoadBlocker(m_mainWindow, loadBlocker(&ZQAppController::block_loadVideoNode));
+}
+
+void ZQAppController::verificationBlockForAddPhoto()
+{
+    beginLoad();
+    fileLoader()->showPhotoLoaderWithOpenPanelWithLoadBlocker(m_mainWindow, loadBlocker(&ZQAppController::block_loadPhotoNode));
+}
+
+void ZQAppController::verificationBlockForAddDVDTypeFile(int kind)
+{
+    m_isNeedPreSelect = m_mediaFiles.isEmpty();
+    showDVDChoosePanel(kind);
+}
+
+void ZQAppController::showDVDChoosePanel(int kind)
+{
+    // The DVD source sheet comes with its own window; its button stays disabled until then.
+    KWLog("The DVD source sheet (kind %d) is not available yet.", kind);
+}
+
+namespace {
+std::shared_ptr<ZQBasicMediaNode> itemOf(const std::any &item)
+{
+    if (const auto *base = std::any_cast<std::shared_ptr<ZQBasicMediaNode>>(&item))
+        return *base;
+    return nullptr;
+}
+} // namespace
+
+void ZQAppController::block_loadVideoNode(const std::any &item)
+{
+    const auto node = itemOf(item);
+    if (!node)
+        return;
+    foldDVDChildren();
+    addMovieNode(node);
+    updateTableView();
+}
+
+void ZQAppController::block_loadPhotoNode(const std::any &item)
+{
+    block_loadVideoNode(item);
+}
+
+void ZQAppController::actionForDVDScaner(const std::any &item)
+{
+    const auto node = itemOf(item);
+    if (!node)
+        return;
+    KWLog("will add Node to Table View");
+    foldDVDChildren();
+    addMovieNode(node);
+    KWLog("Finished add Node to Table View");
+    updateTableView();
+    KWLog("refresh Table View OK..");
+}
+
+void ZQAppController::addFilesFromContentOfFilesWithDelay(const QStringList &paths)
+{
+    QTimer::singleShot(kZQAddFilesDelayMs, this, [this, paths] { addFilesFromContentOfFiles(paths); });
+}
+
+void ZQAppController::addFilesFromContentOfFiles(const QStringList &paths)
+{
+    m_isNeedPreSelect = m_mediaFiles.isEmpty();
+    if (paths.isEmpty())
+        return;
+    KWLog("add files: %@", paths.join(QStringLiteral(", ")));
+    beginLoad();
+    // The loader probes on its worker (only existing regular files) and hands the items over in
+    // order; its end notification follows the last one.
+    fileLoader()->showVideoLoaderWithoutOpenPanelWithFilesWithLoadBlocker(
+        m_mainWindow, paths, loadBlocker(&ZQAppController::block_loadDragVideoNode));
+}
+
+// ---- The conflict between DVD sources and files ----
+
+void ZQAppController::emptyListForConflict()
+{
+    if (m_mergeAllButton)
+        m_mergeAllButton->setOn(false);
+    KWUserDefaults::standardUserDefaults().setObject(kZQMergeExistsMediaNodeKey, false);
+    clearAll();
+}
+
+void ZQAppController::askForMakeSoure2ClearAdded(std::shared_ptr<ZQAction> pending)
+{
+    if (KWUserDefaults::standardUserDefaults().boolForKey(kZQNotPressentDiffTypeKey)) {
+        emptyListForConflict();
+        if (pending)
+            pending->exeDelay(0);
+        return;
+    }
+    auto *alert = new QMessageBox(QMessageBox::Warning, tr("Conflict between two media!"),
+                                  tr("Conflict between two media!"), QMessageBox::NoButton, m_mainWindow);
+    alert->setObjectName(QStringLiteral("conflictAlert"));
+    alert->setInformativeText(tr("A conflict happened between two media. if continue, the existing media will be removed."));
+    QPushButton *continueButton = alert->addButton(tr("Continue"), QMessageBox::AcceptRole);
+    alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    alert->setDefaultButton(continueButton);
+    auto *suppress = new QCheckBox(tr("Do not show this message again"));
+    alert->setCheckBox(suppress);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(m_mainWindow ? Qt::WindowModal : Qt::ApplicationModal);
+    connect(alert, &QMessageBox::finished, this, [this, alert, continueButton, suppress, pending](int) {
+        askAlertDidEnd(alert->clickedButton() == continueButton, suppress->isChecked(), pending);
+    });
+    delete m_alert.data();
+    m_alert = alert;
+    alert->open();
+}
+
+void ZQAppController::askAlertDidEnd(bool continued, bool suppress, const std::shared_ptr<ZQAction> &pending)
+{
+    if (suppress)
+        KWUserDefaults::standardUserDefaults().setObject(kZQNotPressentDiffTypeKey, true);
+    if (!continued)
+        return;
+    emptyListForConflict();
+    if (pending)
+        pending->exeDelay(kZQConflictContinueDelayMs / 1000.0f);
+}
+
+// ---- Tool windows and preferences (their windows come later) ----
+
+void ZQAppController::youtubeDownloader()
+{
+    stopPlayingMovieAnyway();
+}
+
+void ZQAppController::cameraRecord()
+{
+    stopPlayingMovieAnyway();
+}
+
+void ZQAppController::screenRecord()
+{
+    stopPlayingMovieAnyway();
+}
+
+void ZQAppController::setting() {}
+
+// ---- The merge-all switch ----
+
+void ZQAppController::mergerExistNodeAction()
+{
+    if (m_mergeButtonFrozen || !m_mergeAllButton)
+        return;
+    // Frozen for 0.5 s: a second flip within that time has no effect.
+    m_mergeButtonFrozen = true;
+    m_mergeAllButton->setEnable(false);
+    QTimer::singleShot(kZQMergeSwitchFreezeMs, this, &ZQAppController::autoEnableMergeButton);
+
+    const bool on = m_mergeAllButton->isOn();
+    KWUserDefaults::standardUserDefaults().setObject(kZQMergeExistsMediaNodeKey, on);
+    if (!m_mediaFiles.isEmpty() && ZQNodeAs<KWDVDNode>(m_mediaFiles.last())) {
+        for (const std::shared_ptr<ZQBasicMediaNode> &item : m_mediaFiles) {
+            if (const auto dvd = ZQNodeAs<KWDVDNode>(item))
+                dvd->setMergeIntoOne(on);
+        }
+        return;
+    }
+    // Grouping the listed files comes with the task list's merge operations.
+}
+
+void ZQAppController::autoEnableMergeButton()
+{
+    m_mergeButtonFrozen = false;
+    if (m_mergeAllButton)
+        m_mergeAllButton->setEnable(true);
+}
+
+// ---- Output folder ----
+
+void ZQAppController::resetMainAppViewVideoOutputFolder()
+{
+    if (m_outputFolderField)
+        m_outputFolderField->setText(KWSetting::shareSetting()->appSetting()->videoOutputDirectory());
+}
+
+void ZQAppController::browseToSelectOutputFolder()
+{
+    auto *panel = new QFileDialog(m_mainWindow);
+    panel->setObjectName(QStringLiteral("outputFolderPanel"));
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setDirectory(KWSetting::shareSetting()->appSetting()->videoOutputDirectory());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowModality(m_mainWindow ? Qt::WindowModal : Qt::ApplicationModal);
+    connect(panel, &QDialog::finished, this, &ZQAppController::openBrowseOutputPanelDidEnd);
+    delete m_outputFolderPanel.data();
+    m_outputFolderPanel = panel;
+    panel->open();
+}
+
+void ZQAppController::openBrowseOutputPanelDidEnd(int code)
+{
+    auto *panel = qobject_cast<QFileDialog *>(m_outputFolderPanel.data());
+    if (code != QDialog::Accepted || !panel || panel->selectedFiles().isEmpty())
+        return;
+    const QString folder = QDir::cleanPath(QFileInfo(panel->selectedFiles().first()).absoluteFilePath());
+    KWSetting::shareSetting()->appSetting()->setVideoOutputDirectory(folder);
+    resetMainAppViewVideoOutputFolder();
+}
+
+void ZQAppController::openOutputFolder()
+{
+    const QString folder = m_outputFolderField ? m_outputFolderField->text()
+                                               : KWSetting::shareSetting()->appSetting()->videoOutputDirectory();
+    if (!folder.isEmpty())
+        KWPlatformActions::shared().openPath(folder);
+}
+
+// ---- Engine options ----
+
+bool ZQAppController::useHighQualityEngine() const
+{
+    return mainWindowSetting()->highQuality();
+}
+
+void ZQAppController::setUseHighQualityEngine(bool on)
+{
+    mainWindowSetting()->setHighQuality(on);
+}
+
+bool ZQAppController::deinterlacing() const
+{
+    return mainWindowSetting()->deinterlacing();
+}
+
+void ZQAppController::setDeinterlacing(bool on)
+{
+    mainWindowSetting()->setDeinterlacing(on);
+}
+
+bool ZQAppController::safeMode() const
+{
+    return mainWindowSetting()->safemode();
+}
+
+void ZQAppController::setSafeMode(bool on)
+{
+    mainWindowSetting()->setSafemode(on);
+}
+
+QList<int> ZQAppController::cpuCoresContents()
+{
+    QList<int> cores;
+    for (int i = 1; i <= KWProcessorCount(); ++i)
+        cores.append(i);
+    return cores;
+}
+
+int ZQAppController::cpuCore() const
+{
+    const int cores = mainWindowSetting()->cpuCore();
+    return cores == 0 ? KWProcessorCount() : cores;
+}
+
+void ZQAppController::setCpuCore(int cores)
+{
+    mainWindowSetting()->setCpuCore(cores);
+}
+
+// ---- Start ----
+
+QMessageBox *ZQAppController::showSheetAlert(int icon, const QString &message, const QString &information)
+{
+    auto *alert = new QMessageBox(static_cast<QMessageBox::Icon>(icon), message, message, QMessageBox::NoButton,
+                                  m_mainWindow);
+    alert->addButton(tr("OK"), QMessageBox::AcceptRole);
+    if (!information.isEmpty())
+        alert->setInformativeText(information);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(m_mainWindow ? Qt::WindowModal : Qt::ApplicationModal);
+    delete m_alert.data();
+    m_alert = alert;
+    alert->open();
+    return alert;
+}
+
+void ZQAppController::onStartConvertClick()
+{
+    // Only the preview players this program started are ended.
+    KWKillAllPlayerProcesses();
+    if (m_mediaFiles.isEmpty()) {
+        showSheetAlert(QMessageBox::Warning, tr("No media source!"), QString());
+        return;
+    }
+    if (ZQNodeAs<KWDVDNode>(m_mediaFiles.last())) {
+        bool anySelected = false;
+        for (const std::shared_ptr<ZQBasicMediaNode> &item : m_mediaFiles) {
+            if (const auto dvd = ZQNodeAs<KWDVDNode>(item)) {
+                for (const auto &title : dvd->titles())
+                    anySelected = anySelected || title->isSelected();
+            }
+        }
+        if (!anySelected) {
+            showSheetAlert(QMessageBox::Warning, tr("No DVD Title Selected!"), tr("Please select a DVD title to rip."));
+            return;
+        }
+    }
+    const QFileInfo folder(KWSetting::shareSetting()->appSetting()->videoOutputDirectory());
+    if (folder.filePath().isEmpty() || !folder.isDir()) {
+        showSheetAlert(QMessageBox::Critical, tr("Invalid Output Directory!"),
+                       tr("The destination folder you specified is an invalid path! You must specify a valid directory "
+                          "name."));
+        return;
+    }
+    KWLog("start button click. convert...");
+    startConvertProgressView();
+}

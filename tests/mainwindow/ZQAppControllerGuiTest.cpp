@@ -1,0 +1,754 @@
+// The main window driven through its widgets: adding media by panel and by drop, the conflict
+// between DVD sources and files, Start's refusals and a run under the progress sheet, the output
+// folder, the engine options, the merge-all switch, the preview controls following a player, and
+// files handed back by a tool window after the flip back.
+
+#include "mainwindow/ZQAppController.h"
+
+#include "CustomerTable/KWButton.h"
+#include "CustomerTable/ZQSlider.h"
+#include "CustomerTable/ZQSwitch.h"
+#include "Utilities/KWLog.h"
+#include "Utilities/Utilities.h"
+#include "convertAndProfile/ConvertManagerTestSupport.h"
+#include "mainwindow/KWAnimation.h"
+#include "mainwindow/KWFileLoader.h"
+#include "mainwindow/ZQAppPluginProtocol.h"
+#include "mainwindow/ZQNotificationNames.h"
+#include "mainwindow/ZQProgressController.h"
+#include "mainwindow/ZQWindowTransition.h"
+#include "model/KWDVDNode.h"
+#include "model/KWDVDTitle.h"
+#include "model/KWDVDUtility.h"
+#include "model/KWThumbnailCapture.h"
+#include "platform/KWImageStore.h"
+#include "platform/KWNotificationCenter.h"
+#include "platform/KWPlatformActions.h"
+#include "platform/KWPlayerProcessRegistry.h"
+#include "platform/KWUserDefaults.h"
+#include "playerModel/ZQMPlayerControl.h"
+#include "settings/KWMainWindowSetting.h"
+#include "tableView/ZQDragDetectView.h"
+#include "tableView/ZQMediaTableView.h"
+#include "tableView/ZQPromptView.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+using namespace velmora::test;
+
+namespace {
+
+constexpr int kLoadTimeoutMs = 30000;
+constexpr int kRunTimeoutMs = 180000;
+
+// With VELMORA_SCREENSHOT_DIR set, saves a picture of the widget there for a person to look at.
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !widget)
+        return;
+    QTest::qWait(100);
+    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The main window and an alert over it, as one picture.
+void saveScreenshotWithSheet(QWidget *window, QWidget *sheet, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !window || !sheet)
+        return;
+    QTest::qWait(100);
+    QImage picture = window->grab().toImage();
+    const QImage alert = sheet->grab().toImage();
+    QPainter painter(&picture);
+    painter.drawImage(QPoint((picture.width() - alert.width()) / 2, 40), alert);
+    painter.end();
+    picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QAbstractButton *buttonTitled(QMessageBox *box, const char *title)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == QLatin1String(title))
+            return button;
+    }
+    ADD_FAILURE() << "no button " << title;
+    static QPushButton none;
+    return &none;
+}
+
+QString pathOf(const std::shared_ptr<ZQBasicMediaNode> &item)
+{
+    const auto file = ZQNodeAs<KWFileNode>(item);
+    return file ? file->path() : QString();
+}
+
+// A player that plays at once: the notifications of a start, a pause and an end, posted as the
+// player control posts them.
+class FakePlayer : public ZQMPlayerControl {
+public:
+    bool isPlayerBegin() const override { return m_begun; }
+    bool isPlayerStarted() const override { return m_started; }
+    bool isPlayerPuased() const override { return m_paused; }
+    int playbackMode() const override { return kPlaybackModeWindow; }
+    void startPlaybackWithNode(const std::shared_ptr<ZQBasicMediaNode> &item) override
+    {
+        m_item = item;
+        m_begun = true;
+        post(kZQMPlayerControlPlaybackWillStart);
+        m_started = true;
+        post(kZQMPlayerControlPlaybackDidStart);
+        post(kZQMPlayerControlPlaybackDurationAvailable);
+    }
+    void appendPlaybackItem(const std::shared_ptr<ZQBasicMediaNode> &) override {}
+    void stopPlay() override
+    {
+        if (!m_begun)
+            return;
+        m_begun = m_started = m_paused = false;
+        post(kZQMPlayerControlPlaybackDidEnd);
+    }
+    void pauseOrContinue() override
+    {
+        m_paused = !m_paused;
+        post(kZQMPlayerControlPlaybackStatusChanged);
+    }
+    void setVideoDuration(double seconds) override { m_duration = seconds; }
+    double videoDuration() const override { return m_duration; }
+    double currentTime() const override { return 2; }
+    void seekToDuration(double seconds) override { m_seeks.append(seconds); }
+    double currentMPlayerVolume() const override { return 40; }
+    void setVideoVolume(double) override {}
+    void playbackVideoInFullScreenMode() override {}
+    void exitFullScreenMode() override {}
+    void playbackTimerStep(double) override {}
+    void getSnapshotAtCurrentTime() override {}
+    QString snapshotSavePath() const override { return QString(); }
+    QWidget *playbackView() const override { return m_view.data(); }
+    void adjust(const QRect &frame) override { m_frames.append(frame); }
+
+    std::shared_ptr<ZQBasicMediaNode> m_item;
+    QPointer<QWidget> m_view = new QWidget;
+    QList<QRect> m_frames;
+    QList<double> m_seeks;
+
+private:
+    void post(const QString &name)
+    {
+        KWNotificationCenter::defaultCenter().post(name, static_cast<ZQMPlayerControl *>(this));
+    }
+    bool m_begun = false;
+    bool m_started = false;
+    bool m_paused = false;
+    double m_duration = 0;
+};
+
+// A tool window that hands back the files it made.
+class TestToolWindow : public ZQAppPluginProtocol {
+public:
+    explicit TestToolWindow(QStringList files) : m_files(std::move(files))
+    {
+        m_window.resize(400, 300);
+        m_window.setWindowTitle(QStringLiteral("Tool"));
+    }
+    QStringList fileListNeedToConvert() override
+    {
+        ++m_asked;
+        return m_files;
+    }
+    QWidget *toolWindow() const override { return const_cast<QWidget *>(&m_window); }
+
+    QWidget m_window;
+    QStringList m_files;
+    int m_asked = 0;
+};
+
+class ZQAppControllerGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KWLogger::discardSharedLoggerForTesting();
+        KWSetAnimationTimeScale(0);
+        m_output = makeTempDir();
+        setManagerSettings(m_output);
+        KWUserDefaults::standardUserDefaults().removeObjectForKey(kZQNotPressentDiffTypeKey);
+        m_fake = std::make_shared<KWFakePlatformActions>();
+        KWPlatformActions::setShared(m_fake);
+        m_controller = std::make_unique<ZQAppController>();
+        m_controller->onApplicationDidFinishLaunching();
+        m_window = m_controller->mainWindow();
+        ASSERT_TRUE(m_window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void TearDown() override
+    {
+        m_controller->onApplicationWillTerminate();
+        m_controller.reset();
+        EXPECT_TRUE(KWCaptureController::shareCaptureQueue()->waitForDone(kLoadTimeoutMs));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        KWPlatformActions::setShared(nullptr);
+        KWLogger::discardSharedLoggerForTesting();
+    }
+
+    template <class T>
+    T *child(const char *name) const
+    {
+        T *widget = m_window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_TRUE(widget) << name;
+        return widget;
+    }
+
+    // Copies of the small fixture movie named a.mp4, b.mp4, ... in a fresh folder.
+    static QStringList movieCopies(int count, char first = 'a')
+    {
+        const QString source = fixturePath(QStringLiteral("media/small.mp4"));
+        const QString folder = makeTempDir();
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const QString path = folder + QLatin1Char('/') + QChar(first + i) + QStringLiteral(".mp4");
+            EXPECT_TRUE(QFile::copy(source, path));
+            paths.append(path);
+        }
+        return paths;
+    }
+
+    // The DVD item of the generated PAL disc, its titles unselected.
+    static std::shared_ptr<KWDVDNode> dvdItem()
+    {
+        const QString source = fixturePath(QStringLiteral("dvd/pal"));
+        const std::optional<QVariantMap> data = ZQDVDUtilities::readDVDIFODevice(source, QString());
+        EXPECT_TRUE(data);
+        if (!data)
+            return nullptr;
+        auto dvd = KWDVDNode::dvdNodeWithDataSourceInfo(*data, ZQDVDSourceInfo::sourceInfoWithPath(source));
+        ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
+        for (const auto &title : dvd->titles())
+            title->setIsSelected(false);
+        return dvd;
+    }
+
+    void listDVD()
+    {
+        const auto dvd = dvdItem();
+        ASSERT_TRUE(dvd);
+        m_controller->actionForDVDScaner(std::any(std::static_pointer_cast<ZQBasicMediaNode>(dvd)));
+        ASSERT_EQ(m_controller->mediaFiles().size(), 1);
+    }
+
+    QStringList listedPaths() const
+    {
+        QStringList paths;
+        for (const auto &item : m_controller->mediaFiles())
+            paths.append(pathOf(item));
+        return paths;
+    }
+
+    // Chooses the files in the loader's open panel and presses its Open button.
+    void chooseInOpenPanel(const QStringList &paths)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->fileLoader()->openPanel() != nullptr; }, kLoadTimeoutMs));
+        QFileDialog *panel = m_controller->fileLoader()->openPanel();
+        panel->setDirectory(QFileInfo(paths.first()).absolutePath());
+        QStringList names;
+        for (const QString &path : paths)
+            names.append(QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"'));
+        auto *nameField = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(nameField);
+        nameField->setText(names.join(QLatin1Char(' ')));
+        QMetaObject::invokeMethod(panel, "accept");
+    }
+
+    bool waitForLoadEnd() const
+    {
+        return QTest::qWaitFor([this] { return !m_controller->isLoading() && !m_controller->fileLoader()->isLoading(); },
+                               kLoadTimeoutMs);
+    }
+
+    QMessageBox *alert() const { return m_controller->currentAlert(); }
+
+    void selectRow(int row)
+    {
+        QWidget *table = m_controller->tableView();
+        auto *view = qobject_cast<QAbstractItemView *>(table);
+        if (!view)
+            view = table->findChild<QAbstractItemView *>();
+        ASSERT_TRUE(view);
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    // The widget of the list area that takes drops.
+    QWidget *dropTarget() const
+    {
+        QWidget *table = m_controller->tableView();
+        if (table->acceptDrops())
+            return table;
+        for (QWidget *widget : table->findChildren<QWidget *>()) {
+            if (widget->acceptDrops())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    // Drags the paths over the list area and drops them; whether the drop was accepted.
+    bool drop(const QStringList &paths)
+    {
+        QWidget *target = dropTarget();
+        EXPECT_TRUE(target);
+        if (!target)
+            return false;
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted() && dropped.dropAction() != Qt::IgnoreAction;
+    }
+
+    QString m_output;
+    std::shared_ptr<KWFakePlatformActions> m_fake;
+    std::unique_ptr<ZQAppController> m_controller;
+    QPointer<QWidget> m_window;
+};
+
+TEST_F(ZQAppControllerGuiTest, WindowShowsItsControlsWithinTheDefaultAndMinimumSizes)
+{
+    auto *window = qobject_cast<QMainWindow *>(m_window.data());
+    ASSERT_TRUE(window);
+    // Every outlet is found by its name.
+    for (const char *name : {"videoLoadButton", "photoLoadButton", "DVDLoadButton", "youtubeDownloadButton", "cameraButton",
+                             "recordBUtton", "settingButton", "clearAllButton", "tableView", "subWindowTrackView",
+                             "playAndStop", "pauseAndGoon", "durationSlider", "volumeSlider", "playedDuration",
+                             "leftDuration", "capureSnap", "openFile", "outputFolderField", "outputFolderBrowseButton",
+                             "outputFolderOpenButton", "highQualityBox", "deinterlacingBox", "safeModeBox", "CPUCores",
+                             "mergeAllButton", "right_run_btn"})
+        EXPECT_TRUE(m_window->findChild<QWidget *>(QString::fromLatin1(name))) << name;
+    // Windows that do not exist yet: their buttons are disabled.
+    for (const char *name : {"DVDLoadButton", "youtubeDownloadButton", "cameraButton", "recordBUtton", "settingButton"})
+        EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
+    EXPECT_TRUE(child<QWidget>("videoLoadButton")->isEnabled());
+    // The empty selection: no preview, the company picture, the idle images.
+    EXPECT_FALSE(child<QWidget>("playAndStop")->isEnabled());
+    EXPECT_FALSE(child<QWidget>("durationSlider")->isEnabled());
+    EXPECT_FALSE(child<QLabel>("subWindowTrackView")->pixmap().isNull());
+    EXPECT_EQ(child<KWButton>("playAndStop")->normalImage(), KWImageStore::shared().imageNamed(QStringLiteral("right_playback.png")));
+    EXPECT_EQ(child<QLineEdit>("outputFolderField")->text(), m_output);
+    EXPECT_FALSE(child<ZQSwitch>("mergeAllButton")->isOn());
+    EXPECT_FALSE(KWUserDefaults::standardUserDefaults().boolForKey(kZQMergeExistsMediaNodeKey));
+
+    // Nothing clipped: at both sizes every control lies inside the window, and labels, check
+    // boxes and buttons get at least the size their content asks for.
+    for (const QSize size : {window->size(), window->minimumSize()}) {
+        window->resize(size);
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->size(), size);
+        for (QWidget *widget : window->centralWidget()->findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(window) || widget->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                                 : widget->objectName();
+            const QRect inWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(window->rect().contains(inWindow)) << name.toStdString();
+            const QSize wish = widget->minimumSizeHint();
+            if (wish.isValid() && (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLabel *>(widget))) {
+                EXPECT_TRUE(widget->width() >= wish.width() && widget->height() >= wish.height())
+                    << name.toStdString() << " " << widget->width() << "x" << widget->height() << " < " << wish.width()
+                    << "x" << wish.height();
+            }
+        }
+        saveScreenshot(window, QStringLiteral("main-window-empty-%1x%2").arg(size.width()).arg(size.height()));
+    }
+}
+
+TEST_F(ZQAppControllerGuiTest, VideosAddedByPanelThenByDropAreListedInOrder)
+{
+    const QStringList byPanel = movieCopies(3, 'a');
+    child<KWButton>("videoLoadButton")->click();
+    chooseInOpenPanel(byPanel);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().size() == 3; }, kLoadTimeoutMs));
+    ASSERT_TRUE(waitForLoadEnd());
+    EXPECT_EQ(listedPaths(), byPanel);
+    // The list was empty as the load began: the chooser's place in the log.
+    EXPECT_TRUE(logText().contains(QStringLiteral("-->Need to show profile list to let user choose.")));
+    // Selecting a row shows its thumbnail in the preview and enables play.
+    ASSERT_TRUE(KWCaptureController::shareCaptureQueue()->waitForDone(kLoadTimeoutMs));
+    selectRow(1);
+    EXPECT_TRUE(child<QWidget>("playAndStop")->isEnabled());
+    EXPECT_NE(child<QLabel>("subWindowTrackView")->pixmap().toImage(),
+              KWImageStore::shared().imageNamed(QStringLiteral("our_company.png")));
+    saveScreenshot(m_window, QStringLiteral("main-window-three-items"));
+
+    // A drop of three videos and a text file: the videos, in the dropped order, after the first.
+    QStringList dropped = movieCopies(3, 'd');
+    const QString text = writeFile(makeTempDir() + QStringLiteral("/notes.txt"), "not a video\n");
+    ASSERT_TRUE(drop({dropped[0], text, dropped[1], dropped[2]}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().size() == 6; }, kLoadTimeoutMs));
+    ASSERT_TRUE(waitForLoadEnd());
+    EXPECT_EQ(listedPaths(), byPanel + dropped);
+    EXPECT_TRUE(logText().contains(QStringLiteral("add files: ") + dropped[0]));
+}
+
+TEST_F(ZQAppControllerGuiTest, DropsUnderASheetOfISOImagesAndOfVideosOverADVDAreRefused)
+{
+    const QStringList videos = movieCopies(2);
+    // Under a sheet.
+    child<QPushButton>("outputFolderBrowseButton")->click();
+    ASSERT_TRUE(m_controller->outputFolderPanel());
+    EXPECT_FALSE(drop(videos));
+    qobject_cast<QDialog *>(m_controller->outputFolderPanel())->reject();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeModalWidget() == nullptr; }));
+    // An ISO image.
+    EXPECT_FALSE(drop({fixturePath(QStringLiteral("dvd/pal.iso"))}));
+    // Videos while a DVD is listed.
+    listDVD();
+    EXPECT_FALSE(drop(videos));
+    QTest::qWait(700);
+    EXPECT_FALSE(m_controller->fileLoader()->isLoading());
+    ASSERT_EQ(m_controller->mediaFiles().size(), 1);
+    EXPECT_TRUE(ZQNodeAs<KWDVDNode>(m_controller->mediaFiles().first()));
+}
+
+TEST_F(ZQAppControllerGuiTest, EngineOptionsAndOutputFolderAreStored)
+{
+    const std::shared_ptr<KWMainWindowSetting> setting = KWSetting::shareSetting()->mainWindowSetting();
+    child<QCheckBox>("highQualityBox")->click();
+    child<QCheckBox>("deinterlacingBox")->click();
+    child<QCheckBox>("safeModeBox")->click();
+    EXPECT_TRUE(setting->highQuality());
+    EXPECT_TRUE(setting->deinterlacing());
+    EXPECT_TRUE(setting->safemode());
+    child<QCheckBox>("safeModeBox")->click();
+    EXPECT_FALSE(setting->safemode());
+    auto *cores = child<QComboBox>("CPUCores");
+    EXPECT_EQ(cores->count(), KWProcessorCount());
+    cores->setCurrentIndex(0);
+    EXPECT_EQ(setting->cpuCore(), 1);
+
+    // The chosen folder is stored and shown; Open shows the folder shown.
+    const QString chosen = makeTempDir();
+    child<QPushButton>("outputFolderBrowseButton")->click();
+    auto *panel = qobject_cast<QFileDialog *>(m_controller->outputFolderPanel());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
+    panel->selectFile(chosen);
+    QMetaObject::invokeMethod(panel, "accept");
+    EXPECT_EQ(KWSetting::shareSetting()->appSetting()->videoOutputDirectory(), chosen);
+    EXPECT_EQ(child<QLineEdit>("outputFolderField")->text(), chosen);
+    child<QPushButton>("outputFolderOpenButton")->click();
+    EXPECT_EQ(m_fake->calls(), QStringList{QStringLiteral("openPath ") + chosen});
+
+    // Cancel keeps the folder.
+    child<QPushButton>("outputFolderBrowseButton")->click();
+    panel = qobject_cast<QFileDialog *>(m_controller->outputFolderPanel());
+    ASSERT_TRUE(panel);
+    panel->reject();
+    EXPECT_EQ(KWSetting::shareSetting()->appSetting()->videoOutputDirectory(), chosen);
+}
+
+TEST_F(ZQAppControllerGuiTest, StartRefusesWithOneAlertPerFault)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        QString message;
+        QMessageBox::Icon icon;
+    };
+    const QString missingFolder = makeTempDir() + QStringLiteral("/gone");
+    const QStringList file = movieCopies(1);
+    const std::vector<Case> cases = {
+        {"empty list", [] {}, QStringLiteral("No media source!"), QMessageBox::Warning},
+        {"DVD without a chosen title", [this] { listDVD(); }, QStringLiteral("No DVD Title Selected!"), QMessageBox::Warning},
+        {"deleted output folder",
+         [&] {
+             m_controller->block_loadVideoNode(
+                 std::any(std::static_pointer_cast<ZQBasicMediaNode>(KWFileNode::fileNodeWithFile(file.first()))));
+             KWSetting::shareSetting()->appSetting()->setVideoOutputDirectory(missingFolder);
+         },
+         QStringLiteral("Invalid Output Directory!"), QMessageBox::Critical},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        m_controller->clearAll();
+        test.arrange();
+        // A player this program started ends first, whatever Start decides.
+        int killed = 0;
+        KWPlayerProcessRegistry::shared().add([&killed] { ++killed; });
+        child<KWButton>("right_run_btn")->click();
+        EXPECT_EQ(killed, 1);
+        QMessageBox *box = alert();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), test.message);
+        EXPECT_EQ(box->icon(), test.icon);
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->parentWidget(), m_window.data());
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_FALSE(m_controller->isConverting());
+        if (test.icon == QMessageBox::Critical)
+            saveScreenshotWithSheet(m_window, box, QStringLiteral("start-refusal"));
+        box->buttons().first()->click();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return alert() == nullptr; }));
+    }
+    EXPECT_FALSE(logText().contains(QStringLiteral("start button click. convert...")));
+}
+
+TEST_F(ZQAppControllerGuiTest, StartConvertsTheListedFilesUnderTheProgressSheet)
+{
+    const QStringList paths = movieCopies(3);
+    for (const QString &path : paths) {
+        auto item = KWFileNode::fileNodeWithFile(path);
+        ASSERT_TRUE(item);
+        item->setProfile(makeManagerProfile(QStringLiteral("Video_To_H264_With_AVEncoder")));
+        m_controller->mediaFiles().append(item);
+    }
+    child<KWButton>("right_run_btn")->click();
+    EXPECT_EQ(alert(), nullptr);
+    ASSERT_TRUE(m_controller->isConverting());
+    ASSERT_TRUE(m_controller->progressController());
+    QDialog *sheet = m_controller->progressController()->progressPanel();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->parentWidget(), m_window.data());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(logText().contains(QStringLiteral("start button click. convert...")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs));
+    const QStringList outputs = QDir(m_output).entryList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(outputs.size(), 3) << outputs.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(ZQAppControllerGuiTest, ConflictAlertContinueCancelAndSuppression)
+{
+    // Cancel keeps the DVD and opens no panel.
+    listDVD();
+    child<KWButton>("videoLoadButton")->click();
+    QMessageBox *box = alert();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("Conflict between two media!"));
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("A conflict happened between two media. if continue, the existing media will be removed."));
+    ASSERT_TRUE(box->checkBox());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    saveScreenshotWithSheet(m_window, box, QStringLiteral("conflict-alert"));
+    buttonTitled(box, "Cancel")->click();
+    QTest::qWait(700);
+    EXPECT_EQ(m_controller->mediaFiles().size(), 1);
+    EXPECT_EQ(m_controller->fileLoader()->openPanel(), nullptr);
+
+    // Continue empties the list at once and opens the panel 0.5 s later.
+    child<ZQSwitch>("mergeAllButton")->setOn(true);
+    child<KWButton>("videoLoadButton")->click();
+    box = alert();
+    ASSERT_TRUE(box);
+    buttonTitled(box, "Continue")->click();
+    EXPECT_TRUE(m_controller->mediaFiles().isEmpty());
+    EXPECT_FALSE(child<ZQSwitch>("mergeAllButton")->isOn());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_controller->fileLoader()->openPanel(), nullptr) << "the panel waits for its timer";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->fileLoader()->openPanel() != nullptr; }));
+    m_controller->fileLoader()->openPanel()->reject();
+    EXPECT_FALSE(KWUserDefaults::standardUserDefaults().boolForKey(kZQNotPressentDiffTypeKey));
+
+    // Ticking the box with Cancel suppresses the alert: later conflicts empty the list at once.
+    listDVD();
+    child<KWButton>("videoLoadButton")->click();
+    box = alert();
+    ASSERT_TRUE(box);
+    box->checkBox()->setChecked(true);
+    buttonTitled(box, "Cancel")->click();
+    EXPECT_TRUE(KWUserDefaults::standardUserDefaults().boolForKey(kZQNotPressentDiffTypeKey));
+    EXPECT_EQ(m_controller->mediaFiles().size(), 1);
+    QTest::qWait(50);
+    child<KWButton>("videoLoadButton")->click();
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_TRUE(m_controller->mediaFiles().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->fileLoader()->openPanel() != nullptr; }));
+    m_controller->fileLoader()->openPanel()->reject();
+}
+
+TEST_F(ZQAppControllerGuiTest, MergeSwitchMergesTheDVDTitlesAndIgnoresASecondFlipWithinHalfASecond)
+{
+    listDVD();
+    const auto dvd = ZQNodeAs<KWDVDNode>(m_controller->mediaFiles().first());
+    auto *mergeSwitch = child<ZQSwitch>("mergeAllButton");
+    QTest::mouseClick(mergeSwitch, Qt::LeftButton);
+    EXPECT_TRUE(mergeSwitch->isOn());
+    EXPECT_TRUE(dvd->mergeIntoOne());
+    EXPECT_TRUE(KWUserDefaults::standardUserDefaults().boolForKey(kZQMergeExistsMediaNodeKey));
+
+    // A second flip right away does nothing.
+    QTest::mouseClick(mergeSwitch, Qt::LeftButton);
+    EXPECT_TRUE(mergeSwitch->isOn());
+    EXPECT_TRUE(dvd->mergeIntoOne());
+    EXPECT_TRUE(KWUserDefaults::standardUserDefaults().boolForKey(kZQMergeExistsMediaNodeKey));
+
+    // After the freeze the switch flips again.
+    ASSERT_TRUE(QTest::qWaitFor([mergeSwitch] { return mergeSwitch->enable(); }));
+    QTest::mouseClick(mergeSwitch, Qt::LeftButton);
+    EXPECT_FALSE(mergeSwitch->isOn());
+    EXPECT_FALSE(dvd->mergeIntoOne());
+    EXPECT_FALSE(KWUserDefaults::standardUserDefaults().boolForKey(kZQMergeExistsMediaNodeKey));
+}
+
+TEST_F(ZQAppControllerGuiTest, PreviewControlsFollowThePlayer)
+{
+    auto player = std::make_unique<FakePlayer>();
+    FakePlayer *fake = player.get();
+    m_controller->setMPlayerControl(std::move(player));
+    // The player's view lies hidden over the preview area, in the window's content.
+    auto *preview = child<QLabel>("subWindowTrackView");
+    ASSERT_TRUE(fake->m_view);
+    EXPECT_EQ(fake->m_view->window(), m_window.data());
+    QWidget *content = fake->m_view->parentWidget();
+    EXPECT_EQ(content, qobject_cast<QMainWindow *>(m_window.data())->centralWidget());
+    const QRect previewFrame(preview->mapTo(content, QPoint(0, 0)), preview->size());
+    EXPECT_FALSE(fake->m_view->isVisibleTo(m_window));
+    ASSERT_FALSE(fake->m_frames.isEmpty());
+    EXPECT_EQ(fake->m_frames.last(), previewFrame);
+    const QStringList paths = movieCopies(2);
+    auto item = KWFileNode::fileNodeWithFile(paths.first());
+    ASSERT_TRUE(item);
+    m_controller->block_loadVideoNode(std::any(std::static_pointer_cast<ZQBasicMediaNode>(item)));
+    m_controller->block_loadVideoNode(
+        std::any(std::static_pointer_cast<ZQBasicMediaNode>(KWFileNode::fileNodeWithFile(paths.last()))));
+    selectRow(0);
+    auto *play = child<KWButton>("playAndStop");
+    auto *pause = child<KWButton>("pauseAndGoon");
+    ASSERT_TRUE(play->isEnabled());
+    const auto image = [](const char *name) { return KWImageStore::shared().imageNamed(QString::fromLatin1(name)); };
+    const auto timer = [this] { return m_controller->findChild<QTimer *>(QStringLiteral("time_recoder_")); };
+
+    play->click();
+    EXPECT_EQ(fake->m_item, item);
+    EXPECT_EQ(play->normalImage(), image("right_stop.png"));
+    EXPECT_TRUE(child<QWidget>("durationSlider")->isEnabled());
+    EXPECT_TRUE(child<QWidget>("capureSnap")->isEnabled());
+    EXPECT_EQ(child<QLabel>("leftDuration")->text(), QStringLiteral("00:00:05"));
+    EXPECT_DOUBLE_EQ(child<ZQSlider>("durationSlider")->maxValue(), 5.0);
+    EXPECT_TRUE(fake->m_view->isVisibleTo(m_window));
+    ASSERT_TRUE(timer());
+    EXPECT_EQ(timer()->interval(), 1000);
+    // The timer's tick shows the time played and left.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return child<QLabel>("playedDuration")->text() == QStringLiteral("00:00:02"); }));
+    EXPECT_EQ(child<QLabel>("leftDuration")->text(), QStringLiteral("00:00:03"));
+
+    // Pause, then pause again: back to playing with the timer restarted.
+    pause->click();
+    EXPECT_EQ(pause->normalImage(), image("right_continue.png"));
+    EXPECT_FALSE(timer());
+    pause->click();
+    EXPECT_EQ(pause->normalImage(), image("right_pause.png"));
+    EXPECT_TRUE(timer());
+
+    // Choosing another row ends the preview: idle controls.
+    selectRow(1);
+    EXPECT_TRUE(play->isEnabled());
+    EXPECT_EQ(play->normalImage(), image("right_playback.png"));
+    EXPECT_FALSE(child<QWidget>("durationSlider")->isEnabled());
+    EXPECT_FALSE(child<QWidget>("capureSnap")->isEnabled());
+    EXPECT_FALSE(timer());
+    EXPECT_EQ(child<QLabel>("playedDuration")->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(child<QLabel>("leftDuration")->text(), QStringLiteral("00:00:00"));
+    EXPECT_TRUE(m_controller->isVideoLoading());
+    EXPECT_FALSE(fake->m_view->isVisibleTo(m_window));
+
+    // Two rows chosen: nothing to play.
+    QAbstractItemView *list = m_controller->tableView()->findChild<QAbstractItemView *>();
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_FALSE(pause->isEnabled());
+}
+
+TEST_F(ZQAppControllerGuiTest, ApplyToAllGivesEveryItemItsOwnCopy)
+{
+    const QStringList paths = movieCopies(2);
+    for (const QString &path : paths)
+        m_controller->mediaFiles().append(KWFileNode::fileNodeWithFile(path));
+    const auto profile = makeManagerProfile(QStringLiteral("Video_To_H264_With_AVEncoder"), 2001042);
+    const auto setting = std::make_shared<KWNodeSetting>();
+    setting->setRotationAngle(90);
+    const auto info = std::make_shared<KWNodeInfo>();
+    info->setArtist(QStringLiteral("Someone"));
+    info->setOutputName(QStringLiteral("ignored"));
+    KWNotificationCenter &center = KWNotificationCenter::defaultCenter();
+    center.post(kKWNotificationApplytoAllProfileSetting, profile);
+    center.post(kKWNotificationApplytoAllEditSetting, std::static_pointer_cast<KWBaseEditSetting>(setting));
+    center.post(kKWNotificationApplytoAllNodeInfo, info);
+    for (const auto &item : m_controller->mediaFiles()) {
+        const auto file = ZQNodeAs<KWFileNode>(item);
+        ASSERT_TRUE(file->curProfileOfSelectTrack());
+        EXPECT_EQ(file->curProfileOfSelectTrack()->GlobalID(), 2001042);
+        EXPECT_NE(file->curProfileOfSelectTrack(), profile);
+        EXPECT_EQ(file->editSetting()->rotationAngle(), 90);
+        EXPECT_NE(file->editSetting(), setting);
+        EXPECT_EQ(file->nodeInfoOfSelectTrack()->artist(), QStringLiteral("Someone"));
+        EXPECT_NE(file->nodeInfoOfSelectTrack()->outputName(), QStringLiteral("ignored"));
+    }
+}
+
+TEST_F(ZQAppControllerGuiTest, ToolWindowFilesAreAddedAfterTheFlipBackAndDroppedWhileADVDIsListed)
+{
+    const QStringList recorded = movieCopies(2);
+    auto tool = std::make_shared<TestToolWindow>(recorded);
+    m_controller->setCameraRecorderController(tool);
+    m_window->hide();
+    tool->m_window.show();
+    KWNotificationCenter::defaultCenter().post(kZQCameraRecorderWindowWillCloseNotification,
+                                               static_cast<ZQAppPluginProtocol *>(tool.get()));
+    EXPECT_EQ(tool->m_asked, 1);
+    EXPECT_EQ(m_controller->cameraRecorderController(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ZQWindowTransition::transition().isRunning(); }));
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_controller->mediaFiles().isEmpty()) << "the files wait 0.75 s after the flip";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().size() == 2; }, kLoadTimeoutMs));
+    ASSERT_TRUE(waitForLoadEnd());
+    EXPECT_EQ(listedPaths(), recorded);
+
+    // With a DVD listed the files are dropped.
+    m_controller->clearAll();
+    listDVD();
+    auto second = std::make_shared<TestToolWindow>(recorded);
+    m_controller->setScreenRecord(second);
+    m_window->hide();
+    second->m_window.show();
+    KWNotificationCenter::defaultCenter().post(kKWScreenRecorderWillDisappearNotification,
+                                               static_cast<ZQAppPluginProtocol *>(second.get()));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ZQWindowTransition::transition().isRunning(); }));
+    EXPECT_TRUE(m_window->isVisible());
+    QTest::qWait(1500);
+    ASSERT_EQ(m_controller->mediaFiles().size(), 1);
+    EXPECT_TRUE(ZQNodeAs<KWDVDNode>(m_controller->mediaFiles().first()));
+}
+
+} // namespace
