@@ -136,9 +136,7 @@ protected:
     void TearDown() override
     {
         m_delegate.reset();
-        if (QWidget *window = m_controller->mainWindow())
-            delete window;
-        m_controller.reset();
+        m_controller.reset();   // with the main window it built
         KWUserDefaults::standardUserDefaults().removeObjectForKey(kAppCustomizeLanguage);
         KWPlatformActions::setShared(nullptr);
         KWLogger::discardSharedLoggerForTesting();
