@@ -15,9 +15,7 @@
 #include "platform/KWNotificationCenter.h"
 #include "settings/KWMainWindowSetting.h"
 #include "settings/KWSetting.h"
-#include "tableView/ZQDragDetectView.h"
 #include "tableView/ZQMediaTableView.h"
-#include "tableView/ZQPromptView.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QItemSelectionModel>

@@ -13,9 +13,7 @@
 #include "platform/KWUserDefaults.h"
 #include "playerModel/ZQMPlayerControl.h"
 #include "settings/KWSetting.h"
-#include "tableView/ZQDragDetectView.h"
 #include "tableView/ZQMediaTableView.h"
-#include "tableView/ZQPromptView.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractItemView>

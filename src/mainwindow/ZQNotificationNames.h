@@ -11,9 +11,7 @@
 #include "mainwindow/ZQAppPluginProtocol.h"
 #include "mainwindow/ZQWindowTransition.h"
 #include "playerModel/ZQMPlayerControl.h"
-#include "tableView/ZQDragDetectView.h"
 #include "tableView/ZQMediaTableView.h"
-#include "tableView/ZQPromptView.h"
 
 #include <QtCore/QString>
 

@@ -7,6 +7,8 @@
 // and so gets no drag events of its own.
 
 #include "convertAndProfile/KWConvertRun.h"
+#include "tableView/ZQDragDetectView.h"
+#include "tableView/ZQPromptView.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -17,9 +19,7 @@
 
 class QListWidget;
 class ZQBasicMediaNode;
-class ZQDragDetectView;
 class ZQMediaTableViewDelegate;
-class ZQPromptView;
 
 // Items were added or removed. Object: a bool, true when items were added, else whether the list
 // still holds items.

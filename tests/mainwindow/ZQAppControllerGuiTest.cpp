@@ -28,9 +28,7 @@
 #include "platform/KWUserDefaults.h"
 #include "playerModel/ZQMPlayerControl.h"
 #include "settings/KWMainWindowSetting.h"
-#include "tableView/ZQDragDetectView.h"
 #include "tableView/ZQMediaTableView.h"
-#include "tableView/ZQPromptView.h"
 
 #include <gtest/gtest.h>
 
