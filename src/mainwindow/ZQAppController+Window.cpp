@@ -26,6 +26,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -89,6 +90,10 @@ void ZQAppController::buildMainWindow()
     content->setAttribute(Qt::WA_StyledBackground);
     content->setStyleSheet(QString::fromLatin1(kDarkStyle));
     window->setCentralWidget(content);
+    // The menu bar in the window's own dark tone rather than a light strip above it.
+    window->menuBar()->setStyleSheet(QStringLiteral(
+        "QMenuBar { background: #1e1e1e; color: #d8d8d8; }"
+        "QMenuBar::item:selected { background: #3a3a3a; }"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
