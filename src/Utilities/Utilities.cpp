@@ -1,5 +1,7 @@
 #include "Utilities/Utilities.h"
 
+#include "Utilities/KWApplicationLanguage.h"
+
 #include "platform/KWBundle.h"
 #include "platform/KWImageStore.h"
 #include "platform/KWPlatformActions.h"
@@ -34,9 +36,6 @@ const char *const kVideoExtensions[] = {
 
 const char *const kWatermarkImageTypes[] = {"jpg", "jpeg", "png", "tiff", "tif", "bmp"};
 const char *const kImageExtensions[] = {"png", "jpg", "jpeg", "jpe", "tiff", "tif", "bmp", "bmpf"};
-
-const char *const kInterfaceLanguages[] = {"Default", "en", "ja", "de", "it", "fr",
-                                           "es", "ko", "pt-PT", "zh-Hant", "zh-Hans"};
 
 template <size_t N>
 QStringList toList(const char *const (&items)[N])
@@ -445,7 +444,7 @@ void KWOpenURLInBrowser(const QString &address)
 
     const QString language = KWUserDefaults::standardUserDefaults().appleLanguages().value(0);
     QString query = QStringLiteral("run.") + kKWCampaignTag;
-    if (language != QLatin1String("en") && contains(kInterfaceLanguages, language))
+    if (language != QLatin1String("en") && KWApplicationLanguageCodes().contains(language))
         query += language;
     if (!url.contains(QLatin1String("?run.")) && !url.startsWith(QLatin1String("https://")))
         url += (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + query;

@@ -1,4 +1,4 @@
-#include "mainwindow/KWApplicationLanguage.h"
+#include "Utilities/KWApplicationLanguage.h"
 #include "mainwindow/KWQuitSignals.h"
 #include "mainwindow/KWSingleInstance.h"
 #include "mainwindow/ZQAppController.h"

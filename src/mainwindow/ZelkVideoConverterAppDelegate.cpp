@@ -3,7 +3,7 @@
 #include "Utilities/KWLog.h"
 #include "Utilities/Utilities.h"
 #include "convertAndProfile/KWProfileManager.h"
-#include "mainwindow/KWApplicationLanguage.h"
+#include "Utilities/KWApplicationLanguage.h"
 #include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZQWindowTransition.h"
 #include "platform/KWBundle.h"

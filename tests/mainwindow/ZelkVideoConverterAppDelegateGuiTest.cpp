@@ -3,7 +3,7 @@
 // delegate, files handed over before and after launch, closing the main window, and the main
 // window's press that ends a field's editing.
 
-#include "mainwindow/KWApplicationLanguage.h"
+#include "Utilities/KWApplicationLanguage.h"
 #include "mainwindow/KWWindow.h"
 #include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZelkVideoConverterAppDelegate.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/KWApplicationLanguage.h"
+#include "Utilities/KWApplicationLanguage.h"
 
 #include "platform/KWBundle.h"
 #include "platform/KWUserDefaults.h"
