@@ -366,12 +366,17 @@ TEST_F(KWAVVideoArgvFilterTest, PictureStages)
          "[0:v:0]crop=960:540:192:432[video]"},
         // Rounded up to 4, the crop would pass the bottom (184 + 184 > 362) or the right edge
         // (484 + 160 > 642): it is moved back inside the picture.
+        // "keep origin" rounds the crop's own size (321x181) to 4, which the crop stage already gave.
         {"crop kept inside, keep origin", 642, 362, "keep origin", crop(0, 0, 0.5f, 0.5f),
-         "[0:v:0]crop=324:184:0:178,scale=644:364[video]"},
+         "[0:v:0]crop=324:184:0:178[video]"},
+        // The left half (321x362) is 324x360 after the crop stage and becomes 324x364, not the
+        // whole source's 644x364.
+        {"left half of an odd size, keep origin", 642, 362, "keep origin", crop(0, 0, 0.5f, 1),
+         "[0:v:0]crop=324:360:0:0,scale=324:364[video]"},
         {"crop kept inside, profile size", 642, 362, "640x480", crop(0, 0, 0.5f, 0.5f),
          "[0:v:0]crop=324:184:0:178,scale=640:360[video]"},
         {"crop at the right edge", 642, 362, "keep origin", crop(0.75f, 0.5f, 0.25f, 0.5f),
-         "[0:v:0]crop=160:184:482:0,scale=644:364[video]"},
+         "[0:v:0]crop=160:184:482:0[video]"},
         {"whole picture crop of an odd size", 642, 362, "keep origin", crop(0, 0, 1, 1),
          "[0:v:0]crop=640:360:0:0,scale=644:364[video]"},
         {"empty crop rectangle", 640, 360, "keep origin", crop(0, 0, 0, 0), nullptr},
@@ -403,6 +408,29 @@ TEST_F(KWAVVideoArgvFilterTest, PictureStages)
          "[0:v:0]transpose=dir=2[video]"},
         {"360", 640, 360, "keep origin", [](KWNodeSetting &s, KWConvertOptions &) { s.setRotationAngle(360); },
          nullptr},
+        // A quarter turn in a chain that pads is fitted as turned (720x1280 into 640x480): the
+        // scale works on the unturned picture, the pad receives 272x480.
+        {"90 padded", 1280, 720, "640x480",
+         [](KWNodeSetting &s, KWConvertOptions &) {
+             s.setRotationAngle(90);
+             s.setAutoExpandToProfile(true);
+         },
+         "[0:v:0]scale=480:272,transpose=dir=1,pad=640:480:(ow-iw)/2:(oh-ih)/2[video]"},
+        {"270 padded", 1280, 720, "720x576",
+         [](KWNodeSetting &s, KWConvertOptions &) {
+             s.setRotationAngle(270);
+             s.setAutoExpandToProfile(true);
+         },
+         "[0:v:0]scale=576:324,transpose=dir=2,pad=720:576:(ow-iw)/2:(oh-ih)/2[video]"},
+        {"180 padded is fitted unturned", 1280, 720, "640x480",
+         [](KWNodeSetting &s, KWConvertOptions &) {
+             s.setRotationAngle(180);
+             s.setAutoExpandToProfile(true);
+         },
+         "[0:v:0]scale=640:360,vflip,hflip,pad=640:480:(ow-iw)/2:(oh-ih)/2[video]"},
+        {"90 without padding stays as it was", 1280, 720, "640x480",
+         [](KWNodeSetting &s, KWConvertOptions &) { s.setRotationAngle(90); },
+         "[0:v:0]scale=640:360,transpose=dir=1[video]"},
     };
     for (const Case &c : cases) {
         auto node = item(c.width, c.height, c.resolution);
@@ -413,6 +441,20 @@ TEST_F(KWAVVideoArgvFilterTest, PictureStages)
             EXPECT_EQ(result, QLatin1String(c.chain)) << c.name;
         else
             EXPECT_TRUE(result.isNull()) << c.name << ": " << result.toStdString();
+    }
+}
+
+// The forced expansion pads as the item's switch would, and leaves the switch as it was.
+TEST_F(KWAVVideoArgvFilterTest, ForcedExpansionPadsWithoutTouchingTheSetting)
+{
+    for (const bool own : {false, true}) {
+        auto node = item(1280, 720, "640x480");
+        node->setting()->setAutoExpandToProfile(own);
+        const QString forced = GenVideoFilter(node.get(), options, QString(), true, KWExpandToProfile::Always);
+        EXPECT_EQ(forced, QLatin1String("[0:v:0]scale=640:360,pad=640:480:(ow-iw)/2:(oh-ih)/2[video]")) << own;
+        EXPECT_EQ(node->setting()->autoExpandToProfile(), own);
+        const QString asSetting = GenVideoFilter(node.get(), options, QString(), true);
+        EXPECT_EQ(asSetting.contains(QLatin1String("pad=")), own);
     }
 }
 
@@ -543,7 +585,8 @@ protected:
     std::shared_ptr<KWFileNode> node;
 };
 
-TEST_F(KWAVVideoArgvStreamRoadTest, ExternalSubtitleIsASecondInputAfterTheTrim)
+// The trim follows the last input, so it cuts the picture and the subtitle file alike.
+TEST_F(KWAVVideoArgvStreamRoadTest, ExternalSubtitleIsASecondInputBeforeTheTrim)
 {
     node->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"), QByteArray("1\n")));
     node->setting()->setSubtitleIndex(0);
@@ -551,7 +594,7 @@ TEST_F(KWAVVideoArgvStreamRoadTest, ExternalSubtitleIsASecondInputAfterTheTrim)
     node->setting()->setTrimStartPercent(0.1f);
     node->setting()->setTrimEndPercent(0.5f);
     const QRegularExpression form(QStringLiteral(
-        "^encoder -d -y -i /media/source.mp4 -ss 10 -t 40 -i \\S+/vrsub\\w+\\.srt -b:v 1500k -c:v libxvid "
+        "^encoder -d -y -i /media/source.mp4 -i \\S+/vrsub\\w+\\.srt -ss 10 -t 40 -b:v 1500k -c:v libxvid "
         "-c:a aac -b:a 128k -ar 44100 -ac 2 -c:s copy -map 0:#1 -map 0:#2 -map 1:0 -f matroska "
         "-map_chapters -1 \\S+/clip\\.mp4$"));
     const QString vector = build();

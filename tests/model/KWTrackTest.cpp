@@ -28,6 +28,7 @@ TEST(KWTrack, TextSubtitlesAreToldByTheirCodecID)
     const struct { const char *codecID; bool text; } cases[] = {
         {"S_TEXT/UTF8", true}, {"S_TEXT/ASS", true}, {"S_TEXT/SSA", true}, {"S_VOBSUB", false},
         {"S_HDMV/PGS", false}, {"s_text/utf8", false}, {nullptr, false},
+        {"tx3g", true}, {"mp4s", false},   // MP4 timed text; MP4 picture subtitles
     };
     for (const auto &c : cases) {
         KWTSubtitle s;

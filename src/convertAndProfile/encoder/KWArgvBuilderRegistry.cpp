@@ -8,11 +8,27 @@
 // before any code runs, whatever order the objects are initialised in.
 extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvH264Builders;
 extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvWMVBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvMKVBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvWEBMBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvASFBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgv3GPBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvDVBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvSWFBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvFLVBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvProResBuilders;
 extern const std::span<const KWArgvBuilderBinding> kKWDVDBackupArgvBuilders;
 
 static const std::span<const KWArgvBuilderBinding> *const kFamilies[] = {
     &kKWAVVideoArgvH264Builders,
     &kKWAVVideoArgvWMVBuilders,
+    &kKWAVVideoArgvMKVBuilders,
+    &kKWAVVideoArgvWEBMBuilders,
+    &kKWAVVideoArgvASFBuilders,
+    &kKWAVVideoArgv3GPBuilders,
+    &kKWAVVideoArgvDVBuilders,
+    &kKWAVVideoArgvSWFBuilders,
+    &kKWAVVideoArgvFLVBuilders,
+    &kKWAVVideoArgvProResBuilders,
     &kKWDVDBackupArgvBuilders,
 };
 

@@ -214,12 +214,24 @@ struct PictureStages {
     QSizeF outputSize;   // O: the picture after the main chain
 };
 
-PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track, const QString &resolution)
+// Whether the rotation stage turns the picture by a quarter (90 or 270 degrees).
+bool turnsByAQuarter(int angle)
+{
+    const int quarterTurns = (angle >= 1 && angle < kFullTurn) ? angle / kQuarterTurn : 0;
+    return quarterTurns == 1 || quarterTurns == 3;
+}
+
+// The crop, scale and pad stages. expand: pad the fitted picture out to the profile's frame.
+// quarterTurned: the rotation stage (after the scale, before the pad) swaps the sides, so a
+// chain that pads fits the picture as turned.
+PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track, const QString &resolution,
+                            bool expand, bool quarterTurned)
 {
     PictureStages stages;
     const int width = track.width();
     const int height = track.height();
     stages.videoSize = QSizeF(width, height);
+    QSize entering(width, height);   // the picture that enters the scale stage
 
     if (setting.cropEnable()) {
         const KWFloatRect r = setting.cropRectPercent();
@@ -234,6 +246,7 @@ PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track,
             stages.crop = KWFormat("crop=%d:%d:%d:%d,", horizontal.size, vertical.size, horizontal.start,
                                    vertical.start);
             stages.videoSize = QSizeF(cropWidth, cropHeight);
+            entering = QSize(horizontal.size, vertical.size);
         } else {
             KWLog("The crop rectangle of %@ is empty; the picture is not cropped.", sizeText(stages.videoSize));
         }
@@ -241,21 +254,33 @@ PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track,
 
     const QSizeF v = stages.videoSize;
     if (KWIsKeepOrigin(resolution)) {
+        // The picture keeps its own size (the crop's, when cropped), brought up to multiples of 4.
         stages.outputSize = v;
-        if (width % kSizeMultiple != 0 || height % kSizeMultiple != 0) {
-            const QSizeF rounded(ceil4(width), ceil4(height));
-            stages.scale = KWFormat("scale=%d:%d,", ceil4(width), ceil4(height));
+        const int roundedWidth = ceil4(int(v.width()));
+        const int roundedHeight = ceil4(int(v.height()));
+        if (roundedWidth != int(v.width()) || roundedHeight != int(v.height())) {
+            const QSizeF rounded(roundedWidth, roundedHeight);
+            if (entering != QSize(roundedWidth, roundedHeight))
+                stages.scale = KWFormat("scale=%d:%d,", roundedWidth, roundedHeight);
             stages.outputSize = rounded;
             KWLog("Fore Size Divided by 4: %@", sizeText(rounded));
         }
         return stages;
     }
+    const bool padded = expand;
+    const bool fitTurned = padded && quarterTurned;
+    const QSizeF fitted = fitTurned ? v.transposed() : v;
     const QSizeF profileSize = KWSizeFromResolution(resolution, v.width(), v.height());
-    const QSize fit = KWAspectFitSize(float(v.width()), float(v.height()), float(profileSize.width()),
+    const QSize fit = KWAspectFitSize(float(fitted.width()), float(fitted.height()), float(profileSize.width()),
                                       float(profileSize.height()));
-    KWLog("videoSize: %@, OutputSize: %@ FitSize: %@", sizeText(v), sizeText(profileSize), sizeText(QSizeF(fit)));
-    stages.scale = KWFormat("scale=%d:%d,", ceil4(fit.width()), ceil4(fit.height()));
-    if (setting.autoExpandToProfile()) {
+    KWLog("videoSize: %@, OutputSize: %@ FitSize: %@", sizeText(fitted), sizeText(profileSize),
+          sizeText(QSizeF(fit)));
+    // The scale stage works on the picture before it is turned.
+    if (fitTurned)
+        stages.scale = KWFormat("scale=%d:%d,", ceil4(fit.height()), ceil4(fit.width()));
+    else
+        stages.scale = KWFormat("scale=%d:%d,", ceil4(fit.width()), ceil4(fit.height()));
+    if (padded) {
         stages.pad = KWFormat("pad=%d:%d:(ow-iw)/2:(oh-ih)/2,", ceil4(int(profileSize.width())),
                               ceil4(int(profileSize.height())));
         stages.outputSize = profileSize;
@@ -499,7 +524,7 @@ QString GenSubtitlesFilter(const QString &path, const QString &codePage)
 // ---- The video filter chain ----
 
 QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const QString &extraStage,
-                       bool burnSubtitles)
+                       bool burnSubtitles, KWExpandToProfile expand)
 {
     if (!item)
         return QString();
@@ -511,7 +536,9 @@ QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const 
     const std::shared_ptr<ZQVideoResolution> resolutionSetting = profile ? profile->videoResolution() : nullptr;
     const QString resolution = resolutionSetting ? resolutionSetting->currentValue() : QString();
 
-    const PictureStages stages = pictureStages(*setting, *track, resolution);
+    const bool padded = expand == KWExpandToProfile::Always || setting->autoExpandToProfile();
+    const PictureStages stages =
+        pictureStages(*setting, *track, resolution, padded, turnsByAQuarter(setting->rotationAngle()));
     const QString deinterlace = options.deinterlace ? QStringLiteral("yadif=0,") : QString();
     const QString rotation = rotationStage(setting->rotationAngle(), setting->mirror());
     const QString main = mainChain(deinterlace + stages.crop + stages.scale + rotation + stages.pad);

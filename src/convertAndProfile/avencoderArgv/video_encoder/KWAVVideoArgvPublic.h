@@ -122,12 +122,21 @@ inline constexpr char kKWVideoFilterOutputLabel[] = "[video]";
 // The extra stage the builders add with the safe-mode arguments.
 inline constexpr char kKWSafeModeFilterStage[] = "setpts=N/(FRAME_RATE*TB)";
 
+// Whether the chain pads the fitted picture out to the profile's whole frame: as the item's
+// setting says (autoExpandToProfile), or always (targets whose frame size is fixed: DV, DVD).
+// The item's setting is only read, never written.
+enum class KWExpandToProfile {
+    AsSetting,
+    Always,
+};
+
 // The "-filter_complex" text of the item's edits: deinterlace, crop, scale to the profile's
 // size, rotation and mirror, pad; a burnt-in subtitle (when burnSubtitles); a watermark; the
 // extra stage last. Starts with the bracketed video stream mark and ends with "[video]". Null
-// when there is nothing to do.
+// when there is nothing to do. A quarter turn (90 or 270 degrees) in a chain that pads is fitted
+// as turned, so the padded frame always holds the turned picture.
 QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const QString &extraStage,
-                       bool burnSubtitles);
+                       bool burnSubtitles, KWExpandToProfile expand = KWExpandToProfile::AsSetting);
 
 // ---- The video builder road ----
 
@@ -159,9 +168,10 @@ enum class KWSubtitleMode {
     MuxStream,
 };
 
-// "-pix_fmt yuv420p" for a "2vuy" source (4:2:2 uncompressed), or never. Independently of the
-// rule, a vector that encodes with libx264 and names no pixel format gets "-pix_fmt yuv420p"
-// (libx264's baseline profile refuses 4:2:2, 4:4:4 and 10-bit pictures).
+// Yuv420pFor2vuy: "-pix_fmt yuv420p" for a "2vuy" source (4:2:2 uncompressed), and for a vector
+// that encodes with libx264 and names no pixel format (libx264's baseline profile refuses 4:2:2,
+// 4:4:4 and 10-bit pictures). None: no "-pix_fmt" at all (the driver still gives libx264
+// yuv420p when the vector names no pixel format).
 enum class KWPixelFormatRule {
     None,
     Yuv420pFor2vuy,
@@ -192,19 +202,27 @@ inline constexpr KWKeepOriginRate kKWKeepOriginRateFromSource = {0.0f, 150.0f, n
 //   S7  "-i" source                              S19 "-map" / "-an" (when mapped or filtered)
 //   S8  "-threads"                               S20 "-sn"
 //   S9  trim after the input (a subtitle), the   S21 "-pix_fmt"
-//       subtitle file as a second input          S22 container
+//       subtitle file as a second input (then    S22 container
+//       the trim, after the last input);
+//       then the builder's afterInput step
 //   S10 "-r"                                     S23 "-map_chapters -1" (not the whole source)
 //   S11 "-b:v"                                   S24 output path, the item's outputName
 //   S12 "-aspect"                                S25 duration and the record's limits
 struct KWVideoArgvRoad {
     const char *builder = nullptr;                       // names the builder in log lines
+    bool sameStreamsMaps = true;                         // S4: differing stream counts set the flag
     KWVideoArgvStep inputDecoder = nullptr;              // S5: before the trim and "-i"
     KWThreadsRule threads = KWThreadsRule::UnlessProcessorCount;        // S8
+    KWVideoArgvStep afterInput = nullptr;                // S9: after the inputs and their trim
     const KWKeepOriginRate *keepOriginRate = &kKWKeepOriginRate2397;   // S10; null: no "-r" at all
     bool videoBitrate = true;                            // S11
+    // S12 with a "keep origin" aspect: the chosen track's own aspect when the source is an AVI
+    // file (its stored aspect may differ from what the av encoder reads from the stream).
+    bool aviTrackAspect = false;
     KWVideoArgvStep videoCodec = nullptr;                // S13
     KWVideoArgvStep rateControl = nullptr;               // S14
     KWSubtitleMode subtitles = KWSubtitleMode::BurnIn;   // S4, S7, S15, S18, S19, S20
+    KWExpandToProfile expandToProfile = KWExpandToProfile::AsSetting;   // S15
     bool audio = true;                                   // S16 written at all
     const char *audioCodec = nullptr;                    // S16; null: the profile's AudioCodec value
     bool tags = true;                                    // S18
@@ -255,6 +273,8 @@ public:
     int maxVideoBitrate() const;
     QString fileFormat() const;
     QString fileNameSuffix() const;
+    QString videoCodec() const;          // VideoCodec's current value; null without the setting
+    QString videoResolution() const;     // VideoResolution's current value; null without the setting
 
     // Whether the record already holds this argument.
     bool contains(const char *text) const;

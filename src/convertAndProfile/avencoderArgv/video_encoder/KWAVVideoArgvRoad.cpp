@@ -158,9 +158,12 @@ void appendFrameRate(const KWVideoArgvPass &pass)
 // S12.
 void appendAspect(const KWVideoArgvPass &pass)
 {
-    const QString aspect = currentValue(pass.profile().videoAspect());
-    if (KWIsKeepOrigin(aspect))
-        return;
+    QString aspect = currentValue(pass.profile().videoAspect());
+    if (KWIsKeepOrigin(aspect)) {
+        if (!pass.road().aviTrackAspect || !KWIsAVINode(&pass.item()) || pass.track().aspectRatio().isEmpty())
+            return;
+        aspect = pass.track().aspectRatio();
+    }
     KWArgumentAppend(pass.argument(), "-aspect");
     KWArgumentAppendText(pass.argument(), KWAspectRatioText(aspect, QStringLiteral(":")));
 }
@@ -240,8 +243,9 @@ const char *lastVideoCodec(const KWArgument *argument)
 // S21.
 void appendPixelFormat(const KWVideoArgvPass &pass)
 {
-    if (pass.road().pixelFormat == KWPixelFormatRule::Yuv420pFor2vuy
-        && pass.track().codec().toLower() == QLatin1String(k2vuy)) {
+    if (pass.road().pixelFormat == KWPixelFormatRule::None)
+        return;
+    if (pass.track().codec().toLower() == QLatin1String(k2vuy)) {
         KWArgumentAppend(pass.argument(), "-pix_fmt");
         KWArgumentAppend(pass.argument(), kYuv420p);
     }
@@ -267,17 +271,20 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     if (road.inputDecoder)
         road.inputDecoder(pass);
     // S6 to S9: the trim goes before the input, unless a subtitle is chosen (then the seek must
-    // not move the subtitle's times against the picture).
+    // not move the subtitle's times against the picture). After the inputs, it is an output
+    // option: it cuts picture, sound and a subtitle file alike, so it follows the last input.
     const bool subtitleChosen = setting.subtitleIndex() >= 0;
     if (!subtitleChosen)
         appendTrim(pass, state);
     KWArgumentAppend(argument, "-i");
     KWArgumentAppendText(argument, item.path());
     appendThreads(pass);
-    if (subtitleChosen)
-        appendTrim(pass, state);
     if (muxed && subtitleChosen)
         appendSubtitleInput(pass, state);
+    if (subtitleChosen)
+        appendTrim(pass, state);
+    if (road.afterInput)
+        road.afterInput(pass);
     // S10 to S14
     appendFrameRate(pass);
     if (road.videoBitrate) {
@@ -291,7 +298,7 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
         road.rateControl(pass);
     // S15
     const QString extra = pass.options().safeModeArgs ? QString::fromLatin1(kKWSafeModeFilterStage) : QString();
-    state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed);
+    state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed, road.expandToProfile);
     if (!state.chain.isNull()) {
         KWArgumentAppend(argument, "-filter_complex");
         KWArgumentAppendText(argument, state.chain);
@@ -299,8 +306,11 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     // S16 to S18
     appendAudio(pass);
     if (muxed && state.subtitle != SubtitleKind::None) {
+        // MP4 timed text has no place in other containers as it stands: it is written as SRT.
+        const std::shared_ptr<KWTSubtitle> entry = item.selectedSubtitleTrack();
+        const bool timedText = state.subtitle == SubtitleKind::Inner && entry && entry->isTimedText();
         KWArgumentAppend(argument, "-c:s");
-        KWArgumentAppend(argument, "copy");
+        KWArgumentAppend(argument, timedText ? "srt" : "copy");
     }
     if (road.tags)
         KWArgvAppendTags(argument, item.nodeInfo().get());
@@ -367,7 +377,7 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
     state.duration = wholeSeconds(track->duration());
     const int subtitleFrom = road.subtitles == KWSubtitleMode::MuxStream ? 0 : 1;
     state.mapping = setting->videoIndex() > 0 || setting->audioIndex() > 0
-        || setting->subtitleIndex() >= subtitleFrom || !item->sameStreams();
+        || setting->subtitleIndex() >= subtitleFrom || (road.sameStreamsMaps && !item->sameStreams());
 
     runSteps(pass, state);
 
@@ -447,6 +457,16 @@ QString KWVideoArgvPass::fileFormat() const
 QString KWVideoArgvPass::fileNameSuffix() const
 {
     return m_profile.fileNameSuffix();
+}
+
+QString KWVideoArgvPass::videoCodec() const
+{
+    return currentValue(m_profile.videoCodec());
+}
+
+QString KWVideoArgvPass::videoResolution() const
+{
+    return currentValue(m_profile.videoResolution());
 }
 
 bool KWVideoArgvPass::contains(const char *text) const
