@@ -246,6 +246,45 @@ TEST_F(KWFileProfilesMKVEngineTest, MatroskaTrimCutsPictureAndSubtitleAlike)
     EXPECT_NEAR(end - start, 1.5, 0.01) << cues.toStdString();
 }
 
+// The cue texts of the first subtitle stream of a file, as SRT text.
+QString extractedCues(const QString &path)
+{
+    QProcess extract;
+    extract.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                             QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:s:0"),
+                                             QStringLiteral("-f"), QStringLiteral("srt"), QStringLiteral("-")});
+    if (!extract.waitForFinished(kProbeTimeoutMs))
+        return {};
+    QStringList texts;
+    for (const QString &line : QString::fromUtf8(extract.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && !trimmed.contains(QLatin1String("-->")) && !trimmed.contains(QRegularExpression(QStringLiteral("^\\d+$"))))
+            texts << trimmed;
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+// An embedded MKV text track and an MP4 timed-text track both become a text track of the
+// Matroska output with the source's cue text (timed text is written as SRT, not copied).
+TEST_F(KWFileProfilesMKVEngineTest, MatroskaCarriesEmbeddedTextTracks)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    for (const char *fixture : {"media/subtitled.mkv", "media/timed-text.mp4"}) {
+        SCOPED_TRACE(fixture);
+        const QString source = fixturePath(QString::fromLatin1(fixture));
+        auto item = probe(source, engineProfile({{"FileNameSuffix", "mkv"}}));
+        ASSERT_TRUE(item);
+        ASSERT_EQ(item->subtitleTracks().size(), 1);
+        item->setting()->setSubtitleIndex(0);
+        ASSERT_TRUE(convert(&Video_To_MKV_With_AVEncoder, item.get(), out));
+        const QJsonObject result = ffprobe({QStringLiteral("-show_streams")}, item->outputName());
+        EXPECT_EQ(text(firstStream(result, "subtitle"), "codec_name"), "subrip");
+        const QString expected = extractedCues(source);
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(extractedCues(item->outputName()).toStdString(), expected.toStdString());
+    }
+}
+
 // A landscape source turned a quarter through DV: the padded chain holds the turned picture
 // (ffmpeg refuses a pad smaller than its input).
 TEST_F(KWFileProfilesMKVEngineTest, QuarterTurnedSourceThroughDV)
