@@ -106,6 +106,7 @@ protected:
     static void clickPreviewRow(ZQProfileChooserController &chooser, int row)
     {
         ZQDetailProfileScrollView *list = chooser.detaileProfileTableController()->tableView();
+        ASSERT_LT(row, list->dataCells().size());
         list->scroll2Index(row);
         QWidget *cell = list->dataCells().at(row);
         QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(5, 5));

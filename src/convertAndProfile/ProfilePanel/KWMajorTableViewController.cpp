@@ -32,6 +32,12 @@ KWMajorTableViewController::~KWMajorTableViewController() = default;
 
 void KWMajorTableViewController::setMedioType(int type)
 {
+    if (type != m_medioType) {
+        // Another type's rows: the selected row means nothing there.
+        m_reloading = true;
+        m_majorCategoryTable->clearSelection();
+        m_reloading = false;
+    }
     m_medioType = type;
     loadDataSourceWithCurrentType();
 }

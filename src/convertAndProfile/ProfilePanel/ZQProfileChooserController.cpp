@@ -231,6 +231,9 @@ void ZQProfileChooserController::resetDefault()
             m_majorTableController->selectRow(-1);
             clearDetailTable();
             m_detailNavigationBar->setCurrentTitle(QString());
+        } else if (m_majorTableController->selectedRow() == row) {
+            // Selecting the selected row again changes nothing: run its handling directly.
+            onMajorTableViewSelectionDidChange();
         } else {
             m_majorTableController->selectRow(row);
         }
