@@ -53,7 +53,7 @@ QLabel *ZQNavigationBar::makeTitleLabel(const QString &text)
     auto *label = new QLabel(text.isNull() ? QString(QLatin1String("")) : text, this);
     QFont font = label->font();
     font.setBold(true);
-    font.setPointSize(13);
+    font.setPixelSize(13);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     QPalette palette = label->palette();

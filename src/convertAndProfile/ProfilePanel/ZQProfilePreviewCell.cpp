@@ -49,7 +49,7 @@ QLabel *ZQProfilePreviewCell::makeLabel(const QRect &bottomRect, int pointSize, 
 {
     auto *label = new QLabel(this);
     QFont font = label->font();
-    font.setPointSize(pointSize);
+    font.setPixelSize(pointSize);   // one point of the layout is one pixel
     font.setBold(bold);
     label->setFont(font);
     label->setGeometry(bottomRect);
