@@ -223,7 +223,6 @@ void ZQNavigationBar::finishAnimation()
 {
     if (!m_appear)
         return;
-    QLabel *old = m_current;
     m_current = m_appear;
     m_appear = nullptr;
     m_current->setGeometry(titleRect());
@@ -233,7 +232,6 @@ void ZQNavigationBar::finishAnimation()
         if (label != m_current)
             delete label;
     }
-    Q_UNUSED(old);
     if (m_button) {
         m_buttonOpacity->setOpacity(m_buttonShown ? 1.0 : 0.0);
         m_button->setVisible(m_buttonShown);
