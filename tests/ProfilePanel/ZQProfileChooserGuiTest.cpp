@@ -406,7 +406,8 @@ TEST_F(ZQProfileChooserGuiTest, BackupRowsHaveNoSliderAndAudioRowsShowTitleDescr
         ZQProfilePreviewCell *cell = audioCells.at(i);
         EXPECT_EQ(cell->levelSilder(), nullptr);
         EXPECT_EQ(cell->profileTitle()->text(), audioProfiles.at(i)->title());
-        EXPECT_EQ(cell->describe()->text(), audioProfiles.at(i)->deviceDescription());
+        EXPECT_EQ(cell->describe()->toolTip(), audioProfiles.at(i)->deviceDescription());
+        EXPECT_FALSE(cell->describe()->text().isEmpty());
         ASSERT_TRUE(cell->otherInfo());
         EXPECT_EQ(cell->otherInfo()->text(), audioProfiles.at(i)->profileSummary());
         EXPECT_FALSE(cell->otherInfo()->text().isEmpty());

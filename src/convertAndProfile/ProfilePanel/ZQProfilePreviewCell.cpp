@@ -111,7 +111,11 @@ void ZQProfilePreviewCell::setProfileTitle(const QString &title)
 
 void ZQProfilePreviewCell::setDescribe(const QString &text)
 {
-    m_describe->setText(orEmpty(text));
+    // One line ends with an ellipsis where it does not fit; the whole text is the tooltip.
+    const QString shown = orEmpty(text);
+    m_describe->setText(m_layout == Layout::DVD
+                            ? shown
+                            : m_describe->fontMetrics().elidedText(shown, Qt::ElideRight, m_describe->width()));
     m_describe->setToolTip(text);
 }
 
