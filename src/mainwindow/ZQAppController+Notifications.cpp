@@ -6,6 +6,7 @@
 #include "Utilities/KWLog.h"
 #include "Utilities/Utilities.h"
 #include "Utilities/ZQAction.h"
+#include "convertAndProfile/ProfilePanel/ZQProfileController.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "mainwindow/KWFileLoader.h"
 #include "mainwindow/ZQNotificationNames.h"
@@ -373,14 +374,40 @@ void ZQAppController::selectionDidChangeNotification(const KWNotification *notif
 
 // ---- Loads ----
 
-void ZQAppController::onLoadMediaFinishedNotification(const KWNotification &)
+void ZQAppController::onLoadMediaFinishedNotification(const KWNotification &notification)
 {
     m_loading = false;
     if (m_mediaFiles.isEmpty() || !m_isNeedPreSelect)
         return;
-    // The profile chooser comes with the profile sheets.
     KWLog("-->Need to show profile list to let user choose.");
+    // The chooser without Cancel: its Done gives every item the chosen profile.
+    ZQProfileController *controller = profileController();
+    controller->setChooserDoneAction(ZQAction::actionWithTargetSelector<ZQAppController>(
+        this, [](ZQAppController &self, const std::any &profile, const std::any &) {
+            if (const auto *chosen = std::any_cast<std::shared_ptr<KWProfile>>(&profile))
+                self.makeApply2All(*chosen);
+        }));
+    controller->setCancelButtonHidden(true);
+    const bool files = notification.userInfo.value(kKWMediaLoadTypeKey).toInt() == kKWMediaLoadTypeFiles;
+    controller->setChooserShowType(files ? kZQProfileTypeVideo : kZQProfileTypeDVD);
+    controller->presentProfileChooseAttectToWindow(m_mainWindow);
     KWNotificationCenter::defaultCenter().post(kZQMediaTableViewRefreshAllCells);
+}
+
+void ZQAppController::makeApply2All(const std::shared_ptr<KWProfile> &profile)
+{
+    if (!profile)
+        return;
+    for (const std::shared_ptr<ZQBasicMediaNode> &item : m_mediaFiles) {
+        if (auto *face = dynamic_cast<KWProfileProtocol *>(item.get()))
+            face->setCurProfileOfSelectTrack(profile);
+    }
+    // Cleared after the chooser has finished telling its delegate, so a later chooser for one
+    // row gives its choice to that row only.
+    QTimer::singleShot(0, this, [this] {
+        if (m_profileController)
+            m_profileController->setChooserDoneAction(nullptr);
+    });
 }
 
 // ---- Apply to all ----

@@ -3,6 +3,7 @@
 #include "Utilities/KWLog.h"
 #include "Utilities/ZQAction.h"
 #include "convertAndProfile/KWProfileManager.h"
+#include "convertAndProfile/ProfilePanel/ZQProfileController.h"
 #include "mainwindow/KWFileLoader.h"
 #include "mainwindow/KWWindow.h"
 #include "mainwindow/ZQProgressController.h"
@@ -41,6 +42,13 @@ KWFileLoader *ZQAppController::fileLoader()
     if (!m_fileLoader)
         m_fileLoader = new KWFileLoader(this);
     return m_fileLoader;
+}
+
+ZQProfileController *ZQAppController::profileController()
+{
+    if (!m_profileController)
+        m_profileController = new ZQProfileController(this);
+    return m_profileController;
 }
 
 ZQMediaTableView *ZQAppController::tableView() const

@@ -32,6 +32,7 @@
 
 class KWButton;
 class KWFileLoader;
+class KWProfile;
 class KWMenuButton;
 class QAbstractButton;
 class QCheckBox;
@@ -46,6 +47,7 @@ class ZQAction;
 class ZQAppPluginProtocol;
 class ZQMPlayerControl;
 class ZQMediaTableView;
+class ZQProfileController;
 class ZQProgressController;
 class ZQPromptController;
 class ZQSlider;
@@ -93,6 +95,8 @@ public:
     ZQProgressController *progressController() const { return m_progressController; }
     ZQPromptController *promptController() const { return m_promptController; }
     KWFileLoader *fileLoader();
+    // The profile chooser and settings sheet.
+    ZQProfileController *profileController();
     ZQMediaTableView *tableView() const;
     // The preview player (a null player until one is set).
     ZQMPlayerControl *mplayerControl() const { return m_mplayerControl.get(); }
@@ -153,6 +157,9 @@ public:
     void askForMakeSoure2ClearAdded(std::shared_ptr<ZQAction> pending);
     // True from the start of a load until its end notification.
     bool isLoading() const { return m_loading; }
+    // Done of the chooser that follows a load: every top-level item takes the profile; the
+    // chooser's done action is cleared on the next event-loop turn.
+    void makeApply2All(const std::shared_ptr<KWProfile> &profile);
 
     // ---- Other buttons ----
     void clearAll();
@@ -294,6 +301,7 @@ private:
     bool m_ownsMainWindow = false;
     ZQProgressController *m_progressController = nullptr;
     ZQPromptController *m_promptController = nullptr;
+    ZQProfileController *m_profileController = nullptr;
     KWFileLoader *m_fileLoader = nullptr;
     std::unique_ptr<ZQMPlayerControl> m_mplayerControl;
     bool m_loading = false;

@@ -11,6 +11,8 @@
 #include "Utilities/KWLog.h"
 #include "Utilities/Utilities.h"
 #include "convertAndProfile/ConvertManagerTestSupport.h"
+#include "convertAndProfile/ProfilePanel/ZQProfileChooserController.h"
+#include "convertAndProfile/ProfilePanel/ZQProfileController.h"
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/KWFileLoader.h"
 #include "mainwindow/ZQAppPluginProtocol.h"
@@ -398,8 +400,13 @@ TEST_F(ZQAppControllerGuiTest, VideosAddedByPanelThenByDropAreListedInOrder)
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().size() == 3; }, kLoadTimeoutMs));
     ASSERT_TRUE(waitForLoadEnd());
     EXPECT_EQ(listedPaths(), byPanel);
-    // The list was empty as the load began: the chooser's place in the log.
+    // The list was empty as the load began: the profile chooser follows, and its Done gives
+    // every item the chosen profile.
     EXPECT_TRUE(logText().contains(QStringLiteral("-->Need to show profile list to let user choose.")));
+    ZQProfileChooserController *chooser = m_controller->profileController()->profileChooseController();
+    ASSERT_TRUE(QTest::qWaitFor([chooser] { return chooser->choosePanel()->isVisible() && chooser->doneButton()->isEnabled(); }));
+    chooser->doneButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([chooser] { return !chooser->choosePanel()->isVisible(); }));
     // Selecting a row shows its thumbnail in the preview and enables play.
     ASSERT_TRUE(KWCaptureController::shareCaptureQueue()->waitForDone(kLoadTimeoutMs));
     selectRow(1);
