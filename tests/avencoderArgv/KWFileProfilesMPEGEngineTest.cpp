@@ -68,6 +68,11 @@ const Row kRows[] = {
     {"Video_To_WMA_With_AVEncoder", &Video_To_WMA_With_AVEncoder, "asf", nullptr, "wmav2"},
 };
 
+void PrintTo(const Row &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 QJsonObject ffprobe(const QString &path)
 {
     QProcess process;
@@ -237,8 +242,9 @@ TEST_P(KWFileProfilesMPEGEngineTest, EveryShippedProfileConverts)
             sampleRate = sourceAudio.value(QStringLiteral("sample_rate")).toString();
         EXPECT_EQ(text(audio, "sample_rate"), sampleRate.toStdString());
         const QString channels = optionValue(vector, "-ac");
-        const int expectedChannels = dvd ? 2 : channels.isNull() ? sourceAudio.value(QStringLiteral("channels")).toInt()
-                                                                  : channels.toInt();
+        // The DVD targets keep the source's channels.
+        const int expectedChannels =
+            channels.isNull() ? sourceAudio.value(QStringLiteral("channels")).toInt() : channels.toInt();
         EXPECT_EQ(audio.value(QStringLiteral("channels")).toInt(), expectedChannels);
     }
 }
