@@ -384,6 +384,47 @@ TEST_F(KWFileProfilesEditedEngineTest, TrimmedQuieterTaggedAndSubtitled)
     }
 }
 
+// An MP4 timed-text track (tx3g) is text: extracted and burnt in like an SRT file.
+TEST_F(KWFileProfilesEditedEngineTest, TimedTextTrackShowsInThePicture)
+{
+    KWAVVideoArgvSetTemporaryFolder(makeTempDir());
+    const QString folder = makeTempDir();
+    const QString cues = writeFile(folder + QStringLiteral("/cue.srt"), "1\n00:00:00,000 --> 00:00:10,000\nWWWWWWWW\n\n");
+    const QString timedText = folder + QStringLiteral("/timed-text.mp4");
+    QProcess mux;
+    mux.start(QStringLiteral("ffmpeg"),
+              {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+               QStringLiteral("-i"), fixturePath(QStringLiteral("media/small.mp4")), QStringLiteral("-i"), cues,
+               QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"), QStringLiteral("-c"),
+               QStringLiteral("copy"), QStringLiteral("-c:s"), QStringLiteral("mov_text"), timedText});
+    ASSERT_TRUE(mux.waitForFinished(kProbeTimeoutMs) && mux.exitCode() == 0) << mux.readAllStandardError().toStdString();
+
+    for (const auto &[name, builder] : {std::pair{"Video_To_MPEG4_With_AVEncoder", &Video_To_MPEG4_With_AVEncoder},
+                                        std::pair{"Video_To_MPEG1_With_AVEncoder", &Video_To_MPEG1_With_AVEncoder}}) {
+        SCOPED_TRACE(name);
+        auto plain = KWFileNode::fileNodeWithFile(timedText);
+        ASSERT_TRUE(plain);
+        ASSERT_EQ(plain->subtitleTracks().size(), 1);
+        plain->setProfile(shipped(name));
+        auto subtitled = KWFileNode::fileNodeWithFile(timedText);
+        subtitled->setProfile(shipped(name));
+        subtitled->setting()->setSubtitleIndex(0);
+        QString outputs[2];
+        int i = 0;
+        for (KWFileNode *item : {plain.get(), subtitled.get()}) {
+            Argument argument(builder(item, 0, makeOptions(makeTempDir())));
+            ASSERT_TRUE(argument);
+            ASSERT_EQ(AVEncoderInit(nullptr, nullptr), 0);
+            EXPECT_EQ(AVEncoderEncode(argument->argc, argument->argv, argument->duration), kAVEncoderSucceeded)
+                << words(argument.get()).join(QLatin1Char(' ')).toStdString();
+            AVEncoderRelease();
+            outputs[i++] = item->outputName();
+        }
+        EXPECT_GT(differingPixelsBelow(frameAt(outputs[0], 1.0), frameAt(outputs[1], 1.0)), 50)
+            << "the cue shows in the picture";
+    }
+}
+
 TEST_F(KWFileProfilesEditedEngineTest, FileGroupsThroughAVideoAndAnAudioRow)
 {
     KWAVVideoArgvSetTemporaryFolder(makeTempDir());

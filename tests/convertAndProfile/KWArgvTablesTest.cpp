@@ -222,7 +222,7 @@ TEST_F(KWArgvTablesTest, UnwrittenBuildersReturnNoRecordAndNameTheProfilesBuilde
     const char *names[] = {
         "DVD_To_PCGen_MPEG_MPEG2_With_MEncoder",
         "DVD_To_Music_MP3_With_MEncoder",
-        "Video_To_MKV_With_AVEncoder",
+        "DVD_To_PCGen_MPEG2_MP2_With_MEncoder",
     };
     for (const char *name : names) {
         const KWArgvAssembler builder = KWFindArgvAssembler(name);
@@ -254,7 +254,8 @@ TEST_F(KWArgvTablesTest, ARegisteredBuilderTakesOverItsRowsByEntryFunction)
     EXPECT_EQ(KWResolveDVDArgvAssemblerRow(dvdRow(265)), &otherFakeBuilder);
     EXPECT_EQ(KWFindArgvAssembler("Video_To_MKV_With_AVEncoder"), &fakeBuilder);
     EXPECT_NE(KWFindArgvAssembler("Video_To_HD_MKV_With_AVEncoder"), &fakeBuilder);
-    EXPECT_TRUE(KWCheckArgvAssemblerTables().isEmpty()) << KWCheckArgvAssemblerTables().join(u'\n').toStdString();
+    // Every video row has its family's builder: the test binding stands before it.
+    EXPECT_EQ(KWCheckArgvAssemblerTables(), QStringList{QStringLiteral("Registry: Video_To_MKV_With_AVEncoder is bound twice")});
 
     // The builder gets the title index and its own copy of the options.
     KWConvertOptions options{};
@@ -276,15 +277,15 @@ TEST_F(KWArgvTablesTest, TableCheckPassesForTheShippedTablesAndCatchesBadBinding
 
     static const KWArgvBuilderBinding bad[] = {
         {"DVD_To_PCGen_MPEG_MPEG2_With_MEncoder", fakeBuilder},   // a row name, not the entry function
-        {"Video_To_MKV_With_AVEncoder", fakeBuilder},
-        {"Video_To_MKV_With_AVEncoder", otherFakeBuilder},
+        {"DVD_To_Music_MP3_With_MEncoder", fakeBuilder},
+        {"DVD_To_Music_MP3_With_MEncoder", otherFakeBuilder},
         {"Video_To_AAC_With_AVEncoder", nullptr},
     };
     KWSetArgvBuilderBindingsForTesting(bad);
     const QStringList problems = KWCheckArgvAssemblerTables();
     EXPECT_EQ(problems.size(), 3) << problems.join(u'\n').toStdString();
     EXPECT_TRUE(problems.contains(QStringLiteral("Registry: DVD_To_PCGen_MPEG_MPEG2_With_MEncoder is the entry of no row")));
-    EXPECT_TRUE(problems.contains(QStringLiteral("Registry: Video_To_MKV_With_AVEncoder is bound twice")));
+    EXPECT_TRUE(problems.contains(QStringLiteral("Registry: DVD_To_Music_MP3_With_MEncoder is bound twice")));
     EXPECT_TRUE(problems.contains(QStringLiteral("Registry: an incomplete binding (Video_To_AAC_With_AVEncoder)")));
 }
 
