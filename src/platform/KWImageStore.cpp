@@ -4,6 +4,8 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QPair>
 
 #include <mutex>
 
@@ -43,6 +45,7 @@ QImage imageFromResources(const QString &name)
 struct KWImageStore::Private {
     std::mutex mutex;
     QHash<QString, Painter> painters;
+    QList<QPair<QString, PatternPainter>> patternPainters;
     QHash<QString, QImage> cache;
 };
 
@@ -57,6 +60,19 @@ KWImageStore::KWImageStore()
 {
 }
 
+void KWImageStore::registerPatternPainter(const QString &key, PatternPainter painter)
+{
+    std::lock_guard lock(d->mutex);
+    for (auto &entry : d->patternPainters) {
+        if (entry.first == key) {
+            entry.second = std::move(painter);
+            d->cache.clear();
+            return;
+        }
+    }
+    d->patternPainters.append({key, std::move(painter)});
+}
+
 void KWImageStore::registerImage(const QString &name, Painter painter)
 {
     std::lock_guard lock(d->mutex);
@@ -67,18 +83,23 @@ void KWImageStore::registerImage(const QString &name, Painter painter)
 QImage KWImageStore::imageNamed(const QString &name)
 {
     Painter painter;
+    QList<QPair<QString, PatternPainter>> patternPainters;
     {
         std::lock_guard lock(d->mutex);
         const auto cached = d->cache.constFind(name);
         if (cached != d->cache.constEnd())
             return *cached;
         painter = d->painters.value(name);
+        if (!painter)
+            patternPainters = d->patternPainters;
     }
 
     // Drawn outside the lock: a painter may compose other named images.
     QImage image = imageFromResources(name);
     if (image.isNull() && painter)
         image = painter();
+    for (qsizetype i = 0; image.isNull() && i < patternPainters.size(); ++i)
+        image = patternPainters.at(i).second(name);
     if (image.isNull())
         return {};
 

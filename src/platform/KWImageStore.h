@@ -11,10 +11,15 @@
 class KWImageStore {
 public:
     using Painter = std::function<QImage()>;
+    // Draws an image for a name it recognises; a null QImage for any other name.
+    using PatternPainter = std::function<QImage(const QString &name)>;
 
     static KWImageStore &shared();
 
     void registerImage(const QString &name, Painter painter);
+    // A painter consulted, in registration order, for names that no file and no registered
+    // painter knows. Registering again under the same key replaces it.
+    void registerPatternPainter(const QString &key, PatternPainter painter);
     // The image of that name; a null QImage when nothing is known by that name.
     QImage imageNamed(const QString &name);
     void clearCache();

@@ -46,4 +46,25 @@ TEST(ImageStore, FileInResourcesWinsOverThePainterAndResultsAreCached)
     store.clearCache();
 }
 
+TEST(ImageStore, PatternPaintersDrawOnlyNamesNothingElseKnows)
+{
+    KWImageStore &store = KWImageStore::shared();
+    store.registerImage(QStringLiteral("KWPatternExact.png"), [] { return filled(Qt::green); });
+    QStringList asked;
+    store.registerPatternPainter(QStringLiteral("test-pattern"), [&asked](const QString &name) {
+        asked.append(name);
+        return name.startsWith(QLatin1String("KWPattern")) ? filled(Qt::red) : QImage();
+    });
+
+    EXPECT_EQ(store.imageNamed(QStringLiteral("KWPatternExact.png")).pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(store.imageNamed(QStringLiteral("KWPatternDrawn.png")).pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_TRUE(store.imageNamed(QStringLiteral("KWOtherName.png")).isNull());
+    EXPECT_EQ(asked, QStringList({QStringLiteral("KWPatternDrawn.png"), QStringLiteral("KWOtherName.png")}));
+
+    // The same key replaces the painter (and drops what it drew).
+    store.registerPatternPainter(QStringLiteral("test-pattern"), [](const QString &) { return QImage(); });
+    EXPECT_TRUE(store.imageNamed(QStringLiteral("KWPatternDrawn.png")).isNull());
+    store.clearCache();
+}
+
 } // namespace
