@@ -5,6 +5,7 @@
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
 #include "Utilities/KWLog.h"
+#include "model/KWGraphicsNode.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -97,6 +98,24 @@ TEST_F(KWAVVideoArgvConcatTest, DurationsAndPartsWithoutVideo)
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->duration, 0);
     EXPECT_TRUE(readFile(words(empty.get()).value(6)).isEmpty());
+}
+
+// A slideshow member takes part through its converted movie item; one without a movie is left
+// out, and the group is not refused.
+TEST_F(KWAVVideoArgvConcatTest, ASlideshowMemberListsItsMovie)
+{
+    auto first = part(QStringLiteral("a.mp4"), 10.9f);
+    auto movie = part(QStringLiteral("slides.mp4"), 20.6f);
+    auto joined = group({first});
+    auto slideshow = KWGraphicsNode::graphicsNode();
+    slideshow->setFileNode(movie);
+    joined->children().append(slideshow);
+    joined->children().append(KWGraphicsNode::graphicsNode());   // not rendered: no movie item
+
+    Argument argument(Video_Concat_With_AVEncoder(joined.get(), 0, options));
+    ASSERT_TRUE(argument);
+    EXPECT_EQ(argument->duration, 30);   // 10, then trunc(10 + 20.6)
+    EXPECT_EQ(listedParts(argument.get()), QStringList({first->outputName(), movie->outputName()}));
 }
 
 TEST_F(KWAVVideoArgvConcatTest, RefusesWhatTheListCannotName)

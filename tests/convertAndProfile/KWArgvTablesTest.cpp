@@ -222,7 +222,6 @@ TEST_F(KWArgvTablesTest, UnwrittenBuildersReturnNoRecordAndNameTheProfilesBuilde
     const char *names[] = {
         "DVD_To_PCGen_MPEG_MPEG2_With_MEncoder",
         "DVD_To_Music_MP3_With_MEncoder",
-        "DVD_To_PCGen_MPEG2_MP2_With_MEncoder",
     };
     for (const char *name : names) {
         const KWArgvAssembler builder = KWFindArgvAssembler(name);
@@ -243,7 +242,6 @@ TEST_F(KWArgvTablesTest, ARegisteredBuilderTakesOverItsRowsByEntryFunction)
     static const KWArgvBuilderBinding bindings[] = {
         {"DVD_To_PCGen_MPEG2_AC3Copy_With_MEncoder", fakeBuilder},
         {"DVD_to_MSXbox_MPEG4_With_Mencoder", otherFakeBuilder},
-        {"Video_To_MKV_With_AVEncoder", fakeBuilder},
     };
     const KWArgvAssembler pending = KWFindArgvAssembler("DVD_To_PCGen_MPEG_MPEG2_With_MEncoder");
     KWSetArgvBuilderBindingsForTesting(bindings);
@@ -252,16 +250,13 @@ TEST_F(KWArgvTablesTest, ARegisteredBuilderTakesOverItsRowsByEntryFunction)
     EXPECT_EQ(KWFindArgvAssembler("DVD_To_PCGen_MPEG_MPEG2_With_MEncoder"), &fakeBuilder);
     EXPECT_EQ(KWFindArgvAssembler("DVD_to_MSXbox_MPEG4_With_Mencoder"), &otherFakeBuilder);
     EXPECT_EQ(KWResolveDVDArgvAssemblerRow(dvdRow(265)), &otherFakeBuilder);
-    EXPECT_EQ(KWFindArgvAssembler("Video_To_MKV_With_AVEncoder"), &fakeBuilder);
-    EXPECT_NE(KWFindArgvAssembler("Video_To_HD_MKV_With_AVEncoder"), &fakeBuilder);
-    // Every video row has its family's builder: the test binding stands before it.
-    EXPECT_EQ(KWCheckArgvAssemblerTables(), QStringList{QStringLiteral("Registry: Video_To_MKV_With_AVEncoder is bound twice")});
+    EXPECT_TRUE(KWCheckArgvAssemblerTables().isEmpty()) << KWCheckArgvAssemblerTables().join(u'\n').toStdString();
 
     // The builder gets the title index and its own copy of the options.
     KWConvertOptions options{};
     options.threads = 3;
     std::strcpy(options.outputDir, "/out");
-    KWArgument *argument = KWFindArgvAssembler("Video_To_MKV_With_AVEncoder")(nullptr, -1, options);
+    KWArgument *argument = KWFindArgvAssembler("DVD_To_PCGen_MPEG_MPEG2_With_MEncoder")(nullptr, -1, options);
     ASSERT_NE(argument, nullptr);
     EXPECT_STREQ(argument->argv[1], "-1:3:/out");
     KWArgumentDestroy(argument);
@@ -277,15 +272,15 @@ TEST_F(KWArgvTablesTest, TableCheckPassesForTheShippedTablesAndCatchesBadBinding
 
     static const KWArgvBuilderBinding bad[] = {
         {"DVD_To_PCGen_MPEG_MPEG2_With_MEncoder", fakeBuilder},   // a row name, not the entry function
-        {"DVD_To_Music_MP3_With_MEncoder", fakeBuilder},
-        {"DVD_To_Music_MP3_With_MEncoder", otherFakeBuilder},
+        {"DVD_To_PCGen_MPEG2_AC3Copy_With_MEncoder", fakeBuilder},
+        {"DVD_To_PCGen_MPEG2_AC3Copy_With_MEncoder", otherFakeBuilder},
         {"Video_To_AAC_With_AVEncoder", nullptr},
     };
     KWSetArgvBuilderBindingsForTesting(bad);
     const QStringList problems = KWCheckArgvAssemblerTables();
     EXPECT_EQ(problems.size(), 3) << problems.join(u'\n').toStdString();
     EXPECT_TRUE(problems.contains(QStringLiteral("Registry: DVD_To_PCGen_MPEG_MPEG2_With_MEncoder is the entry of no row")));
-    EXPECT_TRUE(problems.contains(QStringLiteral("Registry: DVD_To_Music_MP3_With_MEncoder is bound twice")));
+    EXPECT_TRUE(problems.contains(QStringLiteral("Registry: DVD_To_PCGen_MPEG2_AC3Copy_With_MEncoder is bound twice")));
     EXPECT_TRUE(problems.contains(QStringLiteral("Registry: an incomplete binding (Video_To_AAC_With_AVEncoder)")));
 }
 

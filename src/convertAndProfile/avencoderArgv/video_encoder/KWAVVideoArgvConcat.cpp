@@ -5,6 +5,7 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
 #include "convertAndProfile/encoder/KWConcatList.h"
 #include "model/KWFileGroupNode.h"
+#include "model/KWGraphicsNode.h"
 #include "platform/KWTemporaryFolder.h"
 
 #include <QtCore/QDir>
@@ -98,7 +99,15 @@ KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *node, int /*titleIndex
     QString list;
     int duration = 0;
     for (const std::shared_ptr<ZQBasicMediaNode> &child : group->children()) {
+        // A slideshow member takes part through the movie item its rendering made.
         const KWFileNode *part = ZQNodeAs<KWFileNode>(child.get());
+        if (const KWGraphicsNode *slideshow = ZQNodeAs<KWGraphicsNode>(child.get())) {
+            part = slideshow->fileNode().get();
+            if (!part) {
+                KWLog("%s: a slideshow member has no movie item; it is left out", kBuilder);
+                continue;
+            }
+        }
         if (!part) {
             KWLog("%s: a member of the file group is not a file item", kBuilder);
             return nullptr;

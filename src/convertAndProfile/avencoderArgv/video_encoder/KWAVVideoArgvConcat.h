@@ -13,8 +13,10 @@ class ZQBasicMediaNode;
 // "-f" "concat" "-i" LIST "-c" "copy", the group's tags, the output path (also stored as the
 // group's outputName). LIST names each part that has a video track, in the group's order, by a
 // link of our own name in the builders' temporary folder; duration is the sum of the parts'
-// video durations, truncated to whole seconds after each addition. Null (logged) when the item
-// is not a file group, a part is no file item, a part has no converted file or its path holds a
+// video durations, truncated to whole seconds after each addition. A slideshow member takes part
+// through its movie item (fileNode); one without a movie item is left out (logged). Null (logged)
+// when the item is not a file group, a part is no file item, a part has no converted file or its
+// path holds a
 // line break, a link or the list cannot be written, or an argument is over the record's limits.
 // The title index is not read.
 KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *group, int titleIndex, KWConvertOptions options);

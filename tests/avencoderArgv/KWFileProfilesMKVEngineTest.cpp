@@ -1,0 +1,304 @@
+// Real conversions through the Matroska, WebM, ASF, 3GP/3G2, DV, SWF/RealMedia, FLV/F4V and
+// ProRes builders: the generated 5 s fixture, its vector run through the av-encoder driver into
+// ffmpeg, the output checked with ffprobe (container and brand, codecs, size, rate, audio,
+// duration; frames for SWF, which has no duration); and the Matroska subtitle track of a trimmed
+// item.
+
+#include "ArgvTestSupport.h"
+
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgv3GP.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvASF.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvDV.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvFLV.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvMKV.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvProRes.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvSWF.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvWEBM.h"
+#include "convertAndProfile/encoder/KWAVEncoder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+
+using namespace velmora::test;
+
+namespace {
+
+constexpr double kDurationTolerance = 0.2;
+constexpr int kProbeTimeoutMs = 60000;
+
+QJsonObject ffprobe(const QStringList &extra, const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
+                                                         QStringLiteral("-of"), QStringLiteral("json")}
+                                                 + extra + QStringList{path});
+    if (!process.waitForFinished(kProbeTimeoutMs) || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffprobe failed on " << path.toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+QJsonObject firstStream(const QJsonObject &probe, const char *type)
+{
+    for (const QJsonValue &stream : probe.value(QStringLiteral("streams")).toArray()) {
+        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String(type))
+            return stream.toObject();
+    }
+    return {};
+}
+
+std::string text(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isString() ? value.toString().toStdString() : std::to_string(value.toInt());
+}
+
+// A profile of 320x240 at 25 fps and 44.1 kHz stereo, changed by the row.
+QVariantMap engineProfile(const QVariantMap &changes)
+{
+    const auto setting = [](const QString &value) { return QVariantMap{{"DefaultValue", value}}; };
+    QVariantMap dict = h264ProfileDictionary({{"VideoResolution", setting("320x240")},
+                                              {"VideoFrameRate", setting("25")},
+                                              {"VideoQuality", setting("400")}});
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        dict.insert(it.key(), it.value());
+    return dict;
+}
+
+class KWFileProfilesMKVEngineTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        AVEncoderRelease();
+        KWAVVideoArgvSetTemporaryFolder(QString());
+    }
+
+    std::shared_ptr<KWFileNode> probe(const QString &path, const QVariantMap &profile)
+    {
+        auto item = KWFileNode::fileNodeWithFile(path);
+        EXPECT_TRUE(item) << path.toStdString();
+        if (item)
+            giveProfile(*item, makeProfile(profile));
+        return item;
+    }
+
+    // Builds and runs the vector; false (with ffmpeg's refusal in the failure) when it fails.
+    bool convert(KWArgvAssembler builder, ZQBasicMediaNode *item, const QString &outputDir, int *duration = nullptr)
+    {
+        Argument argument(builder(item, 0, makeOptions(outputDir)));
+        if (!argument) {
+            ADD_FAILURE() << "no record";
+            return false;
+        }
+        EXPECT_EQ(AVEncoderInit(nullptr, nullptr), 0);
+        const int result = AVEncoderEncode(argument->argc, argument->argv, argument->duration);
+        AVEncoderRelease();
+        EXPECT_EQ(result, kAVEncoderSucceeded) << words(argument.get()).join(QLatin1Char(' ')).toStdString();
+        if (duration)
+            *duration = argument->duration;
+        return result == kAVEncoderSucceeded;
+    }
+
+    QString temporary = makeTempDir();
+    QString out = makeTempDir();
+};
+
+TEST_F(KWFileProfilesMKVEngineTest, EveryBuilderConvertsTheFixture)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    const auto setting = [](const char *value) { return QVariantMap{{"DefaultValue", QString::fromLatin1(value)}}; };
+    struct Row {
+        const char *name;
+        KWArgvAssembler builder;
+        QVariantMap profile;
+        const char *format;       // contained in ffprobe's format name
+        const char *brand;        // major brand, where it tells the MP4 family apart; null: not read
+        const char *videoCodec;
+        const char *audioCodec;
+        int width, height;
+        const char *rate;
+        int sampleRate;
+    };
+    const Row rows[] = {
+        {"mkv h264", &Video_To_MKV_With_AVEncoder, {{"FileNameSuffix", "mkv"}}, "matroska", nullptr, "h264", "aac",
+         320, 240, "25/1", 44100},
+        {"mkv xvid", &Video_To_MKV_With_AVEncoder,
+         {{"FileNameSuffix", "mkv"}, {"VideoCodec", setting("libxvid")}, {"AudioCodec", setting("libmp3lame")}},
+         "matroska", nullptr, "mpeg4", "mp3", 320, 240, "25/1", 44100},
+        {"hd mkv", &Video_To_HD_MKV_With_AVEncoder, {{"FileNameSuffix", "mkv"}}, "matroska", nullptr, "h264", "aac",
+         320, 240, "25/1", 44100},
+        {"webm", &Video_To_WEBM_With_AVEncoder, {{"FileNameSuffix", "webm"}}, "webm", nullptr, "vp8", "vorbis", 320,
+         240, "25/1", 44100},
+        {"asf", &Video_To_ASF_With_AVEncoder, {{"FileNameSuffix", "asf"}}, "asf", nullptr, "mpeg4", "wmav2", 320, 240,
+         "25/1", 44100},
+        {"3gp h264", &Video_To_3GP_With_AVEncoder, {{"FileNameSuffix", "3gp"}, {"VideoFrameRate", setting("15")}},
+         "3gp", "3gp", "h264", "aac", 320, 240, "15/1", 44100},
+        {"3gp xvid", &Video_To_3GP_With_AVEncoder, {{"FileNameSuffix", "3gp"}, {"VideoCodec", setting("mpeg4")}},
+         "3gp", "3gp", "mpeg4", "aac", 320, 240, "25/1", 44100},
+        {"3g2 h264", &Video_To_3G2_With_AVEncoder, {{"FileNameSuffix", "3g2"}}, "3g2", "3g2", "h264", "aac", 320, 240,
+         "25/1", 44100},
+        {"dv pal", &Video_To_DV_With_AVEncoder, {{"FileNameSuffix", "dv"}, {"VideoResolution", setting("720x576")}},
+         "dv", nullptr, "dvvideo", "pcm_s16le", 720, 576, "25/1", 48000},
+        {"rm", &Video_To_RM_With_AVEncoder, {{"FileNameSuffix", "rm"}}, "rm", nullptr, "rv20", "ac3", 320, 240, "25/1",
+         44100},
+        {"flv h263", &Video_To_FLV_With_AVEncoder, {{"FileNameSuffix", "flv"}, {"VideoCodec", setting("h263")}}, "flv",
+         nullptr, "flv1", "mp3", 320, 240, "25/1", 44100},
+        {"flv x264", &Video_To_FLV_With_AVEncoder, {{"FileNameSuffix", "flv"}}, "flv", nullptr, "h264", "mp3", 320, 240,
+         "25/1", 44100},
+        {"f4v", &Video_To_F4V_With_AVEncoder, {{"FileNameSuffix", "f4v"}}, "mp4", "f4v", "h264", "mp3", 320, 240, "25/1",
+         44100},
+        {"prores 4444", &Video_To_ProRes4444_With_AVEncoder, {{"FileNameSuffix", "mov"}}, "mov", "qt", "prores", "aac",
+         320, 240, "25/1", 44100},
+        {"prores proxy", &Video_To_ProRes422Poxy_With_AVEncoder, {{"FileNameSuffix", "mov"}}, "mov", "qt", "prores",
+         "aac", 320, 240, "25/1", 44100},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto item = probe(fixturePath(QStringLiteral("media/small.mp4")), engineProfile(row.profile));
+        ASSERT_TRUE(item);
+        const QString folder = out + QLatin1Char('/') + QString::fromLatin1(row.name);
+        QDir().mkpath(folder);
+        if (!convert(row.builder, item.get(), folder))
+            continue;
+        const QJsonObject result =
+            ffprobe({QStringLiteral("-show_format"), QStringLiteral("-show_streams")}, item->outputName());
+        const QJsonObject format = result.value(QStringLiteral("format")).toObject();
+        EXPECT_TRUE(format.value(QStringLiteral("format_name")).toString().contains(QLatin1String(row.format)))
+            << text(format, "format_name");
+        if (row.brand) {
+            const QString brand = format.value(QStringLiteral("tags")).toObject().value(QStringLiteral("major_brand")).toString();
+            EXPECT_TRUE(brand.trimmed().startsWith(QLatin1String(row.brand), Qt::CaseInsensitive)) << brand.toStdString();
+        }
+        EXPECT_NEAR(format.value(QStringLiteral("duration")).toString().toDouble(), 5.0, kDurationTolerance);
+        const QJsonObject video = firstStream(result, "video");
+        EXPECT_EQ(text(video, "codec_name"), row.videoCodec);
+        EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), row.width);
+        EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), row.height);
+        EXPECT_EQ(text(video, "r_frame_rate"), row.rate);
+        const QJsonObject audio = firstStream(result, "audio");
+        EXPECT_EQ(text(audio, "codec_name"), row.audioCodec);
+        EXPECT_EQ(text(audio, "sample_rate"), std::to_string(row.sampleRate));
+        EXPECT_EQ(audio.value(QStringLiteral("channels")).toInt(), 2);
+    }
+}
+
+// SWF has no duration in ffprobe: its frames are counted instead (5 s at 25 fps).
+TEST_F(KWFileProfilesMKVEngineTest, SWFHoldsEveryFrame)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    auto item = probe(fixturePath(QStringLiteral("media/small.mp4")), engineProfile({{"FileNameSuffix", "swf"}}));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(convert(&Video_To_SWF_With_AVEncoder, item.get(), out));
+    const QJsonObject result = ffprobe({QStringLiteral("-count_frames"), QStringLiteral("-show_streams")}, item->outputName());
+    const QJsonObject video = firstStream(result, "video");
+    EXPECT_EQ(text(video, "codec_name"), "flv1");
+    EXPECT_NEAR(video.value(QStringLiteral("nb_read_frames")).toString().toInt(), 125, 5);
+    EXPECT_EQ(text(firstStream(result, "audio"), "codec_name"), "mp3");
+}
+
+// A Matroska item trimmed to 2 s with a WINDOWS-1251 subtitle file: the picture is cut (not the
+// subtitle file alone), and the subtitle track is UTF-8 text.
+TEST_F(KWFileProfilesMKVEngineTest, MatroskaTrimCutsPictureAndSubtitleAlike)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    auto item = probe(fixturePath(QStringLiteral("media/small.mp4")), engineProfile({{"FileNameSuffix", "mkv"}}));
+    ASSERT_TRUE(item);
+    item->addExtraSubtitle(fixturePath(QStringLiteral("subtitles/cp1251.srt")));
+    auto *external = dynamic_cast<KWTExtSubtitle *>(item->subtitleTracks().last().get());
+    ASSERT_TRUE(external);
+    external->setCodePage(QStringLiteral("WINDOWS-1251"));
+    item->setting()->setSubtitleIndex(int(item->subtitleTracks().size()) - 1);
+    item->setting()->setTrimEnable(true);
+    item->setting()->setTrimStartPercent(0.2f);
+    item->setting()->setTrimEndPercent(0.6f);
+    int duration = 0;
+    ASSERT_TRUE(convert(&Video_To_MKV_With_AVEncoder, item.get(), out, &duration));
+    EXPECT_EQ(duration, 2);
+    const QJsonObject result = ffprobe({QStringLiteral("-count_frames"), QStringLiteral("-show_format"),
+                                        QStringLiteral("-show_streams")},
+                                       item->outputName());
+    // The container's duration runs to the last cue's end; the picture holds 2 s.
+    EXPECT_NEAR(firstStream(result, "video").value(QStringLiteral("nb_read_frames")).toString().toInt(), 50, 2);
+    EXPECT_EQ(text(firstStream(result, "subtitle"), "codec_name"), "subrip");
+
+    // The extracted cues are Cyrillic text, read as UTF-8, and the cue at 2 s of the source
+    // starts 1 s into the output.
+    QProcess extract;
+    extract.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                             QStringLiteral("-i"), item->outputName(), QStringLiteral("-map"),
+                                             QStringLiteral("0:s:0"), QStringLiteral("-f"), QStringLiteral("srt"),
+                                             QStringLiteral("-")});
+    ASSERT_TRUE(extract.waitForFinished(kProbeTimeoutMs));
+    const QString cues = QString::fromUtf8(extract.readAllStandardOutput());
+    EXPECT_TRUE(cues.contains(QStringLiteral("Пожалуйста, не отстёгивайте ремни безопасности,"))) << cues.toStdString();
+    const QRegularExpressionMatch first =
+        QRegularExpression(QStringLiteral("00:00:(\\d\\d),(\\d\\d\\d) --> 00:00:(\\d\\d),(\\d\\d\\d)")).match(cues);
+    ASSERT_TRUE(first.hasMatch()) << cues.toStdString();
+    const double start = first.captured(1).toInt() + first.captured(2).toInt() / 1000.0;
+    const double end = first.captured(3).toInt() + first.captured(4).toInt() / 1000.0;
+    EXPECT_NEAR(start, 1.0, 0.1) << cues.toStdString();
+    EXPECT_NEAR(end - start, 1.5, 0.01) << cues.toStdString();
+}
+
+// The cue texts of the first subtitle stream of a file, as SRT text.
+QString extractedCues(const QString &path)
+{
+    QProcess extract;
+    extract.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                             QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:s:0"),
+                                             QStringLiteral("-f"), QStringLiteral("srt"), QStringLiteral("-")});
+    if (!extract.waitForFinished(kProbeTimeoutMs))
+        return {};
+    QStringList texts;
+    for (const QString &line : QString::fromUtf8(extract.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && !trimmed.contains(QLatin1String("-->")) && !trimmed.contains(QRegularExpression(QStringLiteral("^\\d+$"))))
+            texts << trimmed;
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+// An embedded MKV text track and an MP4 timed-text track both become a text track of the
+// Matroska output with the source's cue text (timed text is written as SRT, not copied).
+TEST_F(KWFileProfilesMKVEngineTest, MatroskaCarriesEmbeddedTextTracks)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    for (const char *fixture : {"media/subtitled.mkv", "media/timed-text.mp4"}) {
+        SCOPED_TRACE(fixture);
+        const QString source = fixturePath(QString::fromLatin1(fixture));
+        auto item = probe(source, engineProfile({{"FileNameSuffix", "mkv"}}));
+        ASSERT_TRUE(item);
+        ASSERT_EQ(item->subtitleTracks().size(), 1);
+        item->setting()->setSubtitleIndex(0);
+        ASSERT_TRUE(convert(&Video_To_MKV_With_AVEncoder, item.get(), out));
+        const QJsonObject result = ffprobe({QStringLiteral("-show_streams")}, item->outputName());
+        EXPECT_EQ(text(firstStream(result, "subtitle"), "codec_name"), "subrip");
+        const QString expected = extractedCues(source);
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(extractedCues(item->outputName()).toStdString(), expected.toStdString());
+    }
+}
+
+// A landscape source turned a quarter through DV: the padded chain holds the turned picture
+// (ffmpeg refuses a pad smaller than its input).
+TEST_F(KWFileProfilesMKVEngineTest, QuarterTurnedSourceThroughDV)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    const auto setting = [](const char *value) { return QVariantMap{{"DefaultValue", QString::fromLatin1(value)}}; };
+    auto item = probe(fixturePath(QStringLiteral("media/small.mp4")),
+                      engineProfile({{"FileNameSuffix", "dv"}, {"VideoResolution", setting("720x576")}}));
+    ASSERT_TRUE(item);
+    item->setting()->setRotationAngle(90);
+    ASSERT_TRUE(convert(&Video_To_DV_With_AVEncoder, item.get(), out));
+    const QJsonObject video = firstStream(ffprobe({QStringLiteral("-show_streams")}, item->outputName()), "video");
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 720);
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 576);
+}
+
+} // namespace
