@@ -16,6 +16,9 @@ extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvDVBuilders;
 extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvSWFBuilders;
 extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvFLVBuilders;
 extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvProResBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvMPEG4Builders;
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvMPEGBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvAudioBuilders;
 extern const std::span<const KWArgvBuilderBinding> kKWDVDBackupArgvBuilders;
 
 static const std::span<const KWArgvBuilderBinding> *const kFamilies[] = {
@@ -29,6 +32,9 @@ static const std::span<const KWArgvBuilderBinding> *const kFamilies[] = {
     &kKWAVVideoArgvSWFBuilders,
     &kKWAVVideoArgvFLVBuilders,
     &kKWAVVideoArgvProResBuilders,
+    &kKWAVVideoArgvMPEG4Builders,
+    &kKWAVVideoArgvMPEGBuilders,
+    &kKWAVVideoArgvAudioBuilders,
     &kKWDVDBackupArgvBuilders,
 };
 

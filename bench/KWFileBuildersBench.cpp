@@ -1,0 +1,153 @@
+// File builders through the av-encoder driver against the same translated ffmpeg command run
+// directly, one row per builder family: a generated source is probed into a file item, given the
+// row's first shipped profile, and its vector is timed both ways. Prints per family the medians,
+// their ratio (target <= 1.03) and the encoding speed in seconds of source per second.
+//
+// usage: bench_file_builders [rounds] [seconds of source]
+
+#include "KWBenchSupport.h"
+
+#include "Utilities/Utilities.h"
+#include "convertAndProfile/KWProfileManager.h"
+#include "convertAndProfile/ZQProfileParser.h"
+#include "convertAndProfile/encoder/KWAVEncoder.h"
+#include "convertAndProfile/encoder/KWAVEncoderCommand.h"
+#include "convertAndProfile/encoder/KWArgvAssemblerTables.h"
+#include "model/KWFileNode.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace velmora::bench;
+
+namespace {
+
+constexpr int kDefaultRounds = 5;
+constexpr int kDefaultSourceSeconds = 20;
+constexpr double kOverheadTarget = 1.03;
+
+// One row of each family.
+const char *const kRows[] = {
+    "Video_To_MPEG4_With_AVEncoder",
+    "Video_To_AVI_With_AVEncoder",
+    "Video_To_MPEG2_With_AVEncoder",
+    "Video_To_VOB_With_AVEncoder",
+    "Video_To_PALDVD_With_AVEncoder",
+    "Video_To_MP3_With_AVEncoder",
+    "Video_To_FLAC_With_AVEncoder",
+};
+
+void dropLine(const char *) {}
+
+std::shared_ptr<KWProfile> firstShippedProfile(const char *builder)
+{
+    const QString folder = KWProfileManager::profileFolderOfType(kZQProfileTypeVideo);
+    for (const QString &file : QDir(folder).entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name)) {
+        if (file.startsWith(QLatin1String("Category")))
+            continue;
+        auto profile = KWProfile::parserFromContentOfFile(folder + QLatin1Char('/') + file);
+        if (profile && profile->argvAssembler() == QLatin1String(builder))
+            return profile;
+    }
+    return nullptr;
+}
+
+bool runThroughDriver(KWArgument *argument)
+{
+    AVEncoderInit(nullptr, nullptr);
+    AVEncoderSetLogCallback(&dropLine);
+    const int result = AVEncoderEncode(argument->argc, argument->argv, argument->duration);
+    AVEncoderRelease();
+    return result == kAVEncoderSucceeded;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+    const int sourceSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultSourceSeconds;
+
+    QTemporaryDir work;
+    if (!work.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(work.path() + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.path() + QStringLiteral("/config")));
+#ifdef VELMORA_BENCH_BUNDLE_DIR
+    setenv("VELMORA_BUNDLE_PATH", VELMORA_BENCH_BUNDLE_DIR, 0);
+#endif
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+
+    const QString ffmpeg = KWAVEncoderFFmpegPath();
+    if (ffmpeg.isEmpty()) {
+        std::fprintf(stderr, "ffmpeg not found\n");
+        return 1;
+    }
+    const QString source = work.path() + QStringLiteral("/source.mp4");
+    std::printf("making a %d s 640x360 source...\n", sourceSeconds);
+    if (!makeTestSource(ffmpeg, source, sourceSeconds))
+        return 1;
+    KWAVEncoderTranslationContext translation;
+    translation.ffmpegPath = QFile::encodeName(ffmpeg);
+
+    int failures = 0;
+    for (const char *row : kRows) {
+        const KWArgvAssembler builder = KWFindArgvAssembler(row);
+        const std::shared_ptr<KWProfile> profile = firstShippedProfile(row);
+        auto item = KWFileNode::fileNodeWithFile(source);
+        if (!builder || !profile || !item) {
+            std::fprintf(stderr, "%s: no builder, profile or item\n", row);
+            ++failures;
+            continue;
+        }
+        item->setProfile(profile);
+        std::vector<double> direct, driver;
+        bool ok = true;
+        for (int round = 0; round <= rounds && ok; ++round) {
+            const QString folder = work.path() + QStringLiteral("/out%1").arg(round);
+            QDir().mkpath(folder);
+            KWConvertOptions options{};
+            options.threads = KWProcessorCount();
+            KWConvertOptionsSetOutputDir(&options, folder);
+            // Fresh records each round: the output name is unique per folder.
+            KWArgument *viaDriver = builder(item.get(), 0, options);
+            KWArgument *viaCommand = builder(item.get(), 0, options);
+            if (!viaDriver || !viaCommand) {
+                ok = false;
+            } else {
+                const QList<QByteArray> command = KWAVEncoderTranslateArguments(
+                    KWAVEncoderArgumentList(viaCommand->argc, viaCommand->argv), translation);
+                // Round 0 warms the caches; then alternate so that drift hits both alike.
+                const bool driverFirst = round % 2;
+                for (int step = 0; step < 2 && ok; ++step) {
+                    const bool throughDriver = (step == 0) == driverFirst;
+                    const Clock::time_point start = Clock::now();
+                    ok = throughDriver ? runThroughDriver(viaDriver) : runQuietly(command);
+                    if (round > 0)
+                        (throughDriver ? driver : direct).push_back(secondsSince(start));
+                }
+            }
+            KWArgumentDestroy(viaDriver);
+            KWArgumentDestroy(viaCommand);
+        }
+        if (!ok) {
+            std::fprintf(stderr, "%s: the encode failed\n", row);
+            ++failures;
+            continue;
+        }
+        const double ratio = median(driver) / median(direct);
+        std::printf("%-34s driver %.3f s / direct %.3f s = ratio %.4f (target <= %.2f), %.1f s of source per s\n", row,
+                    median(driver), median(direct), ratio, kOverheadTarget, sourceSeconds / median(driver));
+    }
+    return failures == 0 ? 0 : 1;
+}
