@@ -22,7 +22,8 @@ KWProfilePreviewTableViewController::KWProfilePreviewTableViewController(QWidget
 
 KWProfilePreviewTableViewController::~KWProfilePreviewTableViewController()
 {
-    m_detailCategoryTable->setDelegate(nullptr);
+    if (m_detailCategoryTable)
+        m_detailCategoryTable->setDelegate(nullptr);
 }
 
 std::shared_ptr<KWProfile> KWProfilePreviewTableViewController::selectedProfile() const

@@ -9,13 +9,14 @@
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 
 #include <memory>
 
 class KWProfile;
 class QWidget;
-class ZQDetailProfileScrollView;
+#include "convertAndProfile/ProfilePanel/ZQDetailProfileScrollView.h"
 
 class KWProfilePreviewTableViewController : public QObject, public ZQProfileViewDelegate {
     Q_OBJECT
@@ -48,5 +49,6 @@ Q_SIGNALS:
 
 private:
     ProfileList m_dataSource;
-    ZQDetailProfileScrollView *m_detailCategoryTable = nullptr;
+    // The view belongs to the panel's widget tree, which may be torn down before this controller.
+    QPointer<ZQDetailProfileScrollView> m_detailCategoryTable;
 };
