@@ -90,3 +90,5 @@ KWCellView *KWCreateCellView(int, QWidget *parent)
 {
     return new KWCellView(parent);
 }
+
+void KWCellFillModel(ZQBasicMediaNode *) {}

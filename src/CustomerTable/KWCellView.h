@@ -56,3 +56,8 @@ private:
 
 // A new row widget of the class (KWRowClass).
 KWCellView *KWCreateCellView(int rowClass, QWidget *parent = nullptr);
+
+// What a row's fill writes into the model (the output name written back, merging cleared where
+// the profile forbids it, a backup profile's fold). The list runs it for every item on every
+// refresh, whether or not the item's row has a widget.
+void KWCellFillModel(ZQBasicMediaNode *item);
