@@ -278,6 +278,8 @@ bool KWHTTPClient::Worker::setUp(const std::shared_ptr<KWHTTPTransfer> &t)
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Worker::onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    // Larger reads cost fewer callbacks on a fast link; a paced transfer keeps small steps.
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, s_maxBandwidth.load() > 0 ? long(CURL_MAX_WRITE_SIZE) : 256L * 1024);
     // Pages and covers may come compressed; a file continued by a range must not.
     if (t->partialPath.isEmpty())
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
