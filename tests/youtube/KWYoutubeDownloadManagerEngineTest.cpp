@@ -256,6 +256,21 @@ TEST_F(KWYoutubeDownloadManagerTest, FailuresEndTheirJobOnly)
         EXPECT_NE(request.path, "/p3");
 }
 
+TEST_F(KWYoutubeDownloadManagerTest, AFileThatAppearsAtTheOutputIsNeverReplaced)
+{
+    const QByteArray video = mediaBytes(testMedia().h264Mp4);
+    const auto job = makeJob("Taken", "mp4", {serve("/held", video, true)});
+    ASSERT_TRUE(m_manager.addJob(job, m_folder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 10000));
+    velmora::test::writeFile(job->outputFile(), "someone else's");
+    m_server.releaseGate();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(job->state(), KWYoutubeNodeStateFailed);
+    EXPECT_EQ(readFile(m_folder + "/Taken.mp4"), "someone else's");
+    EXPECT_EQ(sha256(readFile(m_folder + "/Taken[VideoStream].mp4")), sha256(video));
+    EXPECT_EQ(m_events.filter("file "), QStringList());
+}
+
 TEST_F(KWYoutubeDownloadManagerTest, SkipAtEachStep)
 {
     const QByteArray video = mediaBytes(testMedia().h264Mp4);
