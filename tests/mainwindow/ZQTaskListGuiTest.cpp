@@ -588,12 +588,12 @@ TEST_F(ZQTaskListGuiTest, Screenshots)
     save(QStringLiteral("list-group-folded"));
 
     // A frame in the middle of an animation.
-    KWSetAnimationTimeScale(20);
+    KWSetAnimationTimeScale(4);
     m_table->showGroupChildrenAtMoviePath(ZQMediaPath(0, -1));
-    QTest::qWait(400);
+    QTest::qWait(600);
     save(QStringLiteral("list-mid-animation"));
     KWSetAnimationTimeScale(0);
-    settle();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_table->runningAnimations() == 0; }, 10000));
 
     // The list emptied by Clear.
     m_controller->clearAll();
