@@ -15,9 +15,11 @@
 #include "platform/KWPlayerProcessRegistry.h"
 #include "platform/KWUserDefaults.h"
 #include "playerModel/ZQMPlayerControl.h"
+#include "tableView/ZQMediaTableView.h"
 #include "settings/KWAppSetting.h"
 #include "settings/KWMainWindowSetting.h"
 #include "settings/KWSetting.h"
+#include "CustomerTable/KWCellView.h"
 #include "CustomerTable/ZQSlider.h"
 #include "CustomerTable/ZQSwitch.h"
 
@@ -173,7 +175,10 @@ void ZQAppController::actionForDVDScaner(const std::any &item)
     foldDVDChildren();
     addMovieNode(node);
     KWLog("Finished add Node to Table View");
-    updateTableView();
+    if (m_tableView && ZQNodeAs<KWDVDNode>(node)) {
+        m_tableView->unselectDvdNode();
+        m_tableView->selectDvdNode(node);
+    }
     KWLog("refresh Table View OK..");
 }
 
@@ -282,7 +287,16 @@ void ZQAppController::mergerExistNodeAction()
         }
         return;
     }
-    // Grouping the listed files comes with the task list's merge operations.
+    if (m_mediaFiles.size() == 1 && m_mediaFiles.first()->mediaType() != kZQMediaTypeFileGroup)
+        return;
+    if (m_tableView) {
+        if (on && m_mediaFiles.size() >= 2)
+            m_tableView->mergeMovieNodes(m_mediaFiles);
+        else if (!on && m_mediaFiles.size() == 1)
+            m_tableView->ungroupMergedGroup(ZQMediaPath(0, -1));
+        m_tableView->reloadData();
+    }
+    Q_EMIT mediaFilesChanged();
 }
 
 void ZQAppController::autoEnableMergeButton()
@@ -432,4 +446,83 @@ void ZQAppController::onStartConvertClick()
     }
     KWLog("start button click. convert...");
     startConvertProgressView();
+}
+
+// ---- Selection actions ----
+
+void ZQAppController::mergerSelected()
+{
+    if (!m_tableView)
+        return;
+    const ZQMediaList selected = m_tableView->viewSelectedNodes();
+    std::shared_ptr<ZQBasicMediaNode> group;
+    for (const auto &item : selected) {
+        if (item && item->mediaType() == kZQMediaTypeFileGroup) {
+            group = item;
+            break;
+        }
+    }
+    if (group)
+        m_tableView->mergeMovieNodesToGroup(selected, m_tableView->pathForMediaNode(group.get()));
+    else
+        m_tableView->mergeMovieNodes(selected);
+    m_tableView->reloadData();
+    // The merge leaves nothing selected: the preview controls follow.
+    selectionDidChangeNotification(nullptr);
+    Q_EMIT mediaFilesChanged();
+}
+
+void ZQAppController::renameSelected()
+{
+    if (!m_tableView)
+        return;
+    const QList<KWCellRecord *> selected = m_tableView->viewSelectedCell();
+    if (selected.isEmpty())
+        return;
+    KWCellRecord *record = selected.first();
+    if (record->childOrder >= 0) {
+        const auto item = m_tableView->mediaNodeAtPath(ZQMediaPath(record->mainOrder, record->childOrder));
+        if (item && item->mediaType() == kZQMediaTypeDVDTitle)
+            record = m_tableView->recordForItem(item->parent().get());
+    }
+    if (!record)
+        return;
+    // The row may have no widget while it is out of view: bring it in first.
+    m_tableView->scrollViewToNodePath(ZQMediaPath(record->mainOrder, record->childOrder));
+    m_tableView->reloadData();
+    if (KWCellView *row = m_tableView->viewForRecord(record))
+        row->setEditState(true);
+}
+
+void ZQAppController::editSelected()
+{
+    if (!m_tableView || selectedCount() != 1)
+        return;
+    const QList<ZQMediaPath> paths = m_tableView->viewSelectedCellPaths();
+    const auto item = m_tableView->mediaNodeAtPath(ZQMediaPath(paths.first().mainIndex(), -1));
+    if (!item)
+        return;
+    if (item->mediaType() == kZQMediaTypeSlideshow)
+        KWLog("The slideshow editor is not available yet.");
+    else
+        KWLog("The video editor is not available yet (tab 0).");
+}
+
+void ZQAppController::infoOfSelected()
+{
+    // The media information window does not exist yet.
+}
+
+void ZQAppController::removeSelected()
+{
+    if (!m_tableView)
+        return;
+    const QList<ZQMediaPath> paths = m_tableView->viewSelectedCellPaths();
+    if (paths.isEmpty())
+        return;
+    if (m_tableView->viewSelectedType() == kZQSelectionKeyMembers)
+        m_tableView->removeChildNodeAtPaths(paths);
+    else
+        m_tableView->removeNodeAtPaths(paths);
+    Q_EMIT mediaFilesChanged();
 }

@@ -29,8 +29,6 @@
 #include "CustomerTable/ZQSlider.h"
 
 #include <QtCore/QTimer>
-#include <QtWidgets/QAbstractItemView>
-#include <QtCore/QItemSelectionModel>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMainWindow>
 
@@ -297,36 +295,18 @@ void ZQAppController::trackWindowFrame()
 
 // ---- The task list ----
 
-namespace {
-// The item view that shows the list's rows (the list area itself or its view).
-QAbstractItemView *itemViewOf(QWidget *table)
-{
-    if (auto *view = qobject_cast<QAbstractItemView *>(table))
-        return view;
-    return table ? table->findChild<QAbstractItemView *>() : nullptr;
-}
-} // namespace
-
-QModelIndexList ZQAppController::selectedRows() const
-{
-    QAbstractItemView *view = itemViewOf(m_tableView);
-    if (!view || !view->selectionModel())
-        return {};
-    return view->selectionModel()->selectedRows();
-}
-
 int ZQAppController::selectedCount() const
 {
-    return static_cast<int>(selectedRows().size());
+    return m_tableView ? static_cast<int>(m_tableView->viewSelectedCell().size()) : 0;
 }
 
 std::shared_ptr<ZQBasicMediaNode> ZQAppController::lastSelectedItem() const
 {
-    const QModelIndexList rows = selectedRows();
-    if (rows.isEmpty())
+    if (!m_tableView)
         return nullptr;
-    const int row = rows.last().row();
-    return row >= 0 && row < m_mediaFiles.size() ? m_mediaFiles.at(row) : nullptr;
+    const QList<ZQMediaPath> paths = m_tableView->viewSelectedCellPaths();
+    // The top-level item at the row's main index, or its child at the child index.
+    return paths.isEmpty() ? nullptr : m_tableView->mediaNodeAtPath(paths.last());
 }
 
 void ZQAppController::onCellWasClear(const KWNotification &)

@@ -18,14 +18,13 @@
 #include "tableView/ZQMediaTableView.h"
 
 #include <QtCore/QEvent>
-#include <QtCore/QItemSelectionModel>
-#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -94,6 +93,7 @@ void ZQAppController::buildMainWindow()
     window->menuBar()->setStyleSheet(QStringLiteral(
         "QMenuBar { background: #1e1e1e; color: #d8d8d8; }"
         "QMenuBar::item:selected { background: #3a3a3a; }"));
+    setupSelectionMenu(window);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -362,13 +362,30 @@ void ZQAppController::doPrepertyWork()
         return;
     m_tableView->setDatasource(&m_mediaFiles);
     m_tableView->setDelegate(this);
-    // The read-only list does not announce its selection itself: a change made on the list is
-    // announced here, as a selection of the row (not of a row's play button).
-    if (auto *view = m_tableView->findChild<QAbstractItemView *>()) {
-        // Rows are chosen for the preview; several may be chosen together.
-        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [] {
-            KWNotificationCenter::defaultCenter().post(kZQMediaTableViewSelectionDidChangedNotification, true);
-        });
+}
+
+void ZQAppController::setupSelectionMenu(QWidget *window)
+{
+    auto *mainWindow = qobject_cast<QMainWindow *>(window);
+    if (!mainWindow)
+        return;
+    QMenu *menu = mainWindow->menuBar()->addMenu(tr("Edit"));
+    menu->setObjectName(QStringLiteral("selectionMenu"));
+    const struct {
+        const char *name;
+        const char *title;
+        void (ZQAppController::*action)();
+    } entries[] = {
+        {"mergerSelected", QT_TR_NOOP("Merge Selected"), &ZQAppController::mergerSelected},
+        {"renameSelected", QT_TR_NOOP("Rename"), &ZQAppController::renameSelected},
+        {"editSelected", QT_TR_NOOP("Edit"), &ZQAppController::editSelected},
+        {"infoOfSelected", QT_TR_NOOP("Information"), &ZQAppController::infoOfSelected},
+        {"removeSelected", QT_TR_NOOP("Remove"), &ZQAppController::removeSelected},
+        {"clearAll", QT_TR_NOOP("Clear All"), &ZQAppController::clearAll},
+    };
+    for (const auto &entry : entries) {
+        QAction *action = menu->addAction(tr(entry.title));
+        action->setObjectName(QString::fromLatin1(entry.name));
+        connect(action, &QAction::triggered, this, [this, method = entry.action] { (this->*method)(); });
     }
 }

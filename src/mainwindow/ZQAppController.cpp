@@ -17,7 +17,6 @@
 #include "tableView/ZQMediaTableView.h"
 
 #include <QtCore/QTimer>
-#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
 
@@ -101,6 +100,10 @@ void ZQAppController::addMovieNode(const std::shared_ptr<ZQBasicMediaNode> &item
 
 void ZQAppController::foldDVDChildren()
 {
+    if (m_tableView) {
+        m_tableView->hiddenGroupForType(kZQMediaTypeDVD);
+        return;
+    }
     for (const std::shared_ptr<ZQBasicMediaNode> &item : m_mediaFiles) {
         if (ZQNodeAs<KWDVDNode>(item))
             item->setHiddenChildren(true);
@@ -111,9 +114,8 @@ void ZQAppController::updateTableView()
 {
     if (!m_tableView)
         return;
+    m_tableView->scrollViewToTopOrBottom(false);
     m_tableView->reloadData();
-    if (auto *view = m_tableView->findChild<QAbstractItemView *>())
-        view->scrollToBottom();
 }
 
 void ZQAppController::clearAll()

@@ -15,9 +15,9 @@
 // GUI thread only, except the run's worker calls in +Convert.cpp.
 
 #include "convertAndProfile/KWConvertRun.h"
+#include "tableView/ZQMediaTableView.h"
 #include "tableView/ZQMediaTableViewDelegate.h"
 
-#include <QtCore/QModelIndexList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -55,8 +55,6 @@ class ZQSwitch;
 struct KWNotification;
 
 // User-defaults keys of the main window.
-// New file items join one group (the merge-all switch); off at every launch.
-inline const QString kZQMergeExistsMediaNodeKey = QStringLiteral("MergeExistsMediaNode");
 // The media-conflict alert is not shown: a conflict empties the list without asking.
 inline const QString kZQNotPressentDiffTypeKey = QStringLiteral("_NotPressentDiffType_");
 
@@ -227,9 +225,30 @@ public:
     void onKWNotificationApplytoAllEditSetting(const KWNotification &notification);
     void onKWNotificationApplytoAllProfileSetting(const KWNotification &notification);
 
+    // ---- Selection actions (the Edit menu and the rows' toolbars) ----
+    // A selected group receives the other selected files; else the selection becomes one group.
+    void mergerSelected() override;
+    // The first selected row (a DVD title's DVD row) edits its name, scrolled into view first.
+    void renameSelected();
+    // The editor of the one selected item (the editors do not exist yet: logged).
+    void editSelected() override;
+    // The media information window (does not exist yet: nothing happens).
+    void infoOfSelected() override;
+    // Selected members leave their groups; else the selected top-level items go.
+    void removeSelected();
+
     // ---- What the task list asks (ZQMediaTableViewDelegate) ----
     void movieViewDragedFilesEnteredOfType(const QStringList &files, int type) override;
     void movieViewWantAddFilms() override;
+    qreal cellHeightForNodePath(const ZQBasicMediaNode &item) override;
+    int needNodeCellForNode(const ZQBasicMediaNode &item) override;
+    void movieViewCellRequestPlay() override;
+    void movieViewCellRequestChangeCurrnetProfile(const ZQMediaPath &path) override;
+    void movieViewCellRequestChangeProfile(const ZQMediaPath &path) override;
+    void movieViewCellRequestSetTag(const ZQMediaPath &path) override;
+    void movieViewCellRequestLoadSubtitle(const ZQMediaPath &path) override;
+    void movieViewCellRequestEditTabIdx(const ZQMediaPath &path, int tab) override;
+    void movieViewCellUngroupBehavor() override;
 
     // ---- Conversion run ----
     // Opens the progress sheet (made when needed) and starts the run.
@@ -264,6 +283,7 @@ private:
     void setupButtonImages();
     void setupDVDLoadMenu();
     void setupSliders();
+    void setupSelectionMenu(QWidget *window);
     void doPrepertyWork();
     void addPlaybackViewIfNeed();
     void bindEngineOptions();
@@ -278,8 +298,6 @@ private:
     // A window-modal alert on the main window, without an end handler.
     QMessageBox *showSheetAlert(int icon, const QString &message, const QString &information);
     void toolWindowDidClose(std::shared_ptr<ZQAppPluginProtocol> &field, const KWNotification &notification);
-    // The selected rows of the list area, in the order they were selected.
-    QModelIndexList selectedRows() const;
     std::shared_ptr<ZQBasicMediaNode> lastSelectedItem() const;
     int selectedCount() const;
     void setPlayButtonImages(bool playing);

@@ -2,7 +2,7 @@
 // The names of the notifications the windows post to each other, each written once. The loader's
 // end (KWFileLoader.h), the run's end (ZQAppController.h), the player's seven
 // (playerModel/ZQMPlayerControl.h), the tool windows' closes (ZQAppPluginProtocol.h), the task
-// list's amount and clear notifications (tableView/ZQMediaTableView.h) and the window flip's two
+// list's amount, clear, selection, refresh and scroll notifications (tableView/ZQMediaTableView.h) and the window flip's two
 // (ZQWindowTransition.h) are declared beside their posters; this header gathers them with the
 // rest.
 
@@ -15,17 +15,9 @@
 
 #include <QtCore/QString>
 
-// A profile, edit or tag change was confirmed: every row redraws its content. No object.
-inline const QString kZQMediaTableViewRefreshAllCells = QStringLiteral("ZQMediaTableViewRefreshAllCells 0.0");
-// The task list's selection changed. Object: bool, false when a row's play button selected it.
-inline const QString kZQMediaTableViewSelectionDidChangedNotification =
-    QStringLiteral("ZQMediaTableViewSelectionDidChangedNotification @_@");
 // Rows are about to be removed. Object: the rows.
 inline const QString kZQMediaTableViewWillRemoveCellsNotification =
     QStringLiteral("ZQMediaTableViewWillRemoveCellsNotification #_#");
-// The task list scrolled or its rows moved: every row places its embedded controls again.
-inline const QString kKWNotificationScrollWheel = QStringLiteral("KWNotificationScrollWheel");
-inline const QString kKWScrollWheelEventKey = QStringLiteral("KWScrollWheelEventKey");
 // Apply to all: object the profile, the edit setting or the tags to give every item.
 inline const QString kKWNotificationApplytoAllProfileSetting = QStringLiteral("KWNotificationApplytoAllProfileSetting");
 inline const QString kKWNotificationApplytoAllEditSetting = QStringLiteral("KWNotificationApplytoAllEditSetting");

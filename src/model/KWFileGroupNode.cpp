@@ -1,6 +1,7 @@
 #include "model/KWFileGroupNode.h"
 
 #include "Utilities/KWLog.h"
+#include "model/KWGraphicsNode.h"
 
 #include <algorithm>
 
@@ -15,9 +16,17 @@ constexpr int kChildRowType = 1;
 
 std::shared_ptr<KWFileGroupNode> KWFileGroupNode::fileGroupNodeWithNodes(const QList<std::shared_ptr<KWFileNode>> &nodes)
 {
-    QList<std::shared_ptr<KWFileNode>> members;
+    QList<std::shared_ptr<ZQBasicMediaNode>> items;
+    for (const auto &node : nodes)
+        items.append(node);
+    return fileGroupNodeWithMediaNodes(items);
+}
+
+std::shared_ptr<KWFileGroupNode> KWFileGroupNode::fileGroupNodeWithMediaNodes(const QList<std::shared_ptr<ZQBasicMediaNode>> &nodes)
+{
+    QList<std::shared_ptr<ZQBasicMediaNode>> members;
     for (const auto &node : nodes) {
-        if (node)
+        if (node && (node->nodeKind() == ZQNodeKind::File || node->nodeKind() == ZQNodeKind::Slideshow))
             members.append(node);
     }
     if (members.isEmpty()) {
@@ -41,9 +50,11 @@ std::shared_ptr<KWFileGroupNode> KWFileGroupNode::fileGroupNodeWithNodes(const Q
 
 void KWFileGroupNode::updateGroupNodeInfo()
 {
-    const auto first = ZQNodeAs<KWFileNode>(children().value(0));
-    if (first)
-        setPath(first->path());
+    const std::shared_ptr<ZQBasicMediaNode> first = children().value(0);
+    if (const auto file = ZQNodeAs<KWFileNode>(first))
+        setPath(file->path());
+    else if (const auto slideshow = ZQNodeAs<KWGraphicsNode>(first))
+        setPath(slideshow->path());
     initializeConfigOnDidLoadVideoInfo();
     if (const std::shared_ptr<KWNodeInfo> info = nodeInfo())
         setOutputName(info->displayName());

@@ -22,6 +22,9 @@ public:
     // each member gets media type 6, the group as parent and a child row (type 1). Null items are
     // passed over; null (logged) when no item is left.
     static std::shared_ptr<KWFileGroupNode> fileGroupNodeWithNodes(const QList<std::shared_ptr<KWFileNode>> &nodes);
+    // The same for media files and photo slideshows (other items are passed over); a slideshow
+    // as first member gives the group its folder as path and its names.
+    static std::shared_ptr<KWFileGroupNode> fileGroupNodeWithMediaNodes(const QList<std::shared_ptr<ZQBasicMediaNode>> &nodes);
 
     // The first member's path, and node info from its file name (display and output name; the
     // group has no tags of its own, so artist and genre take their defaults and there are no

@@ -42,6 +42,11 @@ public:
 
     ZQBasicMediaNode *item() const { return m_item; }
     int rowClass() const { return m_rowClass; }
+    // The item went away before its record: the record no longer touches it.
+    void forgetItem() { m_item = nullptr; }
+
+    // Height of the row as a top-level row (a group member's row takes the member look's).
+    qreal height = 0;
 
     // Selection look: 0 at creation, 1 not selected, 2 selected.
     int state = 0;

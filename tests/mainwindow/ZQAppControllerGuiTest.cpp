@@ -45,7 +45,6 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
-#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -290,21 +289,20 @@ protected:
 
     QMessageBox *alert() const { return m_controller->currentAlert(); }
 
-    void selectRow(int row)
+    // A click on the row of the top-level item (append: with Shift held).
+    void selectRow(int row, bool append = false)
     {
-        QWidget *table = m_controller->tableView();
-        auto *view = qobject_cast<QAbstractItemView *>(table);
-        if (!view)
-            view = table->findChild<QAbstractItemView *>();
-        ASSERT_TRUE(view);
-        view->selectionModel()->select(view->model()->index(row, 0),
-                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ZQMediaTableView *table = m_controller->tableView();
+        const auto item = table->mediaNodeAtPath(ZQMediaPath(row, -1));
+        ASSERT_TRUE(item);
+        table->cellSelectedAppendPostOut(table->recordForItem(item.get()), append, true);
     }
 
     // The widget of the list area that takes drops.
     QWidget *dropTarget() const
     {
-        QWidget *table = m_controller->tableView();
+        // The list's rows lie in its viewport, which receives the drags.
+        QWidget *table = m_controller->tableView()->viewport();
         if (table->acceptDrops())
             return table;
         for (QWidget *widget : table->findChildren<QWidget *>()) {
@@ -689,8 +687,7 @@ TEST_F(ZQAppControllerGuiTest, PreviewControlsFollowThePlayer)
     EXPECT_FALSE(fake->m_view->isVisibleTo(m_window));
 
     // Two rows chosen: nothing to play.
-    QAbstractItemView *list = m_controller->tableView()->findChild<QAbstractItemView *>();
-    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selectRow(0, true);
     EXPECT_FALSE(play->isEnabled());
     EXPECT_FALSE(pause->isEnabled());
 }

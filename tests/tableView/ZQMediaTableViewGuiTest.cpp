@@ -175,7 +175,7 @@ TEST_F(ZQMediaTableViewGuiTest, DropOfThreeVideosAndATextFileHandsOverTheVideosI
     for (const QString &path : videos)
         m_table->addMovieNode(fileItem(path));
     EXPECT_TRUE(drop({make(QStringLiteral("d.mov"))}));
-    EXPECT_EQ(m_lastReceiver, m_table);
+    EXPECT_EQ(m_lastReceiver, m_table->viewport());
     EXPECT_EQ(m_delegate.drops.size(), 2);
 }
 
@@ -297,9 +297,12 @@ TEST_F(ZQMediaTableViewGuiTest, PromptHidesWhileItemsAreListedAndStaysCentred)
     m_table->clearAll();
     EXPECT_TRUE(m_items.isEmpty());
     EXPECT_TRUE(prompt->isPromptShown());
-    EXPECT_EQ(m_events, (QStringList{QStringLiteral("amount YES"), QStringLiteral("amount NO"),
+    // Every add announces YES (the first one twice: into an empty list, then as an add); a clear
+    // announces itself before the amount.
+    EXPECT_EQ(m_events, (QStringList{QStringLiteral("amount YES"), QStringLiteral("amount YES"),
                                      QStringLiteral("amount YES"), QStringLiteral("amount NO"),
-                                     QStringLiteral("cleared")}));
+                                     QStringLiteral("amount YES"), QStringLiteral("cleared"),
+                                     QStringLiteral("amount NO")}));
 
     // Both overlays keep the list's frame, and the button stays centred, through resizes.
     for (const QSize size : {QSize(1000, 720), QSize(560, 380)}) {

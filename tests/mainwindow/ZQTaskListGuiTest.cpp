@@ -1,0 +1,623 @@
+// The task list under the main window controller: structural operations (adds, removals, merges,
+// ungrouping, swaps, folds, clear) checked for the resulting list, media types, parents,
+// selection and the order of notifications; the selection keys and the preview buttons; the
+// delegate's rows and requests; hover under a still pointer; pooled row widgets.
+
+#include "mainwindow/ZQAppController.h"
+
+#include "CustomerTable/KWButton.h"
+#include "CustomerTable/KWCellView.h"
+#include "CustomerTable/ZQSwitch.h"
+#include "Utilities/KWLog.h"
+#include "mainwindow/KWAnimation.h"
+#include "model/KWDVDNode.h"
+#include "model/KWDVDTitle.h"
+#include "model/KWDVDUtility.h"
+#include "model/KWFileGroupNode.h"
+#include "model/KWFileNode.h"
+#include "model/KWGraphicsNode.h"
+#include "model/ZQDVDInfoCapture.h"
+#include "model/ZQDVDSourceInfo.h"
+#include "platform/KWNotificationCenter.h"
+#include "platform/KWPlatformActions.h"
+#include "platform/KWUserDefaults.h"
+#include "support/TestSupport.h"
+#include "tableView/ZQMediaTableView.h"
+#include "tableView/ZQMediaTableViewDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QThreadPool>
+#include <QtGui/QCursor>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollBar>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace velmora::test;
+
+// Readable values in failure messages.
+static void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using Item = std::shared_ptr<ZQBasicMediaNode>;
+
+class ZQTaskListGuiTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        KWLogger::discardSharedLoggerForTesting();
+        KWSetAnimationTimeScale(0);
+        KWUserDefaults::standardUserDefaults().removeObjectForKey(kZQNotPressentDiffTypeKey);
+        KWPlatformActions::setShared(std::make_shared<KWFakePlatformActions>());
+        m_controller = std::make_unique<ZQAppController>();
+        m_controller->onApplicationDidFinishLaunching();
+        m_window = m_controller->mainWindow();
+        ASSERT_TRUE(m_window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+        m_table = m_controller->tableView();
+        ASSERT_TRUE(m_table);
+
+        auto &center = KWNotificationCenter::defaultCenter();
+        center.addObserver(this, kZQMediaTableViewAmountDidChangedNotification, [this](const KWNotification &n) {
+            m_events << (std::any_cast<bool>(n.object) ? QStringLiteral("amount YES") : QStringLiteral("amount NO"));
+        });
+        center.addObserver(this, kZQMediaTableViewDidClearViewNotification,
+                           [this](const KWNotification &) { m_events << QStringLiteral("cleared"); });
+        center.addObserver(this, kZQMediaTableViewSelectionDidChangedNotification, [this](const KWNotification &n) {
+            m_events << (std::any_cast<bool>(n.object) ? QStringLiteral("selection YES")
+                                                       : QStringLiteral("selection NO"));
+        });
+        center.addObserver(this, kKWNotificationScrollWheel, [this](const KWNotification &) { ++m_broadcasts; });
+    }
+
+    void TearDown() override
+    {
+        KWNotificationCenter::defaultCenter().removeObserver(this);
+        m_controller->onApplicationWillTerminate();
+        m_controller.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        KWPlatformActions::setShared(nullptr);
+        KWUserDefaults::standardUserDefaults().setObject(kZQMergeExistsMediaNodeKey, false);
+        KWLogger::discardSharedLoggerForTesting();
+    }
+
+    // A file item of the fixture movie, known to the list descriptions by its name.
+    Item file(const QString &name)
+    {
+        static const std::shared_ptr<KWFileNode> probed = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/small.mp4")));
+        EXPECT_TRUE(probed);
+        auto item = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/small.mp4")));
+        m_names[item.get()] = name;
+        return item;
+    }
+
+    Item slideshow(const QString &name)
+    {
+        QString error;
+        auto item = KWGraphicsNode::graphicsNodeWithDir(fixturePath(QStringLiteral("photos/tree")), &error);
+        EXPECT_TRUE(item) << error.toStdString();
+        m_names[item.get()] = name;
+        return item;
+    }
+
+    // The generated PAL disc as a DVD item.
+    Item dvd(const QString &name)
+    {
+        const QString source = fixturePath(QStringLiteral("dvd/pal"));
+        const std::optional<QVariantMap> data = ZQDVDUtilities::readDVDIFODevice(source, QString());
+        EXPECT_TRUE(data);
+        auto item = KWDVDNode::dvdNodeWithDataSourceInfo(*data, ZQDVDSourceInfo::sourceInfoWithPath(source));
+        ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
+        m_names[item.get()] = name;
+        return item;
+    }
+
+    void add(std::initializer_list<Item> items)
+    {
+        for (const Item &item : items)
+            m_table->addMovieNode(item);
+    }
+
+    // "a/0 G/5[b/6,c/6]": names, media types, members (a member whose parent is not its group is
+    // marked "!"), "~" after a folded group.
+    QString describe() const
+    {
+        QStringList parts;
+        for (const Item &item : m_controller->mediaFiles()) {
+            QString text = name(item.get()) + QLatin1Char('/') + QString::number(item->mediaType());
+            if (item->parent())
+                text += QLatin1Char('!');
+            if (item->mediaType() == kZQMediaTypeFileGroup) {
+                QStringList members;
+                for (const Item &member : item->children())
+                    members << name(member.get()) + QLatin1Char('/') + QString::number(member->mediaType())
+                                   + (member->parent() == item ? QString() : QStringLiteral("!"));
+                text += (item->isHiddenChildren() ? QStringLiteral("~[") : QStringLiteral("[")) + members.join(QLatin1Char(','))
+                        + QLatin1Char(']');
+            }
+            parts << text;
+        }
+        return parts.join(QLatin1Char(' '));
+    }
+
+    QString name(const ZQBasicMediaNode *item) const
+    {
+        const auto found = m_names.find(item);
+        return found == m_names.end() ? QStringLiteral("G") : found->second;
+    }
+
+    // The selected rows as "main" or "main.child".
+    QString selection() const
+    {
+        QStringList paths;
+        for (const ZQMediaPath &path : m_table->viewSelectedCellPaths())
+            paths << (path.childIndex() < 0 ? QString::number(path.mainIndex())
+                                            : QStringLiteral("%1.%2").arg(path.mainIndex()).arg(path.childIndex()));
+        return paths.join(QLatin1Char(' '));
+    }
+
+    void click(const ZQMediaPath &path, bool append = false)
+    {
+        const Item item = m_table->mediaNodeAtPath(path);
+        ASSERT_TRUE(item);
+        m_table->cellSelectedAppendPostOut(m_table->recordForItem(item.get()), append, true);
+    }
+
+    void setMergeAll(bool on)
+    {
+        auto *button = m_window->findChild<ZQSwitch *>(QStringLiteral("mergeAllButton"));
+        ASSERT_TRUE(button);
+        m_controller->autoEnableMergeButton();
+        button->setOn(on);
+        m_controller->mergerExistNodeAction();
+    }
+
+    // Waits for the animations and the scheduled notifications of the last operation.
+    void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return m_table->runningAnimations() == 0; }, 5000));
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<ZQAppController> m_controller;
+    QWidget *m_window = nullptr;
+    ZQMediaTableView *m_table = nullptr;
+    std::map<const ZQBasicMediaNode *, QString> m_names;
+    QStringList m_events;
+    int m_broadcasts = 0;
+};
+
+TEST_F(ZQTaskListGuiTest, ListOperations)
+{
+    using Fixture = ZQTaskListGuiTest;
+    struct Case {
+        const char *what;
+        std::function<void(Fixture &)> setup;
+        std::function<void(Fixture &)> act;
+        QString list;
+        QString selected;
+        QStringList events;
+    };
+    const auto mergeFirst = [](Fixture &f, int count) {
+        f.m_table->mergeMovieNodes(f.m_controller->mediaFiles().mid(0, count));
+    };
+    const Case cases[] = {
+        {"merge-all on groups every file",
+         [](Fixture &f) { f.add({f.file("a"), f.file("b"), f.file("c")}); },
+         [](Fixture &f) { f.setMergeAll(true); },
+         "G/5[a/6,b/6,c/6]", "", {}},
+        {"merge-all off dissolves the group in order",
+         [](Fixture &f) {
+             f.add({f.file("a"), f.file("b"), f.file("c")});
+             f.setMergeAll(true);
+         },
+         [](Fixture &f) { f.setMergeAll(false); },
+         "a/0 b/0 c/0", "", {}},
+        {"removing one of two members leaves a plain file",
+         [&](Fixture &f) {
+             f.add({f.file("a"), f.file("b")});
+             mergeFirst(f, 2);
+         },
+         [](Fixture &f) { f.m_table->removeChildNodeAtPaths({ZQMediaPath(0, 1)}); },
+         "a/0", "", {}},
+        {"ungrouping a folded group keeps the order",
+         [&](Fixture &f) {
+             f.add({f.file("x"), f.file("a"), f.file("b"), f.file("c")});
+             f.m_table->mergeMovieNodes(f.m_controller->mediaFiles().mid(1));
+             f.m_table->hiddenGroupChildrenAtMoviePath(ZQMediaPath(1, -1));
+         },
+         [](Fixture &f) { f.m_table->ungroupMergedGroup(ZQMediaPath(1, -1)); },
+         "x/0 a/0 b/0 c/0", "", {}},
+        {"a top-level row moves down",
+         [](Fixture &f) { f.add({f.file("a"), f.file("b"), f.file("c")}); },
+         [](Fixture &f) { f.m_table->cellMoveDownRecord(f.m_table->recordForItem(f.m_controller->mediaFiles()[0].get())); },
+         "b/0 a/0 c/0", "", {}},
+        {"a member moves up",
+         [&](Fixture &f) {
+             f.add({f.file("a"), f.file("b"), f.file("c")});
+             mergeFirst(f, 3);
+         },
+         [](Fixture &f) {
+             f.m_table->cellMoveUpRecord(f.m_table->recordForItem(f.m_controller->mediaFiles()[0]->children()[2].get()));
+         },
+         "G/5[a/6,c/6,b/6]", "", {}},
+        {"clear with a selection",
+         [](Fixture &f) {
+             f.add({f.file("a"), f.file("b")});
+             f.click(ZQMediaPath(1, -1));
+         },
+         [](Fixture &f) { f.m_controller->clearAll(); },
+         "", "", {"cleared", "selection YES", "amount NO"}},
+        {"selected members of two groups each leave their own group",
+         [](Fixture &f) {
+             f.add({f.file("a"), f.file("b"), f.file("c"), f.file("d"), f.file("e")});
+             f.m_table->mergeMovieNodes(f.m_controller->mediaFiles().mid(0, 3));
+             f.m_table->mergeMovieNodes(f.m_controller->mediaFiles().mid(1, 2));
+             f.click(ZQMediaPath(0, 2));
+             f.click(ZQMediaPath(1, 0), true);
+         },
+         [](Fixture &f) { f.m_controller->removeSelected(); },
+         "G/5[a/6,b/6] e/0", "", {"selection YES"}},
+        {"merge-all with a group listed makes one flat group",
+         [](Fixture &f) {
+             f.add({f.file("a"), f.file("b")});
+             f.click(ZQMediaPath(0, -1));
+             f.click(ZQMediaPath(1, -1), true);
+             f.m_controller->mergerSelected();
+             f.add({f.file("c")});
+         },
+         [](Fixture &f) { f.setMergeAll(true); },
+         "G/5[a/6,b/6,c/6]", "", {}},
+        {"Merge Selected leaves two selected DVDs alone",
+         [](Fixture &f) {
+             f.add({f.dvd("D1"), f.dvd("D2")});
+             f.click(ZQMediaPath(0, -1));
+             f.click(ZQMediaPath(1, -1), true);
+         },
+         [](Fixture &f) { f.m_controller->mergerSelected(); },
+         "D1/2 D2/2", "0 1", {}},
+        {"a DVD removed through the menu is forgotten; a title of the other is then chosen",
+         [](Fixture &f) {
+             f.add({f.dvd("D1"), f.dvd("D2")});
+             f.m_table->selectDvdNode(f.m_controller->mediaFiles()[0]);
+         },
+         [](Fixture &f) {
+             f.m_controller->removeSelected();
+             EXPECT_EQ(f.m_table->selecedDVDNode(), nullptr);
+             f.m_table->showGroupChildrenAtMoviePath(ZQMediaPath(0, -1));
+             f.click(ZQMediaPath(0, 1));
+             EXPECT_EQ(f.m_table->selecedDVDNode(), f.m_controller->mediaFiles()[0]);
+         },
+         "D2/2", "0.1", {"selection YES", "amount YES", "selection YES"}},
+        {"with merge-all on the second file makes a group; a third file and a slideshow join it",
+         [](Fixture &f) {
+             KWUserDefaults::standardUserDefaults().setObject(kZQMergeExistsMediaNodeKey, true);
+             f.add({f.file("a")});
+         },
+         [](Fixture &f) { f.add({f.file("b"), f.file("c"), f.slideshow("s")}); },
+         "G/5[a/6,b/6,c/6,s/6]", "", {}},
+        {"a slideshow that leaves a group is a slideshow again",
+         [](Fixture &f) {
+             KWUserDefaults::standardUserDefaults().setObject(kZQMergeExistsMediaNodeKey, true);
+             f.add({f.slideshow("s"), f.file("a"), f.file("b")});
+         },
+         [](Fixture &f) {
+             f.m_table->removeChildNodeAtPaths({ZQMediaPath(0, 2)});
+             f.m_table->removeChildNodeAtPaths({ZQMediaPath(0, 1)});
+         },
+         "s/1", "", {}},
+        {"Merge Selected of three files: a group at the first one's place, nothing selected",
+         [](Fixture &f) {
+             f.add({f.file("a"), f.file("b"), f.file("c"), f.file("d")});
+             f.click(ZQMediaPath(1, -1));
+             f.click(ZQMediaPath(2, -1), true);
+             f.click(ZQMediaPath(3, -1), true);
+         },
+         [](Fixture &f) { f.m_controller->mergerSelected(); },
+         "a/0 G/5[b/6,c/6,d/6]", "", {}},
+        {"the group row's expand button folds and unfolds",
+         [&](Fixture &f) {
+             f.add({f.file("a"), f.file("b")});
+             mergeFirst(f, 2);
+         },
+         [](Fixture &f) {
+             KWCellRecord *group = f.m_table->recordForItem(f.m_controller->mediaFiles()[0].get());
+             f.m_table->cellHiddenGroupChild(f.m_table->viewForRecord(group));
+             EXPECT_FALSE(group->isOpen);
+             EXPECT_EQ(f.m_table->viewForRecord(f.m_table->recordForItem(f.m_controller->mediaFiles()[0]->children()[0].get())),
+                       nullptr);
+             f.m_table->cellShowGroupChild(f.m_table->viewForRecord(group));
+             EXPECT_TRUE(group->isOpen);
+             f.m_table->cellHiddenGroupChild(f.m_table->viewForRecord(group));
+         },
+         "G/5~[a/6,b/6]", "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_controller->clearAll();
+        KWUserDefaults::standardUserDefaults().setObject(kZQMergeExistsMediaNodeKey, false);
+        if (auto *button = m_window->findChild<ZQSwitch *>(QStringLiteral("mergeAllButton")))
+            button->setOn(false);
+        settle();
+        c.setup(*this);
+        settle();
+        m_events.clear();
+        c.act(*this);
+        settle();
+        EXPECT_EQ(describe(), c.list);
+        EXPECT_EQ(selection(), c.selected);
+        EXPECT_EQ(m_events, c.events);
+        // Every listed item, members included, keeps a record whose path leads back to it.
+        for (const Item &item : m_controller->mediaFiles()) {
+            for (const Item &each : ZQMediaList{item} + item->children()) {
+                const KWCellRecord *record = m_table->recordForItem(each.get());
+                ASSERT_TRUE(record);
+                EXPECT_EQ(each->dataView(), record);
+                EXPECT_EQ(m_table->mediaNodeAtPath(ZQMediaPath(record->mainOrder, record->childOrder)), each);
+            }
+        }
+    }
+}
+
+TEST_F(ZQTaskListGuiTest, AddsScrollToTheBottomAndADVDToItsCurrentTitle)
+{
+    for (int i = 0; i < 8; ++i)
+        add({file(QString::number(i))});
+    settle();
+    QScrollBar *bar = m_table->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // A DVD of twenty titles whose current title lies in the middle.
+    m_controller->clearAll();
+    auto disc = std::make_shared<KWDVDNode>();
+    disc->setMediaType(kZQMediaTypeDVD);
+    KWDVDTitleList titles;
+    for (int i = 0; i < 20; ++i) {
+        auto title = KWDVDTitle::title();
+        title->setIndex(i);
+        title->setMediaType(kZQMediaTypeDVDTitle);
+        titles << title;
+    }
+    disc = KWDVDNode::dvdNodeWithDataSourceInfo(titles, ZQDVDSourceInfo::sourceInfoWithPath(QStringLiteral("/discs/Twenty")));
+    ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
+    disc->setTitleSelected(10);
+    m_controller->actionForDVDScaner(std::any(std::static_pointer_cast<ZQBasicMediaNode>(disc)));
+    settle();
+    const QRectF visible = m_table->visibleDocumentRect();
+    const QRectF current = m_table->recordForItem(disc->children()[10].get())->frame();
+    EXPECT_TRUE(visible.contains(current)) << visible.y() << " " << current.y();
+    EXPECT_GT(visible.y(), 0);
+}
+
+TEST_F(ZQTaskListGuiTest, SelectionKeys)
+{
+    add({file("a"), file("b"), file("c")});
+    m_table->mergeMovieNodes(m_controller->mediaFiles().mid(1, 2));
+    add({slideshow("s")});
+    settle();
+    // a/0 G[b,c] s/1
+    struct Case {
+        const char *what;
+        ZQMediaPath first;
+        ZQMediaPath appended;
+        QString selected;
+    };
+    const Case cases[] = {
+        {"a file appended to a selected group", ZQMediaPath(1, -1), ZQMediaPath(0, -1), "1 0"},
+        {"a member appended to a top-level file", ZQMediaPath(0, -1), ZQMediaPath(1, 0), "0"},
+        {"two members", ZQMediaPath(1, 0), ZQMediaPath(1, 1), "1.0 1.1"},
+        {"a slideshow with a file", ZQMediaPath(0, -1), ZQMediaPath(2, -1), "0"},
+        {"a file with a slideshow", ZQMediaPath(2, -1), ZQMediaPath(0, -1), "2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        click(c.first);
+        click(c.appended, true);
+        EXPECT_EQ(selection(), c.selected);
+    }
+
+    auto *play = m_window->findChild<KWButton *>(QStringLiteral("playAndStop"));
+    auto *pause = m_window->findChild<KWButton *>(QStringLiteral("pauseAndGoon"));
+    ASSERT_TRUE(play && pause);
+    // Two rows, or a slideshow, leave nothing to play.
+    click(ZQMediaPath(0, -1));
+    EXPECT_TRUE(play->isEnabled());
+    click(ZQMediaPath(1, -1), true);
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_FALSE(pause->isEnabled());
+    click(ZQMediaPath(2, -1));
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_FALSE(pause->isEnabled());
+
+    // Clicking the only selected row again posts nothing; the play button selects with NO.
+    m_events.clear();
+    click(ZQMediaPath(2, -1));
+    EXPECT_TRUE(m_events.isEmpty());
+    m_table->cellPlayPressedRecord(m_table->recordForItem(m_controller->mediaFiles()[0].get()));
+    EXPECT_EQ(m_events, QStringList{QStringLiteral("selection NO")});
+    EXPECT_EQ(selection(), QStringLiteral("0"));
+    EXPECT_TRUE(play->isEnabled());
+}
+
+TEST_F(ZQTaskListGuiTest, ADVDTitleClickMovesTheCurrentTitleAndMarksItsDVD)
+{
+    const Item disc = dvd("D");
+    m_controller->actionForDVDScaner(std::any(disc));
+    m_table->showGroupChildrenAtMoviePath(ZQMediaPath(0, -1));
+    settle();
+    const auto node = ZQNodeAs<KWDVDNode>(disc);
+    EXPECT_EQ(m_table->selecedDVDNode(), disc);
+    EXPECT_EQ(selection(), QStringLiteral("0.0"));
+
+    click(ZQMediaPath(0, 1));
+    EXPECT_EQ(node->titleSelected(), 1);
+    EXPECT_EQ(selection(), QStringLiteral("0.1"));
+    EXPECT_EQ(m_table->recordForItem(disc.get())->state, 2);
+    EXPECT_EQ(m_table->recordForItem(disc->children()[0].get())->state, 1);
+    EXPECT_EQ(m_table->recordForItem(disc->children()[1].get())->state, 2);
+}
+
+TEST_F(ZQTaskListGuiTest, DelegateRowsHeightsAndUngrouping)
+{
+    const Item disc = dvd("D");
+    const Item plain = file("a");
+    struct Case {
+        const char *what;
+        const ZQBasicMediaNode *item;
+        qreal height;
+        int rowClass;
+    };
+    const Case cases[] = {
+        {"media file", plain.get(), 115, kKWRowClassRoot},
+        {"DVD", disc.get(), 85, kKWRowClassDVDRoot},
+        {"DVD title", disc->children()[0].get(), 30, kKWRowClassDVDTitle},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m_controller->cellHeightForNodePath(*c.item), c.height);
+        EXPECT_EQ(m_controller->needNodeCellForNode(*c.item), c.rowClass);
+    }
+
+    // Dissolving the only group through its row switches merge-all off.
+    add({plain, file("b")});
+    setMergeAll(true);
+    settle();
+    ASSERT_EQ(describe(), QStringLiteral("G/5[a/6,b/6]"));
+    auto *button = m_window->findChild<ZQSwitch *>(QStringLiteral("mergeAllButton"));
+    m_table->cellUpGroup(m_table->viewForRecord(m_table->recordForItem(m_controller->mediaFiles()[0].get())));
+    EXPECT_EQ(describe(), QStringLiteral("a/0 b/0"));
+    EXPECT_TRUE(button->isOn()) << "the switch follows on the next turn";
+    EXPECT_TRUE(QTest::qWaitFor([button] { return !button->isOn(); }, 5000));
+    EXPECT_FALSE(KWUserDefaults::standardUserDefaults().boolForKey(kZQMergeExistsMediaNodeKey));
+}
+
+TEST_F(ZQTaskListGuiTest, HoverIsCheckedAgainUnderAStillPointerAfterRowsMove)
+{
+    add({file("a"), file("b"), file("c")});
+    settle();
+    const Item first = m_controller->mediaFiles()[0];
+    const Item second = m_controller->mediaFiles()[1];
+    KWCellRecord *firstRecord = m_table->recordForItem(first.get());
+    KWCellRecord *secondRecord = m_table->recordForItem(second.get());
+    // The pointer rests on the first row, which shows its hover look.
+    KWCellView *row = m_table->viewForRecord(firstRecord);
+    ASSERT_TRUE(row);
+    QCursor::setPos(row->mapToGlobal(row->rect().center()));
+    m_table->broadcastCellPositionDidChanged();
+    ASSERT_TRUE(firstRecord->isFocused);
+    ASSERT_FALSE(secondRecord->isFocused);
+
+    m_broadcasts = 0;
+    m_table->cellMoveDownRecord(firstRecord);
+    EXPECT_EQ(m_broadcasts, 0) << "not before the rows have moved";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_broadcasts == 1; }, 5000));
+    EXPECT_FALSE(firstRecord->isFocused);
+    EXPECT_TRUE(secondRecord->isFocused);
+}
+
+TEST_F(ZQTaskListGuiTest, RowWidgetsAreBoundedByTheViewportAndFollowTheirRecords)
+{
+    // Plain items: the pool does not look at the media.
+    for (int i = 0; i < 300; ++i) {
+        auto item = std::make_shared<KWFileNode>();
+        item->setPath(QStringLiteral("/videos/%1.mp4").arg(i));
+        m_controller->mediaFiles().append(item);
+    }
+    m_table->reloadData();
+    settle();
+    QScrollBar *bar = m_table->verticalScrollBar();
+    const int viewportRows = m_table->viewport()->height() / 115 + 1;
+    int most = 0;
+    for (int value = 0; value <= bar->maximum(); value += 97) {
+        bar->setValue(value);
+        most = std::max(most, m_table->widgetCount());
+        // Every bound row shows the item its record is for, where the record lies.
+        for (const Item &item : m_controller->mediaFiles()) {
+            KWCellRecord *record = m_table->recordForItem(item.get());
+            if (KWCellView *row = m_table->viewForRecord(record)) {
+                ASSERT_EQ(row->data(), item.get());
+                ASSERT_EQ(row->geometry().top(), qRound(record->frame().top()) - bar->value());
+            }
+        }
+    }
+    EXPECT_LE(most, viewportRows + 2 * (230 / 115 + 1) + 2);
+    EXPECT_LT(m_table->counters().widgetsCreated, 30);
+}
+
+// Pictures of the list for a person to look at, saved only when VELMORA_SCREENSHOT_DIR is set.
+TEST_F(ZQTaskListGuiTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "VELMORA_SCREENSHOT_DIR is not set";
+    m_window->resize(1000, 720);
+    auto save = [&](const QString &name) {
+        QTest::qWait(50);
+        m_window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    };
+
+    // Three file rows, the second selected and the third under the pointer.
+    add({file("a"), file("b"), file("c")});
+    settle();
+    click(ZQMediaPath(1, -1));
+    KWCellView *hovered = m_table->viewForRecord(m_table->recordForItem(m_controller->mediaFiles()[2].get()));
+    ASSERT_TRUE(hovered);
+    QCursor::setPos(hovered->mapToGlobal(hovered->rect().center()));
+    m_table->broadcastCellPositionDidChanged();
+    save(QStringLiteral("list-three-files"));
+
+    // A photo row; then a group unfolded and folded.
+    add({slideshow("s")});
+    settle();
+    save(QStringLiteral("list-photo-row"));
+    m_table->mergeMovieNodes(m_controller->mediaFiles().mid(0, 3));
+    settle();
+    save(QStringLiteral("list-group-unfolded"));
+    m_table->hiddenGroupChildrenAtMoviePath(ZQMediaPath(0, -1));
+    settle();
+    save(QStringLiteral("list-group-folded"));
+
+    // A frame in the middle of an animation.
+    KWSetAnimationTimeScale(4);
+    m_table->showGroupChildrenAtMoviePath(ZQMediaPath(0, -1));
+    QTest::qWait(600);
+    save(QStringLiteral("list-mid-animation"));
+    KWSetAnimationTimeScale(0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_table->runningAnimations() == 0; }, 10000));
+
+    // The list emptied by Clear.
+    m_controller->clearAll();
+    settle();
+    save(QStringLiteral("list-cleared"));
+
+    // A DVD of twenty titles, scrolled half-way: its header stays at the top.
+    KWDVDTitleList titles;
+    for (int i = 0; i < 20; ++i) {
+        auto title = KWDVDTitle::title();
+        title->setIndex(i);
+        title->setMediaType(kZQMediaTypeDVDTitle);
+        titles << title;
+    }
+    auto disc = KWDVDNode::dvdNodeWithDataSourceInfo(titles, ZQDVDSourceInfo::sourceInfoWithPath(QStringLiteral("/discs/Twenty")));
+    ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
+    m_controller->actionForDVDScaner(std::any(std::static_pointer_cast<ZQBasicMediaNode>(disc)));
+    m_table->showGroupChildrenAtMoviePath(ZQMediaPath(0, -1));
+    settle();
+    m_table->verticalScrollBar()->setValue(m_table->verticalScrollBar()->maximum() / 2);
+    KWCellView *header = m_table->viewForRecord(m_table->recordForItem(disc.get()));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->y(), 0);
+    save(QStringLiteral("list-dvd-sticky-header"));
+}
+
+} // namespace
