@@ -8,12 +8,12 @@
 #include "KWBenchSupport.h"
 
 #include "Utilities/Utilities.h"
-#include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWArgvAssemblerTables.h"
 #include "model/KWFileNode.h"
+#include "support/ShippedProfiles.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -43,21 +43,23 @@ const char *const kRows[] = {
     "Video_To_PALDVD_With_AVEncoder",
     "Video_To_MP3_With_AVEncoder",
     "Video_To_FLAC_With_AVEncoder",
+    "Video_To_MKV_With_AVEncoder",
+    "Video_To_WEBM_With_AVEncoder",
+    "Video_To_ASF_With_AVEncoder",
+    "Video_To_3GP_With_AVEncoder",
+    "Video_To_DV_With_AVEncoder",
+    "Video_To_SWF_With_AVEncoder",
+    "Video_To_RM_With_AVEncoder",
+    "Video_To_FLV_With_AVEncoder",
+    "Video_To_ProRes422_With_AVEncoder",
 };
 
 void dropLine(const char *) {}
 
 std::shared_ptr<KWProfile> firstShippedProfile(const char *builder)
 {
-    const QString folder = KWProfileManager::profileFolderOfType(kZQProfileTypeVideo);
-    for (const QString &file : QDir(folder).entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name)) {
-        if (file.startsWith(QLatin1String("Category")))
-            continue;
-        auto profile = KWProfile::parserFromContentOfFile(folder + QLatin1Char('/') + file);
-        if (profile && profile->argvAssembler() == QLatin1String(builder))
-            return profile;
-    }
-    return nullptr;
+    const auto profiles = velmora::test::shippedProfilesOf(builder);
+    return profiles.isEmpty() ? nullptr : profiles.first().second;
 }
 
 bool runThroughDriver(KWArgument *argument)

@@ -2,7 +2,7 @@
 // WebM, ASF, 3GP/3G2, DV, SWF/RealMedia, FLV/F4V and ProRes. Each family's table holds the
 // typical vector and the cases where the family parts from the road's defaults.
 
-#include "ArgvTestSupport.h"
+#include "GoldenVectorSupport.h"
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgv3GP.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvASF.h"
@@ -14,15 +14,11 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvWEBM.h"
 #include "convertAndProfile/encoder/KWArgvAssemblerTables.h"
 
-#include <QtCore/QRegularExpression>
-
-#include <functional>
-
 using namespace velmora::test;
 
 namespace {
 
-const QList<std::pair<QString, QString>> kParts = {
+const VectorParts kParts = {
     {QStringLiteral("%X264%"),
      QStringLiteral("-c:v libx264 -flags +loop -cmp chroma -deblock 0:0 -bt 256k -me_method full -me_range 16 "
                     "-subq 5 -partitions +parti4x4+parti8x8+partp8x8 -g 250 -keyint_min 25 -trellis 0 "
@@ -39,100 +35,30 @@ const QList<std::pair<QString, QString>> kParts = {
     {QStringLiteral("%XVBR1%"), QStringLiteral("-qmin 2 -qmax 28 -qscale:v 3 -maxrate 2500k -bufsize 1835k")},
     {QStringLiteral("%CBR%"), QStringLiteral("-minrate 1500k -maxrate 1500k -bufsize 1835k")},
     {QStringLiteral("%AUDIO%"), QStringLiteral("-b:a 128k -ar 44100 -ac 2")},
+    {QStringLiteral("%PICTURE%"),
+     QStringLiteral("-filter_complex [0:#1]null[VA];[0:#3]scale=1280:720,lut=u=128:v=128[sub];"
+                    "[VA][sub]overlay=main_w/2-overlay_w/2:main_h-overlay_h[video]")},
     {QStringLiteral("%SRC%"), QStringLiteral("/media/source.mp4")},
 };
 
-struct Fixture {
-    std::shared_ptr<KWFileNode> item;
-    KWConvertOptions options;
-};
-using Change = std::function<void(Fixture &)>;
+using Fixture = VectorFixture;
 
 struct VectorCase {
     const char *name;
-    Change change;
+    VectorChange change;
     const char *expected;   // words joined by blanks, with the placeholders above, %THREADS% and %OUT%
     int duration = 100;
 };
-
-void trim(Fixture &f, float start, float end)
-{
-    f.item->setting()->setTrimEnable(true);
-    f.item->setting()->setTrimStartPercent(start);
-    f.item->setting()->setTrimEndPercent(end);
-}
-
-std::shared_ptr<KWTSubtitle> innerSubtitle(Fixture &f, const char *codecID, int sid = 3)
-{
-    auto subtitle = std::make_shared<KWTSubtitle>();
-    subtitle->setSid(sid);
-    subtitle->setCodecID(QString::fromLatin1(codecID));
-    f.item->setSubtitleTracks({subtitle});
-    f.item->setting()->setSubtitleIndex(0);
-    return subtitle;
-}
-
-void pictureSubtitle(Fixture &f)
-{
-    innerSubtitle(f, "S_HDMV/PGS");
-}
 
 void cbr(Fixture &f)
 {
     f.item->profile()->videoQuality()->setCurBitrateModel(kZQBitrateModelConstant);
 }
 
-void codec(Fixture &f, const char *name)
-{
-    f.item->profile()->videoCodec()->setCurrentValue(QString::fromLatin1(name));
-}
-
-void keepOriginRate(Fixture &f, float fps)
-{
-    f.item->profile()->videoFrameRate()->setCurrentValue(QStringLiteral("keep origin"));
-    f.item->videoTracks()[0]->setFps(fps);
-}
-
-void otherThreads(Fixture &f)
-{
-    f.options.threads = KWProcessorCount() + 1;
-}
-
-constexpr char kPictureChain[] =
-    "-filter_complex [0:#1]null[VA];[0:#3]scale=1280:720,lut=u=128:v=128[sub];"
-    "[VA][sub]overlay=main_w/2-overlay_w/2:main_h-overlay_h[video]";
-
-void check(KWArgvAssembler builder, const VectorCase &c)
-{
-    ScopedArgvTemporaryFolder temporary(makeTempDir());
-    const QString out = makeTempDir();
-    Fixture f{makeItem(), makeOptions(out)};
-    if (c.change)
-        c.change(f);
-    Argument argument(builder(f.item.get(), 0, f.options));
-    ASSERT_TRUE(argument) << c.name;
-    QString expected = QString::fromUtf8(c.expected);
-    expected.replace(QStringLiteral("%PICTURE%"), QLatin1String(kPictureChain));
-    for (const auto &[key, value] : kParts)
-        expected.replace(key, value);
-    expected.replace(QStringLiteral("%THREADS%"), QString::number(f.options.threads));
-    const QString output = GenOutputPath(out, QStringLiteral("clip"), f.item->profile()->fileNameSuffix());
-    expected.replace(QStringLiteral("%OUT%"), output);
-    QString actual = words(argument.get()).join(QLatin1Char(' '));
-    // Temporary copies have random names.
-    static const QRegularExpression copy(QStringLiteral("\\S+/(vrsub)\\w+\\.srt"));
-    actual.replace(copy, QStringLiteral("%COPY%"));
-    EXPECT_EQ(actual.toStdString(), expected.toStdString()) << c.name;
-    EXPECT_EQ(argument->duration, c.duration) << c.name;
-    EXPECT_EQ(f.item->outputName(), output) << c.name;
-}
-
 void checkAll(KWArgvAssembler builder, std::initializer_list<VectorCase> cases)
 {
-    for (const VectorCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        check(builder, c);
-    }
+    for (const VectorCase &c : cases)
+        expectVector(builder, c.name, c.change, c.expected, c.duration, kParts);
 }
 
 // ---- Matroska ----
@@ -142,18 +68,18 @@ TEST(KWAVVideoArgvFormatsTest, MatroskaVectors)
     checkAll(&Video_To_MKV_With_AVEncoder, {
         {"typical: H.264 for a codec other than libxvid", nullptr,
          "encoder -d -y -i %SRC% %RATE% %X264% %VBR1% -c:a aac %AUDIO% -f matroska %OUT%"},
-        {"Xvid in any case", [](Fixture &f) { codec(f, "LibXvid"); },
+        {"Xvid in any case", [](Fixture &f) { setVideoCodec(f, "LibXvid"); },
          "encoder -d -y -i %SRC% %RATE% -c:v libxvid %XVIDOPT% %XVBR1% -c:a aac %AUDIO% -f matroska %OUT%"},
         {"Xvid CBR with an iPod format: only -b:v",
          [](Fixture &f) {
-             codec(f, "libxvid");
+             setVideoCodec(f, "libxvid");
              cbr(f);
              f.item->profile()->setFileFormat(QStringLiteral("IPOD"));
          },
          "encoder -d -y -i %SRC% %RATE% -c:v libxvid %XVIDOPT% -c:a aac %AUDIO% -f matroska %OUT%"},
         {"Xvid CBR with another format",
          [](Fixture &f) {
-             codec(f, "libxvid");
+             setVideoCodec(f, "libxvid");
              cbr(f);
          },
          "encoder -d -y -i %SRC% %RATE% -c:v libxvid %XVIDOPT% %CBR% -c:a aac %AUDIO% -f matroska %OUT%"},
@@ -267,7 +193,7 @@ TEST(KWAVVideoArgvFormatsTest, WebMAndASFVectors)
 
 TEST(KWAVVideoArgvFormatsTest, ThreeGPVectors)
 {
-    const auto h264 = [](Fixture &f) { codec(f, "h264"); };
+    const auto h264 = [](Fixture &f) { setVideoCodec(f, "h264"); };
     checkAll(&Video_To_3GP_With_AVEncoder, {
         {"h264: the baseline set", h264,
          "encoder -d -y -i %SRC% %RATE% %X264% %VBR1% -c:a libfaac %AUDIO% -sn -f 3gp %OUT%"},
@@ -280,22 +206,22 @@ TEST(KWAVVideoArgvFormatsTest, ThreeGPVectors)
         {"h264: threads when not the processor count",
          [=](Fixture &f) {
              h264(f);
-             otherThreads(f);
+             moreThreads(f);
          },
          "encoder -d -y -i %SRC% -threads %THREADS% %RATE% %X264% %VBR1% -c:a libfaac %AUDIO% -sn -f 3gp %OUT%"},
-        {"H264 in another case is Xvid", [](Fixture &f) { codec(f, "H264"); },
+        {"H264 in another case is Xvid", [](Fixture &f) { setVideoCodec(f, "H264"); },
          "encoder -d -y -i %SRC% %RATE% -c:v libxvid %XVIDOPT% %XVBR1% -c:a libfaac %AUDIO% -sn -f 3gp %OUT%"},
         {"Xvid: differing streams map, no threads",
          [](Fixture &f) {
-             codec(f, "mpeg4");
+             setVideoCodec(f, "mpeg4");
              f.item->setSameStreams(false);
-             otherThreads(f);
+             moreThreads(f);
          },
          "encoder -d -y -i %SRC% %RATE% -c:v libxvid %XVIDOPT% %XVBR1% -c:a libfaac %AUDIO% -map 0:#1 -map 0:#2 "
          "-sn -f 3gp %OUT%"},
         {"Xvid: keep origin aspect from an AVI source's track",
          [](Fixture &f) {
-             codec(f, "mpeg4");
+             setVideoCodec(f, "mpeg4");
              f.item->profile()->videoAspect()->setCurrentValue(QStringLiteral("keep origin"));
              f.item->setFileFormat(QStringLiteral("AVI"));
              f.item->videoTracks()[0]->setAspectRatio(QStringLiteral("16:9"));
@@ -304,7 +230,7 @@ TEST(KWAVVideoArgvFormatsTest, ThreeGPVectors)
          "%AUDIO% -sn -f 3gp %OUT%"},
         {"Xvid: keep origin aspect of another source writes none",
          [](Fixture &f) {
-             codec(f, "mpeg4");
+             setVideoCodec(f, "mpeg4");
              f.item->profile()->videoAspect()->setCurrentValue(QStringLiteral("keep origin"));
              f.item->videoTracks()[0]->setAspectRatio(QStringLiteral("16:9"));
          },
@@ -313,7 +239,7 @@ TEST(KWAVVideoArgvFormatsTest, ThreeGPVectors)
     });
     checkAll(&Video_To_3G2_With_AVEncoder, {
         {"3G2 h264", h264, "encoder -d -y -i %SRC% %RATE% %X264% %VBR1% -c:a libfaac %AUDIO% -sn -f 3g2 %OUT%"},
-        {"3G2 Xvid", [](Fixture &f) { codec(f, "mpeg4"); },
+        {"3G2 Xvid", [](Fixture &f) { setVideoCodec(f, "mpeg4"); },
          "encoder -d -y -i %SRC% %RATE% -c:v libxvid %XVIDOPT% %XVBR1% -c:a libfaac %AUDIO% -sn -f 3g2 %OUT%"},
     });
 }
@@ -393,23 +319,23 @@ TEST(KWAVVideoArgvFormatsTest, FlashVectors)
         {"x264 for another codec; VBR without -bufsize", nullptr,
          "encoder -d -y -i %SRC% %RATE% %FX264% -crf 22 -qmin 2 -qmax 30 -maxrate 2500k -c:a libmp3lame %AUDIO% "
          "-sn -f flv %OUT%"},
-        {"h263: flv and nothing more", [](Fixture &f) { codec(f, "h263"); },
+        {"h263: flv and nothing more", [](Fixture &f) { setVideoCodec(f, "h263"); },
          "encoder -d -y -i %SRC% %RATE% -c:v flv -c:a libmp3lame %AUDIO% -sn -f flv %OUT%"},
         {"H263 in another case: x264",
          [](Fixture &f) {
-             codec(f, "H263");
+             setVideoCodec(f, "H263");
              cbr(f);
          },
          "encoder -d -y -i %SRC% %RATE% %FX264% %CBR% -c:a libmp3lame %AUDIO% -sn -f flv %OUT%"},
-        {"no threads", otherThreads,
+        {"no threads", moreThreads,
          "encoder -d -y -i %SRC% %RATE% %FX264% -crf 22 -qmin 2 -qmax 30 -maxrate 2500k -c:a libmp3lame %AUDIO% "
          "-sn -f flv %OUT%"},
     });
     checkAll(&Video_To_F4V_With_AVEncoder, {
         {"h263 ignored; threads when not the processor count",
          [](Fixture &f) {
-             codec(f, "h263");
-             otherThreads(f);
+             setVideoCodec(f, "h263");
+             moreThreads(f);
          },
          "encoder -d -y -i %SRC% -threads %THREADS% %RATE% %FX264% -crf 22 -qmin 2 -qmax 30 -maxrate 2500k "
          "-c:a libmp3lame %AUDIO% -sn -f f4v %OUT%"},

@@ -2,7 +2,7 @@
 // the typical result and the edge cases of mapping, trim, threads, frame rate, aspect, pixel
 // format, container, rate control, tags, volume, the group hand-off and the limit rule.
 
-#include "ArgvTestSupport.h"
+#include "GoldenVectorSupport.h"
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvH264.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvWMV.h"
@@ -10,14 +10,12 @@
 
 #include <QtCore/QFileInfo>
 
-#include <functional>
-
 using namespace velmora::test;
 
 namespace {
 
 // Placeholders of the expected vectors.
-const QList<std::pair<QString, QString>> kParts = {
+const VectorParts kParts = {
     {QStringLiteral("%X264%"),
      QStringLiteral("-c:v libx264 -flags +loop -cmp chroma -deblock 0:0 -bt 256k -me_method full -me_range 16 "
                     "-subq 5 -partitions +parti4x4+parti8x8+partp8x8 -g 250 -keyint_min 25 -trellis 0 "
@@ -29,67 +27,21 @@ const QList<std::pair<QString, QString>> kParts = {
     {QStringLiteral("%SRC%"), QStringLiteral("/media/source.mp4")},
 };
 
-struct Fixture {
-    std::shared_ptr<KWFileNode> item;
-    KWConvertOptions options;
-};
-using Change = std::function<void(Fixture &)>;
+using Fixture = VectorFixture;
 
 struct VectorCase {
     const char *name;
-    Change change;
+    VectorChange change;
     const char *expected;   // words joined by blanks, with the placeholders above and %OUT%
     int duration;
 };
 
-void trim(Fixture &f, float start, float end)
+void check(KWArgvAssembler builder, const VectorCase &c, const QString &suffix = QStringLiteral("mp4"))
 {
-    f.item->setting()->setTrimEnable(true);
-    f.item->setting()->setTrimStartPercent(start);
-    f.item->setting()->setTrimEndPercent(end);
+    expectVector(builder, c.name, c.change, c.expected, c.duration, kParts, suffix);
 }
 
-void pictureSubtitle(Fixture &f)
-{
-    auto subtitle = std::make_shared<KWTSubtitle>();
-    subtitle->setSid(3);
-    subtitle->setCodecID(QStringLiteral("S_HDMV/PGS"));
-    f.item->setSubtitleTracks({subtitle});
-    f.item->setting()->setSubtitleIndex(0);
-}
-
-KWProfile &profileOf(Fixture &f)
-{
-    return *f.item->profile();
-}
-
-class KWAVVideoArgvVectorTest : public ::testing::Test {
-protected:
-    void check(KWArgvAssembler builder, const VectorCase &c, const QString &suffix = QStringLiteral("mp4"))
-    {
-        const QString out = makeTempDir();
-        Fixture f{makeItem(), makeOptions(out)};
-        f.item->profile()->setFileNameSuffix(suffix);
-        if (c.change)
-            c.change(f);
-        Argument argument(builder(f.item.get(), 0, f.options));
-        ASSERT_TRUE(argument) << c.name;
-        QString expected = QString::fromUtf8(c.expected);
-        for (int round = 0; round < 2; ++round) {
-            for (const auto &[key, value] : kParts)
-                expected.replace(key, value);
-        }
-        expected.replace(QStringLiteral("%THREADS%"), QString::number(f.options.threads));
-        const QString output = GenOutputPath(out, QStringLiteral("clip"), f.item->profile()->fileNameSuffix());
-        expected.replace(QStringLiteral("%OUT%"), output);
-        EXPECT_EQ(words(argument.get()).join(QLatin1Char(' ')).toStdString(), expected.toStdString()) << c.name;
-        EXPECT_EQ(argument->duration, c.duration) << c.name;
-        EXPECT_EQ(argument->argc, words(argument.get()).size());
-        EXPECT_EQ(f.item->outputName(), output) << c.name;
-    }
-};
-
-TEST_F(KWAVVideoArgvVectorTest, H264Vectors)
+TEST(KWAVVideoArgvVectorTest, H264Vectors)
 {
     const VectorCase cases[] = {
         {"typical", nullptr,
@@ -222,7 +174,7 @@ TEST_F(KWAVVideoArgvVectorTest, H264Vectors)
         check(&Video_To_H264_With_AVEncoder, c);
 }
 
-TEST_F(KWAVVideoArgvVectorTest, HDH264Vectors)
+TEST(KWAVVideoArgvVectorTest, HDH264Vectors)
 {
     const VectorCase cases[] = {
         {"VBR", nullptr,
@@ -248,7 +200,7 @@ TEST_F(KWAVVideoArgvVectorTest, HDH264Vectors)
         check(&Video_To_HD_H264_With_AVEncoder, c);
 }
 
-TEST_F(KWAVVideoArgvVectorTest, WMV2Vectors)
+TEST(KWAVVideoArgvVectorTest, WMV2Vectors)
 {
     const VectorCase cases[] = {
         {"typical, threads never written",

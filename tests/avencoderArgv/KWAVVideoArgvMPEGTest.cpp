@@ -3,19 +3,17 @@
 // where the families part from the H.264 road: the "keep origin" rate bounds, "-threads", the
 // iPod constant-bitrate rule, the AVI tag, the "mp2v" decoder, the pixel format and the DVD frame.
 
-#include "ArgvTestSupport.h"
+#include "GoldenVectorSupport.h"
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvMPEG.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvMPEG4.h"
 #include "convertAndProfile/encoder/KWArgvAssemblerTables.h"
 
-#include <functional>
-
 using namespace velmora::test;
 
 namespace {
 
-const QList<std::pair<QString, QString>> kParts = {
+const VectorParts kParts = {
     {QStringLiteral("%MPEG4%"),
      QStringLiteral("-c:v mpeg4 -mbd 2 -flags +mv4+aic -trellis 2 -cmp 2 -subcmp 2 -bf 0 -g 250 -profile:v 1 -level 3")},
     {QStringLiteral("%MPEG%"), QStringLiteral("-g 12 -mbd rd -trellis 1 -flags +mv0 -cmp 0 -subcmp 2")},
@@ -26,40 +24,20 @@ const QList<std::pair<QString, QString>> kParts = {
     {QStringLiteral("%SRC%"), QStringLiteral("/media/source.mp4")},
 };
 
-struct Fixture {
-    std::shared_ptr<KWFileNode> item;
-    KWConvertOptions options;
-};
-using Change = std::function<void(Fixture &)>;
+using Fixture = VectorFixture;
 
 struct VectorCase {
     const char *name;
     KWArgvAssembler builder;
-    Change change;
+    VectorChange change;
     const char *expected;   // words joined by blanks, with the placeholders above and %OUT%
     const char *suffix = nullptr;   // the profile's suffix; null: the family's own
 };
-
-KWProfile &profileOf(Fixture &f)
-{
-    return *f.item->profile();
-}
-
-void keepOriginRate(Fixture &f, float fps)
-{
-    profileOf(f).videoFrameRate()->setCurrentValue(QStringLiteral("keep origin"));
-    f.item->videoTracks()[0]->setFps(fps);
-}
 
 void constantBitrate(Fixture &f, const char *format)
 {
     profileOf(f).videoQuality()->setCurBitrateModel(kZQBitrateModelConstant);
     profileOf(f).setFileFormat(QString::fromLatin1(format));
-}
-
-void setVideoCodec(Fixture &f, const char *codec)
-{
-    profileOf(f).videoCodec()->setCurrentValue(QString::fromLatin1(codec));
 }
 
 void sourceCodec(Fixture &f, const char *codec)
@@ -73,33 +51,10 @@ QString optionAfter(const QStringList &vector, const char *option)
     return at >= 0 && at + 1 < vector.size() ? vector.at(at + 1) : QString();
 }
 
-void moreThreads(Fixture &f)
-{
-    f.options.threads = KWProcessorCount() + 1;
-}
-
-// The item of ArgvTestSupport (1280x720, 29.97 fps, 100 s, phase 1 VBR 1500k max 2500k, 4x3),
-// changed by the case; the vector with the placeholders filled in.
 void check(const VectorCase &c, const char *familySuffix)
 {
-    const QString suffix = QString::fromLatin1(c.suffix ? c.suffix : familySuffix);
-    SCOPED_TRACE(c.name);
-    const QString out = makeTempDir();
-    Fixture f{makeItem(), makeOptions(out)};
-    f.item->profile()->setFileNameSuffix(suffix);
-    if (c.change)
-        c.change(f);
-    Argument argument(c.builder(f.item.get(), 0, f.options));
-    ASSERT_TRUE(argument);
-    QString expected = QString::fromUtf8(c.expected);
-    for (const auto &[key, value] : kParts)
-        expected.replace(key, value);
-    expected.replace(QStringLiteral("%THREADS%"), QString::number(f.options.threads));
-    const QString output = GenOutputPath(out, QStringLiteral("clip"), suffix);
-    expected.replace(QStringLiteral("%OUT%"), output);
-    EXPECT_EQ(words(argument.get()).join(QLatin1Char(' ')).toStdString(), expected.toStdString());
-    EXPECT_EQ(argument->duration, 100);
-    EXPECT_EQ(f.item->outputName(), output);
+    expectVector(c.builder, c.name, c.change, c.expected, 100, kParts,
+                 QString::fromLatin1(c.suffix ? c.suffix : familySuffix));
 }
 
 TEST(KWAVVideoArgvMPEG4Test, Vectors)

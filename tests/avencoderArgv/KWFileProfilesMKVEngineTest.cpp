@@ -4,7 +4,7 @@
 // duration; frames for SWF, which has no duration); and the Matroska subtitle track of a trimmed
 // item.
 
-#include "ArgvTestSupport.h"
+#include "EngineTestSupport.h"
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgv3GP.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvASF.h"
@@ -14,50 +14,13 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvProRes.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvSWF.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvWEBM.h"
-#include "convertAndProfile/encoder/KWAVEncoder.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtCore/QProcess>
-#include <QtCore/QRegularExpression>
 
 using namespace velmora::test;
 
 namespace {
 
 constexpr double kDurationTolerance = 0.2;
-constexpr int kProbeTimeoutMs = 60000;
-
-QJsonObject ffprobe(const QStringList &extra, const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffprobe"), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
-                                                         QStringLiteral("-of"), QStringLiteral("json")}
-                                                 + extra + QStringList{path});
-    if (!process.waitForFinished(kProbeTimeoutMs) || process.exitCode() != 0) {
-        ADD_FAILURE() << "ffprobe failed on " << path.toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-}
-
-QJsonObject firstStream(const QJsonObject &probe, const char *type)
-{
-    for (const QJsonValue &stream : probe.value(QStringLiteral("streams")).toArray()) {
-        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String(type))
-            return stream.toObject();
-    }
-    return {};
-}
-
-std::string text(const QJsonObject &object, const char *key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? value.toString().toStdString() : std::to_string(value.toInt());
-}
 
 // A profile of 320x240 at 25 fps and 44.1 kHz stereo, changed by the row.
 QVariantMap engineProfile(const QVariantMap &changes)
@@ -86,23 +49,6 @@ protected:
         if (item)
             giveProfile(*item, makeProfile(profile));
         return item;
-    }
-
-    // Builds and runs the vector; false (with ffmpeg's refusal in the failure) when it fails.
-    bool convert(KWArgvAssembler builder, ZQBasicMediaNode *item, const QString &outputDir, int *duration = nullptr)
-    {
-        Argument argument(builder(item, 0, makeOptions(outputDir)));
-        if (!argument) {
-            ADD_FAILURE() << "no record";
-            return false;
-        }
-        EXPECT_EQ(AVEncoderInit(nullptr, nullptr), 0);
-        const int result = AVEncoderEncode(argument->argc, argument->argv, argument->duration);
-        AVEncoderRelease();
-        EXPECT_EQ(result, kAVEncoderSucceeded) << words(argument.get()).join(QLatin1Char(' ')).toStdString();
-        if (duration)
-            *duration = argument->duration;
-        return result == kAVEncoderSucceeded;
     }
 
     QString temporary = makeTempDir();
@@ -164,10 +110,10 @@ TEST_F(KWFileProfilesMKVEngineTest, EveryBuilderConvertsTheFixture)
         ASSERT_TRUE(item);
         const QString folder = out + QLatin1Char('/') + QString::fromLatin1(row.name);
         QDir().mkpath(folder);
-        if (!convert(row.builder, item.get(), folder))
+        if (!convertItem(row.builder, item.get(), folder))
             continue;
         const QJsonObject result =
-            ffprobe({QStringLiteral("-show_format"), QStringLiteral("-show_streams")}, item->outputName());
+            ffprobe(item->outputName(), {QStringLiteral("-show_format"), QStringLiteral("-show_streams")});
         const QJsonObject format = result.value(QStringLiteral("format")).toObject();
         EXPECT_TRUE(format.value(QStringLiteral("format_name")).toString().contains(QLatin1String(row.format)))
             << text(format, "format_name");
@@ -194,8 +140,8 @@ TEST_F(KWFileProfilesMKVEngineTest, SWFHoldsEveryFrame)
     KWAVVideoArgvSetTemporaryFolder(temporary);
     auto item = probe(fixturePath(QStringLiteral("media/small.mp4")), engineProfile({{"FileNameSuffix", "swf"}}));
     ASSERT_TRUE(item);
-    ASSERT_TRUE(convert(&Video_To_SWF_With_AVEncoder, item.get(), out));
-    const QJsonObject result = ffprobe({QStringLiteral("-count_frames"), QStringLiteral("-show_streams")}, item->outputName());
+    ASSERT_TRUE(convertItem(&Video_To_SWF_With_AVEncoder, item.get(), out));
+    const QJsonObject result = ffprobe(item->outputName(), {QStringLiteral("-count_frames"), QStringLiteral("-show_streams")});
     const QJsonObject video = firstStream(result, "video");
     EXPECT_EQ(text(video, "codec_name"), "flv1");
     EXPECT_NEAR(video.value(QStringLiteral("nb_read_frames")).toString().toInt(), 125, 5);
@@ -218,11 +164,10 @@ TEST_F(KWFileProfilesMKVEngineTest, MatroskaTrimCutsPictureAndSubtitleAlike)
     item->setting()->setTrimStartPercent(0.2f);
     item->setting()->setTrimEndPercent(0.6f);
     int duration = 0;
-    ASSERT_TRUE(convert(&Video_To_MKV_With_AVEncoder, item.get(), out, &duration));
+    ASSERT_TRUE(convertItem(&Video_To_MKV_With_AVEncoder, item.get(), out, &duration));
     EXPECT_EQ(duration, 2);
-    const QJsonObject result = ffprobe({QStringLiteral("-count_frames"), QStringLiteral("-show_format"),
-                                        QStringLiteral("-show_streams")},
-                                       item->outputName());
+    const QJsonObject result = ffprobe(item->outputName(), {QStringLiteral("-count_frames"), QStringLiteral("-show_format"),
+                                        QStringLiteral("-show_streams")});
     // The container's duration runs to the last cue's end; the picture holds 2 s.
     EXPECT_NEAR(firstStream(result, "video").value(QStringLiteral("nb_read_frames")).toString().toInt(), 50, 2);
     EXPECT_EQ(text(firstStream(result, "subtitle"), "codec_name"), "subrip");
@@ -234,7 +179,7 @@ TEST_F(KWFileProfilesMKVEngineTest, MatroskaTrimCutsPictureAndSubtitleAlike)
                                              QStringLiteral("-i"), item->outputName(), QStringLiteral("-map"),
                                              QStringLiteral("0:s:0"), QStringLiteral("-f"), QStringLiteral("srt"),
                                              QStringLiteral("-")});
-    ASSERT_TRUE(extract.waitForFinished(kProbeTimeoutMs));
+    ASSERT_TRUE(extract.waitForFinished(kEngineProbeTimeoutMs));
     const QString cues = QString::fromUtf8(extract.readAllStandardOutput());
     EXPECT_TRUE(cues.contains(QStringLiteral("Пожалуйста, не отстёгивайте ремни безопасности,"))) << cues.toStdString();
     const QRegularExpressionMatch first =
@@ -253,7 +198,7 @@ QString extractedCues(const QString &path)
     extract.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                              QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:s:0"),
                                              QStringLiteral("-f"), QStringLiteral("srt"), QStringLiteral("-")});
-    if (!extract.waitForFinished(kProbeTimeoutMs))
+    if (!extract.waitForFinished(kEngineProbeTimeoutMs))
         return {};
     QStringList texts;
     for (const QString &line : QString::fromUtf8(extract.readAllStandardOutput()).split(QLatin1Char('\n'))) {
@@ -276,8 +221,8 @@ TEST_F(KWFileProfilesMKVEngineTest, MatroskaCarriesEmbeddedTextTracks)
         ASSERT_TRUE(item);
         ASSERT_EQ(item->subtitleTracks().size(), 1);
         item->setting()->setSubtitleIndex(0);
-        ASSERT_TRUE(convert(&Video_To_MKV_With_AVEncoder, item.get(), out));
-        const QJsonObject result = ffprobe({QStringLiteral("-show_streams")}, item->outputName());
+        ASSERT_TRUE(convertItem(&Video_To_MKV_With_AVEncoder, item.get(), out));
+        const QJsonObject result = ffprobe(item->outputName(), {QStringLiteral("-show_streams")});
         EXPECT_EQ(text(firstStream(result, "subtitle"), "codec_name"), "subrip");
         const QString expected = extractedCues(source);
         EXPECT_FALSE(expected.isEmpty());
@@ -295,8 +240,8 @@ TEST_F(KWFileProfilesMKVEngineTest, QuarterTurnedSourceThroughDV)
                       engineProfile({{"FileNameSuffix", "dv"}, {"VideoResolution", setting("720x576")}}));
     ASSERT_TRUE(item);
     item->setting()->setRotationAngle(90);
-    ASSERT_TRUE(convert(&Video_To_DV_With_AVEncoder, item.get(), out));
-    const QJsonObject video = firstStream(ffprobe({QStringLiteral("-show_streams")}, item->outputName()), "video");
+    ASSERT_TRUE(convertItem(&Video_To_DV_With_AVEncoder, item.get(), out));
+    const QJsonObject video = firstStream(ffprobe(item->outputName(), {QStringLiteral("-show_streams")}), "video");
     EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 720);
     EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 576);
 }
