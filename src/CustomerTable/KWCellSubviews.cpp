@@ -344,7 +344,8 @@ KWTextField::KWTextField(QWidget *parent) : QLineEdit(parent)
 {
     setFrame(false);
     setFont(KWCellSmallFont());
-    setAttribute(Qt::WA_MacShowFocusRect, false);
+    // Editing starts with a click or a rename request, never by tabbing through the list.
+    setFocusPolicy(Qt::ClickFocus);
     showEditing(false);
 }
 

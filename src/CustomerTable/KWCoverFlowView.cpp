@@ -51,8 +51,8 @@ KWCoverFlowView::Placement KWCoverFlowView::placement(int index) const
     if (offset == 0)
         return {QRectF(cx - w / 2, 2, w, h), 0};
     // Side entries step outwards, each a little closer to the previous one.
-    const double first = w / 2 + 14;
-    const double step = 16;
+    const double first = w / 2 + 26;
+    const double step = 22;
     const double x = cx + (offset > 0 ? 1 : -1) * (first + (std::abs(offset) - 1) * step);
     const double sideWidth = w * 0.8;
     return {QRectF(x - sideWidth / 2, 2 + h * 0.1, sideWidth, h * 0.8), offset > 0 ? -kSideAngle : kSideAngle};

@@ -60,7 +60,7 @@ KWDVDTitleCell::KWDVDTitleCell(QWidget *parent) : KWCellView(parent)
     KWSetFrame(m_titleDuration, centred(0, 110, 16));
     m_titleResolution = KWCreateTitleCellLabel(QStringLiteral("000x000(00:0)"), times);
     m_titleResolution->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    KWSetFrame(m_titleResolution, centred(192 - 82, 82, 16));
+    KWSetFrame(m_titleResolution, centred(190 - 92, 92, 16));
 
     auto *tracks = new QWidget(this);
     tracks->resize(300, h);

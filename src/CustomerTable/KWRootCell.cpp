@@ -168,7 +168,8 @@ void KWRootCell::createCellActionsColumn()
 {
     m_fourthContainer = new QWidget(this);
     m_fourthContainer->resize(15, height() - 30);
-    const int h = m_fourthContainer->height();
+    // Placed by the row's height: move up 52 points below the row's top edge.
+    const int h = height();
     m_up = KWCreateRowButton(QStringLiteral("cell_move_up.png"), QStringLiteral("cell_move_up_down.png"), m_fourthContainer);
     KWSetFrame(m_up, QRectF(0, h - 52, 14, 12));
     m_down = KWCreateRowButton(QStringLiteral("cell_move_down.png"), QStringLiteral("cell_move_down_down.png"),

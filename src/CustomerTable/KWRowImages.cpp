@@ -1,5 +1,6 @@
 #include "CustomerTable/KWRowImages.h"
 
+#include "convertAndProfile/ProfilePanel/KWProfileIcons.h"
 #include "platform/KWImageStore.h"
 
 #include <QtCore/QCoreApplication>
@@ -376,6 +377,8 @@ const std::vector<Entry> &entries()
 
 void KWRegisterRowImages()
 {
+    // The profile column shows the catalogue's icons ("<iconID>_nor.png", "icon_default_nor.png").
+    KWRegisterProfileIcons();
     static std::once_flag once;
     std::call_once(once, [] {
         KWImageStore &store = KWImageStore::shared();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
+#include <QtGui/QPalette>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -19,7 +20,16 @@ namespace {
 
 class Stack {
 public:
-    explicit Stack(int width) { m_window.resize(width, 10); m_window.setStyleSheet(QStringLiteral("background: #2b2d33")); }
+    explicit Stack(int width)
+    {
+        m_window.resize(width, 10);
+        // Away from the pointer, which sits at the screen's corner.
+        m_window.move(200, 200);
+        QPalette palette = m_window.palette();
+        palette.setColor(QPalette::Window, QColor(43, 45, 51));
+        m_window.setPalette(palette);
+        m_window.setAutoFillBackground(true);
+    }
     ~Stack() { m_rows.clear(); }
 
     BoundRow &add(const std::shared_ptr<ZQBasicMediaNode> &item, int rowClass, int type = 0, int state = 1)
