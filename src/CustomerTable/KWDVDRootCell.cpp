@@ -154,9 +154,10 @@ void KWDVDRootCell::updateCellContent()
     const std::shared_ptr<KWProfile> profile = dvd->profile();
     const QString title = profile ? profile->title() : QString();
     KWSetElidedText(m_profileName, tr("Target format: ") + (title.isNull() ? tr("No Profile") : title));
-    if (!(record()->editing && m_outputName->hasFocus()))
+    if (!(record()->editing && m_outputName->hasFocus())) {
         m_outputName->setText(dvd->nodeInfo() ? dvd->nodeInfo()->outputName() : QString());
-    m_outputName->setCursorPosition(0);
+        m_outputName->setCursorPosition(0);
+    }
     m_profileView->updateDisplayImage(profile ? profile->iconID() : QString());
 
     // The merge flag was cleared by the fill where the profile forbids merging.

@@ -161,9 +161,10 @@ void KWGroupCell::updateCellContent()
     KWSetElidedText(m_profileName, tr("Target format: ") + (title.isNull() ? tr("No Profile") : title));
     m_profileIcon->updateDisplayImage(profile ? profile->iconID() : QString());
     // The stored name as it is: the output path adds the extension.
-    if (!(record()->editing && m_outputName->hasFocus()))
+    if (!(record()->editing && m_outputName->hasFocus())) {
         m_outputName->setText(group && group->nodeInfo() ? group->nodeInfo()->outputName() : QString());
-    m_outputName->setCursorPosition(0);
+        m_outputName->setCursorPosition(0);
+    }
 }
 
 void KWGroupCell::commitEdit()

@@ -316,9 +316,10 @@ void KWRootCell::updateCellContent()
     m_duration->setText(KWTrimRangeAttributedString(start, end, length));
 
     const std::shared_ptr<KWNodeInfo> info = file->nodeInfo();
-    if (!(record()->editing && m_outputName->hasFocus()))
+    if (!(record()->editing && m_outputName->hasFocus())) {
         m_outputName->setText(info ? info->outputName() : QString());
-    m_outputName->setCursorPosition(0);
+        m_outputName->setCursorPosition(0);
+    }
     fillProfileParts();
 }
 

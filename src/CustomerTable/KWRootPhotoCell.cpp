@@ -56,9 +56,10 @@ void KWRootPhotoCell::updateCellContent()
     m_duration->setText(QStringLiteral("00:00:00 - ")
                         + KWFormatDuration((long long)std::trunc(qMax(0.0f, slideshow->videoDuration()))));
     const std::shared_ptr<KWNodeInfo> info = slideshow->nodeInfo();
-    if (!(record()->editing && m_outputName->hasFocus()))
+    if (!(record()->editing && m_outputName->hasFocus())) {
         m_outputName->setText(info ? info->outputName() : QString());
-    m_outputName->setCursorPosition(0);
+        m_outputName->setCursorPosition(0);
+    }
     fillProfileParts();
 }
 
