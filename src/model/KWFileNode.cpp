@@ -2,6 +2,7 @@
 
 #include "Utilities/KWLog.h"
 #include "Utilities/KWOutputPath.h"
+#include "Utilities/KWWatermarkText.h"
 #include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/KWProfileValues.h"
 #include "convertAndProfile/ZQProfileParser.h"
@@ -17,7 +18,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 #include <QtCore/QtMath>
-#include <QtGui/QFontMetricsF>
 #include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
 
@@ -32,21 +32,6 @@ constexpr int kMediaTextLimit = 127;
 constexpr int kSystemLanguageCodeLength = 2;
 constexpr char kWatermarkImageFormat[] = "png";
 const QString kWatermarkFileSuffix = QStringLiteral(".png");
-
-// A text picture exactly as large as the text drawn in the font and colour.
-QImage renderWatermarkText(const QString &text, const QFont &font, const QColor &color)
-{
-    const QFontMetricsF metrics(font);
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
-    const QSize size(qMax(1, qCeil(bounds.width())), qMax(1, qCeil(bounds.height())));
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(QRectF(QPointF(0, 0), QSizeF(size)), Qt::AlignLeft | Qt::AlignTop, text);
-    return image;
-}
 
 } // namespace
 
@@ -278,8 +263,7 @@ QString KWFileNode::pathOfWatermarkFileAlpha(const QSizeF &size, float alpha, co
     QImage watermark;
     const QString text = m_setting->watermarkText();
     if (m_setting->watermarkType() == 1 && !text.isEmpty()) {
-        const QColor color = m_setting->watermarkColor().isValid() ? m_setting->watermarkColor() : QColor(Qt::black);
-        watermark = renderWatermarkText(text, m_setting->watermarkFont().value_or(QFont()), color);
+        watermark = renderWatermarkText(text, m_setting->watermarkFont(), m_setting->watermarkColor());
     } else if (m_setting->watermarkType() == 0) {
         const QString imagePath = m_setting->watermarkImagePath();
         if (!KWIsRegularFile(imagePath)) {
