@@ -89,3 +89,12 @@ QString KWOutputFilePath(const QString &folder, const QString &name, const QStri
     const QString fileName = written.isEmpty() ? base : base + QLatin1Char('.') + written;
     return KWUniquePath(directory, fileName, 0);
 }
+
+QString KWOutputNameForExtension(const QString &name, const QString &extension)
+{
+    if (name.isEmpty() || extension.isEmpty())
+        return name;
+    const QString own = KWMediaExtensionOfName(name, extension);
+    const QString base = own.isEmpty() ? name : name.left(name.size() - own.size() - 1);
+    return base + QLatin1Char('.') + chosenExtension(own, extension);
+}

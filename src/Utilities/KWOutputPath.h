@@ -30,3 +30,11 @@ QString KWCleanOutputName(const QString &name);
 // Creates nothing.
 QString KWOutputFilePath(const QString &folder, const QString &name, const QString &nameSuffix,
                          const QString &extension);
+
+// The output name an item shows and keeps for a profile's extension: the name without its media
+// extension (KWMediaExtensionOfName) plus "." and the extension the output file is written with
+// (KWOutputFilePath's choice: a name already ending in the extension keeps its own letter case,
+// mp4 and m4v keep each other). So "clip" and "Episode 1.1" gain the extension, "clip.avi" with
+// "mp4" becomes "clip.mp4", "clip.MP4" stays. A null or empty name, and a null or empty
+// extension, give the name unchanged.
+QString KWOutputNameForExtension(const QString &name, const QString &extension);

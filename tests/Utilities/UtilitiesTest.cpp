@@ -119,6 +119,31 @@ TEST(Utilities, AnEmptyFolderNamesNoPlace)
     }
 }
 
+TEST(Utilities, OutputNamesTakeTheExtensionTheOutputPathWrites)
+{
+    struct Case {
+        QString name, extension, expected;
+    } cases[] = {
+        {"Episode 1.1", "mp4", "Episode 1.1.mp4"},   // a dotted name has no media extension
+        {"clip", "mp4", "clip.mp4"},
+        {"clip.MP4", "mp4", "clip.MP4"},             // the same extension keeps its letter case
+        {"clip.avi", "mkv", "clip.mkv"},
+        {"clip.avi.mp4", "mp4", "clip.avi.mp4"},
+        {"clip.mp4", "m4v", "clip.mp4"},             // mp4 and m4v keep each other
+        {"clip", "", "clip"},
+        {"", "mp4", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " / " + c.extension.toStdString());
+        EXPECT_EQ(KWOutputNameForExtension(c.name, c.extension), c.expected);
+        // The same file name as the output path of that name and extension.
+        if (!c.name.isEmpty() && !c.extension.isEmpty()) {
+            const QString folder = makeTempDir();
+            EXPECT_EQ(KWOutputFilePath(folder, c.name, QString(), c.extension), folder + QLatin1Char('/') + c.expected);
+        }
+    }
+}
+
 TEST(Utilities, MediaExtensionsOfNames)
 {
     struct Case {
