@@ -70,6 +70,11 @@ void ZQMPlayerControlBar::paintEvent(QPaintEvent *)
 
 void ZQMPlayerControlBar::resizeEvent(QResizeEvent *)
 {
+    layoutSlider();
+}
+
+void ZQMPlayerControlBar::layoutSlider()
+{
     m_durationSlider->setGeometry(50, 0, std::max(0, width() - 100), kHeight);
 }
 
@@ -135,6 +140,7 @@ void ZQMPlayerView::mouseMoved()
     auto *bar = new ZQMPlayerControlBar(this);
     // The bar lies along the bottom of the picture (the view's coordinates run top down).
     bar->setGeometry(0, height() - ZQMPlayerControlBar::kHeight, width(), ZQMPlayerControlBar::kHeight);
+    bar->layoutSlider();
     connect(bar->durationSlider(), &ZQSlider::triggered, this, &ZQMPlayerView::onDurationValueChange);
     if (m_delegate) {
         bar->durationSlider()->setMaxValue(m_delegate->fullScreenModeRequestVideoDuration());

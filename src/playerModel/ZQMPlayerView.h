@@ -44,6 +44,8 @@ public:
     double alpha() const { return m_alpha; }
     // Animates the alpha over 0.3 s on the interface's animation time scale.
     void animateAlphaTo(double alpha);
+    // The slider: 50 points in from each side, the bar's height.
+    void layoutSlider();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
