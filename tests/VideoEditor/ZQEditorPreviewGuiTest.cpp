@@ -204,6 +204,7 @@ TEST(ZQViewRenderControlGuiTest, PreviewsAScaledClipInBothViews)
 
     // The edits show in the effect view only.
     effect->setEnableEditEffect(true);
+    effect->setSaturation(1);   // a newly enabled colour effect starts in black and white
     effect->setCropRect(QRectF(40, 20, 320, 185));
     effect->setRotateDegressFlip(270, true);   // a quarter turn and the mirror
     saveScreenshot(&host, QStringLiteral("editor-crop-turn-mirror"));
