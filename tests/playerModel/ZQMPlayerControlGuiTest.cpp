@@ -268,4 +268,30 @@ TEST_F(ZQMPlayerControlGuiTest, NoPlayerOutlivesTheControl)
         EXPECT_FALSE(processAlive(pid)) << pid;
 }
 
+// A file whose video is "2vuy" is asked for in that byte order; others in 'yuvs'.
+TEST_F(ZQMPlayerControlGuiTest, TwoVuyFileGetsItsByteOrder)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    const QString twoVuy = makeNumberedClip(QStringLiteral("2vuy.mov"), QStringLiteral("64x48"), 1,
+                                            {"-c:v", "rawvideo", "-pix_fmt", "uyvy422", "-vtag", "2vuy"});
+    ZQMPlayerProcessControl control;
+    control.playbackView()->setParent(&host);
+    control.adjust(QRect(0, 0, 320, 240));
+    for (const auto &[path, format] : {std::pair{twoVuy, kKWPixelFormat2VUY}, std::pair{clip, kKWPixelFormatYUVS}}) {
+        control.startPlaybackWithNode(fileItem(path));
+        ASSERT_TRUE(control.renderer());
+        EXPECT_EQ(control.renderer()->pixFormat(), format) << path.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !control.openGLView()->frame().isNull(); }));
+        // The first frame's top-left pixel: luma 16, Cb and Cr 64, a dark green. In the wrong
+        // byte order luma and chroma trade places and the pixel turns grey-blue.
+        const QRgb pixel = control.openGLView()->frame().pixel(0, 0);
+        EXPECT_NEAR(qGreen(pixel), 77, 12);
+        EXPECT_LE(qRed(pixel), 12);
+        EXPECT_LE(qBlue(pixel), 12);
+        control.stopPlay();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() == 0; }));
+        control.openGLView()->clearFrame();
+    }
+}
+
 } // namespace
