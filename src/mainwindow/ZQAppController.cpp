@@ -13,6 +13,7 @@
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWUserDefaults.h"
 #include "playerModel/ZQMPlayerControl.h"
+#include "playerModel/ZQMPlayerProcessControl.h"
 #include "settings/KWSetting.h"
 #include "tableView/ZQMediaTableView.h"
 
@@ -21,7 +22,7 @@
 #include <QtWidgets/QWidget>
 
 ZQAppController::ZQAppController(QObject *parent)
-    : QObject(parent), m_mplayerControl(std::make_unique<ZQNullMPlayerControl>())
+    : QObject(parent), m_mplayerControl(std::make_unique<ZQMPlayerProcessControl>())
 {
     setupAppNotifications();
 }

@@ -245,6 +245,22 @@ bool KWProcessRunner::isRunning() const
     return m_pid > 0;
 }
 
+pid_t KWProcessRunner::pid() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pid;
+}
+
+void KWProcessRunner::killNow()
+{
+    m_stopRequested.store(true);
+    std::lock_guard lock(m_mutex);
+    if (m_stopTime == Clock::time_point())
+        m_stopTime = Clock::now();
+    m_killed = true;
+    signalChildLocked(SIGKILL);
+}
+
 bool KWProcessRunner::writeToStdin(const QByteArray &bytes)
 {
     std::lock_guard lock(m_mutex);

@@ -123,6 +123,10 @@ public:
     void stop();
     bool isStopRequested() const { return m_stopRequested.load(); }
     bool isRunning() const;
+    // The running child's process id; 0 when none runs.
+    pid_t pid() const;
+    // Any thread, never waits: SIGKILL to the running child (a stop without grace).
+    void killNow();
 
     // Any thread. Writes bytes to the child's standard input (Options::stdinPipe). False when no
     // child runs, stdin is not a pipe, or the bytes could not all be written without waiting.

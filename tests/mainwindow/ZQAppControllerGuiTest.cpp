@@ -29,6 +29,7 @@
 #include "platform/KWPlayerProcessRegistry.h"
 #include "platform/KWUserDefaults.h"
 #include "playerModel/ZQMPlayerControl.h"
+#include "playerModel/ZQMPlayerProcessControl.h"
 #include "settings/KWMainWindowSetting.h"
 #include "tableView/ZQMediaTableView.h"
 
@@ -754,3 +755,83 @@ TEST_F(ZQAppControllerGuiTest, ToolWindowFilesAreAddedAfterTheFlipBackAndDropped
 }
 
 } // namespace
+
+// The preview plays through the real player program: play, pause, continue, the end; a DVD
+// title letterboxed with its deinterlacer kept.
+TEST_F(ZQAppControllerGuiTest, PreviewPlaysThroughThePlayerProgram)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    auto *control = dynamic_cast<ZQMPlayerProcessControl *>(m_controller->mplayerControl());
+    ASSERT_TRUE(control);
+    QStringList posted;
+    for (const QString &name : {kZQMPlayerControlPlaybackDidStart, kZQMPlayerControlPlaybackStatusChanged,
+                                kZQMPlayerControlPlaybackDidEnd})
+        KWNotificationCenter::defaultCenter().addObserver(&posted, name, [&posted](const KWNotification &n) {
+            posted << n.name.section(QLatin1Char(' '), 0, 0);
+        });
+    const auto image = [](const char *name) { return KWImageStore::shared().imageNamed(QString::fromLatin1(name)); };
+    auto *play = child<KWButton>("playAndStop");
+    auto *pause = child<KWButton>("pauseAndGoon");
+
+    const QStringList paths = movieCopies(1);
+    m_controller->block_loadVideoNode(
+        std::any(std::static_pointer_cast<ZQBasicMediaNode>(KWFileNode::fileNodeWithFile(paths.first()))));
+    selectRow(0);
+    play->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("ZQMPlayerControlPlaybackDidStart"); }));
+    // The buttons change once the frame size is known.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control->openGLView()->frame().isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play->normalImage() == image("right_stop.png"); }));
+    EXPECT_TRUE(control->playbackView()->isVisibleTo(m_window));
+    saveScreenshot(m_window, QStringLiteral("preview-file-4x3"));
+
+    pause->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->isPlayerPuased(); }));
+    EXPECT_TRUE(posted.contains("ZQMPlayerControlPlaybackStatusChanged"));
+    EXPECT_EQ(pause->normalImage(), image("right_continue.png"));
+    pause->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control->isPlayerPuased(); }));
+    EXPECT_EQ(pause->normalImage(), image("right_pause.png"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("ZQMPlayerControlPlaybackDidEnd"); }, 20000));
+    EXPECT_EQ(play->normalImage(), image("right_playback.png"));
+    EXPECT_FALSE(child<QWidget>("durationSlider")->isEnabled());
+    EXPECT_FALSE(control->playbackView()->isVisibleTo(m_window));
+    KWNotificationCenter::defaultCenter().removeObserver(&posted);
+}
+
+// A 16:9 DVD title plays letterboxed, its deinterlacer merged with the fixed filter.
+TEST_F(ZQAppControllerGuiTest, PreviewPlaysADVDTitleLetterboxed)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    auto *control = dynamic_cast<ZQMPlayerProcessControl *>(m_controller->mplayerControl());
+    ASSERT_TRUE(control);
+    QStringList posted;
+    KWNotificationCenter::defaultCenter().addObserver(&posted, kZQMPlayerControlPlaybackDidStart,
+                                                      [&posted](const KWNotification &n) { posted << n.name; });
+    auto *play = child<KWButton>("playAndStop");
+    listDVD();
+    selectRow(0);
+    play->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() != 0 && !posted.isEmpty(); }));
+    QByteArray mplayerCommand;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        if (text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong() != control->playerPid())
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly))
+            mplayerCommand = cmdline.readAll().replace('\0', ' ');
+    }
+    EXPECT_TRUE(mplayerCommand.contains(" -vf yadif=0,screenshot ")) << mplayerCommand.constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control->openGLView()->frame().isNull(); }));
+    const QSizeF display = control->displaySize();
+    EXPECT_NEAR(display.width() / display.height(), 16.0 / 9.0, 0.01);
+    saveScreenshot(m_window, QStringLiteral("preview-dvd-16x9"));
+    play->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() == 0; }));
+    KWNotificationCenter::defaultCenter().removeObserver(&posted);
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The editor's preview player: plays the item under edit scaled to the preview size, from the
+// trim start, looping, at half volume, and shows every frame in two views: unchanged in
+// originalView and with the edits in effectView.
+//
+// ZQViewMPlayerRender receives the frames (the frame transport of the main preview) and hands
+// each on as an image that owns its pixels.
+
+#include "platform/KWFrameReceiver.h"
+#include "playerModel/ZQPlayerProcess.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSizeF>
+#include <QtCore/QTimer>
+#include <QtGui/QTransform>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class ZQBasicMediaNode;
+class ZQEditMovieView;
+class ZQViewMPlayerRender;
+
+// The receiver's client; called on the receiver's thread.
+class ZQViewMPlayerRenderDelegate {
+public:
+    virtual ~ZQViewMPlayerRenderDelegate() = default;
+    virtual void videoWillStart(ZQViewMPlayerRender *render, int width, int height) = 0;
+    virtual void videoWillStop(ZQViewMPlayerRender *render) = 0;
+    virtual void videoNeedDisplay(const QImage &frame) = 0;
+};
+
+class ZQViewMPlayerRender {
+public:
+    explicit ZQViewMPlayerRender(const QString &connectionName, ZQViewMPlayerRenderDelegate *target);
+    ~ZQViewMPlayerRender();
+    QString connectionName() const { return m_receiver->name(); }
+    void setPixFormat(uint32_t format) { m_receiver->setPixelFormat(format); }
+    uint32_t pixFormat() const { return m_receiver->pixelFormat(); }
+    // Ends the receiver; no call reaches the target after it returns.
+    void terminateConnection();
+
+private:
+    std::atomic<ZQViewMPlayerRenderDelegate *> m_target;
+    std::unique_ptr<KWFrameReceiver> m_receiver;
+};
+
+// What the editor hears of the preview (main thread).
+class ZQViewRenderControlReports {
+public:
+    virtual ~ZQViewRenderControlReports() = default;
+    virtual void videoWillStartAction(class ZQViewRenderControl *) {}
+    virtual void videoStarted() {}
+    virtual void videoPaused() {}
+    virtual void videoContinus() {}
+    virtual void videoStopped() {}
+};
+
+class ZQViewRenderControl : public QObject, public ZQViewMPlayerRenderDelegate {
+    Q_OBJECT
+public:
+    explicit ZQViewRenderControl(QObject *parent = nullptr);
+    ~ZQViewRenderControl() override;
+
+    void setVideoControl(ZQViewRenderControlReports *reports) { m_videoControl = reports; }
+    void setViews(ZQEditMovieView *original, ZQEditMovieView *effect);
+    ZQEditMovieView *originalView() const { return m_originalView; }
+    ZQEditMovieView *effectView() const { return m_effectView; }
+
+    void setScaleVideoSize(const QSizeF &size) { m_scaleSize = size; }
+    void setScaleVideoSizeFactor(float factor) { m_scaleSizeFactor = factor; }
+    void auto_detect_video_format_with_node(const std::shared_ptr<ZQBasicMediaNode> &item);
+    void playVideoWidthParams(const QStringList &itemArguments) { startPlaybackWithParams(itemArguments); }
+
+    void setLimitedLeftTime(float seconds) { m_leftLimitedTime = seconds; }
+    void setLimitedRightTime(float seconds) { m_rightLimitedTime = seconds; }
+    void setPercentageLimitedLeftTimeLimitedRight(float left, float right);
+    float leftLimitedTime() const { return m_leftLimitedTime; }
+
+    int status() const;
+    bool isPaused() const { return m_isPaused; }
+    void setDuration(float seconds) { m_duration = seconds; }
+    float duration() const { return m_duration; }
+    float currentPlaybackTime() const { return m_currentPlaybackTime; }
+    float currentLeftTime() const { return m_duration - m_currentPlaybackTime; }
+    // Conversions answer 0 while the duration is 0.
+    float currentPlaybackPercent() const;
+    float convertTimeToPercent(float seconds) const;
+    float convertPercentToTime(float fraction) const { return m_duration * fraction; }
+
+    void setPlayerVolume(float volume);
+    float playerVolume() const { return m_volumes; }
+    void seekToDuration(double seconds);
+    void seekToDurationInPercent(float percent);
+    void skipSeconds(double seconds);
+    void skipDefaultSeconds() { skipSeconds(5); }
+    void pauseOrContinue();
+    void stopPlay();
+    void saveSnapshotToDirectory(const QString &ignored);
+
+    int videoWidth() const { return m_videoWidth; }
+    int videoHeight() const { return m_videoHeight; }
+    int originalVideoWidth() const { return m_originalWidth; }
+    int originalVideoHeight() const { return m_originalHeight; }
+    bool needApplyTransform() const { return m_needApplyTransform; }
+    QTransform transform() const { return m_transform; }
+    QString rendererName() const;
+    qint64 playerPid() const { return m_process ? m_process->pid() : 0; }
+    // The launch vector of the next start (the item's arguments first).
+    QStringList launchArguments(const QStringList &itemArguments) const;
+
+    void startPlaybackWithParams(const QStringList &itemArguments);
+    void sendToMplayersInput(const QByteArray &command);
+
+    // ZQViewMPlayerRenderDelegate (receiver thread)
+    void videoWillStart(ZQViewMPlayerRender *render, int width, int height) override;
+    void videoWillStop(ZQViewMPlayerRender *render) override;
+    void videoNeedDisplay(const QImage &frame) override;
+
+    // The frame size is known (main thread); public for tests of the size rules.
+    void frameSizeKnown(int width, int height);
+
+private:
+    void launch(const QStringList &itemArguments);
+    void handleRecord(const KWPlayerLine &record);
+    void mplayerTerminated(const std::shared_ptr<ZQPlayerProcess> &process);
+
+    ZQViewRenderControlReports *m_videoControl = nullptr;
+    std::unique_ptr<ZQViewMPlayerRender> m_videoEditRender;
+    std::shared_ptr<ZQPlayerProcess> m_process;
+    // A relaunch while a player runs: the old one is asked to end, the new one starts at its end
+    // (or after a bounded wait that kills it).
+    std::shared_ptr<ZQPlayerProcess> m_ending;
+    QStringList m_pendingArguments;
+    bool m_hasPending = false;
+    QTimer m_endingBound;
+    QPointer<ZQEditMovieView> m_originalView;
+    QPointer<ZQEditMovieView> m_effectView;
+
+    bool m_isStarted = false;
+    bool m_isPaused = false;
+    bool m_isWaitingCache = false;
+    float m_currentPlaybackTime = 0;
+    float m_duration = 0;
+    float m_volumes = 50;
+    int m_videoHeight = 0, m_originalHeight = 0, m_videoWidth = 0, m_originalWidth = 0;
+    bool m_needApplyTransform = false;
+    QTransform m_transform;
+    float m_leftLimitedTime = 0;
+    float m_rightLimitedTime = 3600000;
+    QSizeF m_scaleSize;
+    float m_scaleSizeFactor = 1;
+    std::mutex m_frameMutex;
+    QImage m_latestFrame;
+    std::atomic<bool> m_framePending{false};
+};

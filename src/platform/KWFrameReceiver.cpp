@@ -1,0 +1,272 @@
+#include "platform/KWFrameReceiver.h"
+
+#include "platform/KWFrameTransport.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QThread>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+bool readMessage(int fd, KWFrameMessage &message)
+{
+    char *p = reinterpret_cast<char *>(&message);
+    size_t left = sizeof message;
+    while (left > 0) {
+        const ssize_t n = ::read(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+void sendAll(int fd, const void *data, size_t size)
+{
+    const char *p = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        p += n;
+        size -= size_t(n);
+    }
+}
+
+int64_t peerPidOf(int fd)
+{
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return -1;
+    if (credentials.uid != ::getuid())
+        return -1;
+    return credentials.pid;
+}
+
+} // namespace
+
+bool KWFrameReceiver::peerIsOurChild(int64_t peerPid)
+{
+    if (peerPid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(peerPid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    // "pid (comm) state ppid ...": the name may hold spaces and parentheses, so start after the
+    // last ')'.
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    return fields.size() > 1 && fields.at(1).toLongLong() == ::getpid();
+}
+
+KWFrameReceiver::KWFrameReceiver(const QString &name, Callbacks callbacks)
+    : m_name(name), m_callbacks(std::move(callbacks)), m_pixelFormat(kKWPixelFormatYUVS)
+{
+    const std::string raw = name.toStdString();
+    m_shmName = KWFrameSharedMemoryName(::getuid(), ::getpid(), raw);
+    m_socketPath = KWFrameSocketPath(::getuid(), ::getpid(), raw);
+    if (::pipe2(m_wakeFds, O_CLOEXEC) != 0)
+        return;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (!KWFrameEnsureSocketFolder(::getuid()) || m_socketPath.size() >= sizeof address.sun_path)
+        return;
+    std::memcpy(address.sun_path, m_socketPath.c_str(), m_socketPath.size() + 1);
+    ::unlink(m_socketPath.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_listenFd = fd;
+    m_thread = QThread::create([this] { serve(); });
+    m_thread->setObjectName(QStringLiteral("frame receiver"));
+    m_thread->start();
+}
+
+KWFrameReceiver::~KWFrameReceiver()
+{
+    if (m_thread) {
+        const char wake = 1;
+        (void)!::write(m_wakeFds[1], &wake, 1);
+        m_thread->wait();
+        delete m_thread;
+    }
+    closeConnection();
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        ::unlink(m_socketPath.c_str());
+    }
+    for (int fd : m_wakeFds) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+void KWFrameReceiver::serve()
+{
+    for (;;) {
+        pollfd fds[3] = {{m_wakeFds[0], POLLIN, 0}, {m_listenFd, POLLIN, 0}, {m_connectionFd, POLLIN, 0}};
+        const nfds_t count = m_connectionFd >= 0 ? 3 : 2;
+        const int ready = ::poll(fds, count, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || fds[0].revents)
+            return;
+        if (fds[1].revents & POLLIN) {
+            const int accepted = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (accepted >= 0) {
+                // A new player: whatever the old connection still says is stale.
+                closeConnection();
+                m_connectionFd = accepted;
+            }
+            continue;
+        }
+        if (count == 3 && fds[2].revents) {
+            KWFrameMessage message;
+            if (!readMessage(m_connectionFd, message)) {
+                // The player went away without a stop.
+                handleStop();
+                closeConnection();
+                continue;
+            }
+            switch (KWFrameMessageType(message.type)) {
+            case KWFrameMessageType::Start:
+                handleStart(m_connectionFd, message.width, message.height, message.bytesPerPixel, message.aspect);
+                break;
+            case KWFrameMessageType::Render:
+                handleRender(m_connectionFd);
+                break;
+            case KWFrameMessageType::Stop:
+                handleStop();
+                break;
+            default:
+                closeConnection();
+                break;
+            }
+        }
+    }
+}
+
+void KWFrameReceiver::closeConnection()
+{
+    unmap();
+    if (m_connectionFd >= 0)
+        ::close(m_connectionFd);
+    m_connectionFd = -1;
+}
+
+void KWFrameReceiver::unmap()
+{
+    if (m_mapping)
+        ::munmap(const_cast<uint8_t *>(m_mapping), m_mappedSize);
+    m_mapping = nullptr;
+    m_mappedSize = 0;
+    m_copy.reset();
+}
+
+void KWFrameReceiver::handleStart(int fd, int width, int height, int bytes, int aspect)
+{
+    unmap();
+    KWFrameStartReply reply;
+    reply.accepted = 0;
+    reply.pixelFormat = m_pixelFormat.load();
+    const size_t size = KWFrameSizeAcceptable(width, height, bytes) ? KWFramePackedBytes(width, height) : 0;
+    if (size > 0 && peerIsOurChild(peerPidOf(fd))) {
+        const int shm = ::shm_open(m_shmName.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        struct stat info {};
+        if (shm >= 0 && ::fstat(shm, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid()
+            && info.st_size >= 0 && size_t(info.st_size) >= size) {
+            void *memory = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, shm, 0);
+            if (memory != MAP_FAILED) {
+                m_mapping = static_cast<const uint8_t *>(memory);
+                m_mappedSize = size;
+                m_copy.reset(new uint8_t[size]);
+                m_width = width;
+                m_height = height;
+                m_activeFormat = reply.pixelFormat;
+                reply.accepted = 1;
+                ::shm_unlink(m_shmName.c_str());
+            }
+        }
+        if (shm >= 0)
+            ::close(shm);
+    }
+    sendAll(fd, &reply, sizeof reply);
+    if (reply.accepted && m_callbacks.started)
+        m_callbacks.started(width, height, aspect);
+}
+
+void KWFrameReceiver::handleRender(int fd)
+{
+    const char ack = 1;
+    if (!m_mapping) {
+        sendAll(fd, &ack, 1);
+        return;
+    }
+    std::memcpy(m_copy.get(), m_mapping, m_mappedSize);
+    // The copy is ours: the player may write the next frame while we show this one.
+    sendAll(fd, &ack, 1);
+    if (m_callbacks.frame)
+        m_callbacks.frame(m_copy.get(), m_width, m_height, m_activeFormat);
+}
+
+void KWFrameReceiver::handleStop()
+{
+    if (!m_mapping)
+        return;
+    unmap();
+    if (m_callbacks.stopped)
+        m_callbacks.stopped();
+}
+
+QImage KWPacked422ToImage(const uint8_t *packed, int width, int height, uint32_t pixelFormat)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    const bool cbFirst = pixelFormat == kKWPixelFormat2VUY;
+    const int yOffset = cbFirst ? 1 : 0;
+    const int cbOffset = cbFirst ? 0 : 1;
+    auto clamp = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+    for (int row = 0; row < height; ++row) {
+        const uint8_t *in = packed + size_t(row) * width * 2;
+        QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(row));
+        for (int x = 0; x < width; ++x) {
+            const uint8_t *pair = in + size_t(x / 2) * 4;
+            const int y = (x % 2 ? pair[yOffset + 2] : pair[yOffset]) - 16;
+            const int cb = pair[cbOffset] - 128;
+            // An odd width's last pixel has no pair of its own: it keeps the previous pair's Cr.
+            const bool lonely = size_t(x / 2) * 4 + 3 >= size_t(width) * 2;
+            const int cr = (lonely ? (x >= 2 ? pair[cbOffset + 2 - 4] : 128) : pair[cbOffset + 2]) - 128;
+            // BT.601 video range, 16-bit fixed point.
+            const int c = 76309 * y;
+            const int r = (c + 104597 * cr + 32768) >> 16;
+            const int g = (c - 25675 * cb - 53279 * cr + 32768) >> 16;
+            const int b = (c + 132201 * cb + 32768) >> 16;
+            out[x] = qRgb(clamp(r), clamp(g), clamp(b));
+        }
+    }
+    return image;
+}

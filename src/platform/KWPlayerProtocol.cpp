@@ -1,0 +1,128 @@
+#include "platform/KWPlayerProtocol.h"
+
+#include <QtCore/QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QString kWrapperPrefix = QStringLiteral("[ZARoruve]:");
+
+const QRegularExpression &statusPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(?:A:\s*([0-9.-]+)(?:\s*\([0-9.-]+\) of [0-9.-]+ \([ 0-9.-:]+\))?\s*)?(?:V:\s*([0-9.-]+)\s*)?(?:A-V:\s*([0-9.-]+)\s*)?(?:ct:\s*[0-9.-]+\s*)?(?:\d+\/\s*\d+\s*)?(?:([0-9.-?]+)%(?:\s*([0-9.-?]+)%)?(?:\s*([0-9.-?,]+)?%)?\s*)?(?:(\d+)\s*\d+\s*)?(?:(\d+)%\s*)?(?:[0-9.-]+x\s*)?)"));
+    return pattern;
+}
+
+double valueAfterEquals(const QString &line)
+{
+    const qsizetype at = line.indexOf(QLatin1Char('='));
+    return at < 0 ? 0 : line.mid(at + 1).trimmed().toDouble();
+}
+
+} // namespace
+
+KWPlayerLine KWParsePlayerLine(const QString &given)
+{
+    QString line = given;
+    if (line.startsWith(kWrapperPrefix))
+        line = line.mid(kWrapperPrefix.size());
+    KWPlayerLine record;
+    if (line.trimmed().isEmpty())
+        return record;
+    if (line.startsWith(QLatin1Char('A')) || line.startsWith(QLatin1Char('V'))) {
+        record.kind = KWPlayerLine::Position;
+        const QRegularExpressionMatch match = statusPattern().match(line);
+        if (match.hasMatch())
+            record.value = match.captured(2).toDouble();
+    } else if (line.startsWith(QLatin1String("ID_PAUSED"))) {
+        record.kind = KWPlayerLine::Paused;
+    } else if (line.startsWith(QLatin1String("ID_LENGTH="))) {
+        record.kind = KWPlayerLine::Length;
+        record.value = valueAfterEquals(line);
+    } else if (line.startsWith(QLatin1String("ID_VIDEO_WIDTH="))) {
+        record.kind = KWPlayerLine::VideoWidth;
+        record.value = valueAfterEquals(line);
+    } else if (line.startsWith(QLatin1String("ID_VIDEO_HEIGHT="))) {
+        record.kind = KWPlayerLine::VideoHeight;
+        record.value = valueAfterEquals(line);
+    } else if (line.startsWith(QLatin1String("Starting playback..."))) {
+        record.kind = KWPlayerLine::Starting;
+    }
+    return record;
+}
+
+QList<KWPlayerLine> KWParsePlayerOutput(const QByteArray &bytes)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
+    QList<KWPlayerLine> records;
+    for (const QString &piece : QString::fromUtf8(bytes).split(separators)) {
+        const KWPlayerLine record = KWParsePlayerLine(piece);
+        if (record.kind != KWPlayerLine::Ignored)
+            records.append(record);
+    }
+    return records;
+}
+
+QString KWFormatFixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return QString::fromLatin1(text);
+}
+
+QStringList KWMainPreviewArguments(const QStringList &itemArguments, double volume)
+{
+    return itemArguments
+        + QStringList{QStringLiteral("-osdlevel"), QStringLiteral("0"), QStringLiteral("-ao"), QStringLiteral("coreaudio"),
+                      QStringLiteral("-vf"), QStringLiteral("screenshot"), QStringLiteral("-vo"),
+                      QStringLiteral("corevideo:shared_buffer:buffer_name=\"%1\"").arg(kZQMPlayerBufferName),
+                      QStringLiteral("-volume"), KWFormatFixed(volume, 2)};
+}
+
+QStringList KWEditorPreviewArguments(const QStringList &itemArguments, double scaleWidth, double scaleHeight,
+                                     double leftTime, const QString &bufferName)
+{
+    return itemArguments
+        + QStringList{QStringLiteral("-osdlevel"), QStringLiteral("0"), QStringLiteral("-ao"), QStringLiteral("coreaudio"),
+                      QStringLiteral("-vf"),
+                      QStringLiteral("scale=%1:%2").arg(KWFormatFixed(scaleWidth, 0), KWFormatFixed(scaleHeight, 0)),
+                      QStringLiteral("-ss"), KWFormatFixed(leftTime, 0), QStringLiteral("-vo"),
+                      QStringLiteral("corevideo:buffer_name=\"%1\"").arg(bufferName), QStringLiteral("-volume"),
+                      KWFormatFixed(50, 2), QStringLiteral("-loop"), QStringLiteral("0")};
+}
+
+QString KWEditorBufferName(int counter)
+{
+    return QStringLiteral("EDIT_VIDEO_BUFFER_NAME_1->%1").arg(counter);
+}
+
+QByteArray KWSeekCommand(double seconds, int type, bool thenPause)
+{
+    QByteArray command = QStringLiteral("seek %1 %2\n").arg(KWFormatFixed(seconds, 1)).arg(type).toUtf8();
+    if (thenPause)
+        command += " pause\n";
+    return command;
+}
+
+QByteArray KWVolumeCommand(double volume, bool thenPause)
+{
+    QByteArray command = QStringLiteral("set_property volume %1\n").arg(KWFormatFixed(volume, 2)).toUtf8();
+    if (thenPause)
+        command += " pause\n";
+    return command;
+}
+
+QByteArray KWVolumeStepCommands(bool mute, double volume)
+{
+    QByteArray commands = QByteArray("set_property mute ") + (mute ? "1" : "0") + "\n";
+    if (!mute)
+        commands += KWVolumeCommand(volume);
+    return commands;
+}
+
+double KWLouderVolume(double volume) { return std::min(volume + 5, 100.0); }
+double KWLowerVolume(double volume) { return std::max(volume - 5, 0.0); }
+double KWClampedVolume(double volume) { return volume < 0 ? 0 : volume; }

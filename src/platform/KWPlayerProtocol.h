@@ -1,0 +1,47 @@
+#pragma once
+// The player program's text protocol, as plain functions: what one output line means, the
+// launch vectors of the preview players and the command texts they send.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+struct KWPlayerLine {
+    enum Kind { Ignored, Position, Paused, Length, VideoWidth, VideoHeight, Starting };
+    Kind kind = Ignored;
+    double value = 0;   // Position: seconds (0 when the line holds no video time); Length,
+                        // VideoWidth, VideoHeight: the number after "="
+
+    bool operator==(const KWPlayerLine &other) const { return kind == other.kind && value == other.value; }
+};
+
+// One line as the process runner hands it over (split at LF, CR and CR LF): decoded as UTF-8,
+// split further at VT, FF, U+0085 and the line and paragraph separators, each piece read as a
+// record. A leading "[ZARoruve]:" is cut; blank pieces are left out. Status lines end with
+// ESC [ J: the status pattern is matched as a prefix.
+QList<KWPlayerLine> KWParsePlayerOutput(const QByteArray &line);
+// One piece, already split.
+KWPlayerLine KWParsePlayerLine(const QString &line);
+
+// The fixed arguments of the main preview after the item's own ones.
+inline const QString kZQMPlayerBufferName = QStringLiteral("ZQMPlayerBufferName");
+QStringList KWMainPreviewArguments(const QStringList &itemArguments, double volume);
+// The editor's: scaled to the preview size, from the trim start, looping, at half volume.
+QStringList KWEditorPreviewArguments(const QStringList &itemArguments, double scaleWidth, double scaleHeight,
+                                     double leftTime, const QString &bufferName);
+// "EDIT_VIDEO_BUFFER_NAME_1->N".
+QString KWEditorBufferName(int counter);
+
+// Commands (each ends with a line feed).
+QByteArray KWSeekCommand(double seconds, int type, bool thenPause = false);
+QByteArray KWVolumeCommand(double volume, bool thenPause = false);
+// The main preview's volume step: the mute flag, then the volume when not muted.
+QByteArray KWVolumeStepCommands(bool mute, double volume);
+// 5 up to at most 100, 5 down to at least 0, and a set value (below 0 becomes 0, no upper clamp).
+double KWLouderVolume(double volume);
+double KWLowerVolume(double volume);
+double KWClampedVolume(double volume);
+
+// "%.Nf" as C's printf formats it (Qt rounds halves differently).
+QString KWFormatFixed(double value, int decimals);

@@ -1,0 +1,82 @@
+#pragma once
+// The main preview's frame receiver: serves the frame transport under one name and draws every
+// frame into its view, the newest one only (frames never queue). The view paints the image into
+// the picture rectangle (textureFrame) on black.
+
+#include "platform/KWFrameReceiver.h"
+
+#include <QtCore/QMutex>
+#include <QtCore/QRectF>
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+
+#include <atomic>
+#include <memory>
+
+// The widget the picture is drawn in (the renderer's "OpenGL view"; no OpenGL is involved).
+class ZQMPlayerOpenGLView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZQMPlayerOpenGLView(QWidget *parent = nullptr);
+
+    // Any thread. The image owns its pixels; an update is requested unless one is pending.
+    void setFrame(const QImage &frame);
+    void clearFrame();
+    QImage frame() const;
+    // Where the picture goes inside the view.
+    void setTextureFrame(const QRectF &rect);
+    QRectF textureFrame() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void requestUpdate();
+
+    mutable QMutex m_mutex;
+    QImage m_frame;
+    QRectF m_textureFrame;
+    std::atomic<bool> m_updatePending{false};
+};
+
+class MPlayerVideoRenderer;
+
+// The client's side: each call is made on the renderer's thread.
+class MPlayerVideoRendererTarget {
+public:
+    virtual ~MPlayerVideoRendererTarget() = default;
+    virtual void mplayerWillStart(MPlayerVideoRenderer *) {}
+    virtual void mplayerDidStart(MPlayerVideoRenderer *) {}
+    virtual void mplayerDidEnded(MPlayerVideoRenderer *) {}
+};
+
+class MPlayerVideoRenderer {
+public:
+    MPlayerVideoRenderer(ZQMPlayerOpenGLView *view, const QString &connectionName);
+    ~MPlayerVideoRenderer();
+
+    void setTarget(MPlayerVideoRendererTarget *target) { m_target.store(target); }
+    void setPixFormat(uint32_t format) { m_receiver->setPixelFormat(format); }
+    uint32_t pixFormat() const { return m_receiver->pixelFormat(); }
+    bool isListening() const { return m_receiver->isListening(); }
+
+    unsigned imageWidth() const { return m_width.load(); }
+    unsigned imageHeight() const { return m_height.load(); }
+    bool isRendering() const { return m_rendering.load(); }
+    // Main thread: the picture rectangle and the view's bounds.
+    void boundsDidChangeTo(const QRectF &textureFrame, const QRectF &displayFrame);
+    QRectF curTextureFrame() const { return m_view ? m_view->textureFrame() : QRectF(); }
+    QRectF curDisplayFrame() const { return m_displayFrame; }
+    void redraw();
+    void clearOpenGLContenxt();
+
+private:
+    ZQMPlayerOpenGLView *m_view;
+    std::atomic<MPlayerVideoRendererTarget *> m_target{nullptr};
+    std::atomic<unsigned> m_width{0};
+    std::atomic<unsigned> m_height{0};
+    std::atomic<bool> m_rendering{false};
+    bool m_starting = false;   // receiver thread only
+    QRectF m_displayFrame;
+    std::unique_ptr<KWFrameReceiver> m_receiver;
+};

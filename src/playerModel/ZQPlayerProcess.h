@@ -1,0 +1,55 @@
+#pragma once
+// One run of the player program (Contents/bin/ZARoruve) on a worker thread of its own.
+//
+// - The thread lives as long as the program: the program dies with the thread that spawned it
+//   (PR_SET_PDEATHSIG), so a program whose owner vanished never runs on.
+// - The run is registered with the player registry for its life, so a Stop of everything or the
+//   quit ends it, and only it.
+// - Output records and the end are handed to the context object's thread (queued), and only
+//   while the context lives.
+
+#include "platform/KWPlayerProtocol.h"
+#include "platform/KWProcessRunner.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class ZQPlayerProcess : public std::enable_shared_from_this<ZQPlayerProcess> {
+public:
+    using RecordHandler = std::function<void(const KWPlayerLine &)>;
+    using EndHandler = std::function<void()>;
+
+    // Starts the program with the arguments in the working folder (created when missing).
+    static std::shared_ptr<ZQPlayerProcess> launch(QObject *context, const QStringList &arguments,
+                                                   const QString &workingDirectory, RecordHandler onRecord,
+                                                   EndHandler onEnded);
+    ~ZQPlayerProcess();   // kills a program that still runs and waits for its thread
+
+    bool isFinished() const;
+    // Writes a command; dropped when the program is gone.
+    bool write(const QByteArray &command);
+    void terminate() { m_runner.stop(); }   // SIGTERM; the wrapper passes it on
+    void kill() { m_runner.killNow(); }
+    qint64 pid() const { return m_runner.pid(); }
+    QString workingDirectory() const { return m_workingDirectory; }
+    // Waits (bounded) until the program has ended. False when it outlived the wait.
+    bool waitFinished(int ms);
+
+private:
+    ZQPlayerProcess() = default;
+    void join();
+
+    KWProcessRunner m_runner;
+    std::thread m_thread;
+    QString m_workingDirectory;
+    int m_registryToken = 0;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_finished = false;
+};

@@ -1,0 +1,78 @@
+#include "Utilities/CIImage+BlackRegion.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A black frame with bright rows first..last (inclusive), in the given format.
+QImage letterbox(int width, int height, int first, int last, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, format);
+    image.fill(Qt::black);
+    for (int y = first; y <= last; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelColor(x, y, QColor(200, 200, 200));
+    return image;
+}
+
+TEST(BlackRegionTest, FramesGiveThePictureInsideTheirBars)
+{
+    struct Case {
+        const char *label;
+        QImage image;
+        QRect expected;
+    };
+    // A logo crossing only 5 of the 25 sample rows at the left (rows 0, 12, 24, 36, 48).
+    QImage logo = letterbox(400, 300, 38, 261);
+    for (int y = 0; y <= 48; ++y)
+        for (int x = 20; x < 60; ++x)
+            logo.setPixelColor(x, y, Qt::white);
+    // Pillarbox: columns 50..349 bright.
+    QImage pillar(400, 300, QImage::Format_RGB32);
+    pillar.fill(Qt::black);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 50; x < 350; ++x)
+            pillar.setPixelColor(x, y, QColor(120, 130, 140));
+    const std::vector<Case> cases = {
+        {"letterbox rows 38..261", letterbox(400, 300, 38, 261), QRect(0, 38, 400, 225)},
+        {"logo on 5 lines", logo, QRect(0, 38, 400, 225)},
+        {"pillarbox: L is the last dark column", pillar, QRect(49, 0, 301, 300)},
+        {"uniformly black", letterbox(400, 300, 1, 0), QRect(0, 0, 400, 300)},
+        {"too small to sample", letterbox(25, 25, 5, 19), QRect(0, 0, 25, 25)},
+        // 3 bytes a pixel, 401 wide: every row is padded to a multiple of 4 bytes.
+        {"padded rows", letterbox(401, 300, 38, 261, QImage::Format_RGB888), QRect(0, 38, 401, 225)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (std::string(c.label) == "padded rows") {
+            ASSERT_NE(c.image.bytesPerLine(), c.image.width() * 3);
+        }
+        EXPECT_EQ(extentByDividingBlackRegion(c.image), c.expected);
+    }
+    EXPECT_EQ(dividingLengthVertical(letterbox(400, 300, 38, 261), true), 37);
+    EXPECT_EQ(dividingLengthVertical(letterbox(400, 300, 38, 261), false), 262);
+}
+
+TEST(BlackRegionTest, NoiseUpToTenKeepsWalkingAStepOfElevenEndsIt)
+{
+    for (const int step : {10, 11}) {
+        SCOPED_TRACE(step);
+        // Grey-level units: one byte of an 8-bit grey image is the whole brightness.
+        QImage image(100, 100, QImage::Format_Grayscale8);
+        image.fill(0);
+        for (int x = 0; x < 100; ++x)
+            image.scanLine(20)[x] = uchar(step);   // one raised row inside the top bar
+        for (int y = 50; y < 100; ++y)
+            std::fill(image.scanLine(y), image.scanLine(y) + 100, uchar(220));
+        EXPECT_EQ(dividingLengthVertical(image, true), step == 10 ? 49 : 19);
+    }
+}
+
+TEST(BlackRegionTest, GroupsKeepSampleOrderAndSkipNegatives)
+{
+    EXPECT_EQ(groupSamplePositions({3, -1, 5, 3, 5, 5, -1}), (QList<QList<int>>{{3, 3}, {5, 5, 5}}));
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+#pragma once
+// Running the player program (Contents/bin/ZARoruve) in tests: clips made on the spot, a frame
+// receiver that records what arrives, and /proc walks to find the player processes.
+
+#include "platform/KWBundle.h"
+#include "platform/KWFrameReceiver.h"
+#include "platform/KWFrameTransport.h"
+#include "platform/KWPlayerProtocol.h"
+#include "platform/KWProcessRunner.h"
+#include "support/TestSupport.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace velmora::test {
+
+// Makes a clip with ffmpeg once per test process (in the isolated home). The luma of frame N is
+// 16 + 2 N plus a ramp of 0..7 along x; chroma varies along x and y.
+inline QString makeNumberedClip(const QString &name, const QString &size, double seconds,
+                                const QStringList &extra = {})
+{
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    const QString folder = homeDir() + QStringLiteral("/clips");
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name;
+    if (QFile::exists(path))
+        return path;
+    const QString source =
+        QStringLiteral("color=c=black:s=%1:r=25:d=%2,format=yuv420p,geq=lum='16+2*N+mod(X,8)':cb='64+X/2':cr='64+Y/2'")
+            .arg(size)
+            .arg(seconds);
+    QStringList arguments{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source};
+    arguments << (extra.isEmpty() ? QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"}
+                                  : extra);
+    arguments << path;
+    KWProcessRunner runner;
+    const KWProcessResult result = runner.run(QStringLiteral("ffmpeg"), arguments, {});
+    EXPECT_TRUE(result.succeeded()) << result.description().toStdString();
+    return path;
+}
+
+inline QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// ffmpeg's decode of a clip, frame after frame.
+inline QByteArray ffmpegDecode(const QString &clip, const QString &pixelFormat)
+{
+    KWProcessRunner runner;
+    KWProcessRunner::Options options;
+    options.captureStdout = true;
+    const KWProcessResult result = runner.run(
+        QStringLiteral("ffmpeg"),
+        {"-nostdin", "-loglevel", "error", "-i", clip, "-f", "rawvideo", "-pix_fmt", pixelFormat, "-"}, options);
+    EXPECT_TRUE(result.succeeded());
+    return result.capturedStdout;
+}
+
+// Everything a receiver sees.
+class FrameRecorder {
+public:
+    struct Frame {
+        int width = 0, height = 0;
+        uint32_t format = 0;
+        int number = -1;   // from the luma
+        std::vector<uint8_t> packed;   // kept for the first frames only
+        TestClock::time_point when;
+    };
+
+    explicit FrameRecorder(const QString &name, int keepFrames = 0)
+        : m_keep(keepFrames)
+    {
+        KWFrameReceiver::Callbacks callbacks;
+        callbacks.started = [this](int w, int h, int) {
+            std::lock_guard lock(m_mutex);
+            m_starts.push_back({w, h});
+        };
+        callbacks.frame = [this](const uint8_t *packed, int w, int h, uint32_t format) {
+            Frame frame;
+            frame.width = w;
+            frame.height = h;
+            frame.format = format;
+            frame.when = TestClock::now();
+            // The mean luma of the first row gives the frame number (ramp mean 3.5).
+            const int yOffset = format == kKWPixelFormat2VUY ? 1 : 0;
+            double sum = 0;
+            for (int x = 0; x < w; ++x)
+                sum += packed[size_t(x) * 2 + yOffset];
+            frame.number = int((sum / w - 19.5) / 2 + 0.5);
+            std::lock_guard lock(m_mutex);
+            if (int(m_frames.size()) < m_keep)
+                frame.packed.assign(packed, packed + size_t(w) * h * 2);
+            m_frames.push_back(std::move(frame));
+        };
+        callbacks.stopped = [this] {
+            std::lock_guard lock(m_mutex);
+            ++m_stops;
+        };
+        receiver = std::make_unique<KWFrameReceiver>(name, std::move(callbacks));
+    }
+
+    size_t frameCount() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frames.size();
+    }
+    std::vector<Frame> frames() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frames;
+    }
+    std::vector<std::pair<int, int>> starts() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_starts;
+    }
+    int stops() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stops;
+    }
+
+    std::unique_ptr<KWFrameReceiver> receiver;
+
+private:
+    mutable std::mutex m_mutex;
+    int m_keep;
+    std::vector<Frame> m_frames;
+    std::vector<std::pair<int, int>> m_starts;
+    int m_stops = 0;
+};
+
+// The player program on a thread of its own, its status lines kept.
+class PlayerProcess {
+public:
+    ~PlayerProcess()
+    {
+        runner.killNow();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void start(const QStringList &arguments, const QString &workingDirectory = QString())
+    {
+        m_thread = std::thread([this, arguments, workingDirectory] {
+            KWProcessRunner::Options options;
+            options.stdinPipe = true;
+            options.workingDirectory = workingDirectory;
+            options.environment = {QStringLiteral("VELMORA_PLAYER_AUDIO_OUT=null")};
+            options.onStdoutLine = [this](const QByteArray &line) {
+                std::lock_guard lock(m_mutex);
+                for (const KWPlayerLine &record : KWParsePlayerOutput(line))
+                    m_records.push_back({record, TestClock::now()});
+            };
+            result = runner.run(KWBundleBinPath(QStringLiteral("ZARoruve")), arguments, options);
+            m_done = true;
+        });
+        ASSERT_TRUE(waitFor([this] { return runner.pid() > 0 || m_done; }));
+    }
+
+    bool send(const QByteArray &command) { return runner.writeToStdin(command); }
+    bool done() const { return m_done; }
+    bool waitDone(int ms = 10000) { return waitFor([this] { return m_done.load(); }, ms); }
+
+    struct Timed {
+        KWPlayerLine record;
+        TestClock::time_point when;
+    };
+    std::vector<Timed> records() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_records;
+    }
+    // Records of a kind seen so far.
+    int count(KWPlayerLine::Kind kind) const
+    {
+        int n = 0;
+        for (const Timed &t : records())
+            n += t.record.kind == kind;
+        return n;
+    }
+
+    KWProcessRunner runner;
+    KWProcessResult result;
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    mutable std::mutex m_mutex;
+    std::vector<Timed> m_records;
+};
+
+// The child processes of a process, from /proc.
+inline std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const pid_t pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toInt() == parent && fields.at(0) != "Z")
+            children.push_back(pid);
+    }
+    return children;
+}
+
+// A process that exists and is not a zombie.
+inline bool processAlive(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) != "Z";
+}
+
+inline QStringList playerArguments(const QString &clip, const QString &bufferName, const QStringList &more = {})
+{
+    return QStringList{clip, "-identify", "-slave", "-nosound", "-osdlevel", "0", "-vo",
+                       QStringLiteral("corevideo:buffer_name=\"%1\"").arg(bufferName)}
+        + more;
+}
+
+} // namespace velmora::test

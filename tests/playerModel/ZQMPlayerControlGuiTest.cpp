@@ -1,0 +1,297 @@
+// The main preview: picture geometry, the full-screen bar, and the control driving the real
+// player program on generated clips.
+
+#include "PlayerTestSupport.h"
+
+#include "model/KWFileNode.h"
+#include "playerModel/ZQMPlayerProcessControl.h"
+#include "platform/KWNotificationCenter.h"
+#include "platform/KWPlayerProcessRegistry.h"
+#include "platform/KWUserDefaults.h"
+#include "settings/KWAppSetting.h"
+#include "settings/KWSetting.h"
+#include "mainwindow/KWAnimation.h"
+#include "CustomerTable/ZQSlider.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+using namespace velmora::test;
+
+namespace {
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(100);
+    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+TEST(ZQMPlayerGeometryGuiTest, PicturesFitTheirViews)
+{
+    struct {
+        const char *label;
+        QSizeF frame, aspect, view;
+        QRectF expected;
+    } cases[] = {
+        {"16:9 DVD frame letterboxed", {720, 480}, {16, 9}, {400, 300}, {0, 37.5, 400, 225}},
+        {"4:3 file fills a 4:3 view (ties fill the height)", {640, 480}, {-1, -1}, {400, 300}, {0, 0, 400, 300}},
+        {"4:3 file pillarboxed in a wide view", {640, 480}, {-1, -1}, {400, 150}, {100, 0, 200, 150}},
+        {"empty view counts as ratio 1", {640, 480}, {-1, -1}, {0, 0}, {-320, 0, 640, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QSizeF display = KWDisplaySize(c.frame.width(), c.frame.height(), c.aspect);
+        EXPECT_EQ(KWFitPictureRect(display.width(), display.height(), c.view), c.expected);
+    }
+    EXPECT_NEAR(KWDisplaySize(720, 480, {16, 9}).width(), 853.33, 0.01);
+}
+
+// Records what the view asks of its delegate.
+class RecordingDelegate : public ZQMPlayerViewDelegate {
+public:
+    double fullScreenModeRequestVideoDuration() override { return 90; }
+    double fullScreenModeRequestVideoVolume() override { return 50; }
+    double fullScreenModeRequestVideoCurrentPlaybackTime() override { return 12; }
+    void fullScreenModeRequestPauseOrContinue(QWidget *) override { calls << "pause"; }
+    void fullScreenModeRequestSeekToDuration(QWidget *, double s) override { calls << QStringLiteral("seek %1").arg(s); }
+    void fullScreenModeRequestLouderVolume(QWidget *) override { calls << "louder"; }
+    void fullScreenModeRequestLowerVolume(QWidget *) override { calls << "lower"; }
+    void fullScreenModeRequestSetVolumeTo(QWidget *, float v) override { calls << QStringLiteral("volume %1").arg(v); }
+    void fullScreenModeRequestExite(QWidget *) override { calls << "exit"; }
+    void fullScreenModeWillShowControlBar() override { calls << "show bar"; }
+    void fullScreenModeDidHiddenControlBar() override { calls << "hide bar"; }
+    QStringList calls;
+};
+
+TEST(ZQMPlayerGeometryGuiTest, BarTicksKeysAndEscape)
+{
+    KWSetAnimationTimeScale(0);
+    RecordingDelegate delegate;
+    ZQMPlayerView view;
+    view.setTickIntervalMs(3600 * 1000);   // the test ticks by hand
+    view.resize(400, 300);
+    view.setDelegate(&delegate);
+    view.mouseMoved();
+    ASSERT_TRUE(view.controlBar());
+    EXPECT_EQ(view.controlBar()->geometry(), QRect(0, 285, 400, 15));
+    EXPECT_EQ(view.controlBar()->durationSlider()->maxValue(), 90);
+    EXPECT_EQ(view.controlBar()->durationSlider()->value(), 12);
+    EXPECT_EQ(view.controlBar()->durationSlider()->geometry(), QRect(50, 0, 300, 15));
+    EXPECT_EQ(view.timeMark(), 6);
+    // Quick moves keep the bar up: 6 -> 7 -> 6.
+    view.mouseMoved();
+    EXPECT_EQ(view.timeMark(), 7);
+    view.mouseMoved();
+    EXPECT_EQ(view.timeMark(), 6);
+    // At rest the mark falls a step a tick; the bar fades at 0 and goes, cursor hidden, a tick later.
+    for (int mark = 5; mark >= 0; --mark) {
+        view.timerStep();
+        EXPECT_EQ(view.timeMark(), mark);
+        ASSERT_TRUE(view.controlBar());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.controlBar()->alpha() == 0; }));
+    view.timerStep();
+    EXPECT_FALSE(view.controlBar());
+    EXPECT_TRUE(view.isCursorHidden());
+    EXPECT_EQ(view.timeMark(), 0);
+
+    // Keys: space, arrows, and escape drops a visible bar before asking to leave.
+    view.mouseMoved();
+    delegate.calls.clear();
+    for (const int key : {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_A, Qt::Key_Escape})
+        QTest::keyClick(&view, Qt::Key(key));
+    EXPECT_EQ(delegate.calls, (QStringList{"pause", "lower", "louder", "hide bar", "exit"}));
+    EXPECT_FALSE(view.controlBar());
+    EXPECT_FALSE(view.isCursorHidden());
+    KWSetAnimationTimeScale(1);
+}
+
+class ZQMPlayerControlGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clip = makeNumberedClip(QStringLiteral("numbered.mp4"), QStringLiteral("160x120"), 3);
+        snapshots = homeDir() + QStringLiteral("/Pictures/new snapshots");
+        QDir(snapshots).removeRecursively();
+        KWSetting::shareSetting()->appSetting()->setSnapshotDirectory(snapshots);
+        for (const QString &name : {kZQMPlayerControlPlaybackWillStart, kZQMPlayerControlPlaybackDidStart,
+                                    kZQMPlayerControlPlaybackStatusChanged, kZQMPlayerControlPlaybackDurationAvailable,
+                                    kZQMPlayerControlPlaybackDidEnd, kZQMPlayerControlDidVolumeChanged,
+                                    kZQMPlayerControlWillExitFullScreenMode})
+            KWNotificationCenter::defaultCenter().addObserver(this, name, [this](const KWNotification &n) {
+                posted << n.name.section(QLatin1Char(' '), 0, 0).remove(QStringLiteral("ZQMPlayerControl"));
+            });
+        host.resize(480, 360);
+        host.show();
+    }
+    void TearDown() override { KWNotificationCenter::defaultCenter().removeObserver(this); }
+
+    std::shared_ptr<KWFileNode> fileItem(const QString &path)
+    {
+        auto item = KWFileNode::fileNodeWithFile(path);
+        EXPECT_TRUE(item);
+        return item;
+    }
+
+    QString clip;
+    QString snapshots;
+    QStringList posted;
+    QWidget host;
+};
+
+TEST_F(ZQMPlayerControlGuiTest, PlaysPausesSnapsAndEnds)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    ZQMPlayerProcessControl control;
+    control.playbackView()->setParent(&host);
+    control.adjust(QRect(40, 30, 400, 300));
+    const auto item = fileItem(clip);
+    control.startPlaybackWithNode(item);
+    EXPECT_TRUE(control.isPlayerBegin());
+    EXPECT_EQ(control.status(), 1);
+    EXPECT_TRUE(item->isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted() && !control.openGLView()->frame().isNull(); }));
+    control.playbackView()->show();
+    // A 4:3 picture fills the 4:3 preview.
+    EXPECT_EQ(control.openGLView()->textureFrame(), QRectF(0, 0, 400, 300));
+    EXPECT_EQ(control.openGLView()->frame().size(), QSize(160, 120));
+    // The snapshot folder did not exist: it was made for the player to start in.
+    EXPECT_EQ(control.snapshotSavePath(), snapshots);
+    saveScreenshot(&host, QStringLiteral("preview-4x3"));
+
+    control.getSnapshotAtCurrentTime();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(snapshots).entryList({"shot*.png"}, QDir::Files).isEmpty(); }));
+    control.pauseOrContinue();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.status() == 2; }));
+    control.pauseOrContinue();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.status() == 1; }));
+
+    // The duration from the player's identify lines, announced after a short delay.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("PlaybackDurationAvailable"); }));
+    EXPECT_DOUBLE_EQ(control.videoDuration(), 3.0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("PlaybackDidEnd"); }, 15000));
+    EXPECT_EQ(control.status(), 0);
+    EXPECT_FALSE(item->isPlaying());
+    QStringList order = posted;
+    order.removeAll("PlaybackDurationAvailable");
+    order.removeDuplicates();
+    // The start line and the first frame race; the rest comes in order.
+    EXPECT_TRUE(order.removeOne("PlaybackWillStart"));
+    EXPECT_EQ(order, (QStringList{"PlaybackDidStart", "PlaybackStatusChanged", "PlaybackDidEnd"}));
+    EXPECT_EQ(KWPlayerProcessRegistry::shared().count(), 0);
+    // Volume steps reach nobody now, but still announce the change.
+    control.louderSpeaker();
+    EXPECT_EQ(control.currentMPlayerVolume(), 100);
+    EXPECT_TRUE(posted.contains("DidVolumeChanged"));
+}
+
+TEST_F(ZQMPlayerControlGuiTest, AppendThenStopPlaysTheNextItem)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    ZQMPlayerProcessControl control;
+    control.playbackView()->setParent(&host);
+    control.adjust(QRect(0, 0, 320, 240));
+    const auto first = fileItem(clip);
+    const QString second = homeDir() + QStringLiteral("/clips/second.mp4");
+    QFile::remove(second);
+    ASSERT_TRUE(QFile::copy(clip, second));
+    const auto next = fileItem(second);
+    control.startPlaybackWithNode(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted(); }));
+    const qint64 firstPid = control.playerPid();
+    control.appendPlaybackItem(next);
+    control.stopPlay();
+    EXPECT_FALSE(control.isPlayerBegin());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() != 0 && control.playerPid() != firstPid; }));
+    EXPECT_TRUE(next->isPlaying());
+    EXPECT_FALSE(first->isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted(); }));
+    control.stopPlay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() == 0; }));
+}
+
+TEST_F(ZQMPlayerControlGuiTest, FullScreenAndBackWithTheBar)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    KWSetAnimationTimeScale(0);
+    ZQMPlayerProcessControl control;
+    control.playbackView()->setParent(&host);
+    const QRect preview(40, 30, 400, 300);
+    control.adjust(preview);
+    control.startPlaybackWithParams({clip, "-identify", "-slave", "-nosound", "-loop", "0"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted() && !control.openGLView()->frame().isNull(); }));
+    control.playbackVideoInFullScreenMode();
+    EXPECT_EQ(control.playbackMode(), ZQMPlayerControl::kPlaybackModeFullScreen);
+    QWidget *window = control.playbackView()->window();
+    EXPECT_NE(window, &host);
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    auto *view = static_cast<ZQMPlayerView *>(control.playbackView());
+    view->setTickIntervalMs(3600 * 1000);
+    view->mouseMoved();
+    ASSERT_TRUE(view->controlBar());
+    // The picture rises above the bar.
+    const QSize screen = window->size();
+    EXPECT_EQ(control.openGLView()->height(), screen.height() - ZQMPlayerControlBar::kHeight);
+    saveScreenshot(window, QStringLiteral("full-screen-with-bar"));
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(control.playbackMode(), ZQMPlayerControl::kPlaybackModeWindow);
+    EXPECT_EQ(control.playbackView()->window(), &host);
+    EXPECT_EQ(control.playbackView()->geometry(), preview);
+    EXPECT_FALSE(view->controlBar());
+    EXPECT_TRUE(posted.contains("WillExitFullScreenMode"));
+    KWSetAnimationTimeScale(1);
+}
+
+TEST_F(ZQMPlayerControlGuiTest, NoPlayerOutlivesTheControl)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    std::vector<pid_t> players;
+    {
+        ZQMPlayerProcessControl control;
+        control.playbackView()->setParent(&host);
+        control.adjust(QRect(0, 0, 320, 240));
+        control.startPlaybackWithNode(fileItem(clip));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted(); }));
+        control.pauseOrContinue();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control.status() == 2; }));
+        const pid_t wrapper = pid_t(control.playerPid());
+        players = childrenOf(wrapper);
+        players.push_back(wrapper);
+        ASSERT_EQ(players.size(), 2u);
+    }
+    QTest::qWait(1000);
+    for (pid_t pid : players)
+        EXPECT_FALSE(processAlive(pid)) << pid;
+}
+
+// A file whose video is "2vuy" is asked for in that byte order; others in 'yuvs'.
+TEST_F(ZQMPlayerControlGuiTest, TwoVuyFileGetsItsByteOrder)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    const QString twoVuy = makeNumberedClip(QStringLiteral("2vuy.mov"), QStringLiteral("64x48"), 1,
+                                            {"-c:v", "rawvideo", "-pix_fmt", "uyvy422", "-vtag", "2vuy"});
+    ZQMPlayerProcessControl control;
+    control.playbackView()->setParent(&host);
+    control.adjust(QRect(0, 0, 320, 240));
+    for (const auto &[path, format] : {std::pair{twoVuy, kKWPixelFormat2VUY}, std::pair{clip, kKWPixelFormatYUVS}}) {
+        control.startPlaybackWithNode(fileItem(path));
+        ASSERT_TRUE(control.renderer());
+        EXPECT_EQ(control.renderer()->pixFormat(), format) << path.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !control.openGLView()->frame().isNull(); }));
+        // The first frame's top-left pixel: luma 16, Cb and Cr 64, a dark green. In the wrong
+        // byte order luma and chroma trade places and the pixel turns grey-blue.
+        const QRgb pixel = control.openGLView()->frame().pixel(0, 0);
+        EXPECT_NEAR(qGreen(pixel), 77, 12);
+        EXPECT_LE(qRed(pixel), 12);
+        EXPECT_LE(qBlue(pixel), 12);
+        control.stopPlay();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() == 0; }));
+        control.openGLView()->clearFrame();
+    }
+}
+
+} // namespace
