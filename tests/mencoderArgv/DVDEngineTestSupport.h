@@ -1,7 +1,7 @@
 #pragma once
 // Running DVD builder vectors on the real engines and reading the results: the generated PAL disc
 // read as the DVD source sheet reads it, one pass through the encoder core, and ffprobe, ffmpeg's
-// loudness and tone figures, and a frame's pixels of the output.
+// loudness and tone figures, and a frame of the output.
 //
 // PAL title 1: 6 s, 720x576 16:9, AC-3 "en" 440 Hz and "fr" 660 Hz, a forced yellow subpicture
 // (240x48 at 240,480) from 0.5 s to 4 s. Title 2: 3 s, 352x288 4:3, mono MPEG audio.
@@ -141,25 +141,6 @@ inline QImage frameAt(const QString &path, double seconds)
          QStringLiteral("-f"), QStringLiteral("image2pipe"), QStringLiteral("-vcodec"), QStringLiteral("png"),
          QStringLiteral("-")});
     return QImage::fromData(png, "PNG");
-}
-
-// The share of pixels in the rectangle (fractions of the frame) that are close to the colour.
-inline double shareOfColour(const QImage &image, const QRectF &area, QColor colour, int tolerance = 60)
-{
-    if (image.isNull())
-        return 0;
-    const QRect rect(int(area.x() * image.width()), int(area.y() * image.height()), int(area.width() * image.width()),
-                     int(area.height() * image.height()));
-    int near = 0, all = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            ++all;
-            near += std::abs(c.red() - colour.red()) < tolerance && std::abs(c.green() - colour.green()) < tolerance
-                && std::abs(c.blue() - colour.blue()) < tolerance;
-        }
-    }
-    return all ? double(near) / all : 0;
 }
 
 } // namespace velmora::test
