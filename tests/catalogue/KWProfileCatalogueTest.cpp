@@ -592,6 +592,25 @@ TEST(KWProfileCatalogueTest, EveryOfferedValueIsOneTheEnginesAccept)
     }
 }
 
+TEST(KWProfileCatalogueTest, OnlyTheMPEG4RoadsOfferTwoPasses)
+{
+    // Only the MPEG-4 builders (and their transport-stream twin) read the two-pass fields; any
+    // other profile offering two passes would run the same vector twice.
+    const QStringList twoPassRoads{QStringLiteral("MPEG-4, muxer chosen by the suffix"), QStringLiteral("MPEG-4, muxer \"psp\""),
+                                   QStringLiteral("Transport streams/MPEG-4")};
+    int offering = 0;
+    for (const auto &[file, profile] : shipped(kZQProfileTypeDVD).profiles) {
+        const KWDVDArgvAssemblerRow *row = dvdRow(profile->argvAssembler());
+        ASSERT_TRUE(row) << file.toStdString();
+        const bool mpeg4Road = twoPassRoads.contains(QString::fromLatin1(row->road));
+        EXPECT_TRUE(!profile->isTwoPassEncode() || mpeg4Road) << file.toStdString() << " (" << row->road << ")";
+        offering += profile->isTwoPassEncode();
+    }
+    EXPECT_GT(offering, 0);
+    for (const auto &[file, profile] : shipped(kZQProfileTypeVideo).profiles)
+        EXPECT_FALSE(profile->isTwoPassEncode()) << file.toStdString();
+}
+
 TEST(KWProfileCatalogueTest, DVDAVIProfilesOfferSixChannelsOnlyWhenTheTrackIsAlwaysCopied)
 {
     // "-channels 6" is fine for a copied track but mp3lame cannot encode six channels: a profile

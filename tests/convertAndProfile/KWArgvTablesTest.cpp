@@ -241,15 +241,15 @@ TEST_F(KWArgvTablesTest, ARegisteredBuilderTakesOverItsRowsByEntryFunction)
 {
     static const KWArgvBuilderBinding bindings[] = {
         {"DVD_To_PCGen_MPEG2_AC3Copy_With_MEncoder", fakeBuilder},
-        {"DVD_to_MSXbox_MPEG4_With_Mencoder", otherFakeBuilder},
+        {"DVD_To_Music_AAC_With_MEncoder", otherFakeBuilder},
     };
     const KWArgvAssembler pending = KWFindArgvAssembler("DVD_To_PCGen_MPEG_MPEG2_With_MEncoder");
     KWSetArgvBuilderBindingsForTesting(bindings);
 
     // Row 226 is bound through its entry function, not its own name.
     EXPECT_EQ(KWFindArgvAssembler("DVD_To_PCGen_MPEG_MPEG2_With_MEncoder"), &fakeBuilder);
-    EXPECT_EQ(KWFindArgvAssembler("DVD_to_MSXbox_MPEG4_With_Mencoder"), &otherFakeBuilder);
-    EXPECT_EQ(KWResolveDVDArgvAssemblerRow(dvdRow(265)), &otherFakeBuilder);
+    EXPECT_EQ(KWFindArgvAssembler("DVD_To_Music_AAC_With_MEncoder"), &otherFakeBuilder);
+    EXPECT_EQ(KWResolveDVDArgvAssemblerRow(dvdRow(44)), &otherFakeBuilder);
     EXPECT_TRUE(KWCheckArgvAssemblerTables().isEmpty()) << KWCheckArgvAssemblerTables().join(u'\n').toStdString();
 
     // The builder gets the title index and its own copy of the options.
@@ -304,6 +304,9 @@ TEST_F(KWArgvTablesTest, GeneratorRefusesBrokenData)
         {"an empty field", header + "1\tA\t\t-\tplain\tA\tB\n", false},
         {"a name that is no identifier", header + "1\tA B\tr\t-\tplain\tA\tB\n", false},
         {"an unknown kind", header + "1\tA\tr\t-\tfancy\tA\tB\n", false},
+        {"a dispatcher that is no identifier", header + "1\tA\tr\tx y\tplain\tA\tB\n", false},
+        {"a codec picker's builder with no picker on the way", header + "1\tA\tr\t-\tplain\tA\tDIVX->B | XVID->C | else none\n", false},
+        {"a picker entry with a plain builder", header + "1\tA\tr\titself (AVI codec picker)\tplain\tA\tB\n", false},
         {"another header", "row\tname\n" + row1, false},
         {"no rows", header, false},
     };
@@ -326,6 +329,35 @@ TEST_F(KWArgvTablesTest, GeneratorRefusesBrokenData)
             EXPECT_EQ(readFile(output).count("KWPendingDVDArgvAssembler<0>"), 2) << readFile(output).toStdString();
         }
     }
+}
+
+TEST_F(KWArgvTablesTest, GeneratorWritesEachRoadsEntriesAndBindings)
+{
+    const QString tool = QStringLiteral(VELMORA_TEST_BUNDLE_DIR "/../src/gen_dvd_table");
+    const QString folder = makeTempDir();
+    const QString input = writeFile(folder + QStringLiteral("/table.tsv"),
+        "row\tname\troad\tvia\tkind\tentry_function\tbuilder\n"
+        "1\tA\tH.264, muxer \"psp\"\tDispatch\tplain\tA\tShim\n"
+        "2\tB\tH.264, muxer \"psp\"\t-\tasserting\tB_Entry\tShim\n"
+        "3\tP\tAVI\titself (AVI codec picker)\tasserting\tP\tDIVX->X | XVID->Y | else none\n"
+        "4\tQ\tAVI\t-\tplain\tQ\tX\n"
+        "5\tA\tH.264, muxer \"psp\"\tDispatch\tplain\tA\tShim\n");
+    QProcess process;
+    process.start(tool, {input, folder + QStringLiteral("/table.cpp"), folder, QStringLiteral("--hand-written"),
+                         QStringLiteral("Q")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QString h264 = QString::fromUtf8(readFile(folder + QStringLiteral("/KWDVDArgvRoadH264MuxerPsp.cpp")));
+    const QString avi = QString::fromUtf8(readFile(folder + QStringLiteral("/KWDVDArgvRoadAVI.cpp")));
+    // A repeated row is one entry; a plain entry forwards to its dispatcher, an asserting one to
+    // its builder after refusing a missing item; a picker entry picks; a hand-written one is left out.
+    EXPECT_EQ(h264.count(QLatin1String("KWArgument *A(")), 1);
+    EXPECT_TRUE(h264.contains(QLatin1String("    return Dispatch(item, titleIndex, options);")));
+    EXPECT_TRUE(h264.contains(QLatin1String("return KWDVDArgvMissingItem(\"B_Entry\");\n    return Shim(item, titleIndex, options);")));
+    EXPECT_TRUE(h264.contains(QLatin1String("kKWDVDArgvRoadH264MuxerPspBuilders(kBindings)")));
+    EXPECT_TRUE(avi.contains(QLatin1String("return KWDVDArgvMissingItem(\"P\");\n    return KWDVDPickAVIBuilder(\"P\", item, titleIndex, options);")));
+    EXPECT_FALSE(avi.contains(QLatin1String("KW_ARGV_BUILDER(Q)")));
+    EXPECT_TRUE(avi.contains(QLatin1String("KW_ARGV_BUILDER(P)")));
 }
 
 class KWProfileAssemblerCheckTest : public KWArgvTablesTest {

@@ -1,0 +1,211 @@
+// The DVD builders of each family through the encoder core (the vector as the builder writes it,
+// planned and run by the core) against the same planned mencoder and ffmpeg commands run directly,
+// on a generated 20 s PAL title. Prints per family the medians, their ratio and the encoding speed
+// in seconds of title per second.
+//
+// usage: bench_dvd_builders [rounds] [seconds of title]
+
+#include "KWBenchSupport.h"
+
+#include "Utilities/Utilities.h"
+#include "convertAndProfile/KWProfileManager.h"
+#include "convertAndProfile/ZQProfileParser.h"
+#include "convertAndProfile/encoder/KWMEncoder.h"
+#include "convertAndProfile/encoder/KWMEncoderCommand.h"
+#include "convertAndProfile/encoder/KWQBVideoCore.h"
+#include "model/KWDVDNode.h"
+#include "model/KWDVDUtility.h"
+#include "model/ZQDVDInfoCapture.h"
+#include "model/ZQDVDSourceInfo.h"
+#include "platform/KWDVDStructure.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace velmora::bench;
+
+namespace {
+
+constexpr int kDefaultRounds = 5;
+constexpr int kDefaultTitleSeconds = 20;
+constexpr double kOverheadTarget = 1.03;
+
+// One row per family.
+const char *const kRows[] = {
+    "DVD_To_Video_Other_AVI_DIVX_With_MEncoder",   // AVI, DivX
+    "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder",    // AVI, Xvid (the shipped codec)
+    "DVD_To_MacGen_MP4_H264_With_MEncoder",        // H.264
+    "DVD_To_PCGen_AVC_With_MEncoder",              // AVC
+    "DVD_To_Video_Youtube_FLV_With_MEncoder",      // FLV
+    "DVD_To_MacGen_MP4_MPEG4_With_MEncoder",       // MPEG-4
+};
+
+void dropLine(const char *) {}
+
+std::shared_ptr<KWProfile> firstShippedProfile(const char *row)
+{
+    const QString folder = KWProfileManager::profileFolderOfType(kZQProfileTypeDVD);
+    for (const QString &file : QDir(folder).entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name)) {
+        auto profile = KWProfile::parserFromContentOfFile(folder + QLatin1Char('/') + file);
+        if (profile && profile->argvAssembler() == QLatin1String(row))
+            return profile;
+    }
+    return nullptr;
+}
+
+// A one-title PAL disc: test picture and a tone, AC-3 audio.
+bool makeDisc(const QString &ffmpeg, const QString &folder, int seconds)
+{
+    const QString title = folder + QStringLiteral("/title.mpg");
+    const QList<QByteArray> encode = {
+        QFile::encodeName(ffmpeg), "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+        "testsrc2=size=720x576:rate=25:duration=" + QByteArray::number(seconds), "-f", "lavfi", "-i",
+        "sine=frequency=440:duration=" + QByteArray::number(seconds), "-target", "pal-dvd", "-aspect", "16:9",
+        "-b:v", "3000k", "-c:a", "ac3", "-b:a", "192k", "-ac", "2", QFile::encodeName(title)};
+    if (!runQuietly(encode))
+        return false;
+    const QString xml = folder + QStringLiteral("/dvd.xml");
+    QFile file(xml);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("<dvdauthor><vmgm/><titleset><titles><video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
+               "<audio lang=\"en\"/><pgc><vob file=\"" + QFile::encodeName(title) + "\"/></pgc></titles></titleset>"
+               "</dvdauthor>\n");
+    file.close();
+    qputenv("VIDEO_FORMAT", "PAL");
+    return runQuietly({"dvdauthor", "-o", QFile::encodeName(folder + QStringLiteral("/disc")), "-x", QFile::encodeName(xml)});
+}
+
+std::optional<KWMEncoderTitleInfo> titleInfo(const QByteArray &device, int title)
+{
+    const std::optional<KWDVDStructure> structure = KWReadDVDStructure(QFile::decodeName(device));
+    if (!structure || title < 1 || title > int(structure->titles.size()))
+        return std::nullopt;
+    const KWDVDTitleStructure &found = structure->titles[title - 1];
+    KWMEncoderTitleInfo info;
+    info.lengthSeconds = found.hours * 3600.0 + found.minutes * 60.0 + found.seconds + found.frames / 25.0;
+    for (const KWDVDAudioStreamInfo &audio : found.audioStreams)
+        info.audioStreamIds.append(audio.streamId);
+    return info;
+}
+
+bool runThroughCore(KWArgument *argument)
+{
+    ZLog_SetCallBackFun(&dropLine);
+    const intptr_t result = QB_Encoder_Entry(argument->argc, argument->argv, argument->duration);
+    QB_Encoder_Clear();
+    return result == kQBEncoderSucceeded;
+}
+
+// The steps the core plans for the vector, run one after another.
+bool runPlanned(KWArgument *argument, const QString &workFolder)
+{
+    QList<QByteArray> words;
+    for (int i = 1; i < argument->argc; ++i)
+        words.append(QByteArray(argument->argv[i]));
+    KWMEncoderPlanContext context;
+    context.workFolder = workFolder;
+    context.titleInfo = titleInfo;
+    const KWMEncoderPlan plan = KWMEncoderMakePlan(words, argument->duration, context);
+    if (!plan.refusal.isNull())
+        return false;
+    for (const KWMEncoderStep &step : plan.steps) {
+        QList<QByteArray> command{step.program == KWMEncoderProgram::MEncoder ? QByteArray("mencoder")
+                                                                              : QByteArray("ffmpeg")};
+        command.append(step.arguments);
+        if (!runQuietly(command))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+    const int titleSeconds = argc > 2 ? std::max(2, std::atoi(argv[2])) : kDefaultTitleSeconds;
+
+    QTemporaryDir work;
+    if (!work.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(work.path() + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.path() + QStringLiteral("/config")));
+#ifdef VELMORA_BENCH_BUNDLE_DIR
+    setenv("VELMORA_BUNDLE_PATH", VELMORA_BENCH_BUNDLE_DIR, 0);
+#endif
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+
+    std::printf("making a %d s PAL title...\n", titleSeconds);
+    if (!makeDisc(QStringLiteral("ffmpeg"), work.path(), titleSeconds)) {
+        std::fprintf(stderr, "the disc could not be made (ffmpeg, dvdauthor)\n");
+        return 1;
+    }
+    const QString disc = work.path() + QStringLiteral("/disc");
+    const auto source = ZQDVDSourceInfo::sourceInfoWithPath(disc);
+    const std::optional<QVariantMap> data = ZQDVDUtilities::readDVDIFODevice(source->path(), source->devicePath());
+    if (!data) {
+        std::fprintf(stderr, "the disc could not be read\n");
+        return 1;
+    }
+
+    int failures = 0;
+    for (const char *row : kRows) {
+        const KWArgvAssembler entry = KWFindDVDArgvAssembler(row);
+        const std::shared_ptr<KWProfile> profile = firstShippedProfile(row);
+        auto node = KWDVDNode::dvdNodeWithDataSourceInfo(*data, source);
+        ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
+        if (!entry || !profile || node->titles().isEmpty()) {
+            std::fprintf(stderr, "%s: no entry, profile or title\n", row);
+            ++failures;
+            continue;
+        }
+        node->setProfile(profile);
+        std::vector<double> core, direct;
+        bool ok = true;
+        for (int round = 0; round <= rounds && ok; ++round) {
+            const QString folder = work.path() + QStringLiteral("/out%1").arg(round);
+            const QString planFolder = work.path() + QStringLiteral("/plan%1").arg(round);
+            QDir().mkpath(folder);
+            QDir().mkpath(planFolder);
+            KWConvertOptions options{};
+            options.threads = KWProcessorCount();
+            KWConvertOptionsSetOutputDir(&options, folder);
+            KWArgument *viaCore = entry(node.get(), 0, options);
+            KWArgument *viaPlan = entry(node.get(), 0, options);
+            if (!viaCore || !viaPlan) {
+                ok = false;
+            } else {
+                // Round 0 warms the caches; then alternate so that drift hits both alike.
+                const bool coreFirst = round % 2;
+                for (int step = 0; step < 2 && ok; ++step) {
+                    const bool throughCore = (step == 0) == coreFirst;
+                    const Clock::time_point start = Clock::now();
+                    ok = throughCore ? runThroughCore(viaCore) : runPlanned(viaPlan, planFolder);
+                    if (round > 0)
+                        (throughCore ? core : direct).push_back(secondsSince(start));
+                }
+            }
+            KWArgumentDestroy(viaCore);
+            KWArgumentDestroy(viaPlan);
+        }
+        if (!ok) {
+            std::fprintf(stderr, "%s: the conversion failed\n", row);
+            ++failures;
+            continue;
+        }
+        const double ratio = median(core) / median(direct);
+        std::printf("%-44s core %.3f s / direct %.3f s = ratio %.4f (target <= %.2f), %.1f s of title per s\n", row,
+                    median(core), median(direct), ratio, kOverheadTarget, titleSeconds / median(core));
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,24 @@
+// The Android brand dispatchers and the Android AVI codec picker.
+
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+H264.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+MPEG4.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgvRouting.h"
+
+KWArgument *DVD_To_Android_H264_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options)
+{
+    if (!item)
+        return KWDVDArgvMissingItem("DVD_To_Android_H264_With_MEncoder");
+    return DVD_To_H264_IPodOrMOV_With_MEncoder(item, titleIndex, options);
+}
+
+KWArgument *DVD_To_Android_MPEG4_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options)
+{
+    if (!item)
+        return KWDVDArgvMissingItem("DVD_To_Android_MPEG4_With_MEncoder");
+    return DVD_To_MPEG4_IPodOrMOV_With_MEncoder(item, titleIndex, options);
+}
+
+KWArgument *DVD_To_Android_AVI_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options)
+{
+    return KWDVDPickAVIBuilder("DVD_To_Android_AVI_With_MEncoder", item, titleIndex, options);
+}

@@ -1,0 +1,60 @@
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+MPEG4.h"
+
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+H264.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+Merge.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgvRoad.h"
+
+#include <cstring>
+
+KWArgument *_DVD_To_MPEG4_Default_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options,
+                                                const char *muxer)
+{
+    if (KWDVDIsMergedTitles(item))
+        return Merge_DVDTitle_To_MPEG4_Default_With_MEncoder(item, titleIndex, options);
+    KWDVDTitleRoad road("_DVD_To_MPEG4_Default_With_MEncoder", item, titleIndex, options);
+    if (!road.head())
+        return nullptr;
+    const bool twoPass = options.twoPass != 0;
+    road.source();
+    road.start();
+    road.append("-srate");
+    road.appendText(road.audioSampleRate());
+    road.append({"-of", "lavf", "-lavfopts"});
+    road.appendText(QStringLiteral("format=%1").arg(QLatin1String(muxer)));
+    road.append({"-oac", "lavc", "-ovc", "lavc", "-lavcopts"});
+    QString codec = QStringLiteral("aglobal=1:vglobal=1:vcodec=%1:level=3:vmax_b_frames=0:autoaspect:acodec=libfaac:"
+                                   "vbitrate=%2:abitrate=%3:threads=%4")
+                        .arg(road.videoCodec(), road.videoBitrate(), road.audioBitrate())
+                        .arg(options.threads);
+    if (twoPass)
+        codec += QStringLiteral(":vpass=%1").arg(options.passIndex + 1);
+    road.appendText(codec);
+    if (twoPass) {
+        road.append("-passlogfile");
+        road.appendText(QString::fromUtf8(options.passLogFile, qsizetype(strnlen(options.passLogFile, MaxCharLength))));
+    }
+    road.append("-channels");
+    road.appendText(road.audioChannels());
+    road.aspect();
+    road.videoFilter();
+    road.tags();
+    road.frameRate();
+    road.audioTrack();
+    road.subtitles();
+    road.output(twoPass && options.passIndex == 0);
+    road.append("-af");
+    road.appendText(road.volumeFilter());
+    road.endPosition();
+    road.safeMode();
+    return road.finish();
+}
+
+KWArgument *DVD_To_MPEG4_IPodOrMOV_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options)
+{
+    return _DVD_To_MPEG4_Default_With_MEncoder(item, titleIndex, options, KWDVDIPodOrMOVMuxer(item));
+}
+
+KWArgument *DVD_To_MPEG4_PSP_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options)
+{
+    return _DVD_To_MPEG4_Default_With_MEncoder(item, titleIndex, options, "psp");
+}

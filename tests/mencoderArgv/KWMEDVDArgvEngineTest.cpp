@@ -1,0 +1,211 @@
+// The DVD builders on the real engines with the generated PAL disc: two MPEG-4 passes through the
+// conversion manager, the ISO image and the VIDEO_TS folder read with dvdnav, the two titles
+// merged through each merge family, the disc's subpicture chosen and an external subtitle file
+// whose path holds a comma burnt in, a crop that touches the right and bottom edges, and the volume
+// gain.
+
+#include "DVDEngineTestSupport.h"
+#include "DVDShippedProfiles.h"
+
+#include "convertAndProfile/ConvertManagerTestSupport.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+using namespace velmora::test;
+
+namespace {
+
+constexpr double kPartTolerance = 0.5;
+const char kDivXRow[] = "DVD_To_Video_Other_AVI_DIVX_With_MEncoder";
+
+class KWMEDVDArgvEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KWLogger::discardSharedLoggerForTesting();
+        m_output = makeTempDir();
+        setManagerSettings(m_output);
+        m_run = KWTemporaryFolder::createRunFolder();
+        ASSERT_FALSE(m_run.isEmpty());
+        KWVideoConverterBeginRun(m_run);
+    }
+    void TearDown() override
+    {
+        KWVideoConverterEndRun();
+        KWTemporaryFolder::removeFolder(m_run);
+        if (HasFailure())
+            std::printf("%s\n", readFile(KWCurrentLogFilePath()).right(8000).constData());
+    }
+
+    // Title 1 of the PAL disc (or the source given) with the row's shipped profile, trimmed,
+    // French audio.
+    static std::shared_ptr<KWDVDNode> titleOne(const char *row, int seconds = 2,
+                                               const QString &source = fixturePath(QStringLiteral("dvd/pal")))
+    {
+        auto node = readDisc(source, shippedDVDProfile(row));
+        EXPECT_TRUE(node);
+        if (node)
+            trimTitle(*node->titleAtIndex(0), seconds, 1);
+        return node;
+    }
+
+    // Builds the row's vector for title 1 and runs it through the encoder core; the output path,
+    // null when either fails.
+    QString convert(const char *row, KWDVDNode &node, KWConvertOptions options)
+    {
+        Argument argument(KWFindDVDArgvAssembler(row)(&node, 0, options));
+        EXPECT_TRUE(argument) << row;
+        if (!argument)
+            return QString();
+        m_vector = words(argument.get());
+        EXPECT_EQ(runEncoderCore(*argument), kEncoderSucceeded) << m_vector.join(QLatin1Char(' ')).toStdString();
+        return node.titleAtIndex(0)->outputName();
+    }
+
+    QString m_output, m_run;
+    QStringList m_vector;
+};
+
+TEST_F(KWMEDVDArgvEngineTest, TwoMPEG4PassesThroughTheManagerLeaveNoStatistics)
+{
+    auto node = titleOne("DVD_To_MacGen_MP4_MPEG4_With_MEncoder");
+    ASSERT_TRUE(node);
+    node->profile()->setUserEnableTwopassCode(true);
+    ASSERT_EQ(KWVideoConverterStart(node, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QLatin1String(":vpass=1 -passlogfile"))) << "first pass";
+    EXPECT_TRUE(log.contains(QLatin1String(":vpass=2 -passlogfile"))) << "second pass";
+    const QString output = node->titleAtIndex(0)->outputName();
+    const QJsonObject probe = ffprobe(output);
+    EXPECT_EQ(firstStream(probe, "video").value(QStringLiteral("profile")).toString(), QStringLiteral("Simple Profile"));
+    EXPECT_NEAR(durationOf(probe), 2.0, kPartTolerance);
+    EXPECT_TRUE(filesStartingWith(m_run, kKWPassLogFilePrefix).isEmpty()) << filesStartingWith(m_run, kKWPassLogFilePrefix).join(' ').toStdString();
+    EXPECT_EQ(QDir(m_output).entryList(QDir::Files), QStringList{QFileInfo(output).fileName()});
+}
+
+TEST_F(KWMEDVDArgvEngineTest, ImageAndVideoTSFolderReadWithDVDNav)
+{
+    for (const QString &source : {fixturePath(QStringLiteral("dvd/pal.iso")), fixturePath(QStringLiteral("dvd/pal/VIDEO_TS"))}) {
+        SCOPED_TRACE(source.toStdString());
+        auto node = titleOne(kDivXRow, 2, source);
+        ASSERT_TRUE(node);
+        KWConvertOptions options = makeDVDOptions(makeTempDir());
+        options.useDVDNav = 1;
+        const QString output = convert(kDivXRow, *node, options);
+        EXPECT_EQ(m_vector.mid(1, 3), (QStringList{QStringLiteral("dvdnav://1"), QStringLiteral("-dvd-device"), source}));
+        const QJsonObject probe = ffprobe(output);
+        EXPECT_NEAR(durationOf(probe), 2.0, kPartTolerance);
+        EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
+    }
+}
+
+TEST_F(KWMEDVDArgvEngineTest, BothTitlesMergedThroughEachFamily)
+{
+    const struct {
+        const char *row;
+        const char *format;   // contained in ffprobe's format name
+    } families[] = {
+        {"DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", "avi"},
+        {"DVD_To_Video_Youtube_FLV_With_MEncoder", "flv"},
+        {"DVD_To_MacGen_MP4_H264_With_MEncoder", "mp4"},
+        {"DVD_To_PCGen_AVC_With_MEncoder", "mp4"},
+        {"DVD_To_MacGen_MOV_MPEG4_With_MEncoder", "mp4"},
+    };
+    for (const auto &family : families) {
+        SCOPED_TRACE(family.row);
+        auto node = readDisc(fixturePath(QStringLiteral("dvd/pal")), shippedDVDProfile(family.row));
+        ASSERT_TRUE(node);
+        ASSERT_EQ(node->titles().size(), 2);
+        // A frame size and aspect of the profile's own: with "keep origin" the parts of titles of
+        // different shapes get different frame sizes, which no copy merge joins.
+        node->profile()->videoResolution()->setCurrentValue(QStringLiteral("640x360"));
+        node->profile()->videoAspect()->setCurrentValue(QStringLiteral("16x9"));
+        trimTitle(*node->titleAtIndex(0), 2, 1);
+        trimTitle(*node->titleAtIndex(1), 2, 0);
+        for (const auto &title : node->titles())
+            title->setIsSelected(true);
+        node->setMergeIntoOne(true);
+        auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
+        ASSERT_TRUE(group);
+        ASSERT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterSucceeded);
+        const QJsonObject probe = ffprobe(group->outputName());
+        EXPECT_TRUE(probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("format_name")).toString()
+                        .contains(QLatin1String(family.format)));
+        int videos = 0, audios = 0;
+        firstStream(probe, "video", &videos);
+        firstStream(probe, "audio", &audios);
+        EXPECT_EQ(videos, 1);
+        EXPECT_EQ(audios, 1);
+        EXPECT_NEAR(durationOf(probe), 4.0, 2 * kPartTolerance);
+        for (const auto &title : node->titles())
+            EXPECT_FALSE(QFileInfo::exists(title->outputName())) << "part left: " << title->outputName().toStdString();
+        EXPECT_EQ(QFileInfo(group->outputName()).absolutePath(), m_output);
+    }
+}
+
+TEST_F(KWMEDVDArgvEngineTest, DiscSubpictureAndAFileWithACommaAreBurntIn)
+{
+    // Without subtitles, for comparison.
+    auto plain = titleOne(kDivXRow, 3);
+    const QString plainOutput = convert(kDivXRow, *plain, makeDVDOptions(makeTempDir()));
+
+    // The disc's subpicture track.
+    auto disc = titleOne(kDivXRow, 3);
+    disc->titleAtIndex(0)->setting()->setSubtitleEnable(true);
+    disc->titleAtIndex(0)->setting()->setSubtitleIndex(0);
+    const QString discOutput = convert(kDivXRow, *disc, makeDVDOptions(makeTempDir()));
+    // The generated disc's subpicture is not drawn by mplayer's own playback either (its
+    // palette and contrast as dvdauthor writes them), so only its selection and the run are
+    // checked here.
+    EXPECT_TRUE(m_vector.join(QLatin1Char(' ')).contains(QLatin1String(" -sid 0 -spualign 0 ")));
+    EXPECT_NEAR(durationOf(ffprobe(discOutput)), 3.0, kPartTolerance);
+
+    // The second cue (2.0 s to 3.5 s) of a file in a folder and under a name with commas.
+    const QString folder = makeTempDir() + QStringLiteral("/a,b");
+    QDir().mkpath(folder);
+    const QString srt = folder + QStringLiteral("/Sub, titles.srt");
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("subtitles/ascii.srt")), srt));
+    auto file = titleOne(kDivXRow, 3);
+    file->titleAtIndex(0)->subtitleTracks().append(KWDVDTExtSubtitle::dvdExtraSubtitleWithFile(srt));
+    file->titleAtIndex(0)->setting()->setSubtitleEnable(true);
+    file->titleAtIndex(0)->setting()->setSubtitleIndex(int(file->titleAtIndex(0)->subtitleTracks().size()) - 1);
+    const QString fileOutput = convert(kDivXRow, *file, makeDVDOptions(makeTempDir()));
+    const QImage a = frameAt(fileOutput, 2.5), b = frameAt(plainOutput, 2.5);
+    ASSERT_EQ(a.size(), b.size());
+    int changed = 0;
+    for (int y = a.height() * 2 / 3; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            changed += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 150;
+        }
+    }
+    EXPECT_GT(changed, 200) << "no subtitle text in the lower third at 2.5 s";
+}
+
+TEST_F(KWMEDVDArgvEngineTest, CropTouchingTheRightAndBottomEdgesConverts)
+{
+    auto node = titleOne(kDivXRow);
+    const auto setting = node->titleAtIndex(0)->setting();
+    setting->setCropEnable(true);
+    setting->setCropRectPercent({361.0f / 720, 0.0f, 359.0f / 720, 287.0f / 576});
+    const QString output = convert(kDivXRow, *node, makeDVDOptions(makeTempDir()));
+    const QJsonObject probe = ffprobe(output);
+    EXPECT_NEAR(durationOf(probe), 2.0, kPartTolerance);
+    EXPECT_GT(firstStream(probe, "video").value(QStringLiteral("width")).toInt(), 0);
+}
+
+TEST_F(KWMEDVDArgvEngineTest, VolumeIsAGainInDecibels)
+{
+    QMap<unsigned, double> loudness;
+    for (const unsigned volume : {50u, 200u, 0u}) {
+        auto node = titleOne(kDivXRow);
+        node->titleAtIndex(0)->setting()->setVolume(volume);
+        loudness[volume] = meanVolume(convert(kDivXRow, *node, makeDVDOptions(makeTempDir())));
+    }
+    EXPECT_NEAR(loudness[200] - loudness[50], 12.0, 1.0) << loudness[50] << " / " << loudness[200];
+    EXPECT_LT(loudness[0], -80.0);
+}
+
+} // namespace
