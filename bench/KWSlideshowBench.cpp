@@ -1,6 +1,6 @@
 // The slideshow engine against plain ffmpeg: a 10-photo 1280x720 24 fps slideshow (shown 1 s
 // each, the 18 transition types in turn) rendered by the engine program, and ffmpeg encoding the
-// same frames from PNG files the same way (libx264, yuv420p). Then one row per transition type:
+// same frames from PNG files the same way (libx264 at quality 18, yuv420p). Then one row per transition type:
 // 10 photos with no still time, every frame a transition of that type. Prints the seconds and
 // frames per second of each and the ratio engine / ffmpeg (the slideshow's target is 1.35 or
 // less; a report, not a gate).
@@ -111,7 +111,7 @@ Row measure(const QString &engineProgram, const QStringList &photos, double show
     row.frames = writeFrames(photos, showDuration, types, frames);
     const Clock::time_point ffmpegStart = Clock::now();
     if (!runQuietly({"ffmpeg", "-nostdin", "-v", "error", "-y", "-framerate", "24", "-i",
-                     QFile::encodeName(frames + "/%05d.png"), "-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mov",
+                     QFile::encodeName(frames + "/%05d.png"), "-c:v", "libx264", "-crf", "18", "-pix_fmt", "yuv420p", "-f", "mov",
                      QFile::encodeName(work + "/ffmpeg.mov")}))
         std::fprintf(stderr, "ffmpeg failed\n");
     row.ffmpeg = secondsSince(ffmpegStart);

@@ -43,6 +43,8 @@ protected:
     QString m_landscape, m_portrait, m_broken;
 };
 
+} // namespace
+
 TEST_F(ImgEncodeProgressViewGuiTest, FlightCycle)
 {
     // Nothing before the engine's first photo.

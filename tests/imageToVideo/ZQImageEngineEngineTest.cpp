@@ -1,6 +1,7 @@
 // Photo slideshows through the conversion run on the real engine program and ffmpeg: 18 photos
 // in two folders with music and one transition type per boundary, checked frame by frame against
-// the catalogue; a Stop while rendering; a show without music; a missing engine program.
+// the catalogue; a Stop while rendering; a show without music; a missing engine program; and
+// the driver against scripted engines (two messages in one read, what a failed run leaves).
 
 #include "imageToVideo/ZQEffectManager.h"
 #include "imageToVideo/ZQEncoderUtility.h"
@@ -142,16 +143,18 @@ QList<QImage> decodeFrames(const QString &path, const QList<int> &numbers)
     return frames;
 }
 
+// PSNR of the luma (BT.601), as video frames are compared: the movie's 4:2:0 chroma cannot keep
+// thin coloured swirls, whatever the encoder.
 double psnr(const QImage &a, const QImage &b)
 {
+    auto luma = [](QRgb p) { return 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p); };
     double sum = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
-                sum += d * d;
+            const double d = luma(a.pixel(x, y)) - luma(b.pixel(x, y));
+            sum += d * d;
         }
-    const double mse = sum / (3.0 * a.width() * a.height());
+    const double mse = sum / (double(a.width()) * a.height());
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
@@ -169,7 +172,8 @@ QList<pid_t> childrenOf(pid_t parent, const QByteArray &name)
         if (open < 0 || close < 0)
             continue;
         const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
-        if (rest.size() > 1 && rest.at(1).toInt() == parent && stat.mid(open + 1, close - open - 1) == name)
+        // The kernel keeps 15 characters of a program's name.
+        if (rest.size() > 1 && rest.at(1).toInt() == parent && stat.mid(open + 1, close - open - 1) == name.left(15))
             found.append(pid);
     }
     return found;
@@ -181,6 +185,18 @@ bool processEnded(pid_t pid)
     const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
     const qsizetype close = stat.lastIndexOf(')');
     return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
+}
+
+// An application folder whose engine program is a shell script.
+QString bundleWithEngine(const QByteArray &script)
+{
+    const QString bundle = makeTempDir() + "/Velmora";
+    const QString program = bundle + "/Contents/bin/QuorvaneAVEngine";
+    writeFile(program, "#!/bin/sh\n"
+                       "target=$(sed -n '/<key>targetPath</{n;s/.*<string>\\(.*\\)<\\/string>.*/\\1/p;}' \"$1\")\n"
+                       + script);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return bundle;
 }
 
 class ZQImageEngineEngineTest : public ::testing::Test {
@@ -247,16 +263,21 @@ TEST_F(ZQImageEngineEngineTest, EighteenPhotosWithMusicMatchTheCatalogueFrameByF
     ASSERT_FALSE(blank.isNull());
     QImage sheet(6 * kWidth / 2, 3 * kHeight / 2, QImage::Format_RGB32);
     QPainter contact(&sheet);
+    double lowest = 99;
     for (int i = 0; i < 18; ++i) {
         SCOPED_TRACE(QStringLiteral("boundary %1 (%2)").arg(i).arg(photos.at(i)).toStdString());
         const QImage from = ZQEncoderUtility::CIImageForContentOfFile(photos.at(i), size);
         const QImage to = i + 1 < 18 ? ZQEncoderUtility::CIImageForContentOfFile(photos.at(i + 1), size) : blank;
-        EXPECT_GE(psnr(frames.at(2 * i), ZQEncoderUtility::opaqueFrame(from)), 30);
+        const double still = psnr(frames.at(2 * i), ZQEncoderUtility::opaqueFrame(from));
+        EXPECT_GE(still, 30);
         const QImage expected = ZQEncoderUtility::opaqueFrame(catalogue.effectImageWithFromImage(from, to, i, 12.5f / 24));
-        EXPECT_GE(psnr(frames.at(2 * i + 1), expected), 30);
+        const double moving = psnr(frames.at(2 * i + 1), expected);
+        EXPECT_GE(moving, 30);
+        lowest = std::min({lowest, still, moving});
         contact.drawImage(QRect((i % 6) * kWidth / 2, (i / 6) * kHeight / 2, kWidth / 2, kHeight / 2), frames.at(2 * i + 1));
     }
     contact.end();
+    std::printf("lowest luma PSNR of the 36 frames: %.1f dB\n", lowest);
     const QString screenshots = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
     if (!screenshots.isEmpty())
         sheet.save(screenshots + "/slideshow-transitions.png");
@@ -324,5 +345,50 @@ TEST_F(ZQImageEngineEngineTest, ShowWithoutMusicHasNoAudioAndAMissingEngineFails
     EXPECT_TRUE(logText().contains("the slideshow engine program " + bundle + "/Contents/bin/QuorvaneAVEngine is missing"));
     EXPECT_TRUE(outputFiles().isEmpty());
 }
+
+TEST_F(ZQImageEngineEngineTest, DriverReadsLinesOfOneReadAndLeavesNothingBehind)
+{
+    const QString output = makeTempDir() + "/Trip: day 1";
+    ASSERT_TRUE(QDir().mkpath(output));
+    KWSetting::shareSetting()->appSetting()->setVideoOutputDirectory(output);
+    const QString jobs = makeTempDir();
+    struct Case {
+        const char *name;
+        QByteArray script;
+        bool movie;
+    };
+    const Case cases[] = {
+        // Both messages in one write; colons in the photo's and the movie's paths.
+        {"success", "echo movie > \"$target\"; printf 'progress:2:2:/p/12:30.jpg\\nresult:0:%s\\n' \"$target\"", true},
+        // A partial movie and no result: removed.
+        {"no result", "echo partial > \"$target\"; exit 0", false},
+        {"error result", "echo partial > \"$target\"; printf 'result:3:\\n'; exit 3", false},
+        // A success line, then a crash: not a movie.
+        {"crash", "echo movie > \"$target\"; printf 'result:0:%s\\n' \"$target\"; kill -SEGV $$", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvironmentOverride bundlePath("VELMORA_BUNDLE_PATH", bundleWithEngine(c.script).toUtf8());
+        ZQImageEngine engine;
+        engine.setJobFolder(jobs);
+        engine.setDataSource({"/p/12:30.jpg"});
+        const QString target = engine.storage().value("targetPath").toString();
+        engine.beginEncoding();
+        if (c.movie) {
+            EXPECT_EQ(engine.finiallyVideoPath(), target);
+            EXPECT_EQ(engine.currentImagePath(), "/p/12:30.jpg");
+            EXPECT_EQ(engine.currentFrame(), 2u);
+            EXPECT_TRUE(QFileInfo::exists(target));
+            QFile::remove(target);
+        } else {
+            EXPECT_TRUE(engine.finiallyVideoPath().isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(target));
+        }
+        EXPECT_TRUE(QDir(output).isEmpty());
+        // The job file is gone after the run.
+        EXPECT_TRUE(QDir(jobs).isEmpty());
+    }
+}
+
 
 } // namespace

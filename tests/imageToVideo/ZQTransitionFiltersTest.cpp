@@ -169,6 +169,17 @@ TEST(ZQCustomTransitionFilters, TileInHalfwayFillsAlternateHalfRows)
     }
 }
 
+TEST(ZQCustomTransitionFilters, StripeWidthBelowOnePixelIsOnePixel)
+{
+    for (const char *name : {"ZQTileInTransform", "ZQTileOutTransform"}) {
+        const QImage onePixel = run(name, 0.5, source(), target(), {{"inputWidth", 1.0}});
+        for (const double width : {0.0, -5.0, 0.4}) {
+            SCOPED_TRACE(std::string(name) + " width " + std::to_string(width));
+            EXPECT_TRUE(sameImage(run(name, 0.5, source(), target(), {{"inputWidth", width}}), onePixel));
+        }
+    }
+}
+
 TEST(ZQCustomTransitionFilters, RotationModesSwingTheRightPicture)
 {
     // Mode 2 half way: the source has turned a quarter about the bottom middle; the top corners

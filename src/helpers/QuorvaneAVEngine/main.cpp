@@ -5,7 +5,7 @@
 // JOB is a property list with the nine keys of the slideshow job (ZQImageEngine.h). Every photo
 // is fitted into the frame on black; the frames (photos and the transitions of the catalogue
 // between them) are drawn on worker threads ahead of the writer and piped as raw BGRA into
-// ffmpeg (libx264, yuv420p), with the music joined by the concat filter, cut to the video and
+// ffmpeg (libx264 at quality 18, yuv420p), with the music joined by the concat filter, cut to the video and
 // encoded as AAC (no audio track without music). The movie is written at the job's targetPath.
 //
 // Standard output: "progress:<total>:<current>:<photo>" after each frame written, then
@@ -113,7 +113,9 @@ QStringList ffmpegArguments(const KWSlideshowJob &job, int frames)
     } else {
         args << QStringLiteral("-an");
     }
-    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-pix_fmt")
+    // The movie is converted again with the item's profile: it is kept close to the frames.
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-crf") << QStringLiteral("18")
+         << QStringLiteral("-pix_fmt")
          << QStringLiteral("yuv420p") << QStringLiteral("-r") << rate << QStringLiteral("-t")
          << QString::number(frames / job.fps, 'f', 6) << QStringLiteral("-f") << QStringLiteral("mov")
          << QFileInfo(job.targetPath).absoluteFilePath();
