@@ -160,6 +160,9 @@ public:
             }
             image = canvas;
         }
+        // Opaque once here, so that every still frame of the photo is this image as it is.
+        image = ZQEncoderUtility::opaqueFrame(image);
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
         std::lock_guard lock(m_mutex);
         m_images.insert(index, image);
         return image;
@@ -267,8 +270,9 @@ int render(const KWSlideshowJob &job)
                 const KWSlideshowFrame f = plan.frame(*index);
                 QImage image = photos.photo(f.photo);
                 if (f.transition)
-                    image = catalogue.effectImageWithFromImage(image, photos.photo(f.photo + 1), f.type, f.progress);
-                queue.put(*index, ZQEncoderUtility::opaqueFrame(image));
+                    image = ZQEncoderUtility::opaqueFrame(
+                        catalogue.effectImageWithFromImage(image, photos.photo(f.photo + 1), f.type, f.progress));
+                queue.put(*index, image);
             }
         });
     }
