@@ -272,6 +272,7 @@ bool KWConvertRun::encodeGraphics2QuickTimeMovieEncode2VideoWithAVEncode(const s
         std::lock_guard lock(m_mutex);
         m_currentEngine = engine;
     }
+    engine->setJobFolder(runFolder());
     engine->setShowDuration(item->setting()->interval());
     engine->setEffectList(item->setting()->transitions());
     engine->setDataSource(photoListOf(*item));

@@ -280,6 +280,48 @@ bool KWProcessRunner::writeToStdin(const QByteArray &bytes)
     return true;
 }
 
+bool KWProcessRunner::writeAllToStdin(const char *data, qsizetype size)
+{
+    // A descriptor of our own, so that the lock is not held while the child is slow to read
+    // (stop() must never wait) and the end of the run cannot close it under us.
+    UniqueFd fd;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_pid <= 0 || m_stdinFd < 0)
+            return false;
+        fd.reset(::fcntl(m_stdinFd, F_DUPFD_CLOEXEC, 0));
+    }
+    if (fd.get() < 0)
+        return false;
+    qsizetype written = 0;
+    while (written < size) {
+        const ssize_t n = ::send(fd.get(), data + written, size - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            written += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (m_stopRequested || !isRunning())
+                return false;
+            struct pollfd out = {fd.get(), POLLOUT, 0};
+            ::poll(&out, 1, kPollIntervalMs);
+            continue;
+        }
+        return false;   // EPIPE (the child closed its end or ended), a shut-down stdin, ...
+    }
+    return true;
+}
+
+void KWProcessRunner::closeStdin()
+{
+    std::lock_guard lock(m_mutex);
+    // shutdown() reaches every descriptor of the socket, also one a writer holds.
+    if (m_stdinFd >= 0)
+        ::shutdown(m_stdinFd, SHUT_WR);
+}
+
 void KWProcessRunner::signalChildLocked(int signal)
 {
     if (m_pid > 0)

@@ -131,6 +131,13 @@ public:
     // Any thread. Writes bytes to the child's standard input (Options::stdinPipe). False when no
     // child runs, stdin is not a pipe, or the bytes could not all be written without waiting.
     bool writeToStdin(const QByteArray &bytes);
+    // Any thread but the one in run(). Writes all the bytes to the child's standard input,
+    // waiting while the child has not read what came before (a stream fed frame by frame).
+    // False when no child runs, stdin is not a pipe or was closed, or the child ended or stopped
+    // reading for good; never raises SIGPIPE.
+    bool writeAllToStdin(const char *data, qsizetype size);
+    // Any thread. Ends the child's standard input: the child reads end of file.
+    void closeStdin();
 
     // An executable regular file: the path itself when it has a slash, else the first match on
     // PATH. Null when there is none.

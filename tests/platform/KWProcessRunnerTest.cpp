@@ -333,6 +333,51 @@ TEST_F(KWProcessRunnerTest, WritesToStandardInputFromAnotherThread)
     EXPECT_EQ(out, (QList<QByteArray>{"got pause", "got quit"}));
 }
 
+TEST_F(KWProcessRunnerTest, BlockingWriterFeedsMoreThanThePipeHoldsThenEndsTheInput)
+{
+    // 8 MB, far more than a socket buffer: the writer waits for the child, then closes stdin so
+    // that the child sees the end and reports the count.
+    KWProcessRunner::Options options;
+    options.stdinPipe = true;
+    QList<QByteArray> out;
+    options.onStdoutLine = [&](const QByteArray &line) { out.append(line); };
+    const QByteArray chunk(1 << 20, 'x');
+    bool written = true;
+    std::thread writer([&] {
+        while (!m_runner.isRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 8; ++i)
+            written = written && m_runner.writeAllToStdin(chunk.constData(), chunk.size());
+        m_runner.closeStdin();
+    });
+    const KWProcessResult result = sh(QStringLiteral("wc -c"), options);
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(result.succeeded()) << result.description().toStdString();
+    EXPECT_EQ(out, QList<QByteArray>{"8388608"});
+    EXPECT_FALSE(m_runner.writeAllToStdin("late", 4));   // nothing runs any more
+}
+
+TEST_F(KWProcessRunnerTest, BlockingWriterGivesUpWhenTheChildStopsReading)
+{
+    // The child reads one line and exits: a writer still feeding it gets false, not SIGPIPE and
+    // not a hang.
+    KWProcessRunner::Options options;
+    options.stdinPipe = true;
+    const QByteArray chunk(1 << 20, 'y');
+    bool written = true;
+    std::thread writer([&] {
+        while (!m_runner.isRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 64 && written; ++i)
+            written = m_runner.writeAllToStdin(chunk.constData(), chunk.size());
+    });
+    const KWProcessResult result = sh(QStringLiteral("head -c 10 >/dev/null; exit 0"), options);
+    writer.join();
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_FALSE(written);
+}
+
 TEST_F(KWProcessRunnerTest, RunsOnAPlainThreadWithoutAnEventLoop)
 {
     KWProcessResult result;

@@ -1,0 +1,394 @@
+// Photo slideshows through the conversion run on the real engine program and ffmpeg: 18 photos
+// in two folders with music and one transition type per boundary, checked frame by frame against
+// the catalogue; a Stop while rendering; a show without music; a missing engine program; and
+// the driver against scripted engines (two messages in one read, what a failed run leaves).
+
+#include "imageToVideo/ZQEffectManager.h"
+#include "imageToVideo/ZQEncoderUtility.h"
+#include "imageToVideo/ZQImageEngine.h"
+
+#include "convertAndProfile/ConvertManagerTestSupport.h"
+#include "convertAndProfile/KWConvertRun.h"
+#include "model/KWGraphicsNode.h"
+#include "model/KWGraphicsSetting.h"
+#include "model/KWImageNode.h"
+#include "platform/KWTemporaryFolder.h"
+
+#include "SlideshowTestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+
+#include <cmath>
+#include <thread>
+
+#include <unistd.h>
+
+using namespace velmora::test;
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kFps = 24;
+
+// 18 photos in two folders: colour quadrants, a portrait, a JPEG stored sideways with an EXIF
+// orientation, a 1920 x 1080 PNG and a TIFF (made once per process).
+QStringList photoFolders()
+{
+    static const QStringList folders = [] {
+        const QString root = makeTempDir();
+        const QStringList made = {root + "/first", root + "/second"};
+        for (const QString &folder : made)
+            QDir().mkpath(folder);
+        for (int i = 0; i < 18; ++i) {
+            const QString folder = made.at(i < 9 ? 0 : 1);
+            const QString stem = folder + QStringLiteral("/photo%1").arg(i, 2, 10, QLatin1Char('0'));
+            const QColor a = QColor::fromHsv((i * 40) % 360, 200, 230);
+            const QColor b = QColor::fromHsv((i * 40 + 120) % 360, 160, 200);
+            const QColor c = QColor::fromHsv((i * 40 + 200) % 360, 220, 120);
+            if (i == 3) {
+                quadrantImage(300, 480, a, b, c, Qt::white).save(stem + ".png");   // portrait
+            } else if (i == 7) {
+                // Stored 400 x 300, shown 300 x 400.
+                writeExifJpeg(stem + ".jpg", quadrantImage(400, 300, a, b, c, Qt::black), 6);
+            } else if (i == 10) {
+                quadrantImage(1920, 1080, a, b, c, Qt::gray).save(stem + ".png");
+            } else if (i == 14) {
+                quadrantImage(640, 480, a, b, c, Qt::darkBlue).save(stem + ".tiff", "TIFF");
+            } else {
+                quadrantImage(480, 360, a, b, c, QColor::fromHsv((i * 40 + 300) % 360, 90, 250)).save(stem + ".png");
+            }
+        }
+        return made;
+    }();
+    return folders;
+}
+
+// Music made by ffmpeg's sine source.
+QString music(const QString &name, int seconds, int frequency)
+{
+    const QString path = makeTempDir() + QLatin1Char('/') + name;
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(seconds), "-c:a", "aac",
+                            "-b:a", "64k", path});
+    ffmpeg.waitForFinished(60000);
+    EXPECT_EQ(ffmpeg.exitCode(), 0);
+    return path;
+}
+
+std::shared_ptr<KWProfile> slideshowProfile()
+{
+    return makeProfile(h264ProfileDictionary({{"VideoResolution", defaultValueSetting("320x240")},
+                                              {"VideoFrameRate", defaultValueSetting("24")},
+                                              {"VideoAspect", defaultValueSetting("keep origin")},
+                                              {"VideoQuality", QVariantMap{{"DefaultValue", "1500"}}}}));
+}
+
+std::shared_ptr<KWGraphicsNode> slideshow(const QStringList &folders, float interval, const QList<int> &transitions,
+                                          const QStringList &musicFiles)
+{
+    auto item = KWGraphicsNode::graphicsNodeWithDirsStop(folders, nullptr);
+    EXPECT_TRUE(item);
+    if (!item)
+        return item;
+    item->setting()->setInterval(interval);
+    item->setting()->setTransitions(transitions);
+    QList<std::shared_ptr<KWGraphicsAudio>> tracks;
+    for (const QString &path : musicFiles)
+        tracks.append(KWGraphicsAudio::graphicsAudio(path));
+    item->setAudioTracks(tracks);
+    item->setProfile(slideshowProfile());
+    return item;
+}
+
+QStringList photosInShowOrder(const KWGraphicsNode &item)
+{
+    QStringList photos;
+    for (const auto &folder : item.imageNodes())
+        for (const auto &photo : folder->imageNodes())
+            photos.append(photo->path());
+    return photos;
+}
+
+QString probe(const QString &path, const QStringList &what)
+{
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", QStringList{"-v", "error"} + what + QStringList{"-of", "default=nw=1", path});
+    ffprobe.waitForFinished(30000);
+    return QString::fromUtf8(ffprobe.readAllStandardOutput());
+}
+
+// The decoded frames of the numbers asked, in order, as 32-bit BGRA pictures.
+QList<QImage> decodeFrames(const QString &path, const QList<int> &numbers)
+{
+    QStringList terms;
+    for (const int n : numbers)
+        terms.append(QStringLiteral("eq(n\\,%1)").arg(n));
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-vf", "select='" + terms.join('+') + "'",
+                            "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
+    ffmpeg.waitForFinished(120000);
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    QList<QImage> frames;
+    const qsizetype frameBytes = qsizetype(kWidth) * kHeight * 4;
+    for (qsizetype at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
+        QImage frame(kWidth, kHeight, QImage::Format_RGB32);
+        memcpy(frame.bits(), bytes.constData() + at, frameBytes);
+        frames.append(frame);
+    }
+    return frames;
+}
+
+// PSNR of the luma (BT.601), as video frames are compared: the movie's 4:2:0 chroma cannot keep
+// thin coloured swirls, whatever the encoder.
+double psnr(const QImage &a, const QImage &b)
+{
+    auto luma = [](QRgb p) { return 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p); };
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const double d = luma(a.pixel(x, y)) - luma(b.pixel(x, y));
+            sum += d * d;
+        }
+    const double mse = sum / (double(a.width()) * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Our children (or a process's) by name, from /proc.
+QList<pid_t> childrenOf(pid_t parent, const QByteArray &name)
+{
+    QList<pid_t> found;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const pid_t pid = entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        const QByteArray stat = readFile("/proc/" + entry + "/stat");
+        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        if (open < 0 || close < 0)
+            continue;
+        const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
+        // The kernel keeps 15 characters of a program's name.
+        if (rest.size() > 1 && rest.at(1).toInt() == parent && stat.mid(open + 1, close - open - 1) == name.left(15))
+            found.append(pid);
+    }
+    return found;
+}
+
+// Gone, or a zombie nobody has reaped yet: no longer running either way.
+bool processEnded(pid_t pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
+}
+
+// An application folder whose engine program is a shell script.
+QString bundleWithEngine(const QByteArray &script)
+{
+    const QString bundle = makeTempDir() + "/Velmora";
+    const QString program = bundle + "/Contents/bin/QuorvaneAVEngine";
+    writeFile(program, "#!/bin/sh\n"
+                       "target=$(sed -n '/<key>targetPath</{n;s/.*<string>\\(.*\\)<\\/string>.*/\\1/p;}' \"$1\")\n"
+                       + script);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return bundle;
+}
+
+class ZQImageEngineEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KWLogger::discardSharedLoggerForTesting();
+        m_output = makeTempDir();
+        setManagerSettings(m_output);
+    }
+    void TearDown() override { KWLogger::discardSharedLoggerForTesting(); }
+
+    QStringList outputFiles() const { return QDir(m_output).entryList(QDir::Files | QDir::Hidden); }
+    QStringList privateFiles() const
+    {
+        QStringList files;
+        const QDir folder(KWTemporaryFolder::processFolder());
+        for (const QFileInfo &info : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            files.append(info.fileName());
+        return files;
+    }
+
+    QString m_output;
+};
+
+TEST_F(ZQImageEngineEngineTest, EighteenPhotosWithMusicMatchTheCatalogueFrameByFrame)
+{
+    QList<int> everyType;
+    for (int type = 0; type < kZQEffectTypeCount; ++type)
+        everyType.append(type);
+    // 2 x 25 s of music, longer than the 36 s show: cut to the video.
+    const auto item = slideshow(photoFolders(), 1, everyType, {music("a.m4a", 25, 440), music("b.m4a", 25, 660)});
+    ASSERT_TRUE(item);
+    const QStringList photos = photosInShowOrder(*item);
+    ASSERT_EQ(photos.size(), 18);
+    EXPECT_NEAR(item->videoDuration(), 36, 0.01);
+
+    KWConvertRun run;
+    run.prepare();
+    run.convertVideos({item});
+    ASSERT_FALSE(run.failed()) << logText().toStdString();
+    ASSERT_EQ(run.outputs().size(), 1);
+    const QString converted = run.outputs().first();
+    // Only the converted file is left: the rendered movie is gone.
+    EXPECT_EQ(outputFiles(), QStringList{QFileInfo(converted).fileName()});
+    EXPECT_TRUE(privateFiles().isEmpty()) << privateFiles().join(' ').toStdString();
+
+    const QString streams = probe(converted, {"-show_entries", "stream=codec_type,codec_name"});
+    EXPECT_TRUE(streams.contains("codec_name=h264")) << streams.toStdString();
+    EXPECT_TRUE(streams.contains("codec_name=aac")) << streams.toStdString();
+    const double seconds = probe(converted, {"-show_entries", "format=duration"}).section('=', 1).toDouble();
+    EXPECT_NEAR(seconds, 36, 1.0 / kFps + 0.03);   // the container may round the audio's end
+
+    // Each photo: 24 frames shown, then 24 of the transition. Mid-photo frame i*48+12 is the
+    // letterboxed photo; mid-transition frame i*48+36 is the catalogue's frame at 12.5/24.
+    QList<int> numbers;
+    for (int i = 0; i < 18; ++i)
+        numbers << i * 48 + 12 << i * 48 + 36;
+    const QList<QImage> frames = decodeFrames(converted, numbers);
+    ASSERT_EQ(frames.size(), numbers.size());
+    ZQEffectManager catalogue(ZQEffectManager::shadingImage());
+    const QSizeF size(kWidth, kHeight);
+    const QImage blank = ZQEncoderUtility::CGImageForContentOfFile(ZQEffectManager::blankImagePath(), size);
+    ASSERT_FALSE(blank.isNull());
+    QImage sheet(6 * kWidth / 2, 3 * kHeight / 2, QImage::Format_RGB32);
+    QPainter contact(&sheet);
+    double lowest = 99;
+    for (int i = 0; i < 18; ++i) {
+        SCOPED_TRACE(QStringLiteral("boundary %1 (%2)").arg(i).arg(photos.at(i)).toStdString());
+        const QImage from = ZQEncoderUtility::CIImageForContentOfFile(photos.at(i), size);
+        const QImage to = i + 1 < 18 ? ZQEncoderUtility::CIImageForContentOfFile(photos.at(i + 1), size) : blank;
+        const double still = psnr(frames.at(2 * i), ZQEncoderUtility::opaqueFrame(from));
+        EXPECT_GE(still, 30);
+        const QImage expected = ZQEncoderUtility::opaqueFrame(catalogue.effectImageWithFromImage(from, to, i, 12.5f / 24));
+        const double moving = psnr(frames.at(2 * i + 1), expected);
+        EXPECT_GE(moving, 30);
+        lowest = std::min({lowest, still, moving});
+        contact.drawImage(QRect((i % 6) * kWidth / 2, (i / 6) * kHeight / 2, kWidth / 2, kHeight / 2), frames.at(2 * i + 1));
+    }
+    contact.end();
+    std::printf("lowest luma PSNR of the 36 frames: %.1f dB\n", lowest);
+    const QString screenshots = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (!screenshots.isEmpty())
+        sheet.save(screenshots + "/slideshow-transitions.png");
+}
+
+TEST_F(ZQImageEngineEngineTest, StopWhileRenderingEndsTheEngineAndFfmpegAndLeavesNothing)
+{
+    // 18 photos shown 20 s each: still rendering when the Stop comes.
+    const auto item = slideshow(photoFolders(), 20, {9}, {});
+    ASSERT_TRUE(item);
+    KWConvertRun run;
+    run.prepare();
+    std::thread worker([&] { run.convertVideos({item}); });
+    const bool rendering = waitFor([&] {
+        const std::optional<QVariantMap> info = run.updaterConvert();
+        return info && info->value(kZQCurrentFrameKey).toDouble() > 0;
+    }, 60000);
+    const QList<pid_t> engines = childrenOf(::getpid(), "QuorvaneAVEngine");
+    const QList<pid_t> encoders = engines.isEmpty() ? QList<pid_t>() : childrenOf(engines.first(), "ffmpeg");
+    const auto stopped = TestClock::now();
+    run.interruptConvert();
+    worker.join();
+    ASSERT_TRUE(rendering) << logText().toStdString();
+    ASSERT_EQ(engines.size(), 1);
+    ASSERT_EQ(encoders.size(), 1);
+    EXPECT_TRUE(waitFor([&] { return processEnded(engines.first()) && processEnded(encoders.first()); }, 5000));
+    EXPECT_LT(msSince(stopped), 5000);
+    EXPECT_TRUE(run.wasStopped());
+    EXPECT_FALSE(run.failed());
+    EXPECT_TRUE(run.outputs().isEmpty());
+    EXPECT_TRUE(outputFiles().isEmpty()) << outputFiles().join(' ').toStdString();
+    EXPECT_TRUE(privateFiles().isEmpty()) << privateFiles().join(' ').toStdString();
+}
+
+TEST_F(ZQImageEngineEngineTest, ShowWithoutMusicHasNoAudioAndAMissingEngineFailsTheItem)
+{
+    const QString folder = makeTempDir() + "/two";
+    QDir().mkpath(folder);
+    quadrantImage(320, 240, Qt::red, Qt::green, Qt::blue, Qt::white).save(folder + "/a.png");
+    quadrantImage(320, 240, Qt::cyan, Qt::magenta, Qt::yellow, Qt::black).save(folder + "/b.png");
+    {
+        const auto item = slideshow({folder}, 1, {11}, {});
+        ASSERT_TRUE(item);
+        KWConvertRun run;
+        run.prepare();
+        run.convertVideos({item});
+        ASSERT_FALSE(run.failed()) << logText().toStdString();
+        ASSERT_EQ(run.outputs().size(), 1);
+        const QString streams = probe(run.outputs().first(), {"-show_entries", "stream=codec_type"});
+        EXPECT_TRUE(streams.contains("codec_type=video"));
+        EXPECT_FALSE(streams.contains("codec_type=audio")) << streams.toStdString();
+        QFile::remove(run.outputs().first());
+    }
+    // An application folder without the engine program: the item fails with its log line.
+    const QString bundle = makeTempDir() + "/Velmora";
+    QDir().mkpath(bundle + "/Contents/bin");
+    EnvironmentOverride bundlePath("VELMORA_BUNDLE_PATH", bundle.toUtf8());
+    const auto item = slideshow({folder}, 1, {11}, {});
+    ASSERT_TRUE(item);
+    KWConvertRun run;
+    run.prepare();
+    run.convertVideos({item});
+    EXPECT_TRUE(run.failed());
+    EXPECT_FALSE(run.wasStopped());
+    EXPECT_TRUE(logText().contains("the slideshow engine program " + bundle + "/Contents/bin/QuorvaneAVEngine is missing"));
+    EXPECT_TRUE(outputFiles().isEmpty());
+}
+
+TEST_F(ZQImageEngineEngineTest, DriverReadsLinesOfOneReadAndLeavesNothingBehind)
+{
+    const QString output = makeTempDir() + "/Trip: day 1";
+    ASSERT_TRUE(QDir().mkpath(output));
+    KWSetting::shareSetting()->appSetting()->setVideoOutputDirectory(output);
+    const QString jobs = makeTempDir();
+    struct Case {
+        const char *name;
+        QByteArray script;
+        bool movie;
+    };
+    const Case cases[] = {
+        // Both messages in one write; colons in the photo's and the movie's paths.
+        {"success", "echo movie > \"$target\"; printf 'progress:2:2:/p/12:30.jpg\\nresult:0:%s\\n' \"$target\"", true},
+        // A partial movie and no result: removed.
+        {"no result", "echo partial > \"$target\"; exit 0", false},
+        {"error result", "echo partial > \"$target\"; printf 'result:3:\\n'; exit 3", false},
+        // A success line, then a crash: not a movie.
+        {"crash", "echo movie > \"$target\"; printf 'result:0:%s\\n' \"$target\"; kill -SEGV $$", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvironmentOverride bundlePath("VELMORA_BUNDLE_PATH", bundleWithEngine(c.script).toUtf8());
+        ZQImageEngine engine;
+        engine.setJobFolder(jobs);
+        engine.setDataSource({"/p/12:30.jpg"});
+        const QString target = engine.storage().value("targetPath").toString();
+        engine.beginEncoding();
+        if (c.movie) {
+            EXPECT_EQ(engine.finiallyVideoPath(), target);
+            EXPECT_EQ(engine.currentImagePath(), "/p/12:30.jpg");
+            EXPECT_EQ(engine.currentFrame(), 2u);
+            EXPECT_TRUE(QFileInfo::exists(target));
+            QFile::remove(target);
+        } else {
+            EXPECT_TRUE(engine.finiallyVideoPath().isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(target));
+        }
+        EXPECT_TRUE(QDir(output).isEmpty());
+        // The job file is gone after the run.
+        EXPECT_TRUE(QDir(jobs).isEmpty());
+    }
+}
+
+
+} // namespace
