@@ -239,9 +239,26 @@ void ZQMediaTableView::forEachListedItem(const std::function<void(const std::sha
     }
 }
 
+// What the rows' fills write into the model, for every listed item, with or without a widget. A
+// DVD whose fill asks for its titles to be folded (a whole-disc backup) and whose header has no
+// widget to do it is folded here.
+void ZQMediaTableView::fillModel()
+{
+    QList<int> folds;
+    forEachListedItem([&folds, this](const std::shared_ptr<ZQBasicMediaNode> &item) {
+        if (KWCellFillModel(item.get())) {
+            const ZQMediaPath path = pathForMediaNode(item.get());
+            if (path.mainIndex() >= 0 && path.childIndex() < 0)
+                folds << path.mainIndex();
+        }
+    });
+    for (const int main : folds)
+        hiddenGroupChildrenAtMoviePath(ZQMediaPath(main, -1));
+}
+
 void ZQMediaTableView::reloadData()
 {
-    forEachListedItem([](const std::shared_ptr<ZQBasicMediaNode> &item) { KWCellFillModel(item.get()); });
+    fillModel();
     syncRecords();
     refreshView();
     const bool holdsItems = !m_items->isEmpty();
@@ -1338,7 +1355,7 @@ void ZQMediaTableView::unselectDvdNode()
 
 void ZQMediaTableView::refreshAllCells()
 {
-    forEachListedItem([](const std::shared_ptr<ZQBasicMediaNode> &item) { KWCellFillModel(item.get()); });
+    fillModel();
     refreshView();
     for (KWCellRecord *record : m_bound)
         if (record->view)

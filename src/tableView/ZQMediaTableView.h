@@ -248,6 +248,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Runs every listed item's row fill (KWCellFillModel) and the folds it asks for.
+    void fillModel();
     struct RecordEntry {
         std::weak_ptr<ZQBasicMediaNode> item;
         std::unique_ptr<KWCellRecord> record;
