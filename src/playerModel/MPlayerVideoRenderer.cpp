@@ -3,68 +3,79 @@
 #include <QtCore/QMetaObject>
 #include <QtGui/QPainter>
 
-ZQMPlayerOpenGLView::ZQMPlayerOpenGLView(QWidget *parent) : QWidget(parent)
+void ZQMPlayerFrameStore::setFrame(const QImage &frame)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(true);
+    QMutexLocker lock(&m_mutex);
+    m_frame = frame;
+    requestUpdateLocked();
 }
 
-void ZQMPlayerOpenGLView::setFrame(const QImage &frame)
+void ZQMPlayerFrameStore::clearFrame()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_frame = frame;
-    }
-    requestUpdate();
+    QMutexLocker lock(&m_mutex);
+    m_frame = QImage();
+    requestUpdateLocked();
 }
 
-void ZQMPlayerOpenGLView::clearFrame()
-{
-    {
-        QMutexLocker lock(&m_mutex);
-        m_frame = QImage();
-    }
-    requestUpdate();
-}
-
-QImage ZQMPlayerOpenGLView::frame() const
+QImage ZQMPlayerFrameStore::frame() const
 {
     QMutexLocker lock(&m_mutex);
     return m_frame;
 }
 
-void ZQMPlayerOpenGLView::setTextureFrame(const QRectF &rect)
+void ZQMPlayerFrameStore::setTextureFrame(const QRectF &rect)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_textureFrame = rect;
-    }
-    requestUpdate();
+    QMutexLocker lock(&m_mutex);
+    m_textureFrame = rect;
+    requestUpdateLocked();
 }
 
-QRectF ZQMPlayerOpenGLView::textureFrame() const
+QRectF ZQMPlayerFrameStore::textureFrame() const
 {
     QMutexLocker lock(&m_mutex);
     return m_textureFrame;
 }
 
-void ZQMPlayerOpenGLView::requestUpdate()
+void ZQMPlayerFrameStore::requestUpdate()
 {
-    // One pending repaint at most: a frame that arrives before it ran replaces the older one.
-    if (m_updatePending.exchange(true))
+    QMutexLocker lock(&m_mutex);
+    requestUpdateLocked();
+}
+
+void ZQMPlayerFrameStore::requestUpdateLocked()
+{
+    // One pending repaint at most: a frame that arrives before it ran replaces the older one. The
+    // view cannot finish its destructor while the lock is held, and a repaint posted to it goes
+    // with it.
+    if (!m_view || m_updatePending.exchange(true))
         return;
-    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    ZQMPlayerOpenGLView *view = m_view;
+    QMetaObject::invokeMethod(view, [view] { view->update(); }, Qt::QueuedConnection);
+}
+
+ZQMPlayerOpenGLView::ZQMPlayerOpenGLView(QWidget *parent)
+    : QWidget(parent), m_store(std::make_shared<ZQMPlayerFrameStore>())
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    m_store->m_view = this;
+}
+
+ZQMPlayerOpenGLView::~ZQMPlayerOpenGLView()
+{
+    QMutexLocker lock(&m_store->m_mutex);
+    m_store->m_view = nullptr;
 }
 
 void ZQMPlayerOpenGLView::paintEvent(QPaintEvent *)
 {
-    m_updatePending.store(false);
     QImage frame;
     QRectF target;
     {
-        QMutexLocker lock(&m_mutex);
-        frame = m_frame;
-        target = m_textureFrame;
+        QMutexLocker lock(&m_store->m_mutex);
+        m_store->m_updatePending.store(false);
+        frame = m_store->m_frame;
+        target = m_store->m_textureFrame;
     }
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
@@ -75,22 +86,22 @@ void ZQMPlayerOpenGLView::paintEvent(QPaintEvent *)
     painter.drawImage(whole, frame);
 }
 
-MPlayerVideoRenderer::MPlayerVideoRenderer(ZQMPlayerOpenGLView *view, const QString &connectionName) : m_view(view)
+MPlayerVideoRenderer::MPlayerVideoRenderer(ZQMPlayerOpenGLView *view, const QString &connectionName) : m_store(view ? view->store() : nullptr)
 {
     KWFrameReceiver::Callbacks callbacks;
     callbacks.started = [this](int width, int height, int) {
         m_width.store(unsigned(width));
         m_height.store(unsigned(height));
         m_starting = false;
-        if (m_view)
-            m_view->setTextureFrame(QRectF(0, 0, width, height));
+        if (m_store)
+            m_store->setTextureFrame(QRectF(0, 0, width, height));
         m_rendering.store(true);
         if (MPlayerVideoRendererTarget *target = m_target.load())
             target->mplayerWillStart(this);
     };
     callbacks.frame = [this](const uint8_t *packed, int width, int height, uint32_t format) {
-        if (m_view)
-            m_view->setFrame(KWPacked422ToImage(packed, width, height, format));
+        if (m_store)
+            m_store->setFrame(KWPacked422ToImage(packed, width, height, format));
         if (!m_starting) {
             m_starting = true;
             if (MPlayerVideoRendererTarget *target = m_target.load())
@@ -98,8 +109,8 @@ MPlayerVideoRenderer::MPlayerVideoRenderer(ZQMPlayerOpenGLView *view, const QStr
         }
     };
     callbacks.stopped = [this] {
-        if (m_view)
-            m_view->clearFrame();
+        if (m_store)
+            m_store->clearFrame();
         m_rendering.store(false);
         if (MPlayerVideoRendererTarget *target = m_target.load())
             target->mplayerDidEnded(this);
@@ -116,18 +127,18 @@ MPlayerVideoRenderer::~MPlayerVideoRenderer()
 void MPlayerVideoRenderer::boundsDidChangeTo(const QRectF &textureFrame, const QRectF &displayFrame)
 {
     m_displayFrame = displayFrame;
-    if (m_view)
-        m_view->setTextureFrame(textureFrame);
+    if (m_store)
+        m_store->setTextureFrame(textureFrame);
 }
 
 void MPlayerVideoRenderer::redraw()
 {
-    if (m_view)
-        m_view->update();
+    if (m_store)
+        m_store->requestUpdate();
 }
 
 void MPlayerVideoRenderer::clearOpenGLContenxt()
 {
-    if (m_view)
-        m_view->clearFrame();
+    if (m_store)
+        m_store->clearFrame();
 }

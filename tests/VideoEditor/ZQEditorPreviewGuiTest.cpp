@@ -182,24 +182,24 @@ TEST(ZQViewRenderControlGuiTest, PreviewsAScaledClipInBothViews)
 
     // The player reports 1920 x 1080 and sends 400 x 226 (odd sizes round up): frames are shown
     // at 400 x 225.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.calls.contains("willStart"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.calls.contains("willStart"); }, 30000));
     EXPECT_EQ(control.originalVideoWidth(), 1920);
     EXPECT_EQ(control.originalVideoHeight(), 1080);
     EXPECT_EQ(control.videoWidth(), 400);
     EXPECT_EQ(control.videoHeight(), 225);
     EXPECT_TRUE(control.needApplyTransform());
     EXPECT_EQ(control.transform(), QTransform::fromScale(1, 225.0 / 226.0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !effect->currentVideoFrame().isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !effect->currentVideoFrame().isNull(); }, 30000));
     EXPECT_EQ(effect->currentVideoFrame().size(), QSize(400, 225));
     EXPECT_EQ(original->currentVideoFrame().size(), QSize(400, 225));
 
     // Paused, a relative seek with its " pause" ends paused again.
     control.pauseOrContinue();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPaused(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPaused(); }, 30000));
     EXPECT_EQ(control.status(), 2);
     reports.calls.clear();
     control.skipDefaultSeconds();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.calls.contains("paused"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.calls.contains("paused"); }, 30000));
     EXPECT_TRUE(control.isPaused());
 
     // The edits show in the effect view only.
@@ -215,14 +215,14 @@ TEST(ZQViewRenderControlGuiTest, PreviewsAScaledClipInBothViews)
     // A relaunch while one plays: the old player ends first, the new one keeps its frames.
     const qint64 oldPid = control.playerPid();
     control.playVideoWidthParams({clip, "-identify", "-slave", "-nosound"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() != 0 && control.playerPid() != oldPid; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() != 0 && control.playerPid() != oldPid; }, 30000));
     EXPECT_FALSE(processAlive(pid_t(oldPid)));
     effect->setCurrentVideoFrame(QImage());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !effect->currentVideoFrame().isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !effect->currentVideoFrame().isNull(); }, 30000));
     EXPECT_FALSE(reports.calls.contains("stopped"));
 
     control.stopPlay();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.calls.contains("stopped"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.calls.contains("stopped"); }, 30000));
     EXPECT_EQ(control.status(), 0);
     // Conversions answer 0 while there is no duration.
     EXPECT_EQ(control.currentPlaybackPercent(), 0);

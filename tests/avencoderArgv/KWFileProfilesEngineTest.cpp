@@ -22,11 +22,20 @@ struct Row {
     const char *format;       // contained in ffprobe's format name
     const char *videoCodec;   // null: an audio-only output
     const char *audioCodec;
+    // The long rows are split into shards that ctest runs in parallel: this one converts the
+    // profiles whose index modulo `shards` is `shard`.
+    int shard = 0;
+    int shards = 1;
 };
 
 const Row kRows[] = {
-    {"Video_To_H264_With_AVEncoder", "mp4", "h264", "aac"},
-    {"Video_To_HD_H264_With_AVEncoder", "mp4", "h264", "aac"},
+    {"Video_To_H264_With_AVEncoder", "mp4", "h264", "aac", 0, 4},
+    {"Video_To_H264_With_AVEncoder", "mp4", "h264", "aac", 1, 4},
+    {"Video_To_H264_With_AVEncoder", "mp4", "h264", "aac", 2, 4},
+    {"Video_To_H264_With_AVEncoder", "mp4", "h264", "aac", 3, 4},
+    {"Video_To_HD_H264_With_AVEncoder", "mp4", "h264", "aac", 0, 3},
+    {"Video_To_HD_H264_With_AVEncoder", "mp4", "h264", "aac", 1, 3},
+    {"Video_To_HD_H264_With_AVEncoder", "mp4", "h264", "aac", 2, 3},
     {"Video_To_WMV2_With_AVEncoder", "asf", "wmv2", "wmav2"},
     {"Video_To_MPEG4_With_AVEncoder", "mp4", "mpeg4", "aac"},
     {"Video_To_AVI_With_AVEncoder", "avi", "mpeg4", "mp3"},
@@ -126,7 +135,8 @@ TEST_P(KWFileProfilesEngineTest, EveryShippedProfileConverts)
 
     const auto profiles = shippedProfilesOf(row.name);
     ASSERT_FALSE(profiles.isEmpty());
-    for (const auto &[file, profile] : profiles) {
+    for (qsizetype index = row.shard; index < profiles.size(); index += row.shards) {
+        const auto &[file, profile] = profiles.at(index);
         SCOPED_TRACE(file.toStdString());
         auto item = KWFileNode::fileNodeWithFile(source);
         ASSERT_TRUE(item);
@@ -214,6 +224,9 @@ TEST_P(KWFileProfilesEngineTest, EveryShippedProfileConverts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, KWFileProfilesEngineTest, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row> &info) { return builderTestName(info.param.name); });
+                         [](const ::testing::TestParamInfo<Row> &info) {
+                             const std::string name = builderTestName(info.param.name);
+                             return info.param.shards > 1 ? name + "_" + std::to_string(info.param.shard) : name;
+                         });
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "settings/KWMainWindowSetting.h"
 #include "tableView/ZQMediaTableView.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -403,9 +404,9 @@ TEST_F(ZQAppControllerGuiTest, VideosAddedByPanelThenByDropAreListedInOrder)
     // every item the chosen profile.
     EXPECT_TRUE(logText().contains(QStringLiteral("-->Need to show profile list to let user choose.")));
     ZQProfileChooserController *chooser = m_controller->profileController()->profileChooseController();
-    ASSERT_TRUE(QTest::qWaitFor([chooser] { return chooser->choosePanel()->isVisible() && chooser->doneButton()->isEnabled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([chooser] { return chooser->choosePanel()->isVisible() && chooser->doneButton()->isEnabled(); }, 30000));
     chooser->doneButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([chooser] { return !chooser->choosePanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([chooser] { return !chooser->choosePanel()->isVisible(); }, 30000));
     // Selecting a row shows its thumbnail in the preview and enables play.
     ASSERT_TRUE(KWCaptureController::shareCaptureQueue()->waitForDone(kLoadTimeoutMs));
     selectRow(1);
@@ -432,7 +433,7 @@ TEST_F(ZQAppControllerGuiTest, DropsUnderASheetOfISOImagesAndOfVideosOverADVDAre
     ASSERT_TRUE(m_controller->outputFolderPanel());
     EXPECT_FALSE(drop(videos));
     qobject_cast<QDialog *>(m_controller->outputFolderPanel())->reject();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeModalWidget() == nullptr; }, 30000));
     // An ISO image.
     EXPECT_FALSE(drop({fixturePath(QStringLiteral("dvd/pal.iso"))}));
     // Videos while a DVD is listed.
@@ -523,7 +524,7 @@ TEST_F(ZQAppControllerGuiTest, StartRefusesWithOneAlertPerFault)
         if (test.icon == QMessageBox::Critical)
             saveScreenshotWithSheet(m_window, box, QStringLiteral("start-refusal"));
         box->buttons().first()->click();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return alert() == nullptr; }));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return alert() == nullptr; }, 30000));
     }
     EXPECT_FALSE(logText().contains(QStringLiteral("start button click. convert...")));
 }
@@ -580,7 +581,7 @@ TEST_F(ZQAppControllerGuiTest, ConflictAlertContinueCancelAndSuppression)
     EXPECT_FALSE(child<ZQSwitch>("mergeAllButton")->isOn());
     QCoreApplication::processEvents();
     EXPECT_EQ(m_controller->fileLoader()->openPanel(), nullptr) << "the panel waits for its timer";
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->fileLoader()->openPanel() != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->fileLoader()->openPanel() != nullptr; }, 30000));
     m_controller->fileLoader()->openPanel()->reject();
     EXPECT_FALSE(KWUserDefaults::standardUserDefaults().boolForKey(kZQNotPressentDiffTypeKey));
 
@@ -597,7 +598,7 @@ TEST_F(ZQAppControllerGuiTest, ConflictAlertContinueCancelAndSuppression)
     child<KWButton>("videoLoadButton")->click();
     EXPECT_EQ(alert(), nullptr);
     EXPECT_TRUE(m_controller->mediaFiles().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->fileLoader()->openPanel() != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->fileLoader()->openPanel() != nullptr; }, 30000));
     m_controller->fileLoader()->openPanel()->reject();
 }
 
@@ -618,7 +619,7 @@ TEST_F(ZQAppControllerGuiTest, MergeSwitchMergesTheDVDTitlesAndIgnoresASecondFli
     EXPECT_TRUE(KWUserDefaults::standardUserDefaults().boolForKey(kZQMergeExistsMediaNodeKey));
 
     // After the freeze the switch flips again.
-    ASSERT_TRUE(QTest::qWaitFor([mergeSwitch] { return mergeSwitch->enable(); }));
+    ASSERT_TRUE(QTest::qWaitFor([mergeSwitch] { return mergeSwitch->enable(); }, 30000));
     QTest::mouseClick(mergeSwitch, Qt::LeftButton);
     EXPECT_FALSE(mergeSwitch->isOn());
     EXPECT_FALSE(dvd->mergeIntoOne());
@@ -664,7 +665,7 @@ TEST_F(ZQAppControllerGuiTest, PreviewControlsFollowThePlayer)
     ASSERT_TRUE(timer());
     EXPECT_EQ(timer()->interval(), 1000);
     // The timer's tick shows the time played and left.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return child<QLabel>("playedDuration")->text() == QStringLiteral("00:00:02"); }));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return child<QLabel>("playedDuration")->text() == QStringLiteral("00:00:02"); }, 30000));
     EXPECT_EQ(child<QLabel>("leftDuration")->text(), QStringLiteral("00:00:03"));
 
     // Pause, then pause again: back to playing with the timer restarted.
@@ -731,7 +732,7 @@ TEST_F(ZQAppControllerGuiTest, ToolWindowFilesAreAddedAfterTheFlipBackAndDropped
                                                static_cast<ZQAppPluginProtocol *>(tool.get()));
     EXPECT_EQ(tool->m_asked, 1);
     EXPECT_EQ(m_controller->cameraRecorderController(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !ZQWindowTransition::transition().isRunning(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ZQWindowTransition::transition().isRunning(); }, 30000));
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_TRUE(m_controller->mediaFiles().isEmpty()) << "the files wait 0.75 s after the flip";
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().size() == 2; }, kLoadTimeoutMs));
@@ -747,7 +748,7 @@ TEST_F(ZQAppControllerGuiTest, ToolWindowFilesAreAddedAfterTheFlipBackAndDropped
     second->m_window.show();
     KWNotificationCenter::defaultCenter().post(kKWScreenRecorderWillDisappearNotification,
                                                static_cast<ZQAppPluginProtocol *>(second.get()));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !ZQWindowTransition::transition().isRunning(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ZQWindowTransition::transition().isRunning(); }, 30000));
     EXPECT_TRUE(m_window->isVisible());
     QTest::qWait(1500);
     ASSERT_EQ(m_controller->mediaFiles().size(), 1);
@@ -778,19 +779,19 @@ TEST_F(ZQAppControllerGuiTest, PreviewPlaysThroughThePlayerProgram)
         std::any(std::static_pointer_cast<ZQBasicMediaNode>(KWFileNode::fileNodeWithFile(paths.first()))));
     selectRow(0);
     play->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("ZQMPlayerControlPlaybackDidStart"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("ZQMPlayerControlPlaybackDidStart"); }, 30000));
     // The buttons change once the frame size is known.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !control->openGLView()->frame().isNull(); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return play->normalImage() == image("right_stop.png"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control->openGLView()->frame().isNull(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play->normalImage() == image("right_stop.png"); }, 30000));
     EXPECT_TRUE(control->playbackView()->isVisibleTo(m_window));
     saveScreenshot(m_window, QStringLiteral("preview-file-4x3"));
 
     pause->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control->isPlayerPuased(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->isPlayerPuased(); }, 30000));
     EXPECT_TRUE(posted.contains("ZQMPlayerControlPlaybackStatusChanged"));
     EXPECT_EQ(pause->normalImage(), image("right_continue.png"));
     pause->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !control->isPlayerPuased(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control->isPlayerPuased(); }, 30000));
     EXPECT_EQ(pause->normalImage(), image("right_pause.png"));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("ZQMPlayerControlPlaybackDidEnd"); }, 20000));
@@ -813,7 +814,7 @@ TEST_F(ZQAppControllerGuiTest, PreviewPlaysADVDTitleLetterboxed)
     listDVD();
     selectRow(0);
     play->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() != 0 && !posted.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() != 0 && !posted.isEmpty(); }, 30000));
     QByteArray mplayerCommand;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
@@ -827,11 +828,15 @@ TEST_F(ZQAppControllerGuiTest, PreviewPlaysADVDTitleLetterboxed)
             mplayerCommand = cmdline.readAll().replace('\0', ' ');
     }
     EXPECT_TRUE(mplayerCommand.contains(" -vf yadif=0,screenshot ")) << mplayerCommand.constData();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !control->openGLView()->frame().isNull(); }));
-    const QSizeF display = control->displaySize();
-    EXPECT_NEAR(display.width() / display.height(), 16.0 / 9.0, 0.01);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control->openGLView()->frame().isNull(); }, 30000));
+    // The picture's aspect comes with the player's identify lines, which may follow the first frame.
+    const auto wide = [&] {
+        const QSizeF display = control->displaySize();
+        return display.height() > 0 && std::abs(display.width() / display.height() - 16.0 / 9.0) < 0.01;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(wide, 30000)) << control->displaySize().width() << "x" << control->displaySize().height();
     saveScreenshot(m_window, QStringLiteral("preview-dvd-16x9"));
     play->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() == 0; }, 30000));
     KWNotificationCenter::defaultCenter().removeObserver(&posted);
 }

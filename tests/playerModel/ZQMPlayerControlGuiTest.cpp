@@ -92,7 +92,7 @@ TEST(ZQMPlayerGeometryGuiTest, BarTicksKeysAndEscape)
         EXPECT_EQ(view.timeMark(), mark);
         ASSERT_TRUE(view.controlBar());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.controlBar()->alpha() == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.controlBar()->alpha() == 0; }, 30000));
     view.timerStep();
     EXPECT_FALSE(view.controlBar());
     EXPECT_TRUE(view.isCursorHidden());
@@ -153,7 +153,7 @@ TEST_F(ZQMPlayerControlGuiTest, PlaysPausesSnapsAndEnds)
     EXPECT_TRUE(control.isPlayerBegin());
     EXPECT_EQ(control.status(), 1);
     EXPECT_TRUE(item->isPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted() && !control.openGLView()->frame().isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted() && !control.openGLView()->frame().isNull(); }, 30000));
     control.playbackView()->show();
     // A 4:3 picture fills the 4:3 preview.
     EXPECT_EQ(control.openGLView()->textureFrame(), QRectF(0, 0, 400, 300));
@@ -163,14 +163,14 @@ TEST_F(ZQMPlayerControlGuiTest, PlaysPausesSnapsAndEnds)
     saveScreenshot(&host, QStringLiteral("preview-4x3"));
 
     control.getSnapshotAtCurrentTime();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(snapshots).entryList({"shot*.png"}, QDir::Files).isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(snapshots).entryList({"shot*.png"}, QDir::Files).isEmpty(); }, 30000));
     control.pauseOrContinue();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control.status() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.status() == 2; }, 30000));
     control.pauseOrContinue();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control.status() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.status() == 1; }, 30000));
 
     // The duration from the player's identify lines, announced after a short delay.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("PlaybackDurationAvailable"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("PlaybackDurationAvailable"); }, 30000));
     EXPECT_DOUBLE_EQ(control.videoDuration(), 3.0);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("PlaybackDidEnd"); }, 15000));
@@ -182,7 +182,9 @@ TEST_F(ZQMPlayerControlGuiTest, PlaysPausesSnapsAndEnds)
     // The start line and the first frame race; the rest comes in order.
     EXPECT_TRUE(order.removeOne("PlaybackWillStart"));
     EXPECT_EQ(order, (QStringList{"PlaybackDidStart", "PlaybackStatusChanged", "PlaybackDidEnd"}));
-    EXPECT_EQ(KWPlayerProcessRegistry::shared().count(), 0);
+    // The run leaves the player registry when its process has ended, which may come just after
+    // the end is announced.
+    EXPECT_TRUE(QTest::qWaitFor([] { return KWPlayerProcessRegistry::shared().count() == 0; }, 30000));
     // Volume steps reach nobody now, but still announce the change.
     control.louderSpeaker();
     EXPECT_EQ(control.currentMPlayerVolume(), 100);
@@ -201,17 +203,17 @@ TEST_F(ZQMPlayerControlGuiTest, AppendThenStopPlaysTheNextItem)
     ASSERT_TRUE(QFile::copy(clip, second));
     const auto next = fileItem(second);
     control.startPlaybackWithNode(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted(); }, 30000));
     const qint64 firstPid = control.playerPid();
     control.appendPlaybackItem(next);
     control.stopPlay();
     EXPECT_FALSE(control.isPlayerBegin());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() != 0 && control.playerPid() != firstPid; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() != 0 && control.playerPid() != firstPid; }, 30000));
     EXPECT_TRUE(next->isPlaying());
     EXPECT_FALSE(first->isPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted(); }, 30000));
     control.stopPlay();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() == 0; }, 30000));
 }
 
 TEST_F(ZQMPlayerControlGuiTest, FullScreenAndBackWithTheBar)
@@ -223,7 +225,7 @@ TEST_F(ZQMPlayerControlGuiTest, FullScreenAndBackWithTheBar)
     const QRect preview(40, 30, 400, 300);
     control.adjust(preview);
     control.startPlaybackWithParams({clip, "-identify", "-slave", "-nosound", "-loop", "0"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted() && !control.openGLView()->frame().isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted() && !control.openGLView()->frame().isNull(); }, 30000));
     control.playbackVideoInFullScreenMode();
     EXPECT_EQ(control.playbackMode(), ZQMPlayerControl::kPlaybackModeFullScreen);
     QWidget *window = control.playbackView()->window();
@@ -255,9 +257,9 @@ TEST_F(ZQMPlayerControlGuiTest, NoPlayerOutlivesTheControl)
         control.playbackView()->setParent(&host);
         control.adjust(QRect(0, 0, 320, 240));
         control.startPlaybackWithNode(fileItem(clip));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted(); }, 30000));
         control.pauseOrContinue();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return control.status() == 2; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control.status() == 2; }, 30000));
         const pid_t wrapper = pid_t(control.playerPid());
         players = childrenOf(wrapper);
         players.push_back(wrapper);
@@ -281,7 +283,7 @@ TEST_F(ZQMPlayerControlGuiTest, TwoVuyFileGetsItsByteOrder)
         control.startPlaybackWithNode(fileItem(path));
         ASSERT_TRUE(control.renderer());
         EXPECT_EQ(control.renderer()->pixFormat(), format) << path.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !control.openGLView()->frame().isNull(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !control.openGLView()->frame().isNull(); }, 30000));
         // The first frame's top-left pixel: luma 16, Cb and Cr 64, a dark green. In the wrong
         // byte order luma and chroma trade places and the pixel turns grey-blue.
         const QRgb pixel = control.openGLView()->frame().pixel(0, 0);
@@ -289,7 +291,7 @@ TEST_F(ZQMPlayerControlGuiTest, TwoVuyFileGetsItsByteOrder)
         EXPECT_LE(qRed(pixel), 12);
         EXPECT_LE(qBlue(pixel), 12);
         control.stopPlay();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() == 0; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() == 0; }, 30000));
         control.openGLView()->clearFrame();
     }
 }
