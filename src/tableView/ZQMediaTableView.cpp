@@ -665,7 +665,9 @@ void ZQMediaTableView::animateGeometry(KWCellView *view, const QRect &from, cons
     animation->setEndValue(to);
     m_geometryAnimations.insert(view, animation);
     animationStarted();
-    connect(animation, &QObject::destroyed, this, [this] { animationFinished(); });
+    // Through a member context: animations still alive when the list goes are deleted with their
+    // rows after the list's own members, and must not report back then.
+    connect(animation, &QObject::destroyed, &m_animationContext, [this] { animationFinished(); });
     connect(animation, &QAbstractAnimation::finished, this, [this, view, animation] {
         if (m_geometryAnimations.value(view) == animation)
             m_geometryAnimations.remove(view);

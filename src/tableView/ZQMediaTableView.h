@@ -309,6 +309,8 @@ private:
     std::vector<KWCellRecord *> m_bound;
     std::array<QList<KWCellView *>, kKWRowClassCount> m_pool;
     QHash<KWCellView *, QPointer<QObject>> m_geometryAnimations;
+    // Receiver of the animations' end reports; goes before the row widgets do.
+    QObject m_animationContext;
     QList<KWCellRecord *> m_selectCell;
     int m_selectedType = 0;
     std::weak_ptr<ZQBasicMediaNode> m_selecedDVDNode;
