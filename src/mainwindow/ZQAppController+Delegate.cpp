@@ -1,6 +1,7 @@
 // What the task list asks of the main window controller: dropped files, the empty-list prompt's
 // add button, rows and their heights, and the rows' requests for sheets and the player.
 
+#include "mainwindow/ZQDiscScanerController.h"
 #include "mainwindow/ZQAppController.h"
 
 #include "CustomerTable/ZQSwitch.h"
@@ -35,9 +36,14 @@ void ZQAppController::movieViewDragedFilesEnteredOfType(const QStringList &files
             m_mainWindow, files, loadBlocker(&ZQAppController::block_loadDragPhotosNode));
         break;
     case kDropDVDFolders:
+        beginLoad();
+        discScanerController()->loadDVDFoldersProgressWithoutOpenPanel(
+            m_mainWindow, files, loadBlocker(&ZQAppController::actionForDVDScaner));
+        break;
     case kDropISOImages:
-        // The DVD source sheet reads dropped DVDs; it comes with its own window.
-        KWLog("Dropped DVD sources are not read yet: %@", files.join(QStringLiteral(", ")));
+        beginLoad();
+        discScanerController()->loadISOsProgressWithoutOpenPanel(m_mainWindow, files,
+                                                                 loadBlocker(&ZQAppController::actionForDVDScaner));
         break;
     default:
         break;
