@@ -47,6 +47,7 @@ class ZQAction;
 class ZQAppPluginProtocol;
 class ZQDiscScanerController;
 class ZQMainSettingController;
+class KWNodeTagController;
 class ZQMPlayerControl;
 class ZQMediaTableView;
 class ZQProfileController;
@@ -172,6 +173,8 @@ public:
     // The preferences sheet (made on first use, with the controller as its delegate).
     void setting();
     ZQMainSettingController *mainSettingController();
+    // The tag editor the rows' tag request opens, made on first use.
+    KWNodeTagController *nodeTagController();
     // The merge-all switch: stores its state, freezes for 0.5 s, merges the DVDs' titles.
     void mergerExistNodeAction();
     void autoEnableMergeButton();
@@ -328,6 +331,7 @@ private:
     ZQProfileController *m_profileController = nullptr;
     ZQDiscScanerController *m_discScanerController = nullptr;
     ZQMainSettingController *m_mainSettingController = nullptr;
+    KWNodeTagController *m_nodeTagController = nullptr;
     KWFileLoader *m_fileLoader = nullptr;
     std::unique_ptr<ZQMPlayerControl> m_mplayerControl;
     bool m_loading = false;

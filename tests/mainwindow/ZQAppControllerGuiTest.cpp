@@ -16,6 +16,7 @@
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/KWFileLoader.h"
 #include "mainwindow/ZQAppPluginProtocol.h"
+#include "mainwindow/KWNodeTagController.h"
 #include "mainwindow/ZQDiscScanerController.h"
 #include "mainwindow/ZQMainSettingController.h"
 #include "mainwindow/ZQNotificationNames.h"
@@ -491,6 +492,15 @@ TEST_F(ZQAppControllerGuiTest, DVDMenuOpensTheSourceSheetOnItsTabAndPreferencesR
     EXPECT_TRUE(QTest::qWaitFor([&] { return child<QLineEdit>("outputFolderField")->text() == folder; }, 30000));
     preferences->settingDone();
     EXPECT_FALSE(preferences->settingPanel()->isVisible());
+
+    // A row's tag request opens the tag editor on that item.
+    listDVD();
+    selectRow(0);
+    m_controller->movieViewCellRequestSetTag(ZQMediaPath(0, -1));
+    KWNodeTagController *tags = m_controller->nodeTagController();
+    ASSERT_TRUE(tags->panel()->isVisible());
+    EXPECT_EQ(tags->mediaNode(), m_controller->mediaFiles().first());
+    tags->onCancel();
 }
 
 TEST_F(ZQAppControllerGuiTest, EngineOptionsAndOutputFolderAreStored)
