@@ -7,6 +7,9 @@
 #include "mainwindow/KWWindow.h"
 #include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZelkVideoConverterAppDelegate.h"
+
+#include "mainwindow/KWUpgradeController.h"
+#include "support/KWTestHTTPServer.h"
 #include "Utilities/KWLog.h"
 #include "platform/KWBundle.h"
 #include "platform/KWPlatformActions.h"
@@ -25,7 +28,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -171,6 +176,33 @@ protected:
     int m_terminations = 0;
     QList<QStringList> m_relaunches;
 };
+
+TEST_F(ZelkVideoConverterAppDelegateGuiTest, AboutAndCheckForUpdatesOpenTheirSheets)
+{
+    // The update address points at a port nothing listens on: no test reaches the internet.
+    quint16 closedPort = 0;
+    {
+        velmora::test::KWTestHTTPServer closed;
+        closedPort = closed.port();
+    }
+    launch();
+    KWUserDefaults::standardUserDefaults().setObject(kKWUpdateInformationURLKey,
+                                                     QStringLiteral("http://127.0.0.1:%1/update.plist").arg(closedPort));
+    ASSERT_TRUE(m_delegate->aboutMainMenuBarItem()->isEnabled());
+    m_delegate->aboutMainMenuBarItem()->trigger();
+    auto *about = m_delegate->window()->findChild<QDialog *>(QStringLiteral("aboutPanel"));
+    ASSERT_TRUE(about && about->isVisible());
+    about->accept();
+    auto *updates = m_delegate->window()->menuBar()->findChild<QAction *>(QStringLiteral("checkForUpdatesMainMenuBarItem"));
+    ASSERT_TRUE(updates);
+    updates->trigger();
+    auto *sheet = m_delegate->window()->findChild<QDialog *>(QStringLiteral("updatePanel"));
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    auto *failed = sheet->findChild<QLabel *>(QStringLiteral("internetFailed"));
+    EXPECT_TRUE(QTest::qWaitFor([failed] { return failed->isVisible(); }, 20000));
+    sheet->hide();
+    KWUserDefaults::standardUserDefaults().setObject(kKWUpdateInformationURLKey, QVariant());
+}
 
 TEST_F(ZelkVideoConverterAppDelegateGuiTest, LaunchBuildsTheMenusAndLogsTheBuildDate)
 {
