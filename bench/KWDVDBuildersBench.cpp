@@ -45,6 +45,15 @@ const char *const kRows[] = {
     "DVD_To_PCGen_AVC_With_MEncoder",              // AVC
     "DVD_To_Video_Youtube_FLV_With_MEncoder",      // FLV
     "DVD_To_MacGen_MP4_MPEG4_With_MEncoder",       // MPEG-4
+    "DVD_to_TS_Video_H264_With_Mencoder",          // transport stream, H.264
+    "DVD_to_TS_Video_MPEG4_With_Mencoder",         // transport stream, MPEG-4
+    "DVD_To_PCGen_MPEG_MPEG2_With_MEncoder",       // MPEG-2, audio copied
+    "DVD_To_PCGen_MPEG2_MP2_With_MEncoder",        // MPEG-2, MP2 (also the transport-stream MPEG-2)
+    "DVD_to_MSZune_WMV2_With_Mencoder",            // WMV
+    "DVD_To_Music_MP3_With_MEncoder",              // audio only, MP3
+    "DVD_To_Music_AAC_With_MEncoder",              // audio only, AAC
+    "DVD_To_Music_AC3_With_MEncoder",              // audio only, AC-3
+    "DVD_To_DVDMainBackup_MPEG_With_MEncoder",     // main-title MPEG-2 backup
 };
 
 void dropLine(const char *) {}
