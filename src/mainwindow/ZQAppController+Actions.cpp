@@ -6,6 +6,8 @@
 #include "Utilities/KWLog.h"
 #include "Utilities/Utilities.h"
 #include "Utilities/ZQAction.h"
+#include "imageToVideo/KWImageEditor.h"
+#include "model/KWGraphicsNode.h"
 #include "mainwindow/KWFileLoader.h"
 #include "mainwindow/ZQDiscScanerController.h"
 #include "mainwindow/ZQMainSettingController.h"
@@ -529,9 +531,10 @@ void ZQAppController::editSelected()
     const auto item = m_tableView->mediaNodeAtPath(ZQMediaPath(paths.first().mainIndex(), -1));
     if (!item)
         return;
-    if (item->mediaType() == kZQMediaTypeSlideshow)
-        KWLog("The slideshow editor is not available yet.");
-    else
+    if (const auto slideshow = ZQNodeAs<KWGraphicsNode>(item)) {
+        imageEditor()->setGraphicsNode(slideshow);
+        imageEditor()->displayOnWindow(m_mainWindow);
+    } else
         KWLog("The video editor is not available yet (tab 0).");
 }
 

@@ -8,6 +8,8 @@
 #include "CustomerTable/ZQSwitch.h"
 #include "Utilities/KWLog.h"
 #include "convertAndProfile/ProfilePanel/ZQProfileController.h"
+#include "imageToVideo/KWImageEditor.h"
+#include "model/KWGraphicsNode.h"
 #include "mainwindow/KWFileLoader.h"
 #include "platform/KWUserDefaults.h"
 #include "playerModel/ZQMPlayerControl.h"
@@ -142,9 +144,10 @@ void ZQAppController::movieViewCellRequestEditTabIdx(const ZQMediaPath &path, in
         m_tableView ? m_tableView->mediaNodeAtPath(ZQMediaPath(path.mainIndex(), -1)) : nullptr;
     if (!item)
         return;
-    if (item->mediaType() == kZQMediaTypeSlideshow)
-        KWLog("The slideshow editor is not available yet.");
-    else
+    if (const auto slideshow = ZQNodeAs<KWGraphicsNode>(item)) {
+        imageEditor()->setGraphicsNode(slideshow);
+        imageEditor()->displayOnWindow(m_mainWindow);
+    } else
         KWLog("The video editor is not available yet (tab %d).", tab);
 }
 

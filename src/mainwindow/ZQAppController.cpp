@@ -4,6 +4,8 @@
 #include "Utilities/ZQAction.h"
 #include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/ProfilePanel/ZQProfileController.h"
+#include "imageToVideo/KWImageEditor.h"
+#include "model/KWGraphicsNode.h"
 #include "mainwindow/KWFileLoader.h"
 #include "mainwindow/KWWindow.h"
 #include "mainwindow/ZQProgressController.h"
@@ -49,6 +51,13 @@ ZQProfileController *ZQAppController::profileController()
     if (!m_profileController)
         m_profileController = new ZQProfileController(this);
     return m_profileController;
+}
+
+KWImageEditor *ZQAppController::imageEditor()
+{
+    if (!m_imageEditor)
+        m_imageEditor = new KWImageEditor(this);
+    return m_imageEditor;
 }
 
 ZQMediaTableView *ZQAppController::tableView() const

@@ -32,6 +32,7 @@
 
 class KWButton;
 class KWFileLoader;
+class KWImageEditor;
 class KWProfile;
 class KWMenuButton;
 class QAbstractButton;
@@ -98,6 +99,8 @@ public:
     KWFileLoader *fileLoader();
     // The profile chooser and settings sheet.
     ZQProfileController *profileController();
+    // The slideshow editor.
+    KWImageEditor *imageEditor();
     ZQMediaTableView *tableView() const;
     // The preview player (a null player until one is set).
     ZQMPlayerControl *mplayerControl() const { return m_mplayerControl.get(); }
@@ -239,7 +242,7 @@ public:
     void mergerSelected() override;
     // The first selected row (a DVD title's DVD row) edits its name, scrolled into view first.
     void renameSelected();
-    // The editor of the one selected item (the editors do not exist yet: logged).
+    // The editor of the one selected item: the slideshow editor for a photo slideshow.
     void editSelected() override;
     // The media information window (does not exist yet: nothing happens).
     void infoOfSelected() override;
@@ -332,6 +335,7 @@ private:
     ZQDiscScanerController *m_discScanerController = nullptr;
     ZQMainSettingController *m_mainSettingController = nullptr;
     KWNodeTagController *m_nodeTagController = nullptr;
+    KWImageEditor *m_imageEditor = nullptr;
     KWFileLoader *m_fileLoader = nullptr;
     std::unique_ptr<ZQMPlayerControl> m_mplayerControl;
     bool m_loading = false;
