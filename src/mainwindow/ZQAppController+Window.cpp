@@ -126,6 +126,7 @@ void ZQAppController::buildMainWindow()
                             static_cast<QWidget *>(m_cameraButton), static_cast<QWidget *>(m_recordBUtton),
                             static_cast<QWidget *>(m_settingButton)})
         button->setEnabled(false);
+    m_youtubeDownloadButton->setEnabled(true);
     column->addWidget(toolbar);
 
     // ---- The list and the preview ----

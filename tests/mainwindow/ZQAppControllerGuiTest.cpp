@@ -355,9 +355,10 @@ TEST_F(ZQAppControllerGuiTest, WindowShowsItsControlsWithinTheDefaultAndMinimumS
                              "mergeAllButton", "right_run_btn"})
         EXPECT_TRUE(m_window->findChild<QWidget *>(QString::fromLatin1(name))) << name;
     // Windows that do not exist yet: their buttons are disabled.
-    for (const char *name : {"DVDLoadButton", "youtubeDownloadButton", "cameraButton", "recordBUtton", "settingButton"})
+    for (const char *name : {"DVDLoadButton", "cameraButton", "recordBUtton", "settingButton"})
         EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
     EXPECT_TRUE(child<QWidget>("videoLoadButton")->isEnabled());
+    EXPECT_TRUE(child<QWidget>("youtubeDownloadButton")->isEnabled());
     // The empty selection: no preview, the company picture, the idle images.
     EXPECT_FALSE(child<QWidget>("playAndStop")->isEnabled());
     EXPECT_FALSE(child<QWidget>("durationSlider")->isEnabled());
