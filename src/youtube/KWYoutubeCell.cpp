@@ -281,6 +281,11 @@ void KWYoutubeCell::updateCell()
     const QString address = job->youtubeLink() ? job->youtubeLink()->sourceURL() : QString();
     m_URLField->setText(address);
     m_URLField->setToolTip(address);
+    // A state text shown already (waiting, finished, failed, skipped) stays: the delayed first
+    // update must not cover the state of a job that moved on in the meantime.
+    const int state = job->state();
+    if (state != KWYoutubeNodeStateIdle && state != KWYoutubeNodeStateDownloading)
+        return;
     setStateText(megabytes("%.2f/%.2f Mb", job->downloadSize() / kMiB, job->videoSize()),
                  m_stateField->property("stateColor").value<QColor>());
 }

@@ -65,7 +65,7 @@ public:
     void menuWillOpen();
     QAction *menuAction(int tag) const;
 
-    // The address and the byte counter.
+    // The address, and the byte counter unless the row shows a state text.
     void updateCell();
 
     void setSkipButtonEnable(bool enable);

@@ -126,7 +126,7 @@ void ZQProgressBar::paintEvent(QPaintEvent *)
     const QString notice = progressNotice();
     if (!notice.isEmpty()) {
         QFont font = p.font();
-        font.setPointSize(8);
+        font.setPixelSize(9);
         font.setBold(true);
         p.setFont(font);
         p.setPen(Qt::white);

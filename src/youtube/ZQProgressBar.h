@@ -1,7 +1,7 @@
 #pragma once
 // The image progress bar of a download row: a three-part background (left cap, stretched middle,
 // right cap) and the filled part drawn as a nine-part image in the inner rectangle (the bounds
-// less 1 point left and right). Above 8 % the percentage is drawn in white bold 8 pt, right-
+// less 1 point left and right). Above 8 % the percentage is drawn in white bold 9 px, right-
 // aligned in a 30-point box that ends where the filled part ends.
 //
 // The value is a fraction from 0 to 1, set as a float or a double and clamped; there is no

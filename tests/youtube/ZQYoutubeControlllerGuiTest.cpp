@@ -186,6 +186,9 @@ TEST_F(ZQYoutubeControlllerTest, DownloadNowRunsTheRowsAndHandsOverTheFilesInOrd
     EXPECT_EQ(buttonTitle(), QStringLiteral("Download Now"));
     EXPECT_FALSE(m_controller->isDownloadStarted());
     EXPECT_EQ(powerOffs(), 0) << "shut-down is off";
+    QTest::qWait(150);   // past the rows' delayed first update
+    for (const auto &job : {first, second, third})
+        EXPECT_EQ(job->cell()->stateField()->text(), QStringLiteral("Finished"));
     const QStringList expected{first->outputFile(), second->outputFile(), third->outputFile()};
     EXPECT_EQ(m_controller->fileListNeedToConvert(), expected);
     for (const QString &path : expected)
