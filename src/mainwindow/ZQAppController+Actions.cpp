@@ -26,6 +26,8 @@
 #include "CustomerTable/KWCellView.h"
 #include "CustomerTable/ZQSlider.h"
 #include "CustomerTable/ZQSwitch.h"
+#include "mainwindow/ZQWindowTransition.h"
+#include "youtube/ZQYoutubeControlller.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -270,6 +272,14 @@ void ZQAppController::askAlertDidEnd(bool continued, bool suppress, const std::s
 void ZQAppController::youtubeDownloader()
 {
     stopPlayingMovieAnyway();
+    if (m_youtube || !m_mainWindow)
+        return;
+    auto youtube = std::make_shared<ZQYoutubeControlller>();
+    QRect frame = youtube->window()->frameGeometry();
+    frame.moveCenter(m_mainWindow->frameGeometry().center());
+    youtube->window()->move(frame.topLeft());
+    m_youtube = youtube;
+    ZQWindowTransition::transition().flipWindowToIsForward(m_mainWindow, youtube->window(), true);
 }
 
 void ZQAppController::cameraRecord()

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-class KWCell;
+class KWYoutubeCell;
 
 // Values of KWYoutubeNode::state.
 enum KWYoutubeNodeState : int32_t {
@@ -46,8 +46,8 @@ public:
     QString tempVideoFile() const { return m_tempVideoFile; }
     void setTempVideoFile(const QString &v) { m_tempVideoFile = v; }
     // The row that shows the job (not owned; the row clears it when it goes away).
-    KWCell *cell() const { return m_cell; }
-    void setCell(KWCell *v) { m_cell = v; }
+    KWYoutubeCell *cell() const { return m_cell; }
+    void setCell(KWYoutubeCell *v) { m_cell = v; }
     std::shared_ptr<KWYoutubeLinkNode> youtubeLink() const { return m_youtubeLink; }
     void setYoutubeLink(std::shared_ptr<KWYoutubeLinkNode> v) { m_youtubeLink = std::move(v); }
     // The setters of the three observed keys signal a change (not a repeated value).
@@ -67,7 +67,7 @@ private:
     QString m_outputFile;
     QString m_tempVideoFile;
     QString m_tempAudioFile;
-    KWCell *m_cell = nullptr;
+    KWYoutubeCell *m_cell = nullptr;
     qint64 m_downloadSize = 0;
     int32_t m_state = KWYoutubeNodeStateIdle;
     bool m_isPlaying = false;

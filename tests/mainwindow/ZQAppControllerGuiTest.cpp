@@ -359,9 +359,9 @@ TEST_F(ZQAppControllerGuiTest, WindowShowsItsControlsWithinTheDefaultAndMinimumS
                              "mergeAllButton", "right_run_btn"})
         EXPECT_TRUE(m_window->findChild<QWidget *>(QString::fromLatin1(name))) << name;
     // Windows that do not exist yet: their buttons are disabled.
-    for (const char *name : {"youtubeDownloadButton", "cameraButton", "recordBUtton"})
+    for (const char *name : {"cameraButton", "recordBUtton"})
         EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
-    for (const char *name : {"videoLoadButton", "DVDLoadButton", "settingButton"})
+    for (const char *name : {"videoLoadButton", "DVDLoadButton", "settingButton", "youtubeDownloadButton"})
         EXPECT_TRUE(child<QWidget>(name)->isEnabled()) << name;
     // The empty selection: no preview, the company picture, the idle images.
     EXPECT_FALSE(child<QWidget>("playAndStop")->isEnabled());

@@ -1,0 +1,386 @@
+// The online-video window against the local test server: Download Now and Stop All, a job added
+// during a run, Skip, removing a waiting row, clearing, the end-of-run power-off, closing with
+// the quit warning, the files handed to the task list, the preview stand-in and the video view's
+// place.
+
+#include "CustomerTable/KWButton.h"
+#include "CustomerTable/ZQSlider.h"
+#include "mainwindow/KWAnimation.h"
+#include "mainwindow/ZQNotificationNames.h"
+#include "platform/KWHTTPClient.h"
+#include "platform/KWNotificationCenter.h"
+#include "platform/KWPlatformActions.h"
+#include "settings/KWSetting.h"
+#include "settings/ZQVideoDownloadSetting.h"
+#include "support/KWTestHTTPServer.h"
+#include "support/TestSupport.h"
+#include "youtube/KWYoutubeCell.h"
+#include "youtube/KWYoutubeDownloadManager.h"
+#include "youtube/KWYoutubeImageView.h"
+#include "youtube/ZQButton.h"
+#include "youtube/ZQOVPlayerControl.h"
+#include "youtube/ZQVideoDownloadOption.h"
+#include "youtube/ZQYoutubeControlller.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QMap>
+#include <QtCore/QThreadPool>
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+using velmora::test::KWTestHTTPServer;
+
+constexpr int kRunTimeoutMs = 30000;
+
+// With VELMORA_SCREENSHOT_DIR set, saves a picture of the widget there for a person to look at.
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !widget)
+        return;
+    QTest::qWait(50);
+    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+class ZQYoutubeControlllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        velmora::test::clearProxyVariables();
+        KWSetAnimationTimeScale(0);
+        m_fake = std::make_shared<KWFakePlatformActions>();
+        KWPlatformActions::setShared(m_fake);
+        m_setting = KWSetting::shareSetting()->downloadSetting();
+        m_setting->setIsSpeedLimited(false);
+        m_setting->setIsProxyEnabled(false);
+        m_setting->setIsAdd2ListOrCopy2iTunes(true);
+        m_setting->setIsFinishedShutdown(false);
+        m_setting->setDonotShowQuitWarningAgain(false);
+        m_folder = velmora::test::makeTempDir();
+        m_controller = std::make_unique<ZQYoutubeControlller>();
+        m_controller->setDestFolderPath(m_folder);
+        m_controller->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->window()));
+    }
+    void TearDown() override
+    {
+        KWYoutubeDownloadManager::cancelAll();
+        m_controller.reset();
+        m_setting->setIsSpeedLimited(false);
+        KWHTTPClient::setMaxBandwidthPerSecond(0);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        KWPlatformActions::setShared(nullptr);
+    }
+
+    // A job whose one stream is served under the name; gated streams wait for releaseGate().
+    std::shared_ptr<KWYoutubeNode> addJob(const QString &name, bool gated = false, int bytes = 48 * 1024)
+    {
+        KWTestHTTPServer::Resource resource;
+        resource.body = QByteArray(bytes, char('a' + m_jobs.size()));
+        resource.contentType = "video/mp4";
+        resource.gated = gated;
+        m_server.setResource("/" + name.toLatin1() + ".mp4", resource);
+        auto segment = std::make_shared<KWYoutubeVideoSegment>();
+        segment->setContainerFormat(QStringLiteral("mp4"));
+        segment->setVideoFormat(QStringLiteral("h264"));
+        segment->setResolution(360);
+        segment->setVideoSize(resource.body.size());
+        segment->setVideoURLs({m_server.url(QLatin1Char('/') + name + QStringLiteral(".mp4"))});
+        segment->setIsSelected(true);
+        auto link = KWYoutubeLinkNode::linkNode();
+        link->setTitle(name);
+        link->setSourceURL(QStringLiteral("https://video.example/watch?v=") + name);
+        link->setVideosSegments({segment});
+        m_controller->addDownloadJob(link, QImage());
+        auto job = m_controller->youtubeTable()->dataSource().last();
+        QObject::connect(job->notifier(), &ZQYoutubeNodeNotifier::stateChanged,
+                         [this, name](int state) { m_states[name] << state; });
+        m_jobs << job;
+        return job;
+    }
+
+    // A job that stays downloading: a large stream received at the speed limit, which only
+    // this job's transfer keeps (the next transfer takes the setting as it is then).
+    std::shared_ptr<KWYoutubeNode> addSlowJob(const QString &name)
+    {
+        return addJob(name, false, 4 * 1024 * 1024);
+    }
+    // Starts the run with the slow job first and waits until it receives.
+    bool startWithSlowJob(const std::shared_ptr<KWYoutubeNode> &slow)
+    {
+        m_setting->setIsSpeedLimited(true);
+        clickDownloadNow();
+        const bool downloading = waitForState(slow, KWYoutubeNodeStateDownloading);
+        m_setting->setIsSpeedLimited(false);
+        return downloading;
+    }
+
+    void clickDownloadNow() { m_controller->downloadNowButton()->click(); }
+    QString buttonTitle() const { return m_controller->downloadNowButton()->title(); }
+
+    bool waitForRunEnd()
+    {
+        return QTest::qWaitFor([] { return !KWYoutubeDownloadManager::isYoutubeDownloaderDownloading(); },
+                               kRunTimeoutMs);
+    }
+    bool waitForState(const std::shared_ptr<KWYoutubeNode> &job, int state)
+    {
+        return QTest::qWaitFor([&] { return job->state() == state; }, kRunTimeoutMs);
+    }
+    bool requested(const QString &name) const
+    {
+        for (const auto &request : m_server.requests()) {
+            if (request.path == "/" + name.toLatin1() + ".mp4")
+                return true;
+        }
+        return false;
+    }
+    // In the download manager's queue (waiting or running).
+    static bool queued(const std::shared_ptr<KWYoutubeNode> &job)
+    {
+        const KWYoutubeDownloadManager *manager = KWYoutubeDownloadManager::sharedManager();
+        return manager && manager->downloadJobs().contains(job);
+    }
+    int powerOffs() const { return int(m_fake->calls().count(QStringLiteral("powerOff"))); }
+
+    KWTestHTTPServer m_server;
+    std::shared_ptr<KWFakePlatformActions> m_fake;
+    std::shared_ptr<ZQVideoDownloadSetting> m_setting;
+    std::unique_ptr<ZQYoutubeControlller> m_controller;
+    QList<std::shared_ptr<KWYoutubeNode>> m_jobs;
+    QMap<QString, QList<int>> m_states;
+    QString m_folder;
+};
+
+TEST_F(ZQYoutubeControlllerTest, DownloadNowRunsTheRowsAndHandsOverTheFilesInOrder)
+{
+    auto first = addJob(QStringLiteral("First"), true);
+    auto second = addJob(QStringLiteral("Second"));
+    EXPECT_EQ(m_controller->youtubeTable()->dataSource().size(), 2);
+    EXPECT_EQ(first->state(), KWYoutubeNodeStateIdle);
+    EXPECT_FALSE(queued(first)) << "added while idle: waits for Download Now";
+
+    clickDownloadNow();
+    EXPECT_EQ(buttonTitle(), QStringLiteral("Stop All"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_server.heldCount() > 0; }, kRunTimeoutMs));
+    EXPECT_EQ(first->state(), KWYoutubeNodeStateWaiting);
+    EXPECT_EQ(first->cell()->stateField()->text(), QStringLiteral("Wait for download"));
+    EXPECT_TRUE(queued(second));
+    // Added during the run: queued at once.
+    auto third = addJob(QStringLiteral("Third"));
+    EXPECT_TRUE(queued(third));
+
+    EXPECT_NE(first->state(), KWYoutubeNodeStateFinished) << "the server still holds the body";
+    m_server.releaseGate();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(m_states[QStringLiteral("First")], (QList<int>{1, 2, 3}));
+    EXPECT_EQ(buttonTitle(), QStringLiteral("Download Now"));
+    EXPECT_FALSE(m_controller->isDownloadStarted());
+    EXPECT_EQ(powerOffs(), 0) << "shut-down is off";
+    QTest::qWait(150);   // past the rows' delayed first update
+    for (const auto &job : {first, second, third})
+        EXPECT_EQ(job->cell()->stateField()->text(), QStringLiteral("Finished"));
+    const QStringList expected{first->outputFile(), second->outputFile(), third->outputFile()};
+    EXPECT_EQ(m_controller->fileListNeedToConvert(), expected);
+    for (const QString &path : expected)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+
+    // Only finished rows: nothing starts.
+    const int requests = int(m_server.requests().size());
+    clickDownloadNow();
+    EXPECT_EQ(buttonTitle(), QStringLiteral("Download Now"));
+    EXPECT_FALSE(KWYoutubeDownloadManager::isYoutubeDownloaderDownloading());
+    QTest::qWait(200);
+    EXPECT_EQ(m_server.requests().size(), requests);
+    EXPECT_EQ(third->state(), KWYoutubeNodeStateFinished);
+
+    // With the box off, nothing is handed over.
+    m_controller->extFuncCheckButton()->setChecked(false);
+    EXPECT_TRUE(m_controller->fileListNeedToConvert().isEmpty());
+}
+
+TEST_F(ZQYoutubeControlllerTest, StopAllNeverPowersOffAndACompletedRunDoes)
+{
+    m_setting->setIsFinishedShutdown(true);
+    auto job = addSlowJob(QStringLiteral("Slow"));
+    auto waiting = addJob(QStringLiteral("Next"));
+    ASSERT_TRUE(startWithSlowJob(job));
+    clickDownloadNow();   // Stop All
+    EXPECT_EQ(job->state(), KWYoutubeNodeStateIdle);
+    EXPECT_EQ(waiting->state(), KWYoutubeNodeStateIdle);
+    EXPECT_EQ(buttonTitle(), QStringLiteral("Download Now"));
+    EXPECT_FALSE(KWYoutubeDownloadManager::isYoutubeDownloaderDownloading());
+    EXPECT_EQ(powerOffs(), 0);
+
+    clickDownloadNow();
+    EXPECT_EQ(buttonTitle(), QStringLiteral("Stop All"));
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(job->state(), KWYoutubeNodeStateFinished);
+    EXPECT_EQ(waiting->state(), KWYoutubeNodeStateFinished);
+    EXPECT_EQ(powerOffs(), 1);
+}
+
+TEST_F(ZQYoutubeControlllerTest, SkipStartsTheNextRowAndARemovedWaitingRowNeverDownloads)
+{
+    auto held = addSlowJob(QStringLiteral("Slow"));
+    auto removed = addJob(QStringLiteral("Removed"));
+    auto next = addJob(QStringLiteral("Next"));
+    ASSERT_TRUE(startWithSlowJob(held));
+    ASSERT_TRUE(queued(removed));
+
+    removed->cell()->removeButton()->click();
+    EXPECT_FALSE(m_controller->youtubeTable()->dataSource().contains(removed));
+
+    held->cell()->skipButton()->click();
+    EXPECT_EQ(held->cell()->stateField()->text(), QStringLiteral("Skipped"));
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(next->state(), KWYoutubeNodeStateFinished);
+    EXPECT_EQ(m_states[QStringLiteral("Next")].mid(0, 3), (QList<int>{1, 2, 3}));
+    EXPECT_FALSE(requested(QStringLiteral("Removed")));
+    EXPECT_NE(removed->state(), KWYoutubeNodeStateFinished);
+    EXPECT_EQ(m_controller->fileListNeedToConvert(), QStringList{next->outputFile()});
+}
+
+TEST_F(ZQYoutubeControlllerTest, ClearFinishedAndClearAll)
+{
+    auto done = addJob(QStringLiteral("Done"));
+    clickDownloadNow();
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(done->state(), KWYoutubeNodeStateFinished);
+    auto held = addSlowJob(QStringLiteral("Slow"));
+    auto idle = addJob(QStringLiteral("Idle"));
+    ASSERT_TRUE(startWithSlowJob(held));
+    EXPECT_TRUE(queued(idle));
+    EXPECT_EQ(done->state(), KWYoutubeNodeStateFinished);
+    saveScreenshot(m_controller->window(), QStringLiteral("youtube-window-rows"));
+
+    m_controller->userWantCleanFinished();
+    EXPECT_TRUE(m_controller->youtubeTable()->dataSource() == (QList<std::shared_ptr<KWYoutubeNode>>{held, idle}));
+
+    m_controller->userWantCleanAll();
+    QMessageBox *alert = m_controller->currentAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), QStringLiteral("Are you sure you want to remove all download jobs?"));
+    alert->button(QMessageBox::Cancel)->click();
+    EXPECT_EQ(m_controller->youtubeTable()->dataSource().size(), 2);
+    EXPECT_TRUE(KWYoutubeDownloadManager::isYoutubeDownloaderDownloading());
+
+    m_controller->userWantCleanAll();
+    ASSERT_TRUE(m_controller->currentAlert());
+    m_controller->currentAlert()->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(m_controller->youtubeTable()->dataSource().isEmpty());
+    EXPECT_FALSE(KWYoutubeDownloadManager::isYoutubeDownloaderDownloading());
+    EXPECT_EQ(buttonTitle(), QStringLiteral("Download Now"));
+}
+
+TEST_F(ZQYoutubeControlllerTest, ClosingWarnsAboutUnfinishedRowsUnlessSuppressed)
+{
+    int closes = 0;
+    const auto token = KWNotificationCenter::defaultCenter().addObserver(
+        nullptr, kZQYoutubeWindowWillCloseNotification, [&closes](const KWNotification &) { ++closes; });
+    addJob(QStringLiteral("Waiting"));
+    QWidget *window = m_controller->window();
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    QMessageBox *alert = m_controller->currentAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), QStringLiteral("Are you sure you want to quit Velmora?"));
+    ASSERT_TRUE(alert->checkBox());
+    saveScreenshot(alert, QStringLiteral("youtube-quit-warning"));
+    alert->button(QMessageBox::Cancel)->click();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(closes, 0);
+
+    m_setting->setDonotShowQuitWarningAgain(true);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(m_controller->currentAlert(), nullptr);
+    KWNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(ZQYoutubeControlllerTest, QuitWarningOKStopsEverythingAndCloses)
+{
+    int closes = 0;
+    const auto token = KWNotificationCenter::defaultCenter().addObserver(
+        nullptr, kZQYoutubeWindowWillCloseNotification, [&closes](const KWNotification &) { ++closes; });
+    auto held = addSlowJob(QStringLiteral("Slow"));
+    ASSERT_TRUE(startWithSlowJob(held));
+    m_controller->window()->close();
+    ASSERT_TRUE(m_controller->currentAlert());
+    m_controller->currentAlert()->checkBox()->setChecked(true);
+    m_controller->currentAlert()->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(KWYoutubeDownloadManager::isYoutubeDownloaderDownloading());
+    EXPECT_TRUE(m_controller->youtubeTable()->dataSource().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }));
+    EXPECT_FALSE(m_controller->window()->isVisible());
+    EXPECT_TRUE(m_setting->donotShowQuitWarningAgain());
+    EXPECT_EQ(powerOffs(), 0);
+    KWNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(ZQYoutubeControlllerTest, PreviewShowsTheLogoWithPlayDisabled)
+{
+    ZQOVPlayerControl *preview = m_controller->ovPlaybackControl();
+    const auto check = [&] {
+        EXPECT_EQ(preview->status(), 0);
+        EXPECT_TRUE(preview->logo()->isVisible());
+        EXPECT_FALSE(preview->openglView()->isVisible());
+        EXPECT_FALSE(m_controller->ytPlayStop()->isEnabled());
+        EXPECT_FALSE(m_controller->ytPauseGoon()->isEnabled());
+        EXPECT_FALSE(m_controller->ytDurationControl()->isEnabled());
+        EXPECT_EQ(m_controller->ytDurationControl()->value(), 0);
+    };
+    check();
+    EXPECT_FALSE(preview->logo()->image().isNull());
+    EXPECT_EQ(m_controller->ytVolumeControl()->value(), m_setting->volume());
+
+    auto job = addJob(QStringLiteral("Selected"));
+    QTest::mouseClick(job->cell(), Qt::LeftButton, {}, QPoint(300, 5));
+    EXPECT_TRUE(job->cell()->isSelected());
+    EXPECT_TRUE(m_controller->isCanPlayback());
+    check();
+}
+
+TEST_F(ZQYoutubeControlllerTest, VideoViewFollowsTheWindowHeight)
+{
+    QWidget *window = m_controller->window();
+    QWidget *video = m_controller->ovPlaybackControl()->openglView();
+    for (const auto &[height, fromBottom] : {std::pair{658, 240}, std::pair{758, 290}}) {
+        SCOPED_TRACE(height);
+        window->resize(window->width(), height);
+        m_controller->trackVideoWindowFrame();
+        EXPECT_EQ(window->height() - (video->geometry().y() + video->height()), fromBottom);
+    }
+}
+
+TEST_F(ZQYoutubeControlllerTest, OptionsSheetChangesTheDownloadFolder)
+{
+    m_controller->userWantOptionSetting();
+    ZQVideoDownloadOption *options = m_controller->downloadOptionController();
+    ASSERT_TRUE(options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return options->optionPanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return options->optionPanel()->height() == ZQVideoDownloadOption::kHeightProxyOff; }));
+    saveScreenshot(options->optionPanel(), QStringLiteral("youtube-options-275"));
+    options->enableProxySegment(0)->click();
+    saveScreenshot(options->optionPanel(), QStringLiteral("youtube-options-300"));
+    const QString folder = velmora::test::makeTempDir();
+    options->targetOpenPanelDidEnd(true, folder);
+    EXPECT_EQ(m_controller->destFolderPath(), folder);
+    EXPECT_EQ(m_setting->downloadTarget(), folder);
+    options->enableProxySegment(1)->click();
+    options->done()->click();
+    EXPECT_FALSE(options->optionPanel()->isVisible());
+}
+
+} // namespace
