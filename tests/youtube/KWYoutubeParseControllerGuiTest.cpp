@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include <QtCore/QBuffer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
@@ -85,7 +86,11 @@ protected:
     void serveCover(bool gated)
     {
         KWTestHTTPServer::Resource cover;
-        cover.body = velmora::test::readFile(velmora::test::testMedia().jpeg);
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(QColor(40, 120, 200));
+        QBuffer buffer(&cover.body);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG");
         cover.contentType = "image/jpeg";
         cover.gated = gated;
         m_server.setResource("/youtube/cover.jpg", cover);
