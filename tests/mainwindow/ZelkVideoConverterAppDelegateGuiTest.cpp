@@ -14,6 +14,8 @@
 #include "platform/KWUserDefaults.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QFileInfo>
@@ -274,12 +276,14 @@ TEST_F(ZelkVideoConverterAppDelegateGuiTest, FilesHandedOverBeforeLaunchWaitForI
     EXPECT_TRUE(m_controller->mediaFiles().isEmpty());
 
     m_delegate->applicationOpenFiles({fixturePath(QStringLiteral("media/small.mp4"))});
+    // Added with the controller's 0.75 s delay, then probed and listed: never sooner (a lower
+    // bound only, since showing the window may itself take longer than the delay).
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
     launch();
     EXPECT_TRUE(m_delegate->remoteContentFile().isEmpty());
-    // Added with the controller's 0.75 s delay: not at once, then probed and listed.
-    QTest::qWait(100);
-    EXPECT_TRUE(m_controller->mediaFiles().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(m_controller->mediaFiles().size(), 1, 20000);
+    EXPECT_GE(sinceLaunch.elapsed(), 750);
 
     // After launch hand-overs go straight to the controller.
     m_delegate->applicationOpenFiles({fixturePath(QStringLiteral("media/short-0.8s.mp4"))});
