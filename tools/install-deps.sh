@@ -12,7 +12,7 @@ PACKAGES=(
   ffmpeg mencoder mplayer atomicparsley genisoimage dvdauthor mkvtoolnix
   iso-codes xvfb fonts-liberation2 fonts-wqy-zenhei exiv2
   qt6-translations-l10n xdotool imagemagick libx11-dev
-  libcurl4-gnutls-dev curl
+  libcurl4-gnutls-dev curl libxml2-dev
   xdg-utils fonts-thai-tlwg
 )
 

@@ -51,6 +51,7 @@ QByteArray reasonPhrase(int status)
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
     case 416: return "Range Not Satisfiable";
     case 502: return "Bad Gateway";
     default: return "Status";
@@ -178,6 +179,12 @@ public:
                      const QMap<QByteArray, QByteArray> &headers)
     {
         const bool head = logged.method == "HEAD";
+        if (head && !resource.head) {
+            logged.status = 405;
+            record(logged);
+            send(socket, 405, {}, "", -1, true);
+            return;
+        }
         if (resource.status != 200) {
             logged.status = resource.status;
             record(logged);

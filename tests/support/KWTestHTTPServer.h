@@ -29,6 +29,7 @@ public:
         qint64 cutAfter = -1;        // >= 0: the connection ends after this many body bytes
         bool gzip = false;           // the body goes out gzip-compressed
         bool gated = false;          // held until releaseGate()
+        bool head = true;            // false: HEAD is refused with 405, as by a server without it
     };
 
     struct LoggedRequest {

@@ -1,0 +1,79 @@
+/* The online-video plug-in's interface: the records it returns and the entry points the program
+ * looks up by name in Contents/fws/onlinevideo.so. Plain C, shared by the program, our plug-in
+ * and the test plug-in.
+ *
+ * Record structure version 101, in the 64-bit layout: the field order and widths of the original
+ * 32-bit records are kept, pointers are 8 bytes and sit on 8-byte boundaries. Strings are
+ * NUL-terminated inside their fields; a reader still never reads past a field. The records
+ * belong to the plug-in: the program only reads them and hands the info record back through
+ * free_online_video_info_20120922. */
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define KW_ONLINE_VIDEO_STRUCT_VERSION 101
+/* Status: the plug-in cannot analyse the page and a newer plug-in is needed. */
+#define KW_ONLINE_VIDEO_STATUS_NEEDS_NEWER 3
+
+typedef struct online_video_stream {
+    double size;              /* bytes */
+    char codec[32];           /* "h264", "aac", "vp9"... */
+    char container[32];       /* "mp4", "webm", "flv", "3gp"... */
+    char quality[32];         /* "audio", or the picture height as decimal digits */
+    uint32_t url_count;
+    char **urls;              /* url_count addresses; a video split into parts has one per part */
+} online_video_stream;
+
+typedef struct online_video_info {
+    char cover1[256];         /* first cover picture address */
+    char cover2[256];         /* second cover picture address */
+    int32_t duration;         /* whole seconds */
+    char title[256];          /* UTF-8 */
+    uint32_t stream_count;
+    online_video_stream **streams;
+    int32_t status;           /* 3: a newer plug-in is needed; anything else: valid */
+} online_video_info;
+
+#ifdef __cplusplus
+static_assert(sizeof(void *) == 8, "the records are laid out for 64-bit pointers");
+static_assert(offsetof(online_video_stream, size) == 0);
+static_assert(offsetof(online_video_stream, codec) == 8);
+static_assert(offsetof(online_video_stream, container) == 40);
+static_assert(offsetof(online_video_stream, quality) == 72);
+static_assert(offsetof(online_video_stream, url_count) == 104);
+static_assert(offsetof(online_video_stream, urls) == 112);
+static_assert(sizeof(online_video_stream) == 120);
+static_assert(offsetof(online_video_info, cover1) == 0);
+static_assert(offsetof(online_video_info, cover2) == 256);
+static_assert(offsetof(online_video_info, duration) == 512);
+static_assert(offsetof(online_video_info, title) == 516);
+static_assert(offsetof(online_video_info, stream_count) == 772);
+static_assert(offsetof(online_video_info, streams) == 776);
+static_assert(offsetof(online_video_info, status) == 784);
+static_assert(sizeof(online_video_info) == 792);
+#else
+_Static_assert(sizeof(void *) == 8, "the records are laid out for 64-bit pointers");
+_Static_assert(offsetof(online_video_stream, urls) == 112, "stream layout");
+_Static_assert(sizeof(online_video_stream) == 120, "stream layout");
+_Static_assert(offsetof(online_video_info, status) == 784, "info layout");
+_Static_assert(sizeof(online_video_info) == 792, "info layout");
+#endif
+
+/* Entry points, in the order the program calls them. SetProxy and GetStructVersion are
+ * optional; the others are required. */
+typedef const char *(*KWOnlineVideoGetVersionFn)(void);
+typedef unsigned char (*KWOnlineVideoInitializeFn)(void);
+typedef void (*KWOnlineVideoSetProxyFn)(const char *hostColonPort);
+typedef online_video_info *(*KWOnlineVideoGetInfoFn)(const char *pageAddress);
+typedef void (*KWOnlineVideoFreeInfoFn)(online_video_info *info);
+typedef void (*KWOnlineVideoUninstallFn)(void);
+typedef int32_t (*KWOnlineVideoGetStructVersionFn)(void);
+
+#ifdef __cplusplus
+}
+#endif

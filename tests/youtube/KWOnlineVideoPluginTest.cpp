@@ -1,0 +1,285 @@
+// Our online-video plug-in on pages served by the local test server: the exact record of a
+// page, the link made from it, refused addresses and pages, the field limits, the proxy, and two
+// analyses at once in one loaded copy.
+
+#include "support/KWTestHTTPServer.h"
+#include "support/TestSupport.h"
+#include "youtube/KWOnlineVideoPlugin.h"
+#include "youtube/KWYoutubeParseController.h"
+#include "youtube/KWYoutubeParser.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QStringList>
+
+#include <dlfcn.h>
+
+#include <thread>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using velmora::test::KWTestHTTPServer;
+
+QString pluginPath()
+{
+    return KWYoutubeParseController::youtubeParseDylibPath(true);
+}
+
+// The loaded plug-in's entry points.
+class Plugin {
+public:
+    Plugin() : m_handle(dlopen(pluginPath().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL))
+    {
+        if (!m_handle) {
+            ADD_FAILURE() << dlerror();
+            return;
+        }
+        initialize = reinterpret_cast<KWOnlineVideoInitializeFn>(dlsym(m_handle, "initialize"));
+        setProxy = reinterpret_cast<KWOnlineVideoSetProxyFn>(dlsym(m_handle, "SetProxy"));
+        getInfo = reinterpret_cast<KWOnlineVideoGetInfoFn>(dlsym(m_handle, "get_online_video_info_20120922"));
+        freeInfo = reinterpret_cast<KWOnlineVideoFreeInfoFn>(dlsym(m_handle, "free_online_video_info_20120922"));
+        uninstall = reinterpret_cast<KWOnlineVideoUninstallFn>(dlsym(m_handle, "uninstall"));
+    }
+    ~Plugin()
+    {
+        if (m_handle)
+            dlclose(m_handle);
+    }
+    void *handle() const { return m_handle; }
+
+    // One analysis as the program runs it; the record as text lines, empty when NULL.
+    QStringList analyse(const QString &address, const char *proxy = nullptr)
+    {
+        if (!initialize || !initialize())
+            return {};
+        if (proxy)
+            setProxy(proxy);
+        online_video_info *info = getInfo(address.toUtf8().constData());
+        const QStringList lines = info ? describe(*info) : QStringList();
+        freeInfo(info);
+        uninstall();
+        return lines;
+    }
+
+    static QStringList describe(const online_video_info &info)
+    {
+        QStringList lines;
+        lines << "title " + QString::fromUtf8(info.title) << "cover1 " + QString::fromUtf8(info.cover1)
+              << "cover2 " + QString::fromUtf8(info.cover2) << QStringLiteral("duration %1").arg(info.duration)
+              << QStringLiteral("status %1").arg(info.status);
+        for (uint32_t i = 0; i < info.stream_count; ++i) {
+            const online_video_stream &s = *info.streams[i];
+            QStringList urls;
+            for (uint32_t u = 0; u < s.url_count; ++u)
+                urls << QString::fromUtf8(s.urls[u]);
+            lines << QStringLiteral("%1|%2|%3|%4|%5")
+                         .arg(s.size)
+                         .arg(QString::fromUtf8(s.codec), QString::fromUtf8(s.container), QString::fromUtf8(s.quality),
+                              urls.join(' '));
+        }
+        return lines;
+    }
+
+    KWOnlineVideoInitializeFn initialize = nullptr;
+    KWOnlineVideoSetProxyFn setProxy = nullptr;
+    KWOnlineVideoGetInfoFn getInfo = nullptr;
+    KWOnlineVideoFreeInfoFn freeInfo = nullptr;
+    KWOnlineVideoUninstallFn uninstall = nullptr;
+
+private:
+    void *m_handle;
+};
+
+class KWOnlineVideoPluginTest : public ::testing::Test {
+protected:
+    void SetUp() override { velmora::test::clearProxyVariables(); }
+
+    QString servePage(const QByteArray &path, const QByteArray &html, bool gzip = false, bool gated = false)
+    {
+        KWTestHTTPServer::Resource page;
+        page.body = html;
+        page.contentType = "text/html; charset=utf-8";
+        page.gzip = gzip;
+        page.gated = gated;
+        m_server.setResource(path, page);
+        return url(path);
+    }
+    void serveMedia(const QByteArray &path, int size, bool head = true, bool ranges = true)
+    {
+        KWTestHTTPServer::Resource media;
+        media.body = QByteArray(size, 'm');
+        media.head = head;
+        media.ranges = ranges;
+        m_server.setResource(path, media);
+    }
+    QString url(const QByteArray &path) const { return m_server.url(QString::fromLatin1(path)); }
+
+    KWTestHTTPServer m_server;
+    Plugin m_plugin;
+};
+
+const QByteArray kFullPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8">
+<title>  The page title </title>
+<meta property="og:title" content="Ünïcode clip">
+<meta property="og:image" content="/img/cover.jpg">
+<meta property="og:video:duration" content="125">
+<meta property="og:video" content="/media/og.mp4">
+<meta property="og:video:type" content="video/mp4">
+</head><body>
+<video poster="poster.png" data-height="720">
+  <source src="/media/v720.mp4" type='video/mp4; codecs="avc1.64001F, mp4a.40.2"'>
+  <source src="/media/v360.webm" type='video/webm; codecs="vp8, vorbis"' data-height="360">
+  <source src="/media/v1080.webm" type='video/webm; codecs="vp09.00.40.08"' height="1080">
+  <source src="/media/v720.mp4" type="video/mp4">
+</video>
+<video src="clip.flv"></video>
+<audio><source src="/media/a.m4a"></audio>
+<audio><source src="/media/a.ogg" type="audio/ogg; codecs=vorbis"></audio>
+</body></html>
+)";
+
+TEST_F(KWOnlineVideoPluginTest, ExactRecordOfAPage)
+{
+    const QString page = servePage("/youtube/watch", kFullPage);
+    serveMedia("/media/v720.mp4", 1000);
+    serveMedia("/media/v360.webm", 2000);
+    serveMedia("/media/v1080.webm", 3000);
+    serveMedia("/youtube/clip.flv", 4000, false);            // no HEAD: from the range's total
+    serveMedia("/media/a.m4a", 5000, false, false);          // no HEAD, no ranges: the whole length
+    serveMedia("/media/a.ogg", 6000);
+    serveMedia("/media/og.mp4", 7000);
+
+    const QStringList expected = {
+        "title Ünïcode clip",
+        "cover1 " + url("/img/cover.jpg"),
+        "cover2 " + url("/youtube/poster.png"),
+        "duration 125",
+        "status 0",
+        "1000|h264|mp4|720|" + url("/media/v720.mp4"),
+        "2000|vp8|webm|360|" + url("/media/v360.webm"),
+        "3000|vp9|webm|1080|" + url("/media/v1080.webm"),
+        "4000||flv||" + url("/youtube/clip.flv"),
+        "5000|aac|m4a|audio|" + url("/media/a.m4a"),
+        "6000|vorbis|ogg|audio|" + url("/media/a.ogg"),
+        "7000||mp4||" + url("/media/og.mp4"),
+    };
+    EXPECT_EQ(m_plugin.analyse(page), expected);
+
+    // The program's link: VP9 dropped, the AAC stream merged into every segment's size.
+    bool tryAgain = false;
+    const auto link = KWYoutubeParser::analysisYoutubeWebSourceDylibPathTryAgain(page, pluginPath(), &tryAgain);
+    ASSERT_TRUE(link);
+    QStringList segments;
+    for (const auto &segment : link->videosSegments())
+        segments << segment->description() + ' ' + segment->containerFormat() + ' ' + segment->videoFormat();
+    EXPECT_EQ(segments, QStringList({"720P 0.01mb mp4 h264", "360P 0.01mb webm vp8", "0P 0.01mb flv ",
+                                     "0P 0.01mb mp4 "}));
+    EXPECT_EQ(link->videosSegments()[0]->videoSize(), 6000);
+    EXPECT_EQ(link->biggestSizeOfAudioStream(), QStringList({url("/media/a.m4a")}));
+    EXPECT_EQ(link->audioStreamSize(), 5000);
+    EXPECT_EQ(link->title(), QStringLiteral("Ünïcode clip"));
+    EXPECT_EQ(link->duration(), 125);
+}
+
+TEST_F(KWOnlineVideoPluginTest, RefusedAddressesAndPages)
+{
+    serveMedia("/media/ok.mp4", 100);
+    const QByteArray video = R"(<video src="/media/ok.mp4"></video>)";
+    const qsizetype tenMiB = 10 * 1024 * 1024;
+    auto padded = [&](qsizetype size) {
+        QByteArray html = "<html><body>" + video;
+        html += QByteArray(size - html.size() - 14, ' ');
+        return html + "</body></html>";
+    };
+    struct Row {
+        const char *name;
+        QString address;
+        int streams;   // -1: no record
+    };
+    const QList<Row> rows = {
+        {"hostile sources skipped",
+         servePage("/youtube/hostile", R"html(<html><body><video src="file:///etc/passwd"></video>
+             <video><source src="javascript:alert(1)" type="video/mp4"><source src="data:video/mp4;base64,AAAA"></video>
+             <video src="ftp://127.0.0.1/x.mp4"></video>)html" + video + "</body></html>"),
+         1},
+        {"no video", servePage("/youtube/plain", "<html><head><title>Text only</title></head><body><p>hi</p></body></html>"), 0},
+        {"exactly 10 MiB", servePage("/youtube/ten", padded(tenMiB)), 1},
+        {"past 10 MiB", servePage("/youtube/big", padded(tenMiB + 1)), -1},
+        {"small gzip page", servePage("/youtube/small-gzip", padded(4096), true), 1},
+        {"gzip inflating past 10 MiB", servePage("/youtube/bomb", padded(tenMiB + 4096), true), -1},
+        {"not found", url("/youtube/missing"), -1},
+        {"not http", QStringLiteral("file:///etc/passwd"), -1},
+    };
+    KWTestHTTPServer::Resource redirect;
+    redirect.status = 302;
+    redirect.location = "file:///etc/passwd";
+    m_server.setResource("/youtube/to-file", redirect);
+    for (const Row &row : rows + QList<Row>{{"redirect to file:", url("/youtube/to-file"), -1}}) {
+        SCOPED_TRACE(row.name);
+        const QStringList record = m_plugin.analyse(row.address);
+        EXPECT_EQ(record.isEmpty() ? -1 : int(record.size()) - 5, row.streams);
+        if (row.streams > 0) {
+            EXPECT_EQ(record.last(), "100||mp4||" + url("/media/ok.mp4"));
+        }
+    }
+}
+
+TEST_F(KWOnlineVideoPluginTest, FieldLimits)
+{
+    // A 300-byte cover address is left out, never cut; a long title is cut at a character.
+    const QByteArray longCover = "/img/" + QByteArray(300 - url("/img/").size(), 'c') + ".jpg";
+    ASSERT_GE(url(QByteArray(longCover)).toUtf8().size(), 300);
+    const QString title = QString(200, QChar(0x00e9));   // 400 bytes of UTF-8
+    const QString page = servePage("/youtube/long", "<html><head><meta property=\"og:image\" content=\"" + longCover
+                                                       + "\"><title>" + title.toUtf8()
+                                                       + "</title></head><body><video poster=\"/p.png\"></video></body></html>");
+    const QStringList record = m_plugin.analyse(page);
+    ASSERT_EQ(record.size(), 5);
+    EXPECT_EQ(record[0], "title " + title.left(127));
+    EXPECT_EQ(record[1], "cover1 " + url("/p.png"));
+    EXPECT_EQ(record[2], QStringLiteral("cover2 "));
+}
+
+TEST_F(KWOnlineVideoPluginTest, ProxyOfTheAnalysis)
+{
+    m_server.setProxyHost("site.youtube.invalid");
+    servePage("/watch", "<html><head><title>Proxied</title></head><body></body></html>");
+    const QString address = QStringLiteral("http://site.youtube.invalid/watch");
+    const QByteArray proxy = "127.0.0.1:" + QByteArray::number(m_server.port());
+    EXPECT_EQ(m_plugin.analyse(address, proxy.constData()).value(0), QStringLiteral("title Proxied"));
+    // The next analysis on this thread sets no proxy and cannot reach the host.
+    EXPECT_TRUE(m_plugin.analyse(address).isEmpty());
+}
+
+TEST_F(KWOnlineVideoPluginTest, TwoAnalysesAtOnceInOneLoadedCopy)
+{
+    // Loading the same file again gives the same copy.
+    Plugin second;
+    EXPECT_EQ(second.handle(), m_plugin.handle());
+    serveMedia("/media/ok.mp4", 100);
+    const QString first = servePage("/youtube/one", "<html><head><title>One</title></head><body>"
+                                                    "<video src=\"/media/ok.mp4\"></video></body></html>", false, true);
+    const QString other = servePage("/youtube/two", "<html><head><title>Two</title></head><body>"
+                                                    "<video src=\"/media/ok.mp4\"></video></body></html>", false, true);
+    QStringList one;
+    QStringList two;
+    std::thread a([&] { one = m_plugin.analyse(first); });
+    std::thread b([&] { two = second.analyse(other); });
+    const bool bothHeld = velmora::test::waitFor([&] { return m_server.heldCount() == 2; }, 20000);
+    m_server.releaseGate();
+    a.join();
+    b.join();
+    ASSERT_TRUE(bothHeld);
+    EXPECT_EQ(one.value(0), QStringLiteral("title One"));
+    EXPECT_EQ(two.value(0), QStringLiteral("title Two"));
+    EXPECT_EQ(one.value(5), "100||mp4||" + url("/media/ok.mp4"));
+    EXPECT_EQ(two.value(5), "100||mp4||" + url("/media/ok.mp4"));
+}
+
+} // namespace
