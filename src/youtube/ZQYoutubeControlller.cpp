@@ -14,6 +14,9 @@
 #include "youtube/KWYoutubeCell.h"
 #include "youtube/KWYoutubeDownloadManager.h"
 #include "youtube/KWYoutubeImageView.h"
+#include "youtube/KWYoutubeLinkNode.h"
+#include "youtube/KWYoutubeParseController.h"
+#include "youtube/KWYoutubeParser.h"
 #include "youtube/KWYoutubeWindowImages.h"
 #include "youtube/ZQButton.h"
 #include "youtube/ZQOVPlayerControl.h"
@@ -45,7 +48,8 @@ constexpr int kCloseAfterQuitMs = 250;
 constexpr int kAttentionMs = 1000;
 
 std::mutex s_versionCheckMutex;
-ZQYoutubeControlller::VersionCheck s_versionCheck;
+// The plug-in's daily version check unless a test replaces it.
+ZQYoutubeControlller::VersionCheck s_versionCheck = [] { return KWYoutubeParser::needUpdateYoutubeDownloader(); };
 
 std::shared_ptr<ZQVideoDownloadSetting> downloadSetting()
 {
@@ -200,6 +204,7 @@ void ZQYoutubeControlller::buildWindow()
     m_homePage->setHighlightImageName(QStringLiteral("yt_home_page_on.png"));
     m_openSite->setHighlightImageName(QStringLiteral("yt_open_site_on.png"));
 
+    connect(m_addNew, &QAbstractButton::clicked, this, &ZQYoutubeControlller::userWantAddNewURL);
     connect(m_cleanFinished, &QAbstractButton::clicked, this, &ZQYoutubeControlller::userWantCleanFinished);
     connect(m_cleanAll, &QAbstractButton::clicked, this, &ZQYoutubeControlller::userWantCleanAll);
     connect(m_options, &QAbstractButton::clicked, this, &ZQYoutubeControlller::userWantOptionSetting);
@@ -364,6 +369,22 @@ bool ZQYoutubeControlller::isAllDownloadjobFinished() const
             return false;
     }
     return true;
+}
+
+void ZQYoutubeControlller::userWantAddNewURL()
+{
+    if (!m_window)
+        return;
+    if (!m_parseController) {
+        m_parseController = new KWYoutubeParseController(m_window);
+        connect(m_parseController, &KWYoutubeParseController::userHaveChoosedWhatHeWant, this, [this] {
+            const QVariantMap chosen = m_parseController->needDownloadNodeAndCover();
+            const auto link = chosen.value(kKWYoutubeParseLinkNodeKey).value<std::shared_ptr<KWYoutubeLinkNode>>();
+            if (link)
+                addDownloadJob(link, chosen.value(kKWYoutubeParseCoverKey).value<QImage>());
+        });
+    }
+    m_parseController->displayPanelWithWindow(m_window);
 }
 
 void ZQYoutubeControlller::addDownloadJob(const std::shared_ptr<KWYoutubeLinkNode> &link, const QImage &cover)

@@ -11,6 +11,7 @@
 // fileListNeedToConvert() and may release the controller at once, so nothing here touches the
 // controller after that post. The window itself is deleted later, never inside its own close.
 
+#include "youtube/KWYoutubeParseController.h"
 #include "mainwindow/ZQAppPluginProtocol.h"
 #include "platform/KWNotificationCenter.h"
 #include "youtube/ZQYoutubeView.h"
@@ -69,6 +70,8 @@ public:
     void addDownloadJob(const std::shared_ptr<KWYoutubeLinkNode> &link, const QImage &cover);
 
     // Buttons.
+    // Opens the add-URL sheet on the window; its accepted link becomes a job.
+    void userWantAddNewURL();
     void userStartDownload();
     void userWantStopAll();
     void userWantCleanFinished();
@@ -109,6 +112,8 @@ public:
     QCheckBox *extFuncCheckButton() const { return m_extFuncCheckButton; }
     ZQOVPlayerControl *ovPlaybackControl() const { return m_ovPlaybackControl; }
     ZQVideoDownloadOption *downloadOptionController() const { return m_downloadOptionController; }
+    // The add-URL sheet's controller; null until the sheet was first opened.
+    KWYoutubeParseController *parseController() const { return m_parseController.data(); }
     KWButton *ytPlayStop() const { return m_ytPlayStop; }
     KWButton *ytPauseGoon() const { return m_ytPauseGoon; }
     ZQSlider *ytVolumeControl() const { return m_ytVolumeControl; }
@@ -145,6 +150,8 @@ private:
     KWButton *m_homePage = nullptr;
     KWButton *m_openSite = nullptr;
     KWButton *m_addNew = nullptr;
+    // Lives with the window it opens its sheet on.
+    QPointer<KWYoutubeParseController> m_parseController;
     KWButton *m_cleanFinished = nullptr;
     KWButton *m_cleanAll = nullptr;
     KWButton *m_options = nullptr;

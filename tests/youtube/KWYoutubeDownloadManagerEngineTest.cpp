@@ -21,7 +21,7 @@
 #include <QtTest/QTest>
 
 // Readable texts in failure messages.
-void PrintTo(const QString &text, std::ostream *os)
+static void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
 }

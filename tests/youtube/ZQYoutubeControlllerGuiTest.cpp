@@ -13,10 +13,12 @@
 #include "settings/KWSetting.h"
 #include "settings/ZQVideoDownloadSetting.h"
 #include "support/KWTestHTTPServer.h"
+#include "support/KWTestOnlineVideo.h"
 #include "support/TestSupport.h"
 #include "youtube/KWYoutubeCell.h"
 #include "youtube/KWYoutubeDownloadManager.h"
 #include "youtube/KWYoutubeImageView.h"
+#include "youtube/KWYoutubeParseController.h"
 #include "youtube/ZQButton.h"
 #include "youtube/ZQOVPlayerControl.h"
 #include "youtube/ZQVideoDownloadOption.h"
@@ -31,6 +33,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
@@ -206,6 +209,32 @@ TEST_F(ZQYoutubeControlllerTest, DownloadNowRunsTheRowsAndHandsOverTheFilesInOrd
     // With the box off, nothing is handed over.
     m_controller->extFuncCheckButton()->setChecked(false);
     EXPECT_TRUE(m_controller->fileListNeedToConvert().isEmpty());
+}
+
+TEST_F(ZQYoutubeControlllerTest, AnAddressAcceptedInTheAddURLSheetBecomesARow)
+{
+    velmora::test::KWTestPluginControl plugin;
+    KWYoutubeParseController::setDylibPathForTesting(plugin.path());
+    m_controller->userWantAddNewURL();
+    KWYoutubeParseController *sheet = m_controller->parseController();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->panel()->isVisible(); }));
+    EXPECT_EQ(sheet->panel()->parentWidget(), m_controller->window());
+
+    sheet->youtubeURLAddress()->setText(velmora::test::testPluginPage(
+        QStringLiteral("title\tFrom the sheet\nduration\t90\nstream\t2097152\th264\tmp4\t360\t")
+        + m_server.url(QStringLiteral("/sheet.mp4")) + QLatin1Char('\n')));
+    QTest::mouseClick(sheet->analyzeButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->okButton()->isEnabled(); }, kRunTimeoutMs));
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+
+    // The row comes with the sheet's hand-over, 0.25 s after it closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->youtubeTable()->dataSource().size() == 1; }, kRunTimeoutMs));
+    EXPECT_EQ(m_controller->youtubeTable()->dataSource().first()->youtubeLink()->title(), QStringLiteral("From the sheet"));
+    EXPECT_FALSE(sheet->panel()->isVisible());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plugin.uninstallCalls() == plugin.initializeCalls(); }, kRunTimeoutMs));
+    KWYoutubeParseController::setDylibPathForTesting(QString());
 }
 
 TEST_F(ZQYoutubeControlllerTest, StopAllNeverPowersOffAndACompletedRunDoes)
