@@ -505,7 +505,7 @@ void ZQAppController::editSelected()
     if (item->mediaType() == kZQMediaTypeSlideshow)
         KWLog("The slideshow editor is not available yet.");
     else
-        KWLog("The video editor is not available yet (tab 0).");
+        openVideoEditor(item, 0);
 }
 
 void ZQAppController::infoOfSelected()

@@ -126,7 +126,7 @@ void ZQAppController::movieViewCellRequestEditTabIdx(const ZQMediaPath &path, in
     if (item->mediaType() == kZQMediaTypeSlideshow)
         KWLog("The slideshow editor is not available yet.");
     else
-        KWLog("The video editor is not available yet (tab %d).", tab);
+        openVideoEditor(item, tab);
 }
 
 void ZQAppController::movieViewCellUngroupBehavor()

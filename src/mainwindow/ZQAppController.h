@@ -48,6 +48,7 @@ class ZQAppPluginProtocol;
 class ZQMPlayerControl;
 class ZQMediaTableView;
 class ZQProfileController;
+class KWVideoEditorController;
 class ZQProgressController;
 class ZQPromptController;
 class ZQSlider;
@@ -95,6 +96,9 @@ public:
     KWFileLoader *fileLoader();
     // The profile chooser and settings sheet.
     ZQProfileController *profileController();
+    // The video editor sheet (file items, file groups, DVD items), made on first use and reused.
+    KWVideoEditorController *videoEditorController();
+    void openVideoEditor(const std::shared_ptr<ZQBasicMediaNode> &item, int tab);
     ZQMediaTableView *tableView() const;
     // The preview player (a null player until one is set).
     ZQMPlayerControl *mplayerControl() const { return m_mplayerControl.get(); }
@@ -320,6 +324,7 @@ private:
     ZQProgressController *m_progressController = nullptr;
     ZQPromptController *m_promptController = nullptr;
     ZQProfileController *m_profileController = nullptr;
+    KWVideoEditorController *m_videoEditorController = nullptr;
     KWFileLoader *m_fileLoader = nullptr;
     std::unique_ptr<ZQMPlayerControl> m_mplayerControl;
     bool m_loading = false;

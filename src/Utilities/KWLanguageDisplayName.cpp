@@ -1,0 +1,21 @@
+#include "Utilities/KWLanguageDisplayName.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+QString KWLanguageDisplayName(const QString &code, const QString &displayLanguage)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale language = icu::Locale::forLanguageTag(code.toStdString(), status);
+    if (U_FAILURE(status) || language.isBogus())
+        return code;
+    status = U_ZERO_ERROR;
+    const icu::Locale display = icu::Locale::forLanguageTag(displayLanguage.toStdString(), status);
+    if (U_FAILURE(status))
+        return code;
+    icu::UnicodeString name;
+    language.getDisplayName(display, name);
+    if (name.isEmpty())
+        return code;
+    return QString(reinterpret_cast<const QChar *>(name.getBuffer()), name.length());
+}
