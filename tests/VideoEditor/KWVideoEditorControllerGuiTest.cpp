@@ -4,6 +4,7 @@
 #include "VideoEditor/KWVideoEditorController.h"
 
 #include "Utilities/AreaSelect/KWAreaSelectView.h"
+#include "Utilities/KWLanguageDisplayName.h"
 #include "Utilities/AreaSelect/KWWatermarkView.h"
 #include "VideoEditor/ZQEditMovieView.h"
 #include "VideoEditor/ZQSegmentSlider.h"
@@ -261,6 +262,8 @@ TEST(KWVideoEditorControllerGuiTest, VolumeSubtitlePositionAndLanguages)
     EXPECT_EQ(names.at(3), QStringLiteral("Deutsch"));
     EXPECT_EQ(sheet.editor.curLanguageDic().value(QStringLiteral("languageName")).toString(),
               QStringLiteral("Englisch"));
+    // A UI language that names no language (the C locale) shows English names.
+    EXPECT_EQ(KWLanguageDisplayName(QStringLiteral("fr"), QStringLiteral("C")), QStringLiteral("French"));
     sheet.editor.onEditorDone();
     KWUserDefaults::standardUserDefaults().removeObjectForKey(kKWAppleLanguagesKey);
 }
