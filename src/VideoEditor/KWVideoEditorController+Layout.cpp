@@ -118,6 +118,8 @@ void KWVideoEditorController::buildSheet()
 {
     m_panel = new KWEditorSheet([this] { onEditorDone(); });
     m_panel->setObjectName(QStringLiteral("VideoEditor"));
+    // Shown over a window, the sheet belongs to it and may go with it before the controller.
+    connect(m_panel, &QObject::destroyed, this, [this] { m_panel = nullptr; });
     m_panel->setWindowTitle(tr("Video Editor"));
     auto *layout = new QVBoxLayout(m_panel);
 
