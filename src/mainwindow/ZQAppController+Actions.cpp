@@ -544,8 +544,9 @@ void ZQAppController::editSelected()
     if (const auto slideshow = ZQNodeAs<KWGraphicsNode>(item)) {
         imageEditor()->setGraphicsNode(slideshow);
         imageEditor()->displayOnWindow(m_mainWindow);
-    } else
-        KWLog("The video editor is not available yet (tab 0).");
+    } else {
+        openVideoEditor(item, 0);
+    }
 }
 
 void ZQAppController::infoOfSelected()

@@ -147,8 +147,9 @@ void ZQAppController::movieViewCellRequestEditTabIdx(const ZQMediaPath &path, in
     if (const auto slideshow = ZQNodeAs<KWGraphicsNode>(item)) {
         imageEditor()->setGraphicsNode(slideshow);
         imageEditor()->displayOnWindow(m_mainWindow);
-    } else
-        KWLog("The video editor is not available yet (tab %d).", tab);
+    } else {
+        openVideoEditor(item, tab);
+    }
 }
 
 void ZQAppController::movieViewCellUngroupBehavor()

@@ -1,5 +1,7 @@
 #include "mainwindow/ZQAppController.h"
 
+#include "VideoEditor/KWVideoEditorController.h"
+
 #include "Utilities/KWLog.h"
 #include "Utilities/ZQAction.h"
 #include "convertAndProfile/KWProfileManager.h"
@@ -58,6 +60,21 @@ KWImageEditor *ZQAppController::imageEditor()
     if (!m_imageEditor)
         m_imageEditor = new KWImageEditor(this);
     return m_imageEditor;
+}
+
+KWVideoEditorController *ZQAppController::videoEditorController()
+{
+    if (!m_videoEditorController)
+        m_videoEditorController = new KWVideoEditorController(this);
+    return m_videoEditorController;
+}
+
+void ZQAppController::openVideoEditor(const std::shared_ptr<ZQBasicMediaNode> &item, int tab)
+{
+    KWVideoEditorController *editor = videoEditorController();
+    editor->setTabViewAppearItemIndex(tab);
+    editor->setMediaNode(item);
+    editor->displayVideoEditorPanel(m_mainWindow);
 }
 
 ZQMediaTableView *ZQAppController::tableView() const

@@ -52,6 +52,7 @@ class KWNodeTagController;
 class ZQMPlayerControl;
 class ZQMediaTableView;
 class ZQProfileController;
+class KWVideoEditorController;
 class ZQProgressController;
 class ZQPromptController;
 class ZQSlider;
@@ -101,6 +102,9 @@ public:
     ZQProfileController *profileController();
     // The slideshow editor.
     KWImageEditor *imageEditor();
+    // The video editor sheet (file items, file groups, DVD items), made on first use and reused.
+    KWVideoEditorController *videoEditorController();
+    void openVideoEditor(const std::shared_ptr<ZQBasicMediaNode> &item, int tab);
     ZQMediaTableView *tableView() const;
     // The preview player (a null player until one is set).
     ZQMPlayerControl *mplayerControl() const { return m_mplayerControl.get(); }
@@ -332,6 +336,7 @@ private:
     ZQProgressController *m_progressController = nullptr;
     ZQPromptController *m_promptController = nullptr;
     ZQProfileController *m_profileController = nullptr;
+    KWVideoEditorController *m_videoEditorController = nullptr;
     ZQDiscScanerController *m_discScanerController = nullptr;
     ZQMainSettingController *m_mainSettingController = nullptr;
     KWNodeTagController *m_nodeTagController = nullptr;

@@ -274,8 +274,11 @@ void KWFileNode::addExtraSubtitle(const QString &path)
 
 void KWFileNode::selectSubtitleAtIndexExtraSubtitle(unsigned index, bool extraSubtitle)
 {
-    if (!m_setting->subtitleEnable())
+    // Subtitles switched off choose none, as the row's "no subtitle" entry does.
+    if (!m_setting->subtitleEnable()) {
+        m_setting->setSubtitleIndex(-1);
         return;
+    }
     const qsizetype count = m_subtitleTracks.size();
     if (extraSubtitle) {
         if (count == 0) {

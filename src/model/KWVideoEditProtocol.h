@@ -25,7 +25,7 @@ public:
     // subtitle choice does not change.
     virtual void addExtraSubtitle(const QString &path) = 0;
     // While subtitles are enabled: chooses the track at index (the last track when
-    // extraSubtitle), or none when the index is past the tracks.
+    // extraSubtitle), or none when the index is past the tracks. Disabled: chooses none.
     virtual void selectSubtitleAtIndexExtraSubtitle(unsigned index, bool extraSubtitle) = 0;
     // A display aspect forced on the player; (-1, -1) for none.
     virtual QSizeF aspectOfSelectedVideoTrack() const = 0;

@@ -395,7 +395,7 @@ TEST_F(KWAVVideoArgvFilterTest, PictureStages)
              s.setRotationAngle(100);
              s.setMirror(true);
          },
-         "[0:v:0]hflip,transpose=dir=1[video]"},
+         "[0:v:0]transpose=dir=1,hflip[video]"},
         {"180", 640, 360, "keep origin", [](KWNodeSetting &s, KWConvertOptions &) { s.setRotationAngle(180); },
          "[0:v:0]vflip,hflip[video]"},
         {"180 mirrored", 640, 360, "keep origin",
@@ -406,6 +406,13 @@ TEST_F(KWAVVideoArgvFilterTest, PictureStages)
          "[0:v:0]vflip[video]"},
         {"270", 640, 360, "keep origin", [](KWNodeSetting &s, KWConvertOptions &) { s.setRotationAngle(270); },
          "[0:v:0]transpose=dir=2[video]"},
+        // The turn comes first and the mirror after it, as the preview shows them.
+        {"270 mirrored", 640, 360, "keep origin",
+         [](KWNodeSetting &s, KWConvertOptions &) {
+             s.setRotationAngle(270);
+             s.setMirror(true);
+         },
+         "[0:v:0]transpose=dir=2,hflip[video]"},
         {"360", 640, 360, "keep origin", [](KWNodeSetting &s, KWConvertOptions &) { s.setRotationAngle(360); },
          nullptr},
         // A quarter turn in a chain that pads is fitted as turned (720x1280 into 640x480): the
@@ -428,9 +435,10 @@ TEST_F(KWAVVideoArgvFilterTest, PictureStages)
              s.setAutoExpandToProfile(true);
          },
          "[0:v:0]scale=640:360,vflip,hflip,pad=640:480:(ow-iw)/2:(oh-ih)/2[video]"},
-        {"90 without padding stays as it was", 1280, 720, "640x480",
+        // Without padding the turned picture is fitted too: 720x1280 into 640x480 is 270x480.
+        {"90 without padding is fitted as turned", 1280, 720, "640x480",
          [](KWNodeSetting &s, KWConvertOptions &) { s.setRotationAngle(90); },
-         "[0:v:0]scale=640:360,transpose=dir=1[video]"},
+         "[0:v:0]scale=480:272,transpose=dir=1[video]"},
     };
     for (const Case &c : cases) {
         auto node = item(c.width, c.height, c.resolution);
@@ -490,6 +498,18 @@ TEST_F(KWAVVideoArgvFilterTest, PictureSubtitleIsScaledUnlessTheOutputIsLarger)
     EXPECT_EQ(chain(withPictureSubtitle("640x360")),
               QStringLiteral("[0:v:0]scale=540:360,pad=640:360:(ow-iw)/2:(oh-ih)/2[VA];[0:s:0]scale=640:360,"
                              "lut=u=128:v=128[sub];[VA][sub]overlay=main_w/2-overlay_w/2:main_h-overlay_h[video]"));
+    // Turned, the picture subtitle is scaled to the turned output (480x720 fitted into 640x360).
+    auto turned = withPictureSubtitle("640x360");
+    turned->setting()->setRotationAngle(90);
+    EXPECT_EQ(chain(turned),
+              QStringLiteral("[0:v:0]scale=360:240,transpose=dir=1,pad=640:360:(ow-iw)/2:(oh-ih)/2[VA];[0:s:0]scale=640:360,"
+                             "lut=u=128:v=128[sub];[VA][sub]overlay=main_w/2-overlay_w/2:main_h-overlay_h[video]"));
+    auto turnedUnpadded = withPictureSubtitle("640x360");
+    turnedUnpadded->setting()->setRotationAngle(90);
+    turnedUnpadded->setting()->setAutoExpandToProfile(false);
+    EXPECT_EQ(chain(turnedUnpadded),
+              QStringLiteral("[0:v:0]scale=360:240,transpose=dir=1[VA];[0:s:0]scale=240:360,"
+                             "lut=u=128:v=128[sub];[VA][sub]overlay=main_w/2-overlay_w/2:main_h-overlay_h[video]"));
     EXPECT_EQ(chain(withPictureSubtitle("1280x720")),
               QStringLiteral("[0:v:0]scale=1080:720,pad=1280:720:(ow-iw)/2:(oh-ih)/2[VA];[0:s:0]lut=u=128:v=128[sub];"
                              "[VA][sub]overlay=main_w/2-overlay_w/2:main_h-overlay_h[video]"));
@@ -528,8 +548,19 @@ TEST_F(KWAVVideoArgvFilterTest, WatermarkIsLaidOutOnTheOutputPicture)
                     .hasMatch())
         << chain(node).toStdString();
 
-    node->setImagePathOfWatermark(makeTempDir() + QStringLiteral("/missing.png"));
+    // A quarter turn lays the watermark out on the turned picture (202 x 360, 720 x 1280 fitted into
+    // 640 x 360), so it lands inside the frame.
     node->setting()->setSubtitleIndex(-1);
+    node->setting()->setRotationAngle(270);
+    const QRegularExpression turned(QStringLiteral(
+        "^\\[0:v:0\\]scale=360:204,transpose=dir=2\\[VB\\];movie=(.+/vrwm\\w+\\.png)\\[WM\\];"
+        "\\[VB\\]\\[WM\\]overlay=60:143\\[video\\]$"));
+    const QRegularExpressionMatch turnedMatch = turned.match(chain(node));
+    ASSERT_TRUE(turnedMatch.hasMatch()) << chain(node).toStdString();
+    EXPECT_EQ(QImage(turnedMatch.captured(1)).size(), QSize(60, 108));
+    node->setting()->setRotationAngle(0);
+
+    node->setImagePathOfWatermark(makeTempDir() + QStringLiteral("/missing.png"));
     EXPECT_EQ(chain(node), QStringLiteral("[0:v:0]scale=640:360[video]")) << "no picture, no stage";
 }
 

@@ -610,6 +610,10 @@ TEST(KWFileNodeTest, SelectingASubtitle)
     EXPECT_EQ(node->setting()->subtitleIndex(), -1);
     node->selectSubtitleAtIndexExtraSubtitle(0, true);
     EXPECT_EQ(node->setting()->subtitleIndex(), 2);
+    // Subtitles switched off clear the choice, so nothing is burnt in.
+    node->setEnableSubtitleEdit(false);
+    node->selectSubtitleAtIndexExtraSubtitle(0, false);
+    EXPECT_EQ(node->setting()->subtitleIndex(), -1);
 
     auto empty = KWFileNode::createNode();
     empty->setEnableSubtitleEdit(true);

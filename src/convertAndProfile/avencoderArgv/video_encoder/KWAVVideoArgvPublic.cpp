@@ -187,19 +187,20 @@ CropSide cropSide(int rawSize, int rawStart, int limit)
     return {size, qMax(start, 0)};
 }
 
-// The rotation and mirror stage: whole quarter turns of 1 to 359 degrees, mirror first.
+// The rotation and mirror stage: whole quarter turns of 1 to 359 degrees. A quarter turn comes
+// first and the mirror after it, as the editor's preview and the DVD chain apply them.
 QString rotationStage(int angle, bool mirror)
 {
     const int quarterTurns = (angle >= 1 && angle < kFullTurn) ? angle / kQuarterTurn : 0;
     const QString flip = QStringLiteral("hflip,");
     switch (quarterTurns) {
     case 1:
-        return KWFormat("%@%@,", mirror ? flip : QString(), QStringLiteral("transpose=dir=1"));
+        return KWFormat("%@,%@", QStringLiteral("transpose=dir=1"), mirror ? flip : QString());
     case 2:
         return mirror ? KWFormat("%@%@,", QStringLiteral("vflip"), QString())
                       : KWFormat("%@%@,", QStringLiteral("vflip,hflip"), QString());
     case 3:
-        return KWFormat("%@%@,", mirror ? flip : QString(), QStringLiteral("transpose=dir=2"));
+        return KWFormat("%@,%@", QStringLiteral("transpose=dir=2"), mirror ? flip : QString());
     default:
         return mirror ? flip : QString();
     }
@@ -222,8 +223,9 @@ bool turnsByAQuarter(int angle)
 }
 
 // The crop, scale and pad stages. expand: pad the fitted picture out to the profile's frame.
-// quarterTurned: the rotation stage (after the scale, before the pad) swaps the sides, so a
-// chain that pads fits the picture as turned.
+// quarterTurned: the rotation stage (after the scale, before the pad) swaps the sides, so the
+// fit into the profile, the pad and the output size (on which the watermark and the picture
+// subtitle are laid out) all use the picture as turned; the scale stage works before the turn.
 PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track, const QString &resolution,
                             bool expand, bool quarterTurned)
 {
@@ -265,22 +267,21 @@ PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track,
             stages.outputSize = rounded;
             KWLog("Fore Size Divided by 4: %@", sizeText(rounded));
         }
+        if (quarterTurned)
+            stages.outputSize = stages.outputSize.transposed();
         return stages;
     }
-    const bool padded = expand;
-    const bool fitTurned = padded && quarterTurned;
-    const QSizeF fitted = fitTurned ? v.transposed() : v;
-    const QSizeF profileSize = KWSizeFromResolution(resolution, v.width(), v.height());
+    const QSizeF fitted = quarterTurned ? v.transposed() : v;
+    const QSizeF profileSize = KWSizeFromResolution(resolution, fitted.width(), fitted.height());
     const QSize fit = KWAspectFitSize(float(fitted.width()), float(fitted.height()), float(profileSize.width()),
                                       float(profileSize.height()));
     KWLog("videoSize: %@, OutputSize: %@ FitSize: %@", sizeText(fitted), sizeText(profileSize),
           sizeText(QSizeF(fit)));
-    // The scale stage works on the picture before it is turned.
-    if (fitTurned)
+    if (quarterTurned)
         stages.scale = KWFormat("scale=%d:%d,", ceil4(fit.height()), ceil4(fit.width()));
     else
         stages.scale = KWFormat("scale=%d:%d,", ceil4(fit.width()), ceil4(fit.height()));
-    if (padded) {
+    if (expand) {
         stages.pad = KWFormat("pad=%d:%d:(ow-iw)/2:(oh-ih)/2,", ceil4(int(profileSize.width())),
                               ceil4(int(profileSize.height())));
         stages.outputSize = profileSize;

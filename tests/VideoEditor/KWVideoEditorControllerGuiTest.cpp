@@ -1,0 +1,388 @@
+// The video editor sheet without a player: opening scales, tabs by item kind, the values the
+// controls show and write, trimming, black borders, Done and Apply to All.
+
+#include "VideoEditor/KWVideoEditorController.h"
+
+#include "Utilities/AreaSelect/KWAreaSelectView.h"
+#include "Utilities/KWLanguageDisplayName.h"
+#include "Utilities/AreaSelect/KWWatermarkView.h"
+#include "VideoEditor/ZQEditMovieView.h"
+#include "VideoEditor/ZQSegmentSlider.h"
+#include "VideoEditor/ZQTimePicker.h"
+#include "mainwindow/KWAnimation.h"
+#include "mainwindow/ZQNotificationNames.h"
+#include "model/KWDVDNode.h"
+#include "model/KWDVDTitle.h"
+#include "model/KWDVDTrack.h"
+#include "model/KWFileGroupNode.h"
+#include "platform/KWNotificationCenter.h"
+#include "platform/KWProcessRunner.h"
+#include "platform/KWUserDefaults.h"
+#include "support/MediaItemSupport.h"
+#include "support/TestSupport.h"
+#include "tableView/ZQMediaTableView.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QTabWidget>
+
+#include <gtest/gtest.h>
+
+using namespace velmora::test;
+
+namespace {
+
+std::shared_ptr<KWFileNode> fileItem(int width, int height, float seconds = 30)
+{
+    return makeFileItem(QStringLiteral("/none/clip.mp4"), QStringLiteral("clip"),
+                        {videoTrack(width, height, seconds, 25)}, {audioTrack()});
+}
+
+std::shared_ptr<KWDVDNode> dvdItem()
+{
+    auto title = KWDVDTitle::title();
+    title->setIndex(0);
+    title->setLength(20);
+    auto video = std::make_shared<KWDVDTVideo>();
+    video->setIndex(1);
+    video->setVideoResolution(QSizeF(720, 576));
+    title->videoTracks().append(video);
+    auto node = std::make_shared<KWDVDNode>();
+    title->setParent(node);
+    node->children().append(title);
+    return node;
+}
+
+// Records the notifications the sheet posts.
+struct Posted {
+    QStringList names;
+    std::shared_ptr<KWBaseEditSetting> applied;
+    Posted()
+    {
+        auto &center = KWNotificationCenter::defaultCenter();
+        center.addObserver(this, kZQMediaTableViewRefreshAllCells,
+                           [this](const KWNotification &) { names << kZQMediaTableViewRefreshAllCells; });
+        center.addObserver(this, kKWNotificationApplytoAllEditSetting, [this](const KWNotification &n) {
+            names << kKWNotificationApplytoAllEditSetting;
+            if (const auto *setting = std::any_cast<std::shared_ptr<KWBaseEditSetting>>(&n.object))
+                applied = *setting;
+        });
+    }
+    ~Posted() { KWNotificationCenter::defaultCenter().removeObserver(this); }
+};
+
+// A sheet over a window, opened on an item with the delayed player start held back.
+struct Sheet {
+    QWidget window;
+    KWVideoEditorController editor;
+    Sheet() { window.resize(900, 700); window.show(); }
+    void open(const std::shared_ptr<ZQBasicMediaNode> &item, int tab = 0)
+    {
+        editor.setTabViewAppearItemIndex(tab);
+        editor.setMediaNode(item);
+        editor.displayVideoEditorPanel(&window);
+        editor.startPlayTimer().stop();
+        editor.autoEnableTimer().stop();
+    }
+    template <class W>
+    W *control(const char *name)
+    {
+        auto *widget = qobject_cast<W *>(editor.controlNamed(QString::fromLatin1(name)));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+};
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(100);
+    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+TEST(KWVideoEditorControllerGuiTest, OpeningScaleAndPreviewSizeFollowThePicture)
+{
+    struct {
+        int width, height;
+        float scale;
+        QSizeF preview;
+        QRect selectorFrame;
+    } cases[] = {
+        {640, 480, 1.6f, {400, 300}, {0, 0, 400, 300}},
+        {320, 240, 1.0f, {320, 240}, {0, 0, 400, 300}},
+        {1280, 720, 3.2f, {400, 225}, {0, 38, 400, 225}},
+        {480, 640, 640.0f / 300, {225, 300}, {87, 0, 225, 300}},
+        {200, 100, 1.0f, {200, 100}, {0, 50, 400, 200}},
+    };
+    Sheet sheet;
+    for (const auto &c : cases) {
+        sheet.editor.setMediaNode(fileItem(c.width, c.height));
+        EXPECT_FLOAT_EQ(sheet.editor.videoScale(), c.scale) << c.width;
+        EXPECT_NEAR(sheet.editor.videoSize().width(), c.preview.width(), 1e-3) << c.width;
+        EXPECT_NEAR(sheet.editor.videoSize().height(), c.preview.height(), 1e-3) << c.width;
+        EXPECT_EQ(sheet.editor.selectionView()->geometry(), c.selectorFrame) << c.width;
+        EXPECT_EQ(sheet.editor.watermark()->geometry(), c.selectorFrame) << c.width;
+    }
+}
+
+TEST(KWVideoEditorControllerGuiTest, TabsFollowTheKindOfItem)
+{
+    Sheet sheet;
+    const QStringList all{kKWEditorTabGeneral, kKWEditorTabSubtitle, kKWEditorTabTrimming,
+                          kKWEditorTabCrop, kKWEditorTabWatermark, kKWEditorTabEffect};
+    EXPECT_EQ(sheet.editor.tabIdentifiers(), all);
+    sheet.open(dvdItem(), 3);
+    EXPECT_EQ(sheet.editor.tabIdentifiers(), all.mid(0, 4));
+    EXPECT_EQ(sheet.editor.editorTabView()->currentWidget()->objectName(), kKWEditorTabCrop);
+    // A DVD item's setting has no watermark font or colour: the overlay takes the defaults.
+    EXPECT_EQ(sheet.editor.watermark()->textColor(), KWNodeSetting::defaultWatermarkColor());
+    EXPECT_EQ(sheet.editor.watermark()->textFont().family(), KWNodeSetting::defaultWatermarkFont().family());
+    saveScreenshot(sheet.editor.panel(), QStringLiteral("editor-dvd-tabs"));
+    // A DVD item's external subtitle asks for its language in a small sheet over the editor.
+    sheet.editor.openPanelForChooseSRTFileDidEnd(writeFile(makeTempDir() + QStringLiteral("/cues.srt"), "1\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.editor.languageChoosePanel()->isVisible(); }, 5000));
+    saveScreenshot(sheet.editor.languageChoosePanel(), QStringLiteral("editor-subtitle-language"));
+    sheet.editor.doneForceLanguageChoose();
+    EXPECT_FALSE(sheet.editor.languageChoosePanel()->isVisible());
+    sheet.editor.onEditorDone();
+
+    // A file item gets the watermark tab back at the end; the effect tab stays away.
+    sheet.open(fileItem(640, 480), 2);
+    EXPECT_EQ(sheet.editor.tabIdentifiers(), all.mid(0, 5));
+    EXPECT_EQ(sheet.editor.editorTabView()->currentWidget()->objectName(), kKWEditorTabTrimming);
+    auto *enableWatermark = sheet.control<QCheckBox>("enableWatermark");
+    EXPECT_TRUE(enableWatermark->isEnabled());
+    sheet.editor.onEditorDone();
+    EXPECT_EQ(sheet.editor.tabViewItemIndex(), 0);
+
+    // A file group keeps the tab, but cannot switch the watermark on.
+    auto group = std::make_shared<KWFileGroupNode>();
+    group->setVideoTracks({videoTrack(640, 480, 10, 25)});
+    sheet.open(group);
+    EXPECT_EQ(sheet.editor.tabIdentifiers(), all.mid(0, 5));
+    EXPECT_FALSE(enableWatermark->isEnabled());
+    sheet.editor.onEditorDone();
+}
+
+TEST(KWVideoEditorControllerGuiTest, CropNumbersThroughTheFields)
+{
+    Sheet sheet;
+    auto item = fileItem(640, 480);
+    item->setEnableCrop(true);
+    item->setIndexOfCropAspect(0);
+    sheet.open(item, 3);
+    ASSERT_FLOAT_EQ(sheet.editor.videoScale(), 1.6f);
+    KWAreaSelectView *selector = sheet.editor.selectionView();
+    EXPECT_TRUE(selector->isVisible()) << "the crop tab with crop on shows the selector";
+
+    // Moves of the selector refresh the fields (the delegate announces them).
+    selector->setSelectionArea(QRectF(10.2, 20, 101, 50));
+    sheet.editor.onAreaSelectDidChanged(selector);
+    auto *left = sheet.control<QDoubleSpinBox>("cropLeft");
+    auto *top = sheet.control<QDoubleSpinBox>("cropTop");
+    auto *width = sheet.control<QDoubleSpinBox>("cropWidth");
+    auto *height = sheet.control<QDoubleSpinBox>("cropHeight");
+    EXPECT_EQ(left->value(), 16);
+    EXPECT_EQ(width->value(), 162);
+    EXPECT_EQ(height->value(), 80);
+    EXPECT_EQ(top->value(), 368);   // (300 - 70) x 1.6
+    EXPECT_EQ(width->maximum(), 624);
+    EXPECT_EQ(top->maximum(), 400);
+    EXPECT_EQ(sheet.editor.videoMaxCropHeight(), 112);   // from the top edge down to the bottom
+
+    // An area touching the top may grow over the whole height and 0.1 more.
+    selector->setSelectionArea(QRectF(0, 250, 100, 50));
+    EXPECT_EQ(sheet.editor.videoMaxCropHeight(), KWEvenRound((300 + 0.1f) * 1.6f));
+
+    // Height keeps the top edge, width keeps the left edge; the preview follows.
+    selector->setSelectionArea(QRectF(50, 100, 100, 100));
+    sheet.editor.onAreaSelectDidChanged(selector);
+    height->setValue(320);
+    EXPECT_EQ(selector->selectionArea(), QRectF(50, 0, 100, 200));
+    width->setValue(480);
+    EXPECT_EQ(selector->selectionArea(), QRectF(50, 0, 300, 200));
+    left->setValue(0);
+    top->setValue(0);
+    EXPECT_EQ(selector->selectionArea(), QRectF(0, 100, 300, 200));
+
+    // Done writes (left, bottom, width, height) in pixels.
+    Posted posted;
+    sheet.editor.onEditorDone();
+    const KWFloatRect crop = item->cropRect();
+    EXPECT_NEAR(crop.x, 0, 1e-3);
+    EXPECT_NEAR(crop.y, 160, 1e-3);
+    EXPECT_NEAR(crop.width, 480, 1e-3);
+    EXPECT_NEAR(crop.height, 320, 1e-3);
+    EXPECT_EQ(posted.names, QStringList{kZQMediaTableViewRefreshAllCells});
+}
+
+TEST(KWVideoEditorControllerGuiTest, VolumeSubtitlePositionAndLanguages)
+{
+    KWUserDefaults::standardUserDefaults().setObject(kKWAppleLanguagesKey, QStringList{QStringLiteral("de")});
+    Sheet sheet;
+    auto item = fileItem(640, 480);
+    item->setSubtitlePos(90);
+    sheet.open(item, 1);
+
+    auto *volume = sheet.control<QSlider>("volumeSlider");
+    EXPECT_EQ(volume->value(), 100);
+    volume->setValue(60);
+    EXPECT_EQ(item->generalVolume(), 60u);
+    EXPECT_FLOAT_EQ(sheet.editor.renderControl()->playerVolume(), 30);
+    volume->setValue(100);
+    EXPECT_FLOAT_EQ(sheet.editor.renderControl()->playerVolume(), 50);
+    sheet.editor.setEditVideoVolume(37.9f);
+    EXPECT_EQ(item->generalVolume(), 37u);
+
+    auto *position = sheet.control<QComboBox>("subtitlePosition");
+    EXPECT_EQ(position->currentText(), QStringLiteral("Bottom")) << "90 reads as the bottom";
+    item->setSubtitlePos(67);
+    sheet.editor.setSubtitlePosition(QStringLiteral("Bottom"));
+    EXPECT_EQ(item->subtitlePos(), 100u);
+    sheet.editor.setSubtitlePosition(QStringLiteral("Middle"));
+    EXPECT_EQ(item->subtitlePos(), 100u) << "an unknown text changes nothing";
+
+    const QList<QVariantMap> languages = KWVideoEditorController::extSubtitleLanguageDics();
+    QStringList codes, names;
+    for (const QVariantMap &language : languages) {
+        codes << language.value(QStringLiteral("languageCode")).toString();
+        names << language.value(QStringLiteral("languageName")).toString();
+    }
+    EXPECT_EQ(codes, (QStringList{"zh-Hans", "en", "fr", "de", "it", "pt", "es"}));
+    EXPECT_EQ(names.at(1), QStringLiteral("Englisch"));
+    EXPECT_EQ(names.at(2), QStringLiteral("Französisch"));
+    EXPECT_EQ(names.at(3), QStringLiteral("Deutsch"));
+    EXPECT_EQ(sheet.editor.curLanguageDic().value(QStringLiteral("languageName")).toString(),
+              QStringLiteral("Englisch"));
+    // A UI language that names no language (the C locale) shows English names.
+    EXPECT_EQ(KWLanguageDisplayName(QStringLiteral("fr"), QStringLiteral("C")), QStringLiteral("French"));
+    sheet.editor.onEditorDone();
+    KWUserDefaults::standardUserDefaults().removeObjectForKey(kKWAppleLanguagesKey);
+}
+
+TEST(KWVideoEditorControllerGuiTest, TrimmingOfATwelveSecondItem)
+{
+    Sheet sheet;
+    auto item = fileItem(640, 480, 12);
+    sheet.open(item, 2);
+    ASSERT_EQ(sheet.editor.limitation(), 12) << "the shortest section is the whole item";
+    auto *enable = sheet.control<QCheckBox>("enableTrimming");
+    enable->setChecked(true);
+    EXPECT_TRUE(item->isEnableTrimming());
+    ZQTimePicker *start = sheet.editor.startTrimTime();
+    ZQTimePicker *end = sheet.editor.endTrimTime();
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_EQ(start->integerValue(), 0);
+    EXPECT_EQ(end->integerValue(), 12);
+    EXPECT_EQ(start->maxTimeValue(), 0);
+    EXPECT_EQ(end->minTimeValue(), 12);
+
+    // A drag of the left handle: the section and both pickers follow; the next tick is skipped.
+    ZQSegmentSlider *slider = sheet.editor.editDurationSlider();
+    slider->setSegmentLeftProportionValue(0.5);
+    sheet.editor.taggeDurationSlider();
+    EXPECT_EQ(item->trimStartTime(), 6u);
+    EXPECT_EQ(start->integerValue(), 6);
+    EXPECT_EQ(end->minTimeValue(), 18);
+    EXPECT_EQ(start->maxTimeValue(), 0);
+    EXPECT_EQ(sheet.editor.gernalTimeTrimDuration()->text(), QStringLiteral("00:00:06"));
+    sheet.editor.editPlayTime()->setText(QStringLiteral("kept"));
+    sheet.editor.update_UI_timer_callback();
+    EXPECT_EQ(sheet.editor.editPlayTime()->text(), QStringLiteral("kept")) << "the tick after a drag is skipped";
+    sheet.editor.update_UI_timer_callback();
+    EXPECT_EQ(sheet.editor.editPlayTime()->text(), QStringLiteral("00:00:00"));
+
+    // The pickers: the start picker sets the start and the end picker's minimum.
+    start->setIntegerValue(0);
+    sheet.editor.timePickerAction(start);
+    EXPECT_EQ(item->trimStartTime(), 0u);
+    EXPECT_EQ(end->minTimeValue(), 12);
+    end->setIntegerValue(12);
+    sheet.editor.timePickerAction(end);
+    EXPECT_EQ(item->trimEndTime(), 12u);
+    EXPECT_EQ(start->maxTimeValue(), 0);
+    EXPECT_EQ(sheet.editor.gernalTimeTrimDuration()->text(), QStringLiteral("00:00:12"));
+
+    // The reset leaves the volume and the switch alone.
+    item->setGeneralVolume(40);
+    start->setMaxTimeValue(12);
+    start->setIntegerValue(3);
+    sheet.editor.timePickerAction(start);
+    sheet.editor.resetTimeTrimming();
+    EXPECT_EQ(item->trimStartTime(), 0u);
+    EXPECT_EQ(item->trimEndTime(), 12u);
+    EXPECT_EQ(item->generalVolume(), 40u);
+    EXPECT_TRUE(item->isEnableTrimming());
+    EXPECT_TRUE(enable->isChecked());
+    sheet.editor.onEditorDone();
+}
+
+TEST(KWVideoEditorControllerGuiTest, TenSecondRuleAndEscape)
+{
+    KWSetAnimationTimeScale(0);
+    Sheet sheet;
+    auto item = fileItem(640, 480);
+    sheet.editor.setMediaNode(item);
+    sheet.editor.displayVideoEditorPanel(&sheet.window);
+    sheet.editor.startPlayTimer().stop();   // no player at all
+    EXPECT_FALSE(sheet.editor.doneButton()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.editor.doneButton()->isEnabled(); }, 5000));
+    EXPECT_TRUE(sheet.editor.apply2AllButton()->isEnabled());
+    KWSetAnimationTimeScale(1);
+
+    // Escape runs Done: the sheet closes and the rows are refreshed once.
+    Posted posted;
+    QTest::keyClick(sheet.editor.panel(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet.editor.panel()->isVisible());
+    EXPECT_EQ(posted.names, QStringList{kZQMediaTableViewRefreshAllCells});
+}
+
+TEST(KWVideoEditorControllerGuiTest, DoneAndApplyToAllWriteTheSheetsValues)
+{
+    Sheet sheet;
+    auto item = fileItem(640, 480);
+    auto subtitle = std::make_shared<KWTSubtitle>();
+    subtitle->setCodecID(QStringLiteral("S_TEXT/UTF8"));
+    item->setSubtitleTracks({subtitle});
+    item->setEnableSubtitleEdit(true);
+    item->setting()->setSubtitleIndex(0);
+    sheet.open(item);
+    sheet.control<QPushButton>("rotateButton")->click();
+    sheet.control<QPushButton>("mirrorButton")->click();
+    sheet.editor.effectStrip()->setIndexOfSelectedEffect(4);
+    sheet.control<QComboBox>("cropPreset")->setCurrentIndex(5);
+    sheet.editor.watermark()->setSelectionArea(QRectF(10, 20, 50, 25));
+
+    Posted posted;
+    sheet.editor.onApplytoAll();
+    EXPECT_TRUE(sheet.editor.panel()->isVisible());
+    EXPECT_EQ(posted.names, QStringList{kKWNotificationApplytoAllEditSetting});
+    EXPECT_EQ(posted.applied, item->editSetting());
+    EXPECT_EQ(item->rotationAngle(), 90u);
+    EXPECT_TRUE(item->isMirror());
+    EXPECT_EQ(item->indexOfEffect(), 4u);
+    EXPECT_EQ(item->indexOfCropAspect(), 5u);
+    const KWFloatRect watermark = item->watermarkRect();
+    EXPECT_NEAR(watermark.x, 16, 1e-3);
+    EXPECT_NEAR(watermark.y, 32, 1e-3);
+    EXPECT_NEAR(watermark.width, 80, 1e-3);
+    EXPECT_NEAR(watermark.height, 40, 1e-3);
+    EXPECT_EQ(item->setting()->subtitleIndex(), 0);
+
+    // Subtitles switched off in the sheet: Done clears the choice, so nothing is burnt in.
+    sheet.control<QCheckBox>("enableSubtitle")->setChecked(false);
+    sheet.editor.onEditorDone();
+    EXPECT_EQ(item->setting()->subtitleIndex(), -1);
+    EXPECT_EQ(posted.names.count(kZQMediaTableViewRefreshAllCells), 1);
+    EXPECT_EQ(sheet.editor.effectView()->rotationDegress(), 360) << "the preview is reset";
+}
+
+} // namespace
