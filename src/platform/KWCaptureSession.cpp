@@ -274,7 +274,7 @@ QStringList KWCaptureSession::arguments(const KWCaptureConfiguration &c)
             graph << QStringLiteral("[%1:a]asplit=%2%3").arg(input).arg(branches.size()).arg(branches.join(QString()));
         if (meter) {
             graph << QStringLiteral("[alevel]asetnsamples=n=%1:p=0,astats=metadata=1:reset=1,"
-                                    "ametadata=print:key=lavfi.astats.Overall.RMS_level:file=pipe\\\\:2[ameter]")
+                                    "ametadata=print:key=lavfi.astats.Overall.RMS_level:file=pipe\\\\:2:direct=1,anullsink")
                          .arg(kLevelSamples);
         }
     }
@@ -296,11 +296,6 @@ QStringList KWCaptureSession::arguments(const KWCaptureConfiguration &c)
     if (preview) {
         args << QStringLiteral("-map") << QStringLiteral("[pout]") << QStringLiteral("-f") << QStringLiteral("rawvideo")
              << QStringLiteral("pipe:1");
-    }
-    if (meter) {
-        // An output of its own: ffmpeg only pulls sound through a branch that ends in an output.
-        args << QStringLiteral("-map") << QStringLiteral("[ameter]") << QStringLiteral("-f") << QStringLiteral("null")
-             << QStringLiteral("-");
     }
     if (playback) {
         args << QStringLiteral("-map") << QStringLiteral("[aplay]") << QStringLiteral("-f") << QStringLiteral("pulse")
