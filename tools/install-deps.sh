@@ -14,6 +14,7 @@ PACKAGES=(
   qt6-translations-l10n xdotool imagemagick libx11-dev
   libcurl4-gnutls-dev curl libxml2-dev
   xdg-utils fonts-thai-tlwg
+  pulseaudio-utils pulseaudio
 )
 
 missing=()

@@ -3,6 +3,9 @@
 
 #include "mainwindow/ZQAppController.h"
 
+#include "camerarecord/ZQCameraRecorderController.h"
+#include "mainwindow/ZQWindowTransition.h"
+
 #include "Utilities/KWLog.h"
 #include "Utilities/Utilities.h"
 #include "Utilities/ZQAction.h"
@@ -285,6 +288,17 @@ void ZQAppController::youtubeDownloader()
 void ZQAppController::cameraRecord()
 {
     stopPlayingMovieAnyway();
+    if (m_cameraRecorderController || !m_mainWindow)
+        return;
+    // Capture starts once the flip has ended.
+    auto controller = std::make_shared<ZQCameraRecorderController>();
+    m_cameraRecorderController = controller;
+    ZQWindowTransition::transition().flipWindowToIsForwardEndAction(
+        m_mainWindow, controller->toolWindow(), true,
+        ZQAction::actionWithTargetSelector<ZQCameraRecorderController>(
+            controller, [](ZQCameraRecorderController &recorder, const std::any &, const std::any &) {
+                recorder.getReadyToRecord();
+            }));
 }
 
 void ZQAppController::screenRecord()

@@ -122,7 +122,7 @@ void ZQAppController::buildMainWindow()
     tools->addWidget(m_settingButton);
     tools->addWidget(m_clearAllButton);
     // Shown disabled until their windows exist.
-    for (QWidget *button : {static_cast<QWidget *>(m_cameraButton), static_cast<QWidget *>(m_recordBUtton)})
+    for (QWidget *button : {static_cast<QWidget *>(m_recordBUtton)})
         button->setEnabled(false);
     column->addWidget(toolbar);
 

@@ -16,6 +16,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,99 @@ std::vector<char *> pointerList(QList<QByteArray> &texts)
         pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
+}
+
+// Starts the child with posix_spawn. Returns 0 or the error number.
+int spawnChild(pid_t &pid, std::vector<char *> &argv, std::vector<char *> &envp, int stdinFd, int stdoutFd,
+               int stderrFd, const QByteArray &workingDirectory)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
+    if (!workingDirectory.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.constData());
+    // The child starts with no blocked signals and every signal at its default action (we may
+    // ignore SIGPIPE; it must not).
+    sigset_t noSignals, allSignals;
+    sigemptyset(&noSignals);
+    sigfillset(&allSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&attributes, &allSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return error;
+}
+
+// Starts the child with fork and exec, asking the kernel first to kill it when the forking
+// thread ends (posix_spawn has no such step). Between fork and exec the child only makes
+// async-signal-safe calls; everything it needs was prepared before the fork. An exec that fails
+// reports its error number through a close-on-exec pipe. Returns 0 or the error number.
+int spawnTiedChild(pid_t &pid, std::vector<char *> &argv, std::vector<char *> &envp, int stdinFd, int stdoutFd,
+                   int stderrFd, const QByteArray &workingDirectory)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return errno;
+    const pid_t parent = ::getpid();
+    const char *folder = workingDirectory.isEmpty() ? nullptr : workingDirectory.constData();
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    // Blocked around the fork, so that no handler of ours runs in the child before exec.
+    sigset_t allSignals, previous;
+    sigfillset(&allSignals);
+    ::pthread_sigmask(SIG_SETMASK, &allSignals, &previous);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto fail = [&](int error) {
+            ssize_t ignored = ::write(report[1], &error, sizeof error);
+            (void)ignored;
+            ::_exit(127);
+        };
+        ::close(report[0]);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            fail(errno);
+        if (::getppid() != parent)   // we died before the request was in place
+            ::_exit(127);
+        for (int sig = 1; sig < NSIG; ++sig) {
+            if (sig != SIGKILL && sig != SIGSTOP)
+                ::signal(sig, SIG_DFL);
+        }
+        if (::dup2(stdinFd, STDIN_FILENO) < 0 || ::dup2(stdoutFd, STDOUT_FILENO) < 0
+            || ::dup2(stderrFd, STDERR_FILENO) < 0)
+            fail(errno);
+        if (folder && ::chdir(folder) != 0)
+            fail(errno);
+        ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+        ::execve(argv[0], argv.data(), envp.data());
+        fail(errno);
+    }
+    const int forkError = child < 0 ? errno : 0;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::close(report[1]);
+    if (forkError != 0) {
+        ::close(report[0]);
+        return forkError;
+    }
+    int error = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof error)) {
+        int status;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return error != 0 ? error : ECHILD;
+    }
+    pid = child;
+    return 0;
 }
 
 } // namespace
@@ -368,6 +462,8 @@ void KWProcessRunner::readLoop(Pipes &pipes, const Options &options, KWProcessRe
     auto deliver = [&](bool isStdout, const char *data, qsizetype size) {
         if (!isStdout) {
             errSplitter.feed(data, size, onErr);
+        } else if (options.onStdoutChunk && !options.captureStdout) {
+            options.onStdoutChunk(data, size);
         } else if (!options.captureStdout) {
             outSplitter.feed(data, size, onOut);
         } else {
@@ -532,29 +628,11 @@ KWProcessResult KWProcessRunner::run(const QByteArray &program, const QList<QByt
     QList<QByteArray> environmentTexts = childEnvironment(options.environment);
     std::vector<char *> envp = pointerList(environmentTexts);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, stdinChild.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, stdoutWrite.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, stderrWrite.get(), STDERR_FILENO);
     const QByteArray workingDirectory = QFile::encodeName(options.workingDirectory);
-    if (!workingDirectory.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.constData());
-    // The child starts with no blocked signals and every signal at its default action (we may
-    // ignore SIGPIPE; it must not).
-    sigset_t noSignals, allSignals;
-    sigemptyset(&noSignals);
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes, &allSignals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     pid_t pid = 0;
-    const int spawnError = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int spawnError = options.dieWithParent
+        ? spawnTiedChild(pid, argv, envp, stdinChild.get(), stdoutWrite.get(), stderrWrite.get(), workingDirectory)
+        : spawnChild(pid, argv, envp, stdinChild.get(), stdoutWrite.get(), stderrWrite.get(), workingDirectory);
     if (spawnError != 0) {
         result.startError = spawnError;
         facts.programFound = spawnError != ENOENT;

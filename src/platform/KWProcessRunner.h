@@ -8,7 +8,10 @@
 //   so it works from any worker thread. Output callbacks run on that thread.
 // - Standard output and standard error are split into lines on LF, CR and CR LF (status lines
 //   that end with a bare CR count as lines), one callback per stream. Standard output may be
-//   captured raw instead (a frame piped out by the child).
+//   captured raw instead (a frame piped out by the child), or handed over raw chunk by chunk as
+//   it arrives (a stream of frames).
+// - A child may be tied to our process (Options::dieWithParent): it gets SIGKILL when we die,
+//   however we die, so a child that never ends by itself cannot outlive us.
 // - stop() may be called from any thread at any time and never waits: it sends SIGTERM to that
 //   one child, and run() follows up with SIGKILL when the child outlives the grace period.
 // - How the run ended is decided in one function, in this order: not found or not started,
@@ -91,11 +94,13 @@ struct KWProcessResult {
 class KWProcessRunner {
 public:
     using LineHandler = KWLineSplitter::LineHandler;
+    using ChunkHandler = std::function<void(const char *data, qsizetype size)>;
 
     struct Options {
         QString workingDirectory;               // empty: ours
         QStringList environment;                // "NAME=value" entries added to (or replacing in) ours
-        LineHandler onStdoutLine;               // unused with captureStdout
+        LineHandler onStdoutLine;               // unused with captureStdout or onStdoutChunk
+        ChunkHandler onStdoutChunk;             // standard output raw, as it arrives (not with captureStdout)
         LineHandler onStderrLine;
         bool captureStdout = false;             // keep standard output raw in the result
         qsizetype captureLimit = 64 * 1024 * 1024;
@@ -104,6 +109,9 @@ public:
         bool stdinPipe = false;                 // writeToStdin() allowed; otherwise stdin is /dev/null
         int stopGraceMs = 1500;                 // SIGTERM, then SIGKILL after this long
         int timeoutMs = 0;                      // 0: no limit
+        // The child gets SIGKILL when the thread that called run() ends, which includes our
+        // process dying (PR_SET_PDEATHSIG). run() blocks that thread until the child has ended.
+        bool dieWithParent = false;
     };
 
     KWProcessRunner() = default;

@@ -359,9 +359,9 @@ TEST_F(ZQAppControllerGuiTest, WindowShowsItsControlsWithinTheDefaultAndMinimumS
                              "mergeAllButton", "right_run_btn"})
         EXPECT_TRUE(m_window->findChild<QWidget *>(QString::fromLatin1(name))) << name;
     // Windows that do not exist yet: their buttons are disabled.
-    for (const char *name : {"cameraButton", "recordBUtton"})
+    for (const char *name : {"recordBUtton"})
         EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
-    for (const char *name : {"videoLoadButton", "DVDLoadButton", "settingButton", "youtubeDownloadButton"})
+    for (const char *name : {"videoLoadButton", "DVDLoadButton", "settingButton", "youtubeDownloadButton", "cameraButton"})
         EXPECT_TRUE(child<QWidget>(name)->isEnabled()) << name;
     // The empty selection: no preview, the company picture, the idle images.
     EXPECT_FALSE(child<QWidget>("playAndStop")->isEnabled());
@@ -777,6 +777,26 @@ TEST_F(ZQAppControllerGuiTest, ApplyToAllGivesEveryItemItsOwnCopy)
         EXPECT_EQ(file->nodeInfoOfSelectTrack()->artist(), QStringLiteral("Someone"));
         EXPECT_NE(file->nodeInfoOfSelectTrack()->outputName(), QStringLiteral("ignored"));
     }
+}
+
+TEST_F(ZQAppControllerGuiTest, CameraButtonFlipsToTheCameraRecorderAndItsCloseFlipsBack)
+{
+    // The recorder lists the machine's devices; no sound server of the machine is asked or started.
+    velmora::test::EnvironmentOverride noSoundServer("PULSE_SERVER", "unix:/nonexistent/velmora");
+    child<QAbstractButton>("cameraButton")->click();
+    ZQAppPluginProtocol *recorder = m_controller->cameraRecorderController();
+    ASSERT_TRUE(recorder);
+    child<QAbstractButton>("cameraButton")->click();
+    EXPECT_EQ(m_controller->cameraRecorderController(), recorder) << "one recorder window at a time";
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ZQWindowTransition::transition().isRunning(); }, 30000));
+    QWidget *window = recorder->toolWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(m_window->isVisible());
+    window->close();
+    EXPECT_EQ(m_controller->cameraRecorderController(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ZQWindowTransition::transition().isRunning(); }, 30000));
+    EXPECT_TRUE(m_window->isVisible());
 }
 
 TEST_F(ZQAppControllerGuiTest, ToolWindowFilesAreAddedAfterTheFlipBackAndDroppedWhileADVDIsListed)

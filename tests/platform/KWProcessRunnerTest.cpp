@@ -295,22 +295,56 @@ TEST_F(KWProcessRunnerTest, CapturesRawStandardOutputUpToTheLimit)
     EXPECT_EQ(sh(QStringLiteral("true"), options).outcome, KWProcessOutcome::MissingOutput);
 }
 
+// Both ways of starting a child (posix_spawn, and fork with the die-with-us request) give the
+// child the same arguments, environment and folder, and report start failures and exits alike.
 TEST_F(KWProcessRunnerTest, EnvironmentWorkingFolderAndArgumentsPassUnchanged)
 {
     const QString dir = makeTempDir();
+    for (const bool tied : {false, true}) {
+        SCOPED_TRACE(tied ? "tied to us" : "spawned");
+        KWProcessRunner::Options options;
+        options.dieWithParent = tied;
+        options.workingDirectory = dir;
+        options.environment = {QStringLiteral("VELMORA_RUNNER_TEST=a b"), QStringLiteral("HOME=/elsewhere")};
+        options.captureStdout = true;
+        // No shell reads the arguments: quotes, $ and ; arrive as written.
+        KWProcessResult result = m_runner.run(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral(R"(printf '%s|%s|%s|%s' "$VELMORA_RUNNER_TEST" "$HOME" "$PWD" "$1"; exit 4)"),
+             QStringLiteral("sh"), QStringLiteral("x'; $(echo no) \"é")},
+            options);
+        EXPECT_EQ(result.outcome, KWProcessOutcome::ExitCode);
+        EXPECT_EQ(result.exitCode, 4);
+        EXPECT_EQ(QString::fromUtf8(result.capturedStdout),
+                  QStringLiteral("a b|/elsewhere|%1|x'; $(echo no) \"é").arg(dir));
+
+        options.workingDirectory = dir + QStringLiteral("/missing");
+        result = m_runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("true")}, options);
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_EQ(result.startError, ENOENT);
+    }
+}
+
+TEST_F(KWProcessRunnerTest, HandsStandardOutputOverRawChunkByChunk)
+{
+    QByteArray received;
+    int chunks = 0;
+    QList<QByteArray> lines;
     KWProcessRunner::Options options;
-    options.workingDirectory = dir;
-    options.environment = {QStringLiteral("VELMORA_RUNNER_TEST=a b"), QStringLiteral("HOME=/elsewhere")};
-    options.captureStdout = true;
-    // No shell reads the arguments: quotes, $ and ; arrive as written.
-    const KWProcessResult result = m_runner.run(
-        QStringLiteral("sh"),
-        {QStringLiteral("-c"), QStringLiteral(R"(printf '%s|%s|%s|%s' "$VELMORA_RUNNER_TEST" "$HOME" "$PWD" "$1")"),
-         QStringLiteral("sh"), QStringLiteral("x'; $(echo no) \"é")},
-        options);
-    EXPECT_TRUE(result.succeeded());
-    EXPECT_EQ(QString::fromUtf8(result.capturedStdout),
-              QStringLiteral("a b|/elsewhere|%1|x'; $(echo no) \"é").arg(dir));
+    options.onStdoutChunk = [&](const char *data, qsizetype size) {
+        received.append(data, size);
+        ++chunks;
+    };
+    options.onStdoutLine = [&](const QByteArray &line) { lines.append(line); };
+    // 200 KiB of binary bytes with line ends among them, more than one read takes.
+    const KWProcessResult result = sh(QStringLiteral(
+        "i=0; while [ $i -lt 800 ]; do printf 'ab\\r\\n'; head -c 252 /dev/zero; i=$((i+1)); done"), options);
+    EXPECT_TRUE(result.succeeded()) << result.description().toStdString();
+    EXPECT_EQ(received.size(), 800 * 256);
+    EXPECT_EQ(received.left(6), QByteArray("ab\r\n\0\0", 6));
+    EXPECT_GE(chunks, 1);
+    EXPECT_TRUE(lines.isEmpty());
 }
 
 TEST_F(KWProcessRunnerTest, WritesToStandardInputFromAnotherThread)

@@ -1,0 +1,130 @@
+#pragma once
+// Live capture through one ffmpeg child per session, shared by the camera and the screen
+// recorders.
+//
+// One child reads the picture and sound inputs and writes, all at once:
+// - the recording (H.264 + AAC in a .mov) when an output file is given;
+// - preview frames: raw BGRA of a fixed size (the picture letterboxed into it) on standard
+//   output, which carries nothing else;
+// - the sound level (astats RMS of both channels, "lavfi.astats.Overall.RMS_level=-21.07") and
+//   the -progress lines, both on standard error;
+// - optionally the captured sound to the default sound server output, as a stream with its own
+//   name, whose volume is set through the sound server while the child runs.
+//
+// The child runs under KWProcessRunner on a worker thread of the session and is tied to our
+// process: capture inputs never end by themselves, so an orphan would record until the disk is
+// full. stop() sends SIGTERM, on which ffmpeg finishes a playable file; the run then reports
+// "stopped", and the owner checks the file. A device serves one child, so a change of outputs
+// (starting or stopping a recording) means stopping the session and starting a new one.
+//
+// Signals arrive on the thread the session lives on. Frames are not queued up behind a slow
+// receiver: a new one is delivered only once the previous one has been.
+
+#include "platform/KWProcessRunner.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QRect>
+#include <QtCore/QSize>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtGui/QImage>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+// An input as ffmpeg opens it.
+struct KWCaptureDevice {
+    QString uniqueID;          // the device path, the sound source's name, ...
+    QString localizedName;     // for menus
+    QStringList inputArguments;   // "-f v4l2 -i /dev/video0", "-f pulse -i <source>", ...
+    bool hasAudio = false;     // a picture device that also carries sound
+
+    bool isNull() const { return inputArguments.isEmpty(); }
+    bool operator==(const KWCaptureDevice &other) const
+    {
+        return uniqueID == other.uniqueID && inputArguments == other.inputArguments;
+    }
+};
+
+namespace KWCaptureDevices {
+
+// The picture inputs: the character devices video* in the folder that can capture
+// (VIDIOC_QUERYCAP), by path, named by the driver's card name. Linux cameras carry no sound.
+QList<KWCaptureDevice> videoDevices(const QString &deviceFolder = QStringLiteral("/dev"));
+
+// The sound server's sources (monitors of outputs included: they record what the system plays)
+// from `pactl -f json list sources`. Without a sound server (pactl missing or failing) the ALSA
+// "default" input stands in when the ALSA card list names a card.
+QList<KWCaptureDevice> audioDevices(const QString &pactl = QStringLiteral("pactl"),
+                                    const QString &alsaCards = QStringLiteral("/proc/asound/cards"));
+// The sources of a `pactl -f json list sources` answer; empty for anything else.
+QList<KWCaptureDevice> parsePulseSources(const QByteArray &json);
+// True when `pactl info` reaches a sound server.
+bool soundServerAvailable(const QString &pactl = QStringLiteral("pactl"));
+
+KWCaptureDevice v4l2Device(const QString &path, const QString &name);
+KWCaptureDevice pulseSource(const QString &name, const QString &description);
+// A rectangle of the X display in device pixels, top-left origin.
+KWCaptureDevice x11Screen(const QString &display, const QRect &area, int framerate, bool drawMouse);
+
+// Sets the volume (0..1, may go above 1) of the sound server's playback stream named so.
+// Runs pactl; true when a stream of that name was found and set. Blocks: call off the GUI thread.
+bool setPlaybackStreamVolume(const QString &streamName, double volume, const QString &pactl = QStringLiteral("pactl"));
+
+} // namespace KWCaptureDevices
+
+struct KWCaptureConfiguration {
+    KWCaptureDevice video;                 // null: no picture
+    KWCaptureDevice audio;                 // null: no sound
+    QString outputFile;                    // empty: preview only, nothing recorded
+    QSize maxVideoSize;                    // the recording's picture at most this size; empty: as captured
+    QSize previewSize = QSize(320, 240);   // empty: no preview frames
+    int previewFramerate = 15;
+    bool levelMeter = true;
+    QString playbackStreamName;            // not empty: play the captured sound, stream named so
+    double playbackVolume = 1.0;
+    QString ffmpeg = QStringLiteral("ffmpeg");
+};
+
+class KWCaptureSession : public QObject {
+    Q_OBJECT
+public:
+    explicit KWCaptureSession(QObject *parent = nullptr);
+    // Stops a running child and waits for it (ffmpeg finishes a file within the runner's grace).
+    ~KWCaptureSession() override;
+
+    // The child's arguments for a configuration (without the program).
+    static QStringList arguments(const KWCaptureConfiguration &configuration);
+    // The value of a level line, or NaN for any other line. "-inf" (silence) reads as -inf.
+    static double levelFromLine(const QByteArray &line);
+
+    // Starts a child; false while one runs or when the configuration has no input.
+    bool start(const KWCaptureConfiguration &configuration);
+    // Any time: asks the child to finish (SIGTERM); finished() follows.
+    void stop();
+    bool isRunning() const { return m_running.load(); }
+    pid_t pid() const { return m_runner.pid(); }
+    const KWCaptureConfiguration &configuration() const { return m_configuration; }
+
+    // Stores the playback volume and sets it on the running stream (off this thread).
+    void setPlaybackVolume(double volume);
+
+Q_SIGNALS:
+    void previewFrame(const QImage &frame);
+    void levelChanged(double decibels);
+    void elapsedChanged(qint64 microseconds);
+    // The child ended: how, its last error lines, and the output file of the session (if any).
+    void finished(KWProcessOutcome outcome, const QString &lastErrors, const QString &outputFile);
+
+private:
+    void runChild(KWCaptureConfiguration configuration);
+    void joinWorker();
+
+    KWProcessRunner m_runner;
+    std::thread m_worker;
+    std::atomic<bool> m_running{false};
+    std::shared_ptr<std::atomic<bool>> m_frameInFlight = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<double>> m_volume = std::make_shared<std::atomic<double>>(1.0);
+    KWCaptureConfiguration m_configuration;
+};
