@@ -850,8 +850,7 @@ void ZQMediaTableView::addMovieNode(const std::shared_ptr<ZQBasicMediaNode> &ite
             }
             syncRecords();
             refreshViewWithNeedResetFrame(true);
-            if (KWCellRecord *record = findRecord(group.get()); record && record->view)
-                record->view->updateCellContent();
+            refreshRowsOf(ZQMediaList{group} + group->children());
             return;
         }
         if (canJoinGroup(listed.get())) {
@@ -861,6 +860,7 @@ void ZQMediaTableView::addMovieNode(const std::shared_ptr<ZQBasicMediaNode> &ite
                 (*m_items)[0] = group;
                 syncRecords();
                 refreshViewWithNeedResetFrame(true);
+                refreshRowsOf(group->children());
                 return;
             }
         }
@@ -931,6 +931,13 @@ void ZQMediaTableView::insertMovieNodes(const ZQMediaList &items, const QList<ZQ
 }
 
 // ---- Operations ----
+
+void ZQMediaTableView::refreshRowsOf(const ZQMediaList &items)
+{
+    for (const auto &item : items)
+        if (KWCellRecord *record = item ? findRecord(item.get()) : nullptr; record && record->view)
+            record->view->updateCellContent();
+}
 
 void ZQMediaTableView::animationWithType(int type, const ZQMediaList &items, const QList<ZQMediaPath> &paths)
 {
@@ -1046,6 +1053,7 @@ void ZQMediaTableView::removeMembers(const QList<ZQMediaPath> &paths)
 
     const int selectedBefore = static_cast<int>(m_selectCell.size());
     QList<KWCellRecord *> regrouped;
+    ZQMediaList leftAlone;
     for (const auto &[parent, members] : groups) {
         for (const auto &member : members) {
             parent->children().removeAll(member);
@@ -1064,12 +1072,14 @@ void ZQMediaTableView::removeMembers(const QList<ZQMediaPath> &paths)
             if (KWCellRecord *record = findRecord(last.get()))
                 record->setType(kRowTypeTopLevel);
             (*m_items)[at] = last;
+            leftAlone << last;
         } else {
             regrouped << findRecord(parent.get());
         }
     }
     syncRecords();
     refreshViewWithNeedResetFrame(true);
+    refreshRowsOf(leftAlone);
     for (KWCellRecord *record : regrouped)
         if (record && record->view)
             record->view->updateCellContent();
@@ -1115,6 +1125,8 @@ void ZQMediaTableView::mergeIntoNewGroup(const ZQMediaList &items)
     unselectMovieViewCell();
     syncRecords();
     refreshViewWithNeedResetFrame(true);
+    // The members' rows take the member look.
+    refreshRowsOf(members);
 }
 
 void ZQMediaTableView::mergeMovieNodes(const ZQMediaList &items)
@@ -1140,8 +1152,7 @@ void ZQMediaTableView::mergeMovieNodesToGroup(const ZQMediaList &items, const ZQ
     }
     syncRecords();
     refreshViewWithNeedResetFrame(true);
-    if (KWCellRecord *record = findRecord(group.get()); record && record->view)
-        record->view->updateCellContent();
+    refreshRowsOf(ZQMediaList{group} + group->children());
 }
 
 void ZQMediaTableView::ungroupMergedGroup(const ZQMediaPath &groupPath)
@@ -1165,6 +1176,7 @@ void ZQMediaTableView::ungroupMergedGroup(const ZQMediaPath &groupPath)
     group->children().clear();
     syncRecords();
     refreshViewWithNeedResetFrame(true);
+    refreshRowsOf(children);
     if (wasFolded) {
         QList<KWCellRecord *> appearing;
         for (const auto &child : children)

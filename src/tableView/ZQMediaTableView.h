@@ -326,6 +326,8 @@ private:
     void removeTopLevel(const ZQMediaList &items, bool clear);
     void removeMembers(const QList<ZQMediaPath> &paths);
     void mergeIntoNewGroup(const ZQMediaList &items);
+    // The rows of the items that have a widget fill themselves again (a changed kind or look).
+    void refreshRowsOf(const ZQMediaList &items);
     void selectionCountChanged(int before);
     KWCellRecord *recordOf(KWCellView *row) const;
     void forEachListedItem(const std::function<void(const std::shared_ptr<ZQBasicMediaNode> &)> &visit) const;
