@@ -67,17 +67,16 @@ bool runThroughDriver(const QList<QByteArray> &vector, int duration)
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
-    const int sourceSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultSourceSeconds;
+    const int rounds = numberArgument(argc, argv, 1, kDefaultRounds);
+    const int sourceSeconds = numberArgument(argc, argv, 2, kDefaultSourceSeconds);
 
     QTemporaryDir work;
     if (!work.isValid())
         return 1;
     // The driver's log goes to a folder of this run, not to the user's.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(work.path() + QStringLiteral("/data")));
+    isolateSettingsIn(work.path());
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    nameApplication();
 
     const QString ffmpeg = KWAVEncoderFFmpegPath();
     if (ffmpeg.isEmpty()) {

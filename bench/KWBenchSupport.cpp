@@ -2,11 +2,14 @@
 
 #include "platform/KWProcessRunner.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QStringList>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -30,6 +33,45 @@ std::vector<char *> pointers(QList<QByteArray> &texts)
 }
 
 } // namespace
+
+int numberArgument(int argc, char **argv, int index, int fallback, int minimum)
+{
+    return argc > index ? std::max(minimum, std::atoi(argv[index])) : fallback;
+}
+
+void isolateSettingsIn(const QString &workPath, const char *bundleDir)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(workPath + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(workPath + QStringLiteral("/config")));
+    if (bundleDir)
+        setenv("VELMORA_BUNDLE_PATH", bundleDir, 0);
+}
+
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+}
+
+bool timeAlternately(int rounds, const std::function<std::optional<KWBenchPair>(int round)> &makeRound,
+                     std::vector<double> &firstTimes, std::vector<double> &secondTimes)
+{
+    for (int round = 0; round <= rounds; ++round) {
+        const std::optional<KWBenchPair> pair = makeRound(round);
+        if (!pair)
+            return false;
+        const bool firstFirst = round % 2;
+        for (int step = 0; step < 2; ++step) {
+            const bool first = (step == 0) == firstFirst;
+            const Clock::time_point start = Clock::now();
+            if (!(first ? pair->first() : pair->second()))
+                return false;
+            if (round > 0)
+                (first ? firstTimes : secondTimes).push_back(secondsSince(start));
+        }
+    }
+    return true;
+}
 
 double secondsSince(Clock::time_point start)
 {

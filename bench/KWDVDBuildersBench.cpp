@@ -45,6 +45,15 @@ const char *const kRows[] = {
     "DVD_To_PCGen_AVC_With_MEncoder",              // AVC
     "DVD_To_Video_Youtube_FLV_With_MEncoder",      // FLV
     "DVD_To_MacGen_MP4_MPEG4_With_MEncoder",       // MPEG-4
+    "DVD_to_TS_Video_H264_With_Mencoder",          // transport stream, H.264
+    "DVD_to_TS_Video_MPEG4_With_Mencoder",         // transport stream, MPEG-4
+    "DVD_To_PCGen_MPEG_MPEG2_With_MEncoder",       // MPEG-2, audio copied
+    "DVD_To_PCGen_MPEG2_MP2_With_MEncoder",        // MPEG-2, MP2 (also the transport-stream MPEG-2)
+    "DVD_to_MSZune_WMV2_With_Mencoder",            // WMV
+    "DVD_To_Music_MP3_With_MEncoder",              // audio only, MP3
+    "DVD_To_Music_AAC_With_MEncoder",              // audio only, AAC
+    "DVD_To_Music_AC3_With_MEncoder",              // audio only, AC-3
+    "DVD_To_DVDMainBackup_MPEG_With_MEncoder",     // main-title MPEG-2 backup
 };
 
 void dropLine(const char *) {}
@@ -130,20 +139,15 @@ bool runPlanned(KWArgument *argument, const QString &workFolder)
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
-    const int titleSeconds = argc > 2 ? std::max(2, std::atoi(argv[2])) : kDefaultTitleSeconds;
+    const int rounds = numberArgument(argc, argv, 1, kDefaultRounds);
+    const int titleSeconds = numberArgument(argc, argv, 2, kDefaultTitleSeconds, 2);
 
     QTemporaryDir work;
     if (!work.isValid())
         return 1;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(work.path() + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.path() + QStringLiteral("/config")));
-#ifdef VELMORA_BENCH_BUNDLE_DIR
-    setenv("VELMORA_BUNDLE_PATH", VELMORA_BENCH_BUNDLE_DIR, 0);
-#endif
+    isolateSettingsIn(work.path(), VELMORA_BENCH_BUNDLE_DIR);
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    nameApplication();
 
     std::printf("making a %d s PAL title...\n", titleSeconds);
     if (!makeDisc(QStringLiteral("ffmpeg"), work.path(), titleSeconds)) {
@@ -171,8 +175,7 @@ int main(int argc, char **argv)
         }
         node->setProfile(profile);
         std::vector<double> core, direct;
-        bool ok = true;
-        for (int round = 0; round <= rounds && ok; ++round) {
+        const bool ok = timeAlternately(rounds, [&](int round) -> std::optional<KWBenchPair> {
             const QString folder = work.path() + QStringLiteral("/out%1").arg(round);
             const QString planFolder = work.path() + QStringLiteral("/plan%1").arg(round);
             QDir().mkpath(folder);
@@ -180,24 +183,13 @@ int main(int argc, char **argv)
             KWConvertOptions options{};
             options.threads = KWProcessorCount();
             KWConvertOptionsSetOutputDir(&options, folder);
-            KWArgument *viaCore = entry(node.get(), 0, options);
-            KWArgument *viaPlan = entry(node.get(), 0, options);
-            if (!viaCore || !viaPlan) {
-                ok = false;
-            } else {
-                // Round 0 warms the caches; then alternate so that drift hits both alike.
-                const bool coreFirst = round % 2;
-                for (int step = 0; step < 2 && ok; ++step) {
-                    const bool throughCore = (step == 0) == coreFirst;
-                    const Clock::time_point start = Clock::now();
-                    ok = throughCore ? runThroughCore(viaCore) : runPlanned(viaPlan, planFolder);
-                    if (round > 0)
-                        (throughCore ? core : direct).push_back(secondsSince(start));
-                }
-            }
-            KWArgumentDestroy(viaCore);
-            KWArgumentDestroy(viaPlan);
-        }
+            const std::shared_ptr<KWArgument> viaCore(entry(node.get(), 0, options), &KWArgumentDestroy);
+            const std::shared_ptr<KWArgument> viaPlan(entry(node.get(), 0, options), &KWArgumentDestroy);
+            if (!viaCore || !viaPlan)
+                return std::nullopt;
+            return KWBenchPair{[viaCore] { return runThroughCore(viaCore.get()); },
+                               [viaPlan, planFolder] { return runPlanned(viaPlan.get(), planFolder); }};
+        }, core, direct);
         if (!ok) {
             std::fprintf(stderr, "%s: the conversion failed\n", row);
             ++failures;

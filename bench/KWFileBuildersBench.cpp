@@ -75,20 +75,15 @@ bool runThroughDriver(KWArgument *argument)
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
-    const int sourceSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultSourceSeconds;
+    const int rounds = numberArgument(argc, argv, 1, kDefaultRounds);
+    const int sourceSeconds = numberArgument(argc, argv, 2, kDefaultSourceSeconds);
 
     QTemporaryDir work;
     if (!work.isValid())
         return 1;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(work.path() + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.path() + QStringLiteral("/config")));
-#ifdef VELMORA_BENCH_BUNDLE_DIR
-    setenv("VELMORA_BUNDLE_PATH", VELMORA_BENCH_BUNDLE_DIR, 0);
-#endif
+    isolateSettingsIn(work.path(), VELMORA_BENCH_BUNDLE_DIR);
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    nameApplication();
 
     const QString ffmpeg = KWAVEncoderFFmpegPath();
     if (ffmpeg.isEmpty()) {
@@ -114,34 +109,22 @@ int main(int argc, char **argv)
         }
         item->setProfile(profile);
         std::vector<double> direct, driver;
-        bool ok = true;
-        for (int round = 0; round <= rounds && ok; ++round) {
+        const bool ok = timeAlternately(rounds, [&](int round) -> std::optional<KWBenchPair> {
             const QString folder = work.path() + QStringLiteral("/out%1").arg(round);
             QDir().mkpath(folder);
             KWConvertOptions options{};
             options.threads = KWProcessorCount();
             KWConvertOptionsSetOutputDir(&options, folder);
             // Fresh records each round: the output name is unique per folder.
-            KWArgument *viaDriver = builder(item.get(), 0, options);
-            KWArgument *viaCommand = builder(item.get(), 0, options);
-            if (!viaDriver || !viaCommand) {
-                ok = false;
-            } else {
-                const QList<QByteArray> command = KWAVEncoderTranslateArguments(
-                    KWAVEncoderArgumentList(viaCommand->argc, viaCommand->argv), translation);
-                // Round 0 warms the caches; then alternate so that drift hits both alike.
-                const bool driverFirst = round % 2;
-                for (int step = 0; step < 2 && ok; ++step) {
-                    const bool throughDriver = (step == 0) == driverFirst;
-                    const Clock::time_point start = Clock::now();
-                    ok = throughDriver ? runThroughDriver(viaDriver) : runQuietly(command);
-                    if (round > 0)
-                        (throughDriver ? driver : direct).push_back(secondsSince(start));
-                }
-            }
-            KWArgumentDestroy(viaDriver);
-            KWArgumentDestroy(viaCommand);
-        }
+            const std::shared_ptr<KWArgument> viaDriver(builder(item.get(), 0, options), &KWArgumentDestroy);
+            const std::shared_ptr<KWArgument> viaCommand(builder(item.get(), 0, options), &KWArgumentDestroy);
+            if (!viaDriver || !viaCommand)
+                return std::nullopt;
+            const QList<QByteArray> command = KWAVEncoderTranslateArguments(
+                KWAVEncoderArgumentList(viaCommand->argc, viaCommand->argv), translation);
+            return KWBenchPair{[viaDriver] { return runThroughDriver(viaDriver.get()); },
+                               [command] { return runQuietly(command); }};
+        }, driver, direct);
         if (!ok) {
             std::fprintf(stderr, "%s: the encode failed\n", row);
             ++failures;

@@ -13,6 +13,7 @@ PACKAGES=(
   iso-codes xvfb fonts-liberation2 fonts-wqy-zenhei exiv2
   qt6-translations-l10n xdotool imagemagick libx11-dev
   libcurl4-gnutls-dev curl
+  xdg-utils fonts-thai-tlwg
 )
 
 missing=()

@@ -7,6 +7,8 @@
 #include "Utilities/Utilities.h"
 #include "Utilities/ZQAction.h"
 #include "mainwindow/KWFileLoader.h"
+#include "mainwindow/ZQDiscScanerController.h"
+#include "mainwindow/ZQMainSettingController.h"
 #include "model/KWDVDNode.h"
 #include "model/KWDVDTitle.h"
 #include "model/KWFileNode.h"
@@ -138,8 +140,21 @@ void ZQAppController::verificationBlockForAddDVDTypeFile(int kind)
 
 void ZQAppController::showDVDChoosePanel(int kind)
 {
-    // The DVD source sheet comes with its own window; its button stays disabled until then.
-    KWLog("The DVD source sheet (kind %d) is not available yet.", kind);
+    auto action = loadBlocker(&ZQAppController::actionForDVDScaner);
+    ZQDiscScanerController *scaner = discScanerController();
+    if (kind == kZQDVDLoadFolder)
+        scaner->loadDVDFolderPanel(m_mainWindow, action);
+    else if (kind == kZQDVDLoadISO)
+        scaner->loadISOFilePanel(m_mainWindow, action);
+    else
+        scaner->showScanerPanel(m_mainWindow, action);
+}
+
+ZQDiscScanerController *ZQAppController::discScanerController()
+{
+    if (!m_discScanerController)
+        m_discScanerController = new ZQDiscScanerController(this);
+    return m_discScanerController;
 }
 
 namespace {
@@ -265,7 +280,19 @@ void ZQAppController::screenRecord()
     stopPlayingMovieAnyway();
 }
 
-void ZQAppController::setting() {}
+void ZQAppController::setting()
+{
+    mainSettingController()->showSettingPanelAttench2Window(m_mainWindow);
+}
+
+ZQMainSettingController *ZQAppController::mainSettingController()
+{
+    if (!m_mainSettingController) {
+        m_mainSettingController = new ZQMainSettingController(this);
+        m_mainSettingController->setDelegate(this);
+    }
+    return m_mainSettingController;
+}
 
 // ---- The merge-all switch ----
 

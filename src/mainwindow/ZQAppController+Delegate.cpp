@@ -1,6 +1,8 @@
 // What the task list asks of the main window controller: dropped files, the empty-list prompt's
 // add button, rows and their heights, and the rows' requests for sheets and the player.
 
+#include "mainwindow/KWNodeTagController.h"
+#include "mainwindow/ZQDiscScanerController.h"
 #include "mainwindow/ZQAppController.h"
 
 #include "CustomerTable/ZQSwitch.h"
@@ -35,9 +37,14 @@ void ZQAppController::movieViewDragedFilesEnteredOfType(const QStringList &files
             m_mainWindow, files, loadBlocker(&ZQAppController::block_loadDragPhotosNode));
         break;
     case kDropDVDFolders:
+        beginLoad();
+        discScanerController()->loadDVDFoldersProgressWithoutOpenPanel(
+            m_mainWindow, files, loadBlocker(&ZQAppController::actionForDVDScaner));
+        break;
     case kDropISOImages:
-        // The DVD source sheet reads dropped DVDs; it comes with its own window.
-        KWLog("Dropped DVD sources are not read yet: %@", files.join(QStringLiteral(", ")));
+        beginLoad();
+        discScanerController()->loadISOsProgressWithoutOpenPanel(m_mainWindow, files,
+                                                                 loadBlocker(&ZQAppController::actionForDVDScaner));
         break;
     default:
         break;
@@ -106,9 +113,21 @@ void ZQAppController::movieViewCellRequestChangeProfile(const ZQMediaPath &path)
 
 void ZQAppController::movieViewCellRequestSetTag(const ZQMediaPath &path)
 {
-    if (selectedCount() != 1)
+    if (selectedCount() != 1 || !m_tableView)
         return;
-    KWLog("The tag editor is not available yet (row %@).", path.description());
+    const auto item = m_tableView->mediaNodeAtPath(ZQMediaPath(path.mainIndex(), -1));
+    if (!item)
+        return;
+    KWNodeTagController *tags = nodeTagController();
+    tags->setMediaNode(item);
+    tags->displayTagEditorOnWindow(m_mainWindow);
+}
+
+KWNodeTagController *ZQAppController::nodeTagController()
+{
+    if (!m_nodeTagController)
+        m_nodeTagController = new KWNodeTagController(this);
+    return m_nodeTagController;
 }
 
 void ZQAppController::movieViewCellRequestLoadSubtitle(const ZQMediaPath &)

@@ -122,9 +122,8 @@ void ZQAppController::buildMainWindow()
     tools->addWidget(m_settingButton);
     tools->addWidget(m_clearAllButton);
     // Shown disabled until their windows exist.
-    for (QWidget *button : {static_cast<QWidget *>(m_DVDLoadButton), static_cast<QWidget *>(m_youtubeDownloadButton),
-                            static_cast<QWidget *>(m_cameraButton), static_cast<QWidget *>(m_recordBUtton),
-                            static_cast<QWidget *>(m_settingButton)})
+    for (QWidget *button : {static_cast<QWidget *>(m_youtubeDownloadButton),
+                            static_cast<QWidget *>(m_cameraButton), static_cast<QWidget *>(m_recordBUtton)})
         button->setEnabled(false);
     column->addWidget(toolbar);
 

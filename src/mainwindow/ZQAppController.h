@@ -45,6 +45,9 @@ class QPushButton;
 class QTimer;
 class ZQAction;
 class ZQAppPluginProtocol;
+class ZQDiscScanerController;
+class ZQMainSettingController;
+class KWNodeTagController;
 class ZQMPlayerControl;
 class ZQMediaTableView;
 class ZQProfileController;
@@ -132,8 +135,10 @@ public:
     void verificationBlockForAddVideo();
     void verificationBlockForAddPhoto();
     void verificationBlockForAddDVDTypeFile(int kind);
-    // The DVD source sheet does not exist yet: the request is logged.
+    // The DVD source sheet on the tab of the kind (disc, folder, ISO).
     void showDVDChoosePanel(int kind);
+    // The DVD source sheet's controller, made on first use.
+    ZQDiscScanerController *discScanerController();
     // Load blockers, called on the GUI thread with one item as std::shared_ptr<ZQBasicMediaNode>
     // (null when a photo scan found nothing): a null item adds nothing.
     void block_loadVideoNode(const std::any &item);
@@ -161,11 +166,15 @@ public:
 
     // ---- Other buttons ----
     void clearAll();
-    // Tool windows and preferences: shown disabled until their windows exist.
+    // Tool windows: shown disabled until their windows exist.
     void youtubeDownloader();
     void cameraRecord();
     void screenRecord();
+    // The preferences sheet (made on first use, with the controller as its delegate).
     void setting();
+    ZQMainSettingController *mainSettingController();
+    // The tag editor the rows' tag request opens, made on first use.
+    KWNodeTagController *nodeTagController();
     // The merge-all switch: stores its state, freezes for 0.5 s, merges the DVDs' titles.
     void mergerExistNodeAction();
     void autoEnableMergeButton();
@@ -173,8 +182,8 @@ public:
     void browseToSelectOutputFolder();
     void openBrowseOutputPanelDidEnd(int code);
     void openOutputFolder();
-    // Shows the setting's output folder.
-    void resetMainAppViewVideoOutputFolder();
+    // Shows the setting's output folder (the preferences sheet asks for it by name).
+    Q_INVOKABLE void resetMainAppViewVideoOutputFolder();
     // Start: ends the preview players, refuses an empty list, a DVD without a chosen title and a
     // missing output folder, else opens the progress sheet.
     void onStartConvertClick();
@@ -320,6 +329,9 @@ private:
     ZQProgressController *m_progressController = nullptr;
     ZQPromptController *m_promptController = nullptr;
     ZQProfileController *m_profileController = nullptr;
+    ZQDiscScanerController *m_discScanerController = nullptr;
+    ZQMainSettingController *m_mainSettingController = nullptr;
+    KWNodeTagController *m_nodeTagController = nullptr;
     KWFileLoader *m_fileLoader = nullptr;
     std::unique_ptr<ZQMPlayerControl> m_mplayerControl;
     bool m_loading = false;

@@ -4,6 +4,8 @@
 #include "Utilities/Utilities.h"
 #include "convertAndProfile/KWProfileManager.h"
 #include "Utilities/KWApplicationLanguage.h"
+#include "mainwindow/KWUpdateViewController.h"
+#include "mainwindow/ZQAboutInfoController.h"
 #include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZQWindowTransition.h"
 #include "platform/KWBundle.h"
@@ -220,8 +222,20 @@ void ZelkVideoConverterAppDelegate::buildApplicationMenus()
     applicationMenu->setObjectName(QStringLiteral("applicationMenu"));
     m_aboutItem = applicationMenu->addAction(QString());
     m_aboutItem->setObjectName(QStringLiteral("aboutMainMenuBarItem"));
-    // The about sheet comes with its own window later.
-    m_aboutItem->setEnabled(false);
+    connect(m_aboutItem, &QAction::triggered, this, [this] {
+        auto *about = findChild<ZQAboutInfoController *>();
+        if (!about)
+            about = new ZQAboutInfoController(this);
+        about->showWithInWindow(m_window);
+    });
+    QAction *updates = applicationMenu->addAction(tr("Check for Updates..."));
+    updates->setObjectName(QStringLiteral("checkForUpdatesMainMenuBarItem"));
+    connect(updates, &QAction::triggered, this, [this] {
+        auto *sheet = findChild<KWUpdateViewController *>();
+        if (!sheet)
+            sheet = new KWUpdateViewController(this);
+        sheet->showUpgradePanel(m_window);
+    });
     applicationMenu->addSeparator();
     m_hideItem = applicationMenu->addAction(QString());
     m_hideItem->setObjectName(QStringLiteral("hiddenMainMenuBarItem"));

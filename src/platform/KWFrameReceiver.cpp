@@ -250,22 +250,30 @@ QImage KWPacked422ToImage(const uint8_t *packed, int width, int height, uint32_t
     const int yOffset = cbFirst ? 1 : 0;
     const int cbOffset = cbFirst ? 0 : 1;
     auto clamp = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+    // BT.601 video range, 16-bit fixed point; the chroma terms are shared by the pair's two pixels.
+    auto pixel = [&](int luma, int red, int green, int blue) {
+        const int c = 76309 * (luma - 16);
+        return qRgb(clamp((c + red) >> 16), clamp((c + green) >> 16), clamp((c + blue) >> 16));
+    };
     for (int row = 0; row < height; ++row) {
-        const uint8_t *in = packed + size_t(row) * width * 2;
+        const uint8_t *pair = packed + size_t(row) * width * 2;
         QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(row));
-        for (int x = 0; x < width; ++x) {
-            const uint8_t *pair = in + size_t(x / 2) * 4;
-            const int y = (x % 2 ? pair[yOffset + 2] : pair[yOffset]) - 16;
+        int cr = 0;
+        int x = 0;
+        for (; x + 1 < width; x += 2, pair += 4) {
             const int cb = pair[cbOffset] - 128;
+            cr = pair[cbOffset + 2] - 128;
+            const int red = 104597 * cr + 32768;
+            const int green = -25675 * cb - 53279 * cr + 32768;
+            const int blue = 132201 * cb + 32768;
+            out[x] = pixel(pair[yOffset], red, green, blue);
+            out[x + 1] = pixel(pair[yOffset + 2], red, green, blue);
+        }
+        if (x < width) {
             // An odd width's last pixel has no pair of its own: it keeps the previous pair's Cr.
-            const bool lonely = size_t(x / 2) * 4 + 3 >= size_t(width) * 2;
-            const int cr = (lonely ? (x >= 2 ? pair[cbOffset + 2 - 4] : 128) : pair[cbOffset + 2]) - 128;
-            // BT.601 video range, 16-bit fixed point.
-            const int c = 76309 * y;
-            const int r = (c + 104597 * cr + 32768) >> 16;
-            const int g = (c - 25675 * cb - 53279 * cr + 32768) >> 16;
-            const int b = (c + 132201 * cb + 32768) >> 16;
-            out[x] = qRgb(clamp(r), clamp(g), clamp(b));
+            const int cb = pair[cbOffset] - 128;
+            out[x] = pixel(pair[yOffset], 104597 * cr + 32768, -25675 * cb - 53279 * cr + 32768,
+                           132201 * cb + 32768);
         }
     }
     return image;

@@ -2,12 +2,21 @@
 
 #include "platform/KWPlatformLog.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtGui/QDesktopServices>
 
+#include <cerrno>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -79,6 +88,12 @@ public:
         for (const QString &path : paths)
             KWPlatformLog(QStringLiteral("No music library to hand over to on this desktop: %1").arg(path));
         return false;
+    }
+
+    bool composeMail(const QString &address, const QString &subject, const QString &body,
+                     const QStringList &attachments) override
+    {
+        return KWComposeMailWithXdgEmail(address, subject, body, attachments);
     }
 };
 
@@ -166,6 +181,13 @@ bool KWFakePlatformActions::addToMusicLibrary(const QStringList &paths)
     return false;
 }
 
+bool KWFakePlatformActions::composeMail(const QString &address, const QString &subject, const QString &body,
+                                        const QStringList &attachments)
+{
+    record(QStringLiteral("composeMail ") + (QStringList{address, subject, body} + attachments).join(QLatin1Char('|')));
+    return true;
+}
+
 QStringList KWFakePlatformActions::calls() const
 {
     std::lock_guard lock(m_mutex);
@@ -182,4 +204,44 @@ void KWFakePlatformActions::record(const QString &line)
 {
     std::lock_guard lock(m_mutex);
     m_calls.append(line);
+}
+
+bool KWComposeMailWithXdgEmail(const QString &address, const QString &subject, const QString &body,
+                               const QStringList &attachments)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (program.isEmpty()) {
+        KWPlatformLog(QStringLiteral("No mail hand-off: xdg-email is not on PATH."));
+        return false;
+    }
+    QList<QByteArray> arguments{QFile::encodeName(program), "--utf8", "--subject", subject.toUtf8(), "--body",
+                                body.toUtf8()};
+    for (const QString &path : attachments) {
+        arguments.append("--attach");
+        arguments.append(QFile::encodeName(path));
+    }
+    arguments.append(address.toUtf8());
+    std::vector<char *> argv;
+    argv.reserve(arguments.size() + 1);
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv.front(), nullptr, nullptr, argv.data(), environ);
+    if (error != 0) {
+        KWPlatformLog(QStringLiteral("xdg-email could not start: %1").arg(QString::fromLocal8Bit(strerror(error))));
+        return false;
+    }
+    // xdg-email waits for the mail program it opened: only a worker waits for it.
+    std::thread([pid] {
+        int status = 0;
+        pid_t done;
+        do {
+            done = waitpid(pid, &status, 0);
+        } while (done < 0 && errno == EINTR);
+        if (done == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            KWPlatformLog(QStringLiteral("xdg-email ended with status %1.")
+                              .arg(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)));
+    }).detach();
+    return true;
 }

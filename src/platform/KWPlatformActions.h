@@ -25,14 +25,24 @@ public:
     // to hand files to: the desktop implementation logs the paths it would hand over and
     // reports false.
     virtual bool addToMusicLibrary(const QStringList &paths) = 0;
+    // A new message in the desktop's mail program (KWComposeMailWithXdgEmail); returns at once.
+    virtual bool composeMail(const QString &address, const QString &subject, const QString &body,
+                             const QStringList &attachments) = 0;
 
     static KWPlatformActions &shared();
     static void setShared(std::shared_ptr<KWPlatformActions> actions);   // null restores the default
 };
 
+// Starts xdg-email with one argument per value ("--utf8", "--subject", subject, "--body", body,
+// "--attach" and a path per attachment, then the address) and returns without waiting for it:
+// xdg-email stays until the mail program it started is closed. A worker thread waits for it and
+// logs a non-zero exit. False, with a log line, when xdg-email is not on PATH or cannot start.
+bool KWComposeMailWithXdgEmail(const QString &address, const QString &subject, const QString &body,
+                               const QStringList &attachments);
+
 // Records every call as one line ("powerOff", "openUrl <url>", "openPath <path>",
-// "reveal <path>", "restart", "logOut") and reports success; "musicLibrary <path>|<path>..."
-// reports false, as the desktop does.
+// "reveal <path>", "restart", "logOut", "composeMail <address>|<subject>|<body>|<path>...") and
+// reports success; "musicLibrary <path>|<path>..." reports false, as the desktop does.
 class KWFakePlatformActions : public KWPlatformActions {
 public:
     bool powerOff() override;
@@ -42,6 +52,8 @@ public:
     bool openPath(const QString &path) override;
     bool revealInFileManager(const QString &path) override;
     bool addToMusicLibrary(const QStringList &paths) override;
+    bool composeMail(const QString &address, const QString &subject, const QString &body,
+                     const QStringList &attachments) override;
 
     QStringList calls() const;
     void clear();

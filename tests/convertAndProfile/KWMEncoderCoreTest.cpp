@@ -164,11 +164,12 @@ TEST(KWMEncoderStatusLineTest, PercentIsThePositionAgainstTheRunOrMEncodersFigur
 
 const char kDevice[] = "/discs/Movie Disc";
 
+// Title 1: two AC-3 tracks; title 2: one MPEG audio track.
 std::optional<KWMEncoderTitleInfo> fakeTitle(const QByteArray &device, int title)
 {
-    if (device != kDevice || title != 1)
+    if (device != kDevice || (title != 1 && title != 2))
         return std::nullopt;
-    return KWMEncoderTitleInfo{8.0, {128, 129}};
+    return title == 1 ? KWMEncoderTitleInfo{8.0, {128, 129}} : KWMEncoderTitleInfo{3.0, {0}};
 }
 
 KWMEncoderPlan plan(const QByteArray &vector, int duration = 0)
@@ -270,6 +271,18 @@ const PlanRow kPlanRows[] = {
      0,
      "dvd://1 -dvd-device %DEV% -af volume=8 -ovc lavc -oac mp3lame -o /out/M_T1.avi",
      "", 8.0},
+    {"a copied MPEG audio track goes through lavf's DVD muxer",
+     "dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf -aid 0 -o /out/M_T2.mpg",
+     0,
+     "dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of lavf -aid 0 -o /out/M_T2.mpg -lavfopts format=dvd",
+     "", 3.0},
+    {"a re-encoded MPEG-2 of an MPEG audio track keeps the program-stream muxer",
+     "dvd://2 -dvd-device %DEV% -ss 0 -oac copy -channels 1 -ovc lavc -of mpeg -mpegopts format=dvd:tsaf -nosound "
+     "-o /out/M_T2.mpg",
+     0,
+     "dvd://2 -dvd-device %DEV% -ss 0 -oac copy -channels 1 -ovc lavc -of mpeg -mpegopts format=dvd:tsaf -nosound "
+     "-o /out/M_T2.mpg",
+     "", 3.0},
     {"dvdnav bounded by the title's length minus the start",
      "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T1.mpg",
      0,

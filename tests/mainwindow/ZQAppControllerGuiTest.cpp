@@ -16,6 +16,9 @@
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/KWFileLoader.h"
 #include "mainwindow/ZQAppPluginProtocol.h"
+#include "mainwindow/KWNodeTagController.h"
+#include "mainwindow/ZQDiscScanerController.h"
+#include "mainwindow/ZQMainSettingController.h"
 #include "mainwindow/ZQNotificationNames.h"
 #include "mainwindow/ZQProgressController.h"
 #include "mainwindow/ZQWindowTransition.h"
@@ -56,6 +59,7 @@
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
 
 using namespace velmora::test;
 
@@ -355,9 +359,10 @@ TEST_F(ZQAppControllerGuiTest, WindowShowsItsControlsWithinTheDefaultAndMinimumS
                              "mergeAllButton", "right_run_btn"})
         EXPECT_TRUE(m_window->findChild<QWidget *>(QString::fromLatin1(name))) << name;
     // Windows that do not exist yet: their buttons are disabled.
-    for (const char *name : {"DVDLoadButton", "youtubeDownloadButton", "cameraButton", "recordBUtton", "settingButton"})
+    for (const char *name : {"youtubeDownloadButton", "cameraButton", "recordBUtton"})
         EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
-    EXPECT_TRUE(child<QWidget>("videoLoadButton")->isEnabled());
+    for (const char *name : {"videoLoadButton", "DVDLoadButton", "settingButton"})
+        EXPECT_TRUE(child<QWidget>(name)->isEnabled()) << name;
     // The empty selection: no preview, the company picture, the idle images.
     EXPECT_FALSE(child<QWidget>("playAndStop")->isEnabled());
     EXPECT_FALSE(child<QWidget>("durationSlider")->isEnabled());
@@ -443,6 +448,59 @@ TEST_F(ZQAppControllerGuiTest, DropsUnderASheetOfISOImagesAndOfVideosOverADVDAre
     EXPECT_FALSE(m_controller->fileLoader()->isLoading());
     ASSERT_EQ(m_controller->mediaFiles().size(), 1);
     EXPECT_TRUE(ZQNodeAs<KWDVDNode>(m_controller->mediaFiles().first()));
+}
+
+TEST_F(ZQAppControllerGuiTest, ADroppedImageInAnEmptyListIsReadAndOffersTheDVDProfiles)
+{
+    // The drop target takes video files only; the list hands dropped DVDs to the DVD sheet.
+    m_controller->movieViewDragedFilesEnteredOfType({fixturePath(QStringLiteral("dvd/pal.iso"))}, 3);
+    EXPECT_TRUE(m_controller->isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().size() == 1; }, kLoadTimeoutMs));
+    ASSERT_TRUE(waitForLoadEnd());
+    const auto dvd = ZQNodeAs<KWDVDNode>(m_controller->mediaFiles().first());
+    ASSERT_TRUE(dvd);
+    EXPECT_EQ(dvd->sourceInfo()->sourceType(), kZQDVDSourceImage);
+    ZQProfileChooserController *chooser = m_controller->profileController()->profileChooseController();
+    ASSERT_TRUE(QTest::qWaitFor([chooser] { return chooser->choosePanel()->isVisible(); }, 30000));
+    EXPECT_EQ(chooser->profileType(), kZQProfileTypeDVD);
+}
+
+TEST_F(ZQAppControllerGuiTest, DVDMenuOpensTheSourceSheetOnItsTabAndPreferencesRefreshTheOutputFolder)
+{
+    const struct {
+        void (ZQAppController::*open)();
+        int tab;
+    } rows[] = {{&ZQAppController::dvdLoad_Disc, ZQDiscScanerController::DiscTab},
+                {&ZQAppController::dvdLoad_Path, ZQDiscScanerController::FolderTab},
+                {&ZQAppController::dvdLoad_ISO, ZQDiscScanerController::ISOTab}};
+    for (const auto &row : rows) {
+        (m_controller.get()->*row.open)();
+        ZQDiscScanerController *scaner = m_controller->discScanerController();
+        ASSERT_TRUE(scaner->dvdLoadPanel()->isVisible());
+        EXPECT_EQ(scaner->tabView()->currentIndex(), row.tab);
+        scaner->cancelChoose();
+        EXPECT_FALSE(scaner->dvdLoadPanel()->isVisible());
+    }
+
+    child<KWButton>("settingButton")->click();
+    ZQMainSettingController *preferences = m_controller->mainSettingController();
+    ASSERT_TRUE(preferences->settingPanel()->isVisible());
+    const QString folder = makeTempDir();
+    preferences->chooseVideoFolderDidEnd(folder);
+    // The main window's field follows on the next event-loop turn.
+    EXPECT_NE(child<QLineEdit>("outputFolderField")->text(), folder);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QLineEdit>("outputFolderField")->text() == folder; }, 30000));
+    preferences->settingDone();
+    EXPECT_FALSE(preferences->settingPanel()->isVisible());
+
+    // A row's tag request opens the tag editor on that item.
+    listDVD();
+    selectRow(0);
+    m_controller->movieViewCellRequestSetTag(ZQMediaPath(0, -1));
+    KWNodeTagController *tags = m_controller->nodeTagController();
+    ASSERT_TRUE(tags->panel()->isVisible());
+    EXPECT_EQ(tags->mediaNode(), m_controller->mediaFiles().first());
+    tags->onCancel();
 }
 
 TEST_F(ZQAppControllerGuiTest, EngineOptionsAndOutputFolderAreStored)

@@ -7,12 +7,17 @@
 #include "mainwindow/KWWindow.h"
 #include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZelkVideoConverterAppDelegate.h"
+
+#include "mainwindow/KWUpgradeController.h"
+#include "support/KWTestHTTPServer.h"
 #include "Utilities/KWLog.h"
 #include "platform/KWBundle.h"
 #include "platform/KWPlatformActions.h"
 #include "platform/KWPlayerProcessRegistry.h"
 #include "platform/KWUserDefaults.h"
 #include "support/TestSupport.h"
+
+#include <QtCore/QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +28,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -170,6 +177,33 @@ protected:
     QList<QStringList> m_relaunches;
 };
 
+TEST_F(ZelkVideoConverterAppDelegateGuiTest, AboutAndCheckForUpdatesOpenTheirSheets)
+{
+    // The update address points at a port nothing listens on: no test reaches the internet.
+    quint16 closedPort = 0;
+    {
+        velmora::test::KWTestHTTPServer closed;
+        closedPort = closed.port();
+    }
+    launch();
+    KWUserDefaults::standardUserDefaults().setObject(kKWUpdateInformationURLKey,
+                                                     QStringLiteral("http://127.0.0.1:%1/update.plist").arg(closedPort));
+    ASSERT_TRUE(m_delegate->aboutMainMenuBarItem()->isEnabled());
+    m_delegate->aboutMainMenuBarItem()->trigger();
+    auto *about = m_delegate->window()->findChild<QDialog *>(QStringLiteral("aboutPanel"));
+    ASSERT_TRUE(about && about->isVisible());
+    about->accept();
+    auto *updates = m_delegate->window()->menuBar()->findChild<QAction *>(QStringLiteral("checkForUpdatesMainMenuBarItem"));
+    ASSERT_TRUE(updates);
+    updates->trigger();
+    auto *sheet = m_delegate->window()->findChild<QDialog *>(QStringLiteral("updatePanel"));
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    auto *failed = sheet->findChild<QLabel *>(QStringLiteral("internetFailed"));
+    EXPECT_TRUE(QTest::qWaitFor([failed] { return failed->isVisible(); }, 20000));
+    sheet->hide();
+    KWUserDefaults::standardUserDefaults().setObject(kKWUpdateInformationURLKey, QVariant());
+}
+
 TEST_F(ZelkVideoConverterAppDelegateGuiTest, LaunchBuildsTheMenusAndLogsTheBuildDate)
 {
     launch();
@@ -274,12 +308,14 @@ TEST_F(ZelkVideoConverterAppDelegateGuiTest, FilesHandedOverBeforeLaunchWaitForI
     EXPECT_TRUE(m_controller->mediaFiles().isEmpty());
 
     m_delegate->applicationOpenFiles({fixturePath(QStringLiteral("media/small.mp4"))});
+    // Added with the controller's 0.75 s delay, then probed and listed: never sooner (a lower
+    // bound only, since showing the window may itself take longer than the delay).
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
     launch();
     EXPECT_TRUE(m_delegate->remoteContentFile().isEmpty());
-    // Added with the controller's 0.75 s delay: not at once, then probed and listed.
-    QTest::qWait(100);
-    EXPECT_TRUE(m_controller->mediaFiles().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(m_controller->mediaFiles().size(), 1, 20000);
+    EXPECT_GE(sinceLaunch.elapsed(), 750);
 
     // After launch hand-overs go straight to the controller.
     m_delegate->applicationOpenFiles({fixturePath(QStringLiteral("media/short-0.8s.mp4"))});

@@ -46,6 +46,9 @@ inline const QSet<QString> &builtDVDRoads()
         QStringLiteral("MPEG-4, muxer chosen by the suffix"), QStringLiteral("MPEG-4, muxer \"psp\""),
         QStringLiteral("AVI, builder chosen by the video codec"), QStringLiteral("AVI, DivX always"),
         QStringLiteral("AVC"), QStringLiteral("FLV"),
+        QStringLiteral("Transport streams/MPEG-4"), QStringLiteral("Transport streams/H.264"),
+        QStringLiteral("Transport streams/MPEG-2"), QStringLiteral("MPEG-2"), QStringLiteral("WMV"),
+        QStringLiteral("Audio only"), QStringLiteral("Backups"),
     };
     return roads;
 }

@@ -1,7 +1,8 @@
 // Golden vectors of the single-title DVD builders (AVI DivX and Xvid, H.264 and its muxer shims,
-// AVC, FLV, MPEG-4 in one and two passes) and of the merged-title builders: the worked orders,
-// copy against re-encode, the three subtitle forms, forced subtitles, trim, the audio index past
-// the end, the subtitle file's private copy, and the group hand-off.
+// AVC, FLV, MPEG-4 in one and two passes, the transport streams, MPEG-2, WMV, audio only and the
+// MPEG-2 backups) and of the merged-title builders: the worked orders, copy against re-encode,
+// the three subtitle forms, forced subtitles, trim, the audio index past the end, the subtitle
+// file's private copy, and the group hand-off.
 
 #include "DVDArgvTestSupport.h"
 
@@ -9,10 +10,17 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+AVC.h"
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+AVI.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+AudioOnly.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+Backup+MPEG2.h"
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+FLV.h"
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+H264.h"
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+MPEG4.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+MPEG2.h"
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+Merge.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+TS+H264.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+TS+MPEG2.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+TS+MPEG4.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+WMV.h"
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgvPublic.h"
 #include "model/KWLanguageHelpers.h"
 
@@ -42,6 +50,17 @@ const QList<std::pair<QString, QString>> kParts = {
                                               "-ovc x264 -x264encopts %X264% %TAGS%")},
     {QStringLiteral("%LAVC%"), QStringLiteral("aglobal=1:vglobal=1:vcodec=mpeg4:level=3:vmax_b_frames=0:autoaspect:"
                                               "acodec=libfaac:vbitrate=1500:abitrate=128:threads=2")},
+    {QStringLiteral("%TSLAVC%"), QStringLiteral("aglobal=1:vcodec=mpeg4:level=3:vmax_b_frames=0:autoaspect:"
+                                                "acodec=libfaac:vbitrate=1500:abitrate=128:threads=2")},
+    {QStringLiteral("%MPEG2%"), QStringLiteral("-ovc lavc -of mpeg -mpegopts format=dvd:tsaf -vf %CHAIN% -lavcopts "
+                                               "vcodec=mpeg2video:vrc_buf_size=1835:vrc_maxrate=5800:vbitrate=1500:"
+                                               "keyint=15:vstrict=0:autoaspect:vmax_b_frames=2:vb_strategy=1:threads=2")},
+    {QStringLiteral("%MP2%"), QStringLiteral("-oac lavc -ovc lavc -of mpeg -mpegopts format=mpeg2 -vf %CHAIN% -lavcopts "
+                                             "vcodec=mpeg2video:vrc_buf_size=1792:vrc_maxrate=20000:vbitrate=1500:"
+                                             "keyint=15:vstrict=0:acodec=mp2:abitrate=128:autoaspect:vmax_b_frames=2:"
+                                             "vb_strategy=1:threads=2")},
+    {QStringLiteral("%WMV%"), QStringLiteral("-of lavf -lavfopts format=wmv -ovc lavc -lavcopts "
+                                             "aglobal=1:vglobal=1:vcodec=wmv2:autoaspect")},
 };
 
 struct Fixture {
@@ -387,6 +406,242 @@ TEST_F(KWMEDVDArgvBuildersTest, MPEG4OnePassAndTwoPasses)
         check(c);
 }
 
+TEST_F(KWMEDVDArgvBuildersTest, TransportStreamVectors)
+{
+    const auto passes = [](int twoPass, int passIndex) {
+        return [twoPass, passIndex](Fixture &f) {
+            setValue(f.profile().videoCodec(), "mpeg4");
+            f.options.twoPass = uint8_t(twoPass);
+            f.options.passIndex = passIndex;
+            KWConvertOptionsSetPassLogFile(&f.options, QStringLiteral("/tmp/run/QB_stats"));
+        };
+    };
+    const VectorCase cases[] = {
+        {"MPEG-4, one pass: no vglobal, -channels after the track", &DVD_To_TS_MPEG4_Default_With_MEncoder,
+         passes(0, 1),
+         "%HEAD% -srate 44100 -of lavf -lavfopts format=mpegts -oac lavc -ovc lavc -lavcopts %TSLAVC% "
+         "-aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -aid 0 -channels 2 -o %OUT% -af volnorm=1",
+         0, "ts"},
+        {"MPEG-4, first of two passes, no audio", &DVD_To_TS_MPEG4_Default_With_MEncoder,
+         [&passes](Fixture &f) {
+             passes(1, 0)(f);
+             f.setting()->setAudioIndex(-1);
+         },
+         "%HEAD% -srate 44100 -of lavf -lavfopts format=mpegts -oac lavc -ovc lavc -lavcopts %TSLAVC%:vpass=1 "
+         "-passlogfile /tmp/run/QB_stats -aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -nosound -channels 2 -o /dev/null "
+         "-af volnorm=1",
+         0, "m2ts"},
+        {"MPEG-4, second of two passes", &DVD_To_TS_MPEG4_Default_With_MEncoder, passes(1, 1),
+         "%HEAD% -srate 44100 -of lavf -lavfopts format=mpegts -oac lavc -ovc lavc -lavcopts %TSLAVC%:vpass=2 "
+         "-passlogfile /tmp/run/QB_stats -aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -aid 0 -channels 2 -o %OUT% "
+         "-af volnorm=1",
+         0, "mts"},
+        {"H.264: no global_header, two passes change nothing", &DVD_To_TS_H264_Default_With_MEncoder, passes(1, 0),
+         "%HEAD% -of lavf -lavfopts format=mpegts -sws 2 -af volnorm=1 -srate 44100 -channels 2 -aspect 16:9 "
+         "-vf %CHAIN% -ofps 25 -oac faac -faacopts br=128:mpeg=4:object=2:raw -ovc x264 -x264encopts "
+         "crf=22:sar=1/1:threads=auto:bitrate=1500:level_idc=30:bframes=0:no8x8dct:frameref=6:partitions=all:"
+         "keyint=60:nocabac:me=umh:subq=9:weightp=0:profile=baseline:level=30 %TAGS% -aid 0 -o %OUT%",
+         0, "ts"},
+        {"MPEG-2: the MP2 program stream", &DVD_To_TS_MPEG2_Default_With_MEncoder, nullptr,
+         "%HEAD% -channels 2 %MP2% -ofps 25 %TAGS% -aid 0 -o %OUT%", 0, "m2ts"},
+    };
+    for (const VectorCase &c : cases)
+        check(c);
+}
+
+TEST_F(KWMEDVDArgvBuildersTest, MPEG2Vectors)
+{
+    const VectorCase cases[] = {
+        {"copy: the track's channels, -mc 0 without safe mode", &DVD_To_MPEG2_AC3_Copy_Default_With_MEncoder, nullptr,
+         "%HEAD% -oac copy -channels 2 %MPEG2% -ofps 25 %TAGS% -aid 0 -o %OUT% -mc 0", 0, "mpg"},
+        {"copy of the 6-channel track, trimmed", &DVD_To_MPEG2_AC3_Copy_Default_With_MEncoder,
+         [](Fixture &f) {
+             f.setting()->setAudioIndex(1);
+             trim(f);
+         },
+         "encoder dvd://1 -dvd-device %DEV% -ss 250 -oac copy -channels 6 %MPEG2% -ofps 25 %TAGS% -aid 1 -o %OUT% "
+         "-endpos 500 -mc 0",
+         500, "mpg"},
+        {"copy without a track: -oac copy, no -channels", &DVD_To_MPEG2_AC3_Copy_Default_With_MEncoder,
+         [](Fixture &f) { f.setting()->setAudioIndex(-1); },
+         "%HEAD% -oac copy %MPEG2% -ofps 25 %TAGS% -nosound -o %OUT% -mc 0", 0, "mpg"},
+        {"MP2: the profile's channels whatever the track, no -mc", &DVD_To_MPEG2_MP2_Reencode_Default_With_MEncoder,
+         [](Fixture &f) { f.setting()->setAudioIndex(1); },
+         "%HEAD% -channels 2 %MP2% -ofps 25 %TAGS% -aid 1 -o %OUT%", 0, "mpg"},
+        {"MP2: keep origin channels and frame rate, safe mode", &DVD_To_MPEG2_MP2_Reencode_Default_With_MEncoder,
+         [](Fixture &f) {
+             setValue(f.profile().audioChannel(), "keep origin");
+             setValue(f.profile().videoFrameRate(), "keep origin");
+             f.options.safeModeArgs = 1;
+         },
+         "%HEAD% -channels 0 %MP2% %TAGS% -aid 0 -o %OUT% -mc 0", 0, "mpg"},
+        {"AC-3 re-encode", &DVD_To_MPEG2_AC3_Reencode_Default_With_MEncoder, nullptr,
+         "%HEAD% -channels 2 -oac lavc -ovc lavc -of mpeg -mpegopts format=dvd:tsaf -vf %CHAIN% -lavcopts "
+         "vcodec=mpeg2video:vrc_buf_size=1835:vrc_maxrate=5800:vbitrate=1500:keyint=15:vstrict=0:acodec=ac3_fixed:"
+         "abitrate=128:autoaspect:vmax_b_frames=2:vb_strategy=1:threads=2 -ofps 25 %TAGS% -aid 0 -o %OUT%",
+         0, "mpg"},
+    };
+    for (const VectorCase &c : cases)
+        check(c);
+}
+
+TEST_F(KWMEDVDArgvBuildersTest, WMVVectors)
+{
+    const VectorCase cases[] = {
+        {"WMV: no video bitrate", &DVD_To_WMV_MP3_Default_With_MEncoder, nullptr,
+         "%HEAD% %WMV% -srate 44100 -channels 2 -oac mp3lame -lameopts mode=0:cbr:br=128 "
+         "-af lavcresample=44100,volnorm=1 -vf %CHAIN% -aspect 16:9 -ofps 25 %TAGS% -aid 0 -o %OUT%",
+         0, "wmv"},
+        {"keep origin values as they stand; safe mode and threads change nothing, volume 50",
+         &DVD_To_WMV_MP3_Default_With_MEncoder,
+         [](Fixture &f) {
+             setValue(f.profile().audioSampleRate(), "keep origin");
+             setValue(f.profile().audioChannel(), "keep origin");
+             setValue(f.profile().videoAspect(), "keep origin");
+             f.options.safeModeArgs = 1;
+             f.options.threads = 7;
+             f.setting()->setVolume(50);
+             f.setting()->setAudioIndex(-1);
+         },
+         "%HEAD% %WMV% -srate keep origin -channels keep origin -oac mp3lame -lameopts mode=0:cbr:br=128 "
+         "-af lavcresample=keep origin,volume=-6.02 -vf %CHAIN% -ofps 25 %TAGS% -nosound -o %OUT%",
+         0, "wmv"},
+    };
+    for (const VectorCase &c : cases)
+        check(c);
+}
+
+TEST_F(KWMEDVDArgvBuildersTest, AudioOnlyVectors)
+{
+    const VectorCase cases[] = {
+        {"MP3 at 100 %: unity factor", &DVD_To_MP3_Default_With_MEncoder, nullptr,
+         "%HEAD% -srate 44100 -ovc frameno -oac mp3lame -lameopts vbr=0:br=128:vol=1.00:mode=0 -of rawaudio -aid 0 "
+         "-o %OUT% %TAGS%",
+         0, "mp3"},
+        {"MP3 at 50 % without a track", &DVD_To_MP3_Default_With_MEncoder,
+         [](Fixture &f) {
+             f.setting()->setVolume(50);
+             f.setting()->setAudioIndex(-1);
+         },
+         "%HEAD% -srate 44100 -ovc frameno -oac mp3lame -lameopts vbr=0:br=128:vol=0.50:mode=0 -of rawaudio "
+         "-o %OUT% %TAGS%",
+         0, "mp3"},
+        {"MP3 at 0 %: muted by the gain filter", &DVD_To_MP3_Default_With_MEncoder,
+         [](Fixture &f) { f.setting()->setVolume(0); },
+         "%HEAD% -srate 44100 -ovc frameno -oac mp3lame -lameopts vbr=0:br=128:mode=0 -af volume=-200 -of rawaudio "
+         "-aid 0 -o %OUT% %TAGS%",
+         0, "mp3"},
+        {"MP3 at 150 %, trimmed", &DVD_To_MP3_Default_With_MEncoder,
+         [](Fixture &f) {
+             f.setting()->setVolume(150);
+             trim(f);
+         },
+         "encoder dvd://1 -dvd-device %DEV% -ss 250 -srate 44100 -ovc frameno -oac mp3lame "
+         "-lameopts vbr=0:br=128:vol=1.50:mode=0 -of rawaudio -aid 0 -o %OUT% %TAGS% -endpos 500",
+         500, "mp3"},
+        {"AAC ignores the volume", &DVD_To_AAC_Default_With_MEncoder,
+         [](Fixture &f) { f.setting()->setVolume(200); },
+         "%HEAD% -srate 44100 -ovc frameno -oac faac -faacopts br=128:mpeg=4:object=2 -of rawaudio -aid 0 -o %OUT% "
+         "%TAGS%",
+         0, "aac"},
+        {"AC-3 copy of an AC-3 track: track before the muxer, safe mode last", &DVD_To_AC3_Default_With_MEncoder,
+         [](Fixture &f) {
+             trim(f);
+             f.options.safeModeArgs = 1;
+         },
+         "encoder dvd://1 -dvd-device %DEV% -ss 250 -ovc frameno -oac copy -aid 0 -of rawaudio -o %OUT% %TAGS% "
+         "-endpos 500 -mc 0",
+         500, "ac3"},
+        {"AC-3 of an MPEG track: encoded", &DVD_To_AC3_Default_With_MEncoder,
+         [](Fixture &f) { f.title()->audioTracks().at(1)->setAudioCodec(QStringLiteral("mpeg1")); f.setting()->setAudioIndex(1); },
+         "%HEAD% -ovc frameno -oac lavc -lavcopts acodec=ac3 -aid 1 -of rawaudio -o %OUT% %TAGS%", 0, "ac3"},
+    };
+    for (const VectorCase &c : cases)
+        check(c);
+
+    // The argument counts of the MP3 builder: 22 with a track, 20 without.
+    for (const int index : {0, -1}) {
+        Fixture f = fixture("mp3");
+        f.setting()->setAudioIndex(index);
+        Argument argument(DVD_To_MP3_Default_With_MEncoder(f.node.get(), 0, f.options));
+        ASSERT_TRUE(argument);
+        EXPECT_EQ(argument->argc, index < 0 ? 20 : 22);
+    }
+}
+
+TEST_F(KWMEDVDArgvBuildersTest, BackupVectors)
+{
+    const VectorCase cases[] = {
+        {"full backup: no head, the title's length as duration", &DVD_To_DVD_FullBackup_MPEG2_With_MEncoder, nullptr,
+         "dvd://1 -dvd-device %DEV% -ss 0 -dumpstream -dumpfile %OUT%", 1000, "mpg"},
+        {"full backup, trimmed", &DVD_To_DVD_FullBackup_MPEG2_With_MEncoder, trim,
+         "dvd://1 -dvd-device %DEV% -ss 250 -dumpstream -dumpfile %OUT% -endpos 500", 500, "mpg"},
+        {"main backup", &DVD_To_DVD_MainBackup_MPEG2_With_MEncoder, nullptr,
+         "%HEAD% -ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf -aid 0 -o %OUT%", 0, "mpg"},
+        {"main backup, no track", &DVD_To_DVD_MainBackup_MPEG2_With_MEncoder,
+         [](Fixture &f) { f.setting()->setAudioIndex(-1); },
+         "%HEAD% -ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf -nosound -o %OUT%", 0, "mpg"},
+        {"main backup, an index past the list counts as no track", &DVD_To_DVD_MainBackup_MPEG2_With_MEncoder,
+         [](Fixture &f) { f.setting()->setAudioIndex(2); },
+         "%HEAD% -ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf -nosound -o %OUT%", 0, "mpg"},
+        {"main backup, trimmed", &DVD_To_DVD_MainBackup_MPEG2_With_MEncoder, trim,
+         "encoder dvd://1 -dvd-device %DEV% -ss 250 -ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf -aid 0 "
+         "-o %OUT% -endpos 500",
+         500, "mpg"},
+    };
+    for (const VectorCase &c : cases)
+        check(c);
+
+    // The argument counts: full backup 8 and 10; main backup 17, 18, 19 and 20.
+    const struct {
+        KWArgvAssembler builder;
+        int audioIndex;
+        bool trimmed;
+        int argc;
+    } counts[] = {
+        {&DVD_To_DVD_FullBackup_MPEG2_With_MEncoder, 0, false, 8},
+        {&DVD_To_DVD_FullBackup_MPEG2_With_MEncoder, 0, true, 10},
+        {&DVD_To_DVD_MainBackup_MPEG2_With_MEncoder, -1, false, 17},
+        {&DVD_To_DVD_MainBackup_MPEG2_With_MEncoder, 0, false, 18},
+        {&DVD_To_DVD_MainBackup_MPEG2_With_MEncoder, -1, true, 19},
+        {&DVD_To_DVD_MainBackup_MPEG2_With_MEncoder, 0, true, 20},
+    };
+    for (const auto &c : counts) {
+        Fixture f = fixture("mpg");
+        f.setting()->setAudioIndex(c.audioIndex);
+        if (c.trimmed)
+            trim(f);
+        Argument argument(c.builder(f.node.get(), 0, f.options));
+        ASSERT_TRUE(argument);
+        EXPECT_EQ(argument->argc, c.argc);
+    }
+}
+
+TEST_F(KWMEDVDArgvBuildersTest, MergedTitlesReachingTheFullBackupOrMusicGiveNoRecord)
+{
+    auto node = makeDVDItem(makeDVDProfile(), 2);
+    node->setMergeIntoOne(true);
+    for (int i : {0, 1})
+        node->titleAtIndex(i)->setOutputName(QStringLiteral("/tmp/a_T%1.mpg").arg(i + 1));
+    auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
+    ASSERT_TRUE(group);
+    const struct {
+        KWArgvAssembler builder;
+        const char *name;
+    } builders[] = {
+        {&DVD_To_DVD_FullBackup_MPEG2_With_MEncoder, "DVD_To_DVD_FullBackup_MPEG2_With_MEncoder"},
+        {&DVD_To_MP3_Default_With_MEncoder, "DVD_To_MP3_Default_With_MEncoder"},
+        {&DVD_To_AAC_Default_With_MEncoder, "DVD_To_AAC_Default_With_MEncoder"},
+        {&DVD_To_AC3_Default_With_MEncoder, "DVD_To_AC3_Default_With_MEncoder"},
+    };
+    for (const auto &b : builders) {
+        const qint64 from = QFileInfo(KWCurrentLogFilePath()).size();
+        EXPECT_EQ(b.builder(group.get(), -1, makeDVDOptions(makeTempDir())), nullptr) << b.name;
+        const QString log = QString::fromUtf8(readFile(KWCurrentLogFilePath()).mid(from));
+        EXPECT_TRUE(log.contains(QLatin1String(b.name))) << log.toStdString();
+    }
+}
+
 TEST_F(KWMEDVDArgvBuildersTest, MergedTitlesGetTheirFamilysBlock)
 {
     const QString out = makeTempDir();
@@ -406,9 +661,16 @@ TEST_F(KWMEDVDArgvBuildersTest, MergedTitlesGetTheirFamilysBlock)
          "-of lavf -lavfopts format=ipod -aspect 16:9 -oac faac -faacopts br=128:mpeg=4:object=2:raw -ovc copy"},
         {&DVD_To_MPEG4_IPodOrMOV_With_MEncoder, "16x9",
          "-of lavf -lavfopts format=ipod -oac lavc -ovc copy -lavcopts aglobal=1:acodec=libfaac"},
-        {&Group_DVDTitle_To_WMV_With_MEncoder, "16x9", "-of lavf -lavfopts format=asf -oac copy -ovc copy"},
-        {&Group_DVDTitle_To_MPEG2_With_MEncoder, "16x9", "-of mpeg -oac copy -ovc copy"},
-        {&Group_DVDTitle_To_MainBackupMPEG2_With_MEncoder, "16x9", "-of mpeg -oac copy -ovc copy"},
+        {&DVD_To_WMV_MP3_Default_With_MEncoder, "16x9", "-of lavf -lavfopts format=asf -oac copy -ovc copy"},
+        {&DVD_To_MPEG2_AC3_Copy_Default_With_MEncoder, "16x9", "-of mpeg -oac copy -ovc copy"},
+        {&DVD_To_MPEG2_MP2_Reencode_Default_With_MEncoder, "16x9", "-of mpeg -oac copy -ovc copy"},
+        {&DVD_To_MPEG2_AC3_Reencode_Default_With_MEncoder, "16x9", "-of mpeg -oac copy -ovc copy"},
+        {&DVD_To_TS_MPEG2_Default_With_MEncoder, "16x9", "-of mpeg -oac copy -ovc copy"},
+        {&DVD_To_TS_H264_Default_With_MEncoder, "16x9",
+         "-of lavf -lavfopts format=ipod -aspect 16:9 -oac faac -faacopts br=128:mpeg=4:object=2:raw -ovc copy"},
+        {&DVD_To_TS_MPEG4_Default_With_MEncoder, "16x9",
+         "-of lavf -lavfopts format=ipod -oac lavc -ovc copy -lavcopts aglobal=1:acodec=libfaac"},
+        {&DVD_To_DVD_MainBackup_MPEG2_With_MEncoder, "16x9", "-of mpeg -oac copy -ovc copy"},
     };
     for (const auto &family : families) {
         auto node = makeDVDItem(makeDVDProfile({{"VideoAspect", defaultValueSetting(family.aspect)}}), 4);
@@ -437,9 +699,12 @@ TEST_F(KWMEDVDArgvBuildersTest, ItemsTheRoadCannotReadGiveNoRecord)
 {
     auto node = makeDVDItem(makeDVDProfile());
     const KWConvertOptions options = makeDVDOptions(makeTempDir());
-    for (KWArgvAssembler builder : {&DVD_To_AVI_DIVX_Default_With_MEncoder, &DVD_To_H264_PSP_With_MEncoder,
-                                    &DVD_To_MPEG4_PSP_With_MEncoder, &DVD_To_FLV_With_MEncoder,
-                                    &DVD_To_AVC_Default_With_MEncoder}) {
+    for (KWArgvAssembler builder :
+         {&DVD_To_AVI_DIVX_Default_With_MEncoder, &DVD_To_H264_PSP_With_MEncoder, &DVD_To_MPEG4_PSP_With_MEncoder,
+          &DVD_To_FLV_With_MEncoder, &DVD_To_AVC_Default_With_MEncoder, &DVD_To_TS_H264_Default_With_MEncoder,
+          &DVD_To_MPEG2_AC3_Copy_Default_With_MEncoder, &DVD_To_WMV_MP3_Default_With_MEncoder,
+          &DVD_To_MP3_Default_With_MEncoder, &DVD_To_DVD_FullBackup_MPEG2_With_MEncoder,
+          &DVD_To_DVD_MainBackup_MPEG2_With_MEncoder}) {
         EXPECT_EQ(builder(nullptr, 0, options), nullptr);
         EXPECT_EQ(builder(node.get(), 1, options), nullptr);   // no second title
     }

@@ -147,20 +147,34 @@ TEST_F(KWMEDVDArgvEngineTest, BothTitlesMergedThroughEachFamily)
 
 TEST_F(KWMEDVDArgvEngineTest, DiscSubpictureAndAFileWithACommaAreBurntIn)
 {
-    // Without subtitles, for comparison.
-    auto plain = titleOne(kDivXRow, 3);
-    const QString plainOutput = convert(kDivXRow, *plain, makeDVDOptions(makeTempDir()));
-
-    // The disc's subpicture track.
+    // The disc's subpicture track: a black box in a white frame from 0.5 s, drawn into the luma
+    // over the yellow and blue bars of the lower picture. Its dark pixels are counted in the
+    // lower third before it starts (0.2 s) and while it shows (2.0 s); the bars there are static.
     auto disc = titleOne(kDivXRow, 3);
     disc->titleAtIndex(0)->setting()->setSubtitleEnable(true);
     disc->titleAtIndex(0)->setting()->setSubtitleIndex(0);
     const QString discOutput = convert(kDivXRow, *disc, makeDVDOptions(makeTempDir()));
-    // The generated disc's subpicture is not drawn by mplayer's own playback either (its
-    // palette and contrast as dvdauthor writes them), so only its selection and the run are
-    // checked here.
     EXPECT_TRUE(m_vector.join(QLatin1Char(' ')).contains(QLatin1String(" -sid 0 -spualign 0 ")));
-    EXPECT_NEAR(durationOf(ffprobe(discOutput)), 3.0, kPartTolerance);
+    const auto darkInLowerThird = [](const QImage &frame) {
+        int dark = 0;
+        for (int y = frame.height() * 2 / 3; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor p = frame.pixelColor(x, y);
+                dark += std::max({p.red(), p.green(), p.blue()}) < 70;
+            }
+        }
+        return dark;
+    };
+    const QImage before = frameAt(discOutput, 0.2), during = frameAt(discOutput, 2.0);
+    ASSERT_FALSE(during.isNull());
+    // The box's black half over the yellow bar: 112x32 of the 720x576 picture, scaled.
+    const double boxHalf = 112.0 * 32.0 * during.width() * during.height() / (720.0 * 576.0);
+    EXPECT_GT(darkInLowerThird(during) - darkInLowerThird(before), boxHalf / 3)
+        << "no subpicture in the lower third at 2.0 s";
+
+    // Without subtitles, for comparison.
+    auto plain = titleOne(kDivXRow, 3);
+    const QString plainOutput = convert(kDivXRow, *plain, makeDVDOptions(makeTempDir()));
 
     // The second cue (2.0 s to 3.5 s) of a file in a folder and under a name with commas.
     const QString folder = makeTempDir() + QStringLiteral("/a,b");
@@ -206,6 +220,63 @@ TEST_F(KWMEDVDArgvEngineTest, VolumeIsAGainInDecibels)
     }
     EXPECT_NEAR(loudness[200] - loudness[50], 12.0, 1.0) << loudness[50] << " / " << loudness[200];
     EXPECT_LT(loudness[0], -80.0);
+}
+
+TEST_F(KWMEDVDArgvEngineTest, BackupsCopyTheTitlesStreams)
+{
+    // The full backup through the manager's stream dump: the title's video, both audio tracks and
+    // the subpicture.
+    {
+        auto node = readDisc(fixturePath(QStringLiteral("dvd/pal")), shippedDVDProfile("DVD_To_DVDFullBackup_MPEG_With_MEncoder"));
+        ASSERT_TRUE(node);
+        ASSERT_EQ(KWVideoConverterStart(node, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
+        const QJsonObject probe = ffprobe(node->titleAtIndex(0)->outputName());
+        int videos = 0, audios = 0, subtitles = 0;
+        firstStream(probe, "video", &videos);
+        firstStream(probe, "audio", &audios);
+        firstStream(probe, "subtitle", &subtitles);
+        EXPECT_EQ(videos, 1);
+        EXPECT_EQ(audios, 2);
+        EXPECT_EQ(subtitles, 1);
+        EXPECT_NEAR(durationOf(probe), 6.0, kPartTolerance);
+    }
+    // The main backup copies the video and the chosen track unchanged: title 1's second AC-3
+    // track, and title 2's MPEG audio, which mencoder's own program-stream muxer would drop.
+    const struct {
+        const char *row;
+        int title;
+        double seconds;
+        const char *audioCodec;
+        int channels;
+        const char *bitRate;
+        int width;   // the title's, copied; 0: re-encoded to the profile's size
+    } cases[] = {
+        {"DVD_To_DVDMainBackup_MPEG_With_MEncoder", 0, 6.0, "ac3", 2, "64000", 720},
+        {"DVD_To_DVDMainBackup_MPEG_With_MEncoder", 1, 3.0, "mp2", 1, "64000", 352},
+        {"DVD_To_PCGen_MPEG_MPEG2_With_MEncoder", 1, 3.0, "mp2", 1, "64000", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.row) + " title " + std::to_string(c.title + 1));
+        auto node = readDisc(fixturePath(QStringLiteral("dvd/pal")), shippedDVDProfile(c.row));
+        ASSERT_TRUE(node);
+        node->titleAtIndex(c.title)->setting()->setAudioIndex(c.title == 0 ? 1 : 0);
+        Argument argument(KWFindDVDArgvAssembler(c.row)(node.get(), c.title, makeDVDOptions(makeTempDir())));
+        ASSERT_TRUE(argument);
+        ASSERT_EQ(runEncoderCore(*argument), kEncoderSucceeded) << words(argument.get()).join(QLatin1Char(' ')).toStdString();
+        const QString output = node->titleAtIndex(c.title)->outputName();
+        const QJsonObject probe = ffprobe(output);
+        const QJsonObject video = firstStream(probe, "video"), audio = firstStream(probe, "audio");
+        EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mpeg2video"));
+        if (c.width)
+            EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), c.width);
+        EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QLatin1String(c.audioCodec));
+        EXPECT_EQ(audio.value(QStringLiteral("channels")).toInt(), c.channels);
+        if (QByteArray(c.row) == "DVD_To_DVDMainBackup_MPEG_With_MEncoder")
+            EXPECT_EQ(audio.value(QStringLiteral("bit_rate")).toString(), QLatin1String(c.bitRate));
+        EXPECT_NEAR(durationOf(probe), c.seconds, kPartTolerance);
+        if (c.title == 0)
+            EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
+    }
 }
 
 } // namespace

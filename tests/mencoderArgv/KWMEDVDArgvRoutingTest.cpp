@@ -1,7 +1,6 @@
-// Every row of the DVD builder table with its shipped profile: the rows of the built roads give a
-// vector whose codec and muxer options are their road's; with the codec "h264" exactly the AVI
-// picker rows give none; "DivX" and "xvid" pick their builders; the other roads still name their
-// stand-in. Then the routing's own cases: the GalaxyNote AVI row, the two DivX-always rows, merged
+// Every row of the DVD builder table with its shipped profile: each row gives a vector whose codec
+// and muxer options are its road's, and none names a stand-in; with the codec "h264" exactly the
+// AVI picker rows give none; "DivX" and "xvid" pick their builders. Then the routing's own cases: the GalaxyNote AVI row, the two DivX-always rows, merged
 // titles through a picker, and an asserting entry or picker without an item.
 
 #include "DVDArgvTestSupport.h"
@@ -66,6 +65,34 @@ void expectRoadOptions(const KWDVDArgvAssemblerRow &row, const KWProfile &profil
         EXPECT_EQ(valueAfter(vector, "-lavfopts"), QStringLiteral("format=flv"));
         EXPECT_TRUE(valueAfter(vector, "-lavcopts").startsWith(QLatin1String("vcodec=flv:")));
         EXPECT_EQ(valueAfter(vector, "-oac"), QStringLiteral("mp3lame"));
+    } else if (road == QLatin1String("Transport streams/H.264")) {
+        EXPECT_EQ(valueAfter(vector, "-lavfopts"), QStringLiteral("format=mpegts"));
+        EXPECT_EQ(valueAfter(vector, "-ovc"), QStringLiteral("x264"));
+        EXPECT_FALSE(valueAfter(vector, "-x264encopts").contains(QLatin1String("global_header")));
+    } else if (road == QLatin1String("Transport streams/MPEG-4")) {
+        EXPECT_EQ(valueAfter(vector, "-lavfopts"), QStringLiteral("format=mpegts"));
+        EXPECT_TRUE(valueAfter(vector, "-lavcopts").startsWith(QStringLiteral("aglobal=1:vcodec=%1:level=3:").arg(profile.videoCodec()->currentValue())));
+    } else if (road == QLatin1String("Transport streams/MPEG-2") || road == QLatin1String("MPEG-2")) {
+        const bool copy = valueAfter(vector, "-oac") == QLatin1String("copy");
+        EXPECT_EQ(valueAfter(vector, "-of"), QStringLiteral("mpeg"));
+        EXPECT_EQ(valueAfter(vector, "-mpegopts"), copy ? QStringLiteral("format=dvd:tsaf") : QStringLiteral("format=mpeg2"));
+        EXPECT_TRUE(valueAfter(vector, "-lavcopts").startsWith(QLatin1String("vcodec=mpeg2video:")));
+        EXPECT_EQ(vector.contains(QLatin1String("-mc")), copy);
+    } else if (road == QLatin1String("WMV")) {
+        EXPECT_EQ(valueAfter(vector, "-lavfopts"), QStringLiteral("format=wmv"));
+        EXPECT_TRUE(valueAfter(vector, "-lavcopts").contains(QLatin1String("vcodec=wmv2")));
+        EXPECT_EQ(valueAfter(vector, "-oac"), QStringLiteral("mp3lame"));
+    } else if (road == QLatin1String("Audio only")) {
+        EXPECT_EQ(valueAfter(vector, "-ovc"), QStringLiteral("frameno"));
+        EXPECT_EQ(valueAfter(vector, "-of"), QStringLiteral("rawaudio"));
+        EXPECT_FALSE(vector.contains(QLatin1String("-vf")));
+    } else if (road == QLatin1String("Backups")) {
+        if (vector.value(0) == QLatin1String("encoder")) {
+            EXPECT_EQ(vector.mid(6, 8).join(QLatin1Char(' ')), QStringLiteral("-ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf"));
+        } else {
+            EXPECT_TRUE(vector.value(0).startsWith(QLatin1String("dvd://")));
+            EXPECT_EQ(vector.mid(5, 2).join(QLatin1Char(' ')), QStringLiteral("-dumpstream -dumpfile"));
+        }
     } else {
         ADD_FAILURE() << "no rule for the road " << row.road;
     }
@@ -88,18 +115,14 @@ TEST_P(KWMEDVDArgvRoutingRowTest, RowGivesItsRoadsVector)
     auto node = makeDVDItem(profile);
     const KWConvertOptions options = makeDVDOptions(makeTempDir());
 
-    if (!isBuiltDVDRoad(row)) {
-        // The two disc backups have builders of their own (tested with their module).
-        if (QByteArray(row.entryFunction) == "DVD_Backup_To_ISO" || QByteArray(row.entryFunction) == "DVD_Backup_To_MKV")
-            return;
-        const qint64 from = logSize();
-        EXPECT_EQ(entry(node.get(), 0, options), nullptr);
-        EXPECT_TRUE(logSince(from).contains(QStringLiteral("%1: this output format is not available yet").arg(QLatin1String(row.name))));
+    // The ISO and MKV backups have builders of their own (tested with their module).
+    if (QByteArray(row.entryFunction) == "DVD_Backup_To_ISO" || QByteArray(row.entryFunction) == "DVD_Backup_To_MKV")
         return;
-    }
-
+    ASSERT_TRUE(isBuiltDVDRoad(row));
+    const qint64 from = logSize();
     Argument shipped(entry(node.get(), 0, options));
     ASSERT_TRUE(shipped);
+    EXPECT_FALSE(logSince(from).contains(QLatin1String("not available yet")));
     expectRoadOptions(row, *node->profile(), words(shipped.get()));
 
     // The codec picks the AVI builder on the picker road, and nothing anywhere else.
@@ -137,7 +160,7 @@ TEST(KWMEDVDArgvRoutingTest, RoadsOfTheBuiltRowsAndPickerRowsCount)
         built += isBuiltDVDRoad(row);
         pickers += isAVIPickerRoad(row);
     }
-    EXPECT_EQ(built, 261);
+    EXPECT_EQ(built, kKWDVDArgvAssemblerRowCount);
     EXPECT_EQ(pickers, 30);
     EXPECT_TRUE(KWCheckArgvAssemblerTables().isEmpty()) << KWCheckArgvAssemblerTables().join(QLatin1Char('\n')).toStdString();
 }

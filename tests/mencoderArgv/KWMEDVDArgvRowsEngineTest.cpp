@@ -1,8 +1,10 @@
-// Every row of the built DVD roads converts title 1 of the generated PAL disc, trimmed to 2 s,
-// with its shipped profile, through its table entry and the encoder core; one test per row so
-// that the rows run in parallel. Each output is checked with ffprobe: container, codecs (and the
-// AVI tag), picture size as the "-vf" chain fits it, duration, the chosen second audio track
-// (660 Hz), and "Simple Profile" for MPEG-4 video.
+// Every row of the DVD roads that the encoder core runs converts title 1 of the generated PAL
+// disc, trimmed to 2 s, with its shipped profile, through its table entry and the encoder core;
+// one test per row so that the rows run in parallel. Each output is checked with ffprobe:
+// container, codecs (and the AVI tag), picture size as the "-vf" chain fits it, duration, the
+// chosen second audio track (660 Hz), "Simple Profile" for MPEG-4 video, and for music the
+// profile's sample rate (the track's 48000 Hz for "keep origin"). The disc backups run through
+// their own modules and are tested with them.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
@@ -23,7 +25,11 @@ std::vector<int> builtRows()
 {
     std::vector<int> rows;
     for (int i = 0; i < kKWDVDArgvAssemblerRowCount; ++i) {
-        if (isBuiltDVDRoad(KWDVDArgvAssemblerTable[i]))
+        const KWDVDArgvAssemblerRow &row = KWDVDArgvAssemblerTable[i];
+        const QByteArray entry(row.entryFunction);
+        const bool ownModule = entry == "DVD_Backup_To_ISO" || entry == "DVD_Backup_To_MKV"
+                               || QByteArray(row.builder) == "DVD_To_DVD_FullBackup_MPEG2_With_MEncoder";
+        if (isBuiltDVDRoad(row) && !ownModule)
             rows.push_back(i);
     }
     return rows;
@@ -79,24 +85,45 @@ TEST_P(KWMEDVDArgvRowsEngineTest, ShippedProfileConvertsTitleOne)
     int videoCount = 0, audioCount = 0;
     const QJsonObject video = firstStream(probe, "video", &videoCount);
     const QJsonObject audio = firstStream(probe, "audio", &audioCount);
-    ASSERT_EQ(videoCount, 1) << format.toStdString();
+    const QString muxer = valueAfter(vector, "-of");
+    const QString lavf = valueAfter(vector, "-lavfopts");
+    const bool music = muxer == QLatin1String("rawaudio");
+    ASSERT_EQ(videoCount, music ? 0 : 1) << format.toStdString();
     ASSERT_EQ(audioCount, 1);
     const QString videoCodec = video.value(QStringLiteral("codec_name")).toString();
     const QString audioCodec = audio.value(QStringLiteral("codec_name")).toString();
+    const QString audioEncoder = valueAfter(vector, "-oac");
 
-    const QString muxer = valueAfter(vector, "-of");
-    const QString lavf = valueAfter(vector, "-lavfopts");
-    if (muxer == QLatin1String("avi")) {
+    if (music) {
+        const QString codec = audioEncoder == QLatin1String("mp3lame") ? QStringLiteral("mp3")
+                              : audioEncoder == QLatin1String("faac")  ? QStringLiteral("aac")
+                                                                       : QStringLiteral("ac3");
+        EXPECT_EQ(audioCodec, codec);
+        const QString rate = valueAfter(vector, "-srate");
+        const int expectedRate = rate.isEmpty() || rate == QLatin1String("keep origin") ? 48000 : rate.toInt();
+        EXPECT_EQ(audio.value(QStringLiteral("sample_rate")).toString().toInt(), expectedRate);
+    } else if (muxer == QLatin1String("avi")) {
         EXPECT_EQ(format, QStringLiteral("avi"));
         EXPECT_EQ(videoCodec, QStringLiteral("mpeg4"));
         EXPECT_EQ(video.value(QStringLiteral("codec_tag_string")).toString(), valueAfter(vector, "-ffourcc"));
-        EXPECT_EQ(audioCodec, valueAfter(vector, "-oac") == QLatin1String("copy") ? QStringLiteral("ac3") : QStringLiteral("mp3"));
+        EXPECT_EQ(audioCodec, audioEncoder == QLatin1String("copy") ? QStringLiteral("ac3") : QStringLiteral("mp3"));
+    } else if (muxer == QLatin1String("mpeg")) {
+        EXPECT_EQ(format, QStringLiteral("mpeg"));
+        EXPECT_EQ(videoCodec, QStringLiteral("mpeg2video"));
+        EXPECT_EQ(audioCodec, audioEncoder == QLatin1String("copy") ? QStringLiteral("ac3") : QStringLiteral("mp2"));
     } else if (lavf == QLatin1String("format=flv")) {
         EXPECT_EQ(format, QStringLiteral("flv"));
         EXPECT_EQ(videoCodec, QStringLiteral("flv1"));
         EXPECT_EQ(audioCodec, QStringLiteral("mp3"));
+    } else if (lavf == QLatin1String("format=wmv")) {
+        EXPECT_EQ(format, QStringLiteral("asf"));
+        EXPECT_EQ(videoCodec, QStringLiteral("wmv2"));
+        EXPECT_EQ(audioCodec, QStringLiteral("mp3"));
     } else {
-        EXPECT_TRUE(format.contains(QLatin1String("mp4"))) << format.toStdString();
+        if (lavf == QLatin1String("format=mpegts"))
+            EXPECT_EQ(format, QStringLiteral("mpegts"));
+        else
+            EXPECT_TRUE(format.contains(QLatin1String("mp4"))) << format.toStdString();
         EXPECT_EQ(audioCodec, QStringLiteral("aac"));
         if (valueAfter(vector, "-ovc") == QLatin1String("x264")) {
             EXPECT_EQ(videoCodec, QStringLiteral("h264"));
@@ -106,14 +133,24 @@ TEST_P(KWMEDVDArgvRowsEngineTest, ShippedProfileConvertsTitleOne)
         }
     }
 
-    const QSize asked = chainSize(valueAfter(vector, "-vf"));
-    const int width = video.value(QStringLiteral("width")).toInt();
-    const int height = video.value(QStringLiteral("height")).toInt();
-    EXPECT_TRUE(asked.width() == 0 || asked.width() == width) << asked.width() << " x " << width;
-    EXPECT_TRUE(asked.height() == 0 || asked.height() == height) << asked.height() << " x " << height;
-    EXPECT_GT(width, 0);
-    EXPECT_GT(height, 0);
-    EXPECT_NEAR(durationOf(probe), kTrimSeconds, kDurationTolerance);
+    if (!music && !vector.contains(QLatin1String("-vf"))) {
+        // A video copy keeps the title's picture.
+        EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 720);
+        EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 576);
+    } else if (!music) {
+        const QSize asked = chainSize(valueAfter(vector, "-vf"));
+        const int width = video.value(QStringLiteral("width")).toInt();
+        const int height = video.value(QStringLiteral("height")).toInt();
+        EXPECT_TRUE(asked.width() == 0 || asked.width() == width) << asked.width() << " x " << width;
+        EXPECT_TRUE(asked.height() == 0 || asked.height() == height) << asked.height() << " x " << height;
+        EXPECT_GT(width, 0);
+        EXPECT_GT(height, 0);
+    }
+    // Not checked for the trimmed video copy (the main backup): mencoder reports 2.04 s and 48
+    // frames written, but ffmpeg decodes only 18 of them (1.28 s) from the cut program stream.
+    // The whole-title copy is checked in KWMEDVDArgvEngineTest.
+    if (valueAfter(vector, "-ovc") != QLatin1String("copy"))
+        EXPECT_NEAR(durationOf(probe), kTrimSeconds, kDurationTolerance);
     EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
 }
 

@@ -67,8 +67,11 @@ TEST_F(KWPlayerEngineTest, FramesMatchFfmpegsDecodeInBothByteOrders)
                 for (int x = 0; x < kW; ++x) {
                     const uint8_t *p = f.packed.data() + (size_t(row) * kW + x) * 2;
                     ASSERT_EQ(p[yOffset], ref[row * kW + x]) << "luma of frame " << i << " at " << x << "," << row;
-                    // Chroma as ffmpeg's 4:2:0, each row serving two luma rows.
-                    const uint8_t expected = (x % 2 ? v : u)[(row / 2) * (kW / 2) + x / 2];
+                    // Chroma as ffmpeg's 4:2:0, each row serving two luma rows. The plane is
+                    // picked before it is indexed: GCC 12 with -fsanitize=undefined evaluates
+                    // "(c ? a : b)[i]" with an unset index in one arm.
+                    const uint8_t *plane = x % 2 ? v : u;
+                    const uint8_t expected = plane[(row / 2) * (kW / 2) + x / 2];
                     ASSERT_EQ(p[cbOffset], expected) << "chroma of frame " << i << " at " << x << "," << row;
                 }
             }

@@ -1,8 +1,14 @@
+#include "platform/KWFrameReceiver.h"
 #include "platform/KWFrameTransport.h"
 #include "platform/KWPlayerProtocol.h"
 #include "platform/KWProcessRunner.h"
 
 #include <gtest/gtest.h>
+
+#include <QtGui/QImage>
+
+#include <algorithm>
+#include <cmath>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -170,6 +176,36 @@ TEST(KWPlayerProtocolTest, I420BecomesBothPackedOrders)
     KWConvertI420ToPacked422(y, u, v, 4, 2, kKWPixelFormat2VUY, out);
     EXPECT_EQ(QByteArray(reinterpret_cast<char *>(out), 16),
               QByteArray("\x0a\x01\x1e\x02\x14\x03\x28\x04\x0a\x05\x1e\x06\x14\x07\x28\x08", 16));
+}
+
+TEST(KWPlayerProtocolTest, PackedFramesBecomeBt601RgbIncludingAnOddLastColumn)
+{
+    // 3 x 2: the last column has no pair of its own (its Cb from the converter, its Cr from the
+    // pair before it).
+    const uint8_t y[] = {16, 235, 81, 145, 41, 110};
+    const uint8_t u[] = {90, 54};
+    const uint8_t v[] = {240, 34};
+    auto expected = [](int luma, int cb, int cr) {
+        auto level = [](double value) { return std::clamp(int(std::lround(value)), 0, 255); };
+        const double c = 1.164383 * (luma - 16);
+        return qRgb(level(c + 1.596027 * (cr - 128)), level(c - 0.391762 * (cb - 128) - 0.812968 * (cr - 128)),
+                    level(c + 2.017232 * (cb - 128)));
+    };
+    for (const uint32_t format : {kKWPixelFormatYUVS, kKWPixelFormat2VUY}) {
+        uint8_t packed[3 * 2 * 2];
+        KWConvertI420ToPacked422(y, u, v, 3, 2, format, packed);
+        const QImage image = KWPacked422ToImage(packed, 3, 2, format);
+        ASSERT_EQ(image.size(), QSize(3, 2));
+        for (int row = 0; row < 2; ++row) {
+            for (int x = 0; x < 3; ++x) {
+                const QRgb want = expected(y[row * 3 + x], u[x / 2], v[0]);
+                const QRgb got = image.pixel(x, row);
+                EXPECT_LE(std::abs(qRed(got) - qRed(want)), 1) << format << " " << x << "," << row;
+                EXPECT_LE(std::abs(qGreen(got) - qGreen(want)), 1) << format << " " << x << "," << row;
+                EXPECT_LE(std::abs(qBlue(got) - qBlue(want)), 1) << format << " " << x << "," << row;
+            }
+        }
+    }
 }
 
 } // namespace

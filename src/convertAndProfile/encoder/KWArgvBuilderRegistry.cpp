@@ -29,6 +29,13 @@ extern const std::span<const KWArgvBuilderBinding> kKWDVDArgvRoadAVIBuilderChose
 extern const std::span<const KWArgvBuilderBinding> kKWDVDArgvRoadAVIDivXAlwaysBuilders;
 extern const std::span<const KWArgvBuilderBinding> kKWDVDArgvRoadAVCBuilders;
 extern const std::span<const KWArgvBuilderBinding> kKWDVDArgvRoadFLVBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWDVDArgvRoadTransportStreamsMPEG4Builders;
+extern const std::span<const KWArgvBuilderBinding> kKWDVDArgvRoadTransportStreamsH264Builders;
+extern const std::span<const KWArgvBuilderBinding> kKWDVDArgvRoadTransportStreamsMPEG2Builders;
+extern const std::span<const KWArgvBuilderBinding> kKWDVDArgvRoadMPEG2Builders;
+extern const std::span<const KWArgvBuilderBinding> kKWDVDArgvRoadWMVBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWDVDArgvRoadAudioOnlyBuilders;
+extern const std::span<const KWArgvBuilderBinding> kKWDVDArgvRoadBackupsBuilders;
 
 static const std::span<const KWArgvBuilderBinding> *const kFamilies[] = {
     &kKWAVVideoArgvH264Builders,
@@ -53,6 +60,13 @@ static const std::span<const KWArgvBuilderBinding> *const kFamilies[] = {
     &kKWDVDArgvRoadAVIDivXAlwaysBuilders,
     &kKWDVDArgvRoadAVCBuilders,
     &kKWDVDArgvRoadFLVBuilders,
+    &kKWDVDArgvRoadTransportStreamsMPEG4Builders,
+    &kKWDVDArgvRoadTransportStreamsH264Builders,
+    &kKWDVDArgvRoadTransportStreamsMPEG2Builders,
+    &kKWDVDArgvRoadMPEG2Builders,
+    &kKWDVDArgvRoadWMVBuilders,
+    &kKWDVDArgvRoadAudioOnlyBuilders,
+    &kKWDVDArgvRoadBackupsBuilders,
 };
 
 static std::span<const KWArgvBuilderBinding> s_testBindings;

@@ -32,6 +32,9 @@ const QByteArray kPrivateFlagsOption = "o";
 const QList<QByteArray> kAACEncoders = {"libfaac", "aac", "libfdk_aac", "faac"};
 const QList<QByteArray> kAC3Encoders = {"ac3", "ac3_fixed"};
 const QList<QByteArray> kMP2Encoders = {"mp2", "mp2fixed", "libtwolame"};
+// mencoder's stream ids of a DVD's MPEG audio tracks.
+constexpr int kFirstMPEGAudioStream = 0;
+constexpr int kLastMPEGAudioStream = 7;
 // lavf formats whose parts ffmpeg joins (mencoder cannot re-mux them: their audio is AAC).
 const QList<QByteArray> kMP4FamilyFormats = {"ipod", "mov", "mp4", "psp", "3gp", "3g2"};
 // Output extensions of an audio-only AAC file that lives in an MP4 container.
@@ -477,6 +480,15 @@ KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int durati
             const int stream = title->audioStreamIds[position];
             line.setValue("-aid", QByteArray::number(stream));
             plan.changes << QStringLiteral("-aid %1 is stream %2").arg(position).arg(stream);
+            // mencoder's own program-stream muxer writes an empty file (exit 0) for a copied MPEG
+            // audio track; lavf's DVD muxer writes it.
+            if (stream >= kFirstMPEGAudioStream && stream <= kLastMPEGAudioStream && line.value("-oac") == "copy"
+                && line.value("-of") == "mpeg") {
+                line.remove("-mpegopts");
+                line.setValue("-of", "lavf");
+                line.append("-lavfopts", "format=dvd");
+                plan.changes << QStringLiteral("MPEG audio stream %1 copied through lavf's DVD muxer").arg(stream);
+            }
         }
     }
 

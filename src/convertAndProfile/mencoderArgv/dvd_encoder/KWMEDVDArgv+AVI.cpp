@@ -39,36 +39,33 @@ void aviAudio(KWDVDTitleRoad &road, Codec codec)
 KWArgument *buildAVI(const char *builder, Codec codec, ZQBasicMediaNode *item, int titleIndex,
                      const KWConvertOptions &options)
 {
-    if (KWDVDIsMergedTitles(item))
-        return Group_DVDTitle_To_AVI_With_MEncoder(item, titleIndex, options);
-    KWDVDTitleRoad road(builder, item, titleIndex, options);
-    if (!road.head())
-        return nullptr;
-    road.source();
-    road.start();
-    road.append({"-of", "avi"});
-    if (codec == Codec::DivX) {
-        road.append({"-ffourcc", "DX50", "-ovc", "lavc", "-lavcopts"});
-        road.appendText(QStringLiteral("vcodec=mpeg4:vbitrate=%1:autoaspect:keyint=132:threads=%2")
-                            .arg(road.videoBitrate()).arg(options.threads));
-        road.videoFilter();
-        road.aspect();
-        road.frameRate();
-    } else {
-        road.aspect();
-        road.append({"-ffourcc", "XVID", "-ovc", "xvid", "-xvidencopts"});
-        const QString quality = options.highQuality ? QStringLiteral("bvhq=1:chroma_opt:quant_type=mpeg:") : QString();
-        road.appendText(QStringLiteral("%1bitrate=%2:autoaspect:threads=%3")
-                            .arg(quality, road.videoBitrate()).arg(options.threads));
-        road.videoFilter();
-        road.frameRate();
-    }
-    road.tags();
-    aviAudio(road, codec);
-    road.subtitles();
-    road.output();
-    road.endPosition();
-    return road.finish();
+    return KWDVDBuildTitle(builder, &Group_DVDTitle_To_AVI_With_MEncoder, item, titleIndex, options,
+                           [codec, &options](KWDVDTitleRoad &road) {
+        road.append({"-of", "avi"});
+        if (codec == Codec::DivX) {
+            road.append({"-ffourcc", "DX50", "-ovc", "lavc", "-lavcopts"});
+            road.appendText(QStringLiteral("vcodec=mpeg4:vbitrate=%1:autoaspect:keyint=132:threads=%2")
+                                .arg(road.videoBitrate()).arg(options.threads));
+            road.videoFilter();
+            road.aspect();
+            road.frameRate();
+        } else {
+            road.aspect();
+            road.append({"-ffourcc", "XVID", "-ovc", "xvid", "-xvidencopts"});
+            const QString quality =
+                options.highQuality ? QStringLiteral("bvhq=1:chroma_opt:quant_type=mpeg:") : QString();
+            road.appendText(QStringLiteral("%1bitrate=%2:autoaspect:threads=%3")
+                                .arg(quality, road.videoBitrate()).arg(options.threads));
+            road.videoFilter();
+            road.frameRate();
+        }
+        road.tags();
+        aviAudio(road, codec);
+        road.subtitles();
+        road.output();
+        road.endPosition();
+        return road.finish();
+    });
 }
 
 } // namespace

@@ -5,38 +5,35 @@
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgvRoad.h"
 #include "model/KWDVDNode.h"
 
+KWArgument *KWDVDBuildH264(const char *builder, ZQBasicMediaNode *item, int titleIndex,
+                           const KWConvertOptions &options, const char *muxer, const char *x264Options)
+{
+    return KWDVDBuildTitle(builder, &Merge_DVDTitle_To_H264_Default_With_MEncoder, item, titleIndex, options,
+                           [muxer, x264Options](KWDVDTitleRoad &road) {
+        road.append({"-of", "lavf", "-lavfopts"});
+        road.appendText(QStringLiteral("format=%1").arg(QLatin1String(muxer)));
+        road.append({"-sws", "2", "-af"});
+        road.appendText(road.volumeFilter());
+        road.append("-srate");
+        road.appendText(road.audioSampleRate());
+        road.append("-channels");
+        road.appendText(road.audioChannels());
+        road.aspect();
+        road.videoFilter();
+        road.frameRate();
+        road.append({"-oac", "faac", "-faacopts"});
+        road.appendText(QStringLiteral("br=%1:mpeg=4:object=2:raw").arg(road.audioBitrate()));
+        road.append({"-ovc", "x264", "-x264encopts"});
+        road.appendText(QString::fromLatin1(x264Options).arg(road.videoBitrate()));
+        road.tags();
+        return road.end();
+    });
+}
+
 KWArgument *_DVD_To_H264_Default_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options,
                                                const char *muxer)
 {
-    if (KWDVDIsMergedTitles(item))
-        return Merge_DVDTitle_To_H264_Default_With_MEncoder(item, titleIndex, options);
-    KWDVDTitleRoad road("_DVD_To_H264_Default_With_MEncoder", item, titleIndex, options);
-    if (!road.head())
-        return nullptr;
-    road.source();
-    road.start();
-    road.append({"-of", "lavf", "-lavfopts"});
-    road.appendText(QStringLiteral("format=%1").arg(QLatin1String(muxer)));
-    road.append({"-sws", "2", "-af"});
-    road.appendText(road.volumeFilter());
-    road.append("-srate");
-    road.appendText(road.audioSampleRate());
-    road.append("-channels");
-    road.appendText(road.audioChannels());
-    road.aspect();
-    road.videoFilter();
-    road.frameRate();
-    road.append({"-oac", "faac", "-faacopts"});
-    road.appendText(QStringLiteral("br=%1:mpeg=4:object=2:raw").arg(road.audioBitrate()));
-    road.append({"-ovc", "x264", "-x264encopts"});
-    road.appendText(QString::fromLatin1(kKWDVDH264Options).arg(road.videoBitrate()));
-    road.tags();
-    road.audioTrack();
-    road.subtitles();
-    road.output();
-    road.endPosition();
-    road.safeMode();
-    return road.finish();
+    return KWDVDBuildH264("_DVD_To_H264_Default_With_MEncoder", item, titleIndex, options, muxer, kKWDVDH264Options);
 }
 
 const char *KWDVDIPodOrMOVMuxer(const ZQBasicMediaNode *item)

@@ -20,6 +20,11 @@ inline constexpr char kKWDVDH264Options[] =
 
 KWArgument *_DVD_To_H264_Default_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options,
                                                const char *muxer);
+
+// The vector above under the builder's name, with the x264 option text given (%1 the video
+// bitrate).
+KWArgument *KWDVDBuildH264(const char *builder, ZQBasicMediaNode *item, int titleIndex,
+                           const KWConvertOptions &options, const char *muxer, const char *x264Options);
 // "mov" when the profile's suffix is mov in any letter case, else "ipod" (mp4, m4v, 3gp, none).
 KWArgument *DVD_To_H264_IPodOrMOV_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
 // "psp".

@@ -6,47 +6,57 @@
 
 #include <cstring>
 
+KWArgument *KWDVDBuildMPEG4(const char *builder, ZQBasicMediaNode *item, int titleIndex,
+                            const KWConvertOptions &options, const char *muxer, bool transportStream)
+{
+    return KWDVDBuildTitle(builder, &Merge_DVDTitle_To_MPEG4_Default_With_MEncoder, item, titleIndex, options,
+                           [muxer, transportStream, &options](KWDVDTitleRoad &road) {
+        const bool twoPass = options.twoPass != 0;
+        road.append("-srate");
+        road.appendText(road.audioSampleRate());
+        road.append({"-of", "lavf", "-lavfopts"});
+        road.appendText(QStringLiteral("format=%1").arg(QLatin1String(muxer)));
+        road.append({"-oac", "lavc", "-ovc", "lavc", "-lavcopts"});
+        QString codec = QStringLiteral("aglobal=1:%1vcodec=%2:level=3:vmax_b_frames=0:autoaspect:"
+                                       "acodec=libfaac:vbitrate=%3:abitrate=%4:threads=%5")
+                            .arg(transportStream ? QString() : QStringLiteral("vglobal=1:"), road.videoCodec(),
+                                 road.videoBitrate(), road.audioBitrate())
+                            .arg(options.threads);
+        if (twoPass)
+            codec += QStringLiteral(":vpass=%1").arg(options.passIndex + 1);
+        road.appendText(codec);
+        if (twoPass) {
+            road.append("-passlogfile");
+            road.appendText(
+                QString::fromUtf8(options.passLogFile, qsizetype(strnlen(options.passLogFile, MaxCharLength))));
+        }
+        if (!transportStream) {
+            road.append("-channels");
+            road.appendText(road.audioChannels());
+        }
+        road.aspect();
+        road.videoFilter();
+        road.tags();
+        road.frameRate();
+        road.audioTrack();
+        if (transportStream) {
+            road.append("-channels");
+            road.appendText(road.audioChannels());
+        }
+        road.subtitles();
+        road.output(twoPass && options.passIndex == 0);
+        road.append("-af");
+        road.appendText(road.volumeFilter());
+        road.endPosition();
+        road.safeMode();
+        return road.finish();
+    });
+}
+
 KWArgument *_DVD_To_MPEG4_Default_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options,
                                                 const char *muxer)
 {
-    if (KWDVDIsMergedTitles(item))
-        return Merge_DVDTitle_To_MPEG4_Default_With_MEncoder(item, titleIndex, options);
-    KWDVDTitleRoad road("_DVD_To_MPEG4_Default_With_MEncoder", item, titleIndex, options);
-    if (!road.head())
-        return nullptr;
-    const bool twoPass = options.twoPass != 0;
-    road.source();
-    road.start();
-    road.append("-srate");
-    road.appendText(road.audioSampleRate());
-    road.append({"-of", "lavf", "-lavfopts"});
-    road.appendText(QStringLiteral("format=%1").arg(QLatin1String(muxer)));
-    road.append({"-oac", "lavc", "-ovc", "lavc", "-lavcopts"});
-    QString codec = QStringLiteral("aglobal=1:vglobal=1:vcodec=%1:level=3:vmax_b_frames=0:autoaspect:acodec=libfaac:"
-                                   "vbitrate=%2:abitrate=%3:threads=%4")
-                        .arg(road.videoCodec(), road.videoBitrate(), road.audioBitrate())
-                        .arg(options.threads);
-    if (twoPass)
-        codec += QStringLiteral(":vpass=%1").arg(options.passIndex + 1);
-    road.appendText(codec);
-    if (twoPass) {
-        road.append("-passlogfile");
-        road.appendText(QString::fromUtf8(options.passLogFile, qsizetype(strnlen(options.passLogFile, MaxCharLength))));
-    }
-    road.append("-channels");
-    road.appendText(road.audioChannels());
-    road.aspect();
-    road.videoFilter();
-    road.tags();
-    road.frameRate();
-    road.audioTrack();
-    road.subtitles();
-    road.output(twoPass && options.passIndex == 0);
-    road.append("-af");
-    road.appendText(road.volumeFilter());
-    road.endPosition();
-    road.safeMode();
-    return road.finish();
+    return KWDVDBuildMPEG4("_DVD_To_MPEG4_Default_With_MEncoder", item, titleIndex, options, muxer, false);
 }
 
 KWArgument *DVD_To_MPEG4_IPodOrMOV_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options)

@@ -17,6 +17,11 @@
 
 KWArgument *_DVD_To_MPEG4_Default_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options,
                                                 const char *muxer);
+
+// The vector above under the builder's name; for a transport stream (the "mpegts" muxer) LAVC has
+// no "vglobal=1" and "-channels C" follows the track choice instead of LAVC.
+KWArgument *KWDVDBuildMPEG4(const char *builder, ZQBasicMediaNode *item, int titleIndex,
+                            const KWConvertOptions &options, const char *muxer, bool transportStream);
 // "mov" when the profile's suffix is mov in any letter case, else "ipod".
 KWArgument *DVD_To_MPEG4_IPodOrMOV_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
 // "psp".

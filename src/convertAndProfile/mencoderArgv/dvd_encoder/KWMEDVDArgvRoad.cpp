@@ -57,7 +57,7 @@ KWDVDTitleRoad::~KWDVDTitleRoad()
     KWArgumentDestroy(m_argument);
 }
 
-bool KWDVDTitleRoad::head()
+bool KWDVDTitleRoad::head(bool withEncoder)
 {
     m_node = m_item && m_item->nodeKind() == ZQNodeKind::DVD ? static_cast<KWDVDNode *>(m_item) : nullptr;
     if (!m_node) {
@@ -75,7 +75,8 @@ bool KWDVDTitleRoad::head()
     m_argument = KWArgumentCreate();
     if (!m_argument)
         return false;
-    append("encoder");
+    if (withEncoder)
+        append("encoder");
     return true;
 }
 
@@ -130,7 +131,14 @@ void KWDVDTitleRoad::tags()
                    .arg(GenInfoTagValue(name), GenInfoTagValue(artist), GenInfoTagValue(genre)));
 }
 
-bool KWDVDTitleRoad::audioTrack()
+const KWDVDTAudio *KWDVDTitleRoad::chosenAudioTrack() const
+{
+    const int index = m_setting->audioIndex();
+    const auto &tracks = m_title->audioTracks();
+    return index >= 0 && index < tracks.size() ? tracks.at(index).get() : nullptr;
+}
+
+bool KWDVDTitleRoad::audioTrack(bool writeNoSound)
 {
     const int index = m_setting->audioIndex();
     const auto &tracks = m_title->audioTracks();
@@ -138,12 +146,13 @@ bool KWDVDTitleRoad::audioTrack()
         KWLog("%s: audio track %d of title %d does not exist (%d tracks); converted without sound", m_builder, index,
               m_titleIndex + 1, int(tracks.size()));
     }
-    if (index < 0 || index >= tracks.size() || !tracks.at(index)) {
-        append("-nosound");
+    const KWDVDTAudio *track = chosenAudioTrack();
+    if (!track) {
+        if (writeNoSound)
+            append("-nosound");
         m_audioLanguage = QString();
         return false;
     }
-    const std::shared_ptr<KWDVDTAudio> &track = tracks.at(index);
     m_audioLanguage = track->audioLang();
     append("-aid");
     KWArgumentAppendFormat(m_argument, "%d", track->index());
@@ -205,13 +214,19 @@ void KWDVDTitleRoad::subtitles()
     }
 }
 
-void KWDVDTitleRoad::output(bool toNullDevice)
+QString KWDVDTitleRoad::outputPath()
 {
     const QString folder = QString::fromUtf8(m_options.outputDir, qsizetype(strnlen(m_options.outputDir, MaxCharLength)));
     const std::shared_ptr<KWNodeInfo> info = m_node->nodeInfo();
     const QString path = GenDVDOutputPath(folder, info ? info->outputName() : QString(),
                                           QString::fromLatin1(kTitleSuffixFormat).arg(m_titleIndex + 1), fileNameSuffix());
     m_title->setOutputName(path);
+    return path;
+}
+
+void KWDVDTitleRoad::output(bool toNullDevice)
+{
+    const QString path = outputPath();
     append("-o");
     if (toNullDevice)
         append(kNullDevice);
@@ -245,6 +260,25 @@ KWArgument *KWDVDTitleRoad::finish()
         return nullptr;
     argument->duration = m_endLength;
     return KWArgumentFinish(argument, m_builder);
+}
+
+bool KWDVDTitleRoad::begin()
+{
+    if (!head())
+        return false;
+    source();
+    start();
+    return true;
+}
+
+KWArgument *KWDVDTitleRoad::end(bool toNullDevice)
+{
+    audioTrack();
+    subtitles();
+    output(toNullDevice);
+    endPosition();
+    safeMode();
+    return finish();
 }
 
 void KWDVDTitleRoad::append(const char *text)

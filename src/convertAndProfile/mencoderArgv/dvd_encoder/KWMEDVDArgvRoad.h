@@ -14,6 +14,9 @@
 //     ...
 //     return road.finish();                                        // 14
 //
+// KWDVDBuildTitle writes stages 1 to 4 for a builder, which then adds its own middle, usually
+// ending with end() (stages 9 to 14 in their usual order).
+//
 // The road reads the item (a KWDVDNode), its title at the index, the title's setting, the item's
 // profile and node info and the options, and writes nothing to the model but the title's
 // outputName (stage 11). Every argument goes through the KWArgumentAppend functions, so an
@@ -27,6 +30,7 @@
 #include <memory>
 
 class KWDVDNode;
+class KWDVDTAudio;
 class KWDVDTitle;
 class KWDVDTitleSetting;
 class KWProfile;
@@ -52,9 +56,10 @@ public:
     KWDVDTitleRoad(const KWDVDTitleRoad &) = delete;
     KWDVDTitleRoad &operator=(const KWDVDTitleRoad &) = delete;
 
-    // 2. Head: the record and "encoder". False (logged, nothing made) when the item is not a DVD
-    // item, has no title at the index, no source, no profile or no setting on the title.
-    bool head();
+    // 2. Head: the record and "encoder" (no head word without withEncoder, for the stream dump).
+    // False (logged, nothing made) when the item is not a DVD item, has no title at the index, no
+    // source, no profile or no setting on the title.
+    bool head(bool withEncoder = true);
     // 3. Source: "dvdnav://N" with options.useDVDNav, else "dvd://N" (N = title index + 1), then
     // "-dvd-device" and the disc's device (a disc) or the folder or image path.
     void source();
@@ -73,8 +78,12 @@ public:
     void tags();
     // 9. The track choice: "-aid" and the chosen track's index, whose language becomes the audio
     // language of stage 10; "-nosound" when the title has no audio, the index is negative, or
-    // the index names no track (logged). True when a track was chosen.
-    bool audioTrack();
+    // the index names no track (logged). True when a track was chosen. Without writeNoSound a
+    // title without a chosen track writes nothing.
+    bool audioTrack(bool writeNoSound = true);
+    // The track stage 9 chooses: the one at the setting's audio index; null when the index is
+    // negative or past the title's list.
+    const KWDVDTAudio *chosenAudioTrack() const;
     // 9. The volume filter of the title's setting (KWDVDVolumeFilter).
     QString volumeFilter() const;
     // 10. Subtitles, when the setting enables them: a disc subpicture ("-sid" position,
@@ -87,6 +96,8 @@ public:
     // profile's suffix) recorded on the title, then "-o" and the path, or "-o" "/dev/null" when
     // toNullDevice (the first of two passes; the title still records the real path).
     void output(bool toNullDevice = false);
+    // The output path of stage 11, recorded on the title, without writing it.
+    QString outputPath();
     // 12. End position: "-endpos" and the trimmed length, which becomes the record's duration,
     // when trimming is on and the title has a length.
     void endPosition();
@@ -94,6 +105,14 @@ public:
     void safeMode();
     // 14. The record with its count and duration, or null (logged) when an argument was refused.
     KWArgument *finish();
+    // The record's duration in seconds in place of stage 12's (0 = the whole title).
+    void setDuration(int seconds) { m_endLength = seconds; }
+
+    // Stages 2 to 4 in their usual order: head, source and start. False when head() is.
+    bool begin();
+    // Stages 9 to 14 in their usual order: the track choice, subtitles, output (to the null
+    // device when asked), end position, safe mode and the record.
+    KWArgument *end(bool toNullDevice = false);
 
     // Appending the builder's own arguments.
     void append(const char *text);
@@ -127,3 +146,18 @@ private:
     QString m_audioLanguage;   // set in stage 9, read in stage 10
     int m_endLength = 0;       // set in stage 12, stored in stage 14
 };
+
+// Stage 1 and stages 2 to 4 of a single-title builder: merged titles go to `merged`; otherwise the
+// road of the title is begun and handed to `build`, whose record is the result (null when the
+// road cannot begin).
+template <typename Build>
+KWArgument *KWDVDBuildTitle(const char *builder, KWArgvAssembler merged, ZQBasicMediaNode *item, int titleIndex,
+                            const KWConvertOptions &options, Build &&build)
+{
+    if (KWDVDIsMergedTitles(item))
+        return merged(item, titleIndex, options);
+    KWDVDTitleRoad road(builder, item, titleIndex, options);
+    if (!road.begin())
+        return nullptr;
+    return build(road);
+}

@@ -27,4 +27,6 @@ KWArgument *DVD_To_Apple_H264_With_MEncoder(ZQBasicMediaNode *item, int titleInd
 KWArgument *DVD_To_Apple_MPEG4_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
 KWArgument *DVD_To_Win8_Mobile_H264_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
 KWArgument *DVD_To_Win8_Mobile_MPEG4_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
+KWArgument *DVD_To_Win8_Mobile_WMV_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
+KWArgument *DVD_To_Win8_Pad_WMV_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
 KWArgument *DVD_To_Win8_AVI_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
