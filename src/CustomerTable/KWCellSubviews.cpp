@@ -5,7 +5,6 @@
 #include "CustomerTable/KWProgressIndicator.h"
 #include "CustomerTable/KWRowImages.h"
 #include "Utilities/Utilities.h"
-#include "platform/KWImageStore.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QFocusEvent>
@@ -16,12 +15,6 @@
 #include <QtWidgets/QLabel>
 
 namespace {
-
-QImage imageNamed(const QString &name)
-{
-    KWRegisterRowImages();
-    return KWImageStore::shared().imageNamed(name);
-}
 
 QString colouredPart(const QString &text, bool dim)
 {
@@ -185,7 +178,7 @@ void KWCellTrackImageView::setDrawPlayIcon(bool draw)
         m_playIcon = nullptr;
     } else if (!m_playIcon) {
         m_playIcon = new KWButton(KWButton::Tracking::None, m_imageView);
-        m_playIcon->setNormalImage(imageNamed(QStringLiteral("playIcon.png")));
+        m_playIcon->setNormalImage(KWRowImage(QStringLiteral("playIcon.png")));
         m_playIcon->resize(32, 32);
         m_playIcon->setCursor(Qt::PointingHandCursor);
         m_playIcon->hide();
@@ -246,8 +239,8 @@ KWCellProfileImageView::KWCellProfileImageView(QWidget *parent) : QWidget(parent
     m_setting2 = new KWButton(KWButton::Tracking::None, this);
     KWSetFrame(m_setting1, QRectF(1, 1, 58, 58));
     KWSetFrame(m_setting2, QRectF(1 + 58 - 13, 1, 35, 58));
-    m_rightOn = imageNamed(QStringLiteral("setting_icon_on.png"));
-    m_rightNor = imageNamed(QStringLiteral("setting_icon_nor.png"));
+    m_rightOn = KWRowImage(QStringLiteral("setting_icon_on.png"));
+    m_rightNor = KWRowImage(QStringLiteral("setting_icon_nor.png"));
     updateDisplayImage(QString());
     m_setting1->setMouseDownAction([this](KWButton *) { showLook(LookLeftHeld); });
     m_setting2->setMouseDownAction([this](KWButton *) { showLook(LookRightHeld); });
@@ -271,15 +264,15 @@ void KWCellProfileImageView::updateDisplayImage(const QString &iconName)
     if (name == m_iconName && !m_leftNor.isNull())
         return;
     m_iconName = name;
-    m_leftOn = imageNamed(name + QStringLiteral("_on.png"));
-    m_leftNor = imageNamed(name + QStringLiteral("_nor.png"));
+    m_leftOn = KWRowImage(name + QStringLiteral("_on.png"));
+    m_leftNor = KWRowImage(name + QStringLiteral("_nor.png"));
     showLook(LookRest);
 }
 
 void KWCellProfileImageView::showLook(int look)
 {
     const auto on = [](const QImage &image, const QString &frame) {
-        const QImage background = imageNamed(frame);
+        const QImage background = KWRowImage(frame);
         if (image.isNull())
             return background;
         return background.isNull() ? image : KWCompositeImageCentered(background, image);
@@ -428,7 +421,7 @@ QLabel *KWCreateTrackIconView(const QString &imageName, QWidget *parent)
     view->resize(16, 16);
     view->setAttribute(Qt::WA_TranslucentBackground);
     if (!imageName.isEmpty())
-        view->setPixmap(QPixmap::fromImage(imageNamed(imageName)));
+        view->setPixmap(QPixmap::fromImage(KWRowImage(imageName)));
     return view;
 }
 
@@ -457,9 +450,9 @@ KWButton *KWCreateRowButton(const QString &imageName, const QString &pressedName
     auto *button = new KWButton(KWButton::Tracking::None, parent);
     button->resize(14, 12);
     if (!imageName.isEmpty())
-        button->setNormalImage(imageNamed(imageName));
+        button->setNormalImage(KWRowImage(imageName));
     if (!pressedName.isEmpty())
-        button->setAlternateImage(imageNamed(pressedName));
+        button->setAlternateImage(KWRowImage(pressedName));
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }

@@ -116,6 +116,20 @@ void KWCellView::stopFollowing()
     m_connections.clear();
 }
 
+void KWCellView::select()
+{
+    if (m_host && m_record)
+        m_host->cellSelected(this, false);
+}
+
+void KWCellView::askHost(void (KWRowHost::*request)(KWCellView *), bool selectFirst)
+{
+    if (selectFirst)
+        select();
+    if (m_host && m_record)
+        (m_host->*request)(this);
+}
+
 void KWCellView::later(int delayMs, std::function<void()> function)
 {
     KWCellRecord *record = m_record;

@@ -81,6 +81,11 @@ protected:
     virtual void itemTitleSelectedChanged();
     virtual void itemMergeIntoOneChanged();
     virtual void itemIsSelectedChanged();
+    // The row alone becomes the list's selection.
+    void select();
+    // Sends the request for this row to the host list while the row is bound; with selectFirst
+    // the row becomes the selection first (the profile, tag, information and edit requests).
+    void askHost(void (KWRowHost::*request)(KWCellView *), bool selectFirst = false);
     // Runs the function after delayMs (0: the next event-loop turn) if the row still shows the
     // same record then; requests to the host go through it so a row rebound meanwhile never asks
     // for another item.

@@ -12,7 +12,6 @@
 #include <QtGui/QPainterPath>
 
 #include <functional>
-#include <mutex>
 
 namespace {
 
@@ -27,29 +26,6 @@ const QColor kRecord(232, 72, 72);
 
 enum class Look { Normal, Hover };
 
-QImage canvas(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-void prepare(QPainter &painter)
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-}
-
-QFont uiFont(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 // Texts in the images are translated when drawn (a language change restarts the program) and
 // drawn smaller when a translation would not fit.
 QString imageText(const char *text)
@@ -60,16 +36,11 @@ QString imageText(const char *text)
 void drawFittedText(QPainter &p, const QRectF &box, int flags, const QString &text, int pixelSize,
                     bool bold)
 {
-    QFont font = uiFont(pixelSize, bold);
+    QFont font = KWDrawingFont(pixelSize, bold);
     while (font.pixelSize() > 7 && QFontMetricsF(font).horizontalAdvance(text) > box.width())
         font.setPixelSize(font.pixelSize() - 1);
     p.setFont(font);
     p.drawText(box, flags, text);
-}
-
-QPen inkPen(const QColor &color, double width)
-{
-    return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
 // A small round badge with a plus, at the lower right of a glyph ("add").
@@ -79,7 +50,7 @@ void plusBadge(QPainter &p, const QPointF &centre, double radius)
     p.setPen(QPen(kWindow, 2));
     p.setBrush(kAccent);
     p.drawEllipse(centre, radius, radius);
-    p.setPen(inkPen(Qt::white, 2.2));
+    p.setPen(KWInkPen(Qt::white, 2.2));
     const double arm = radius * 0.5;
     p.drawLine(centre - QPointF(arm, 0), centre + QPointF(arm, 0));
     p.drawLine(centre - QPointF(0, arm), centre + QPointF(0, arm));
@@ -93,7 +64,7 @@ using Glyph = std::function<void(QPainter &, const QColor &)>;
 void filmGlyph(QPainter &p, const QColor &ink)
 {
     const QRectF strip(12, 16, 36, 32);
-    p.setPen(inkPen(ink, 3));
+    p.setPen(KWInkPen(ink, 3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(strip, 4, 4);
     p.setPen(Qt::NoPen);
@@ -129,7 +100,7 @@ QPainterPath folderPath(const QRectF &box)
 
 void photoFolderGlyph(QPainter &p, const QColor &ink)
 {
-    p.setPen(inkPen(ink, 3));
+    p.setPen(KWInkPen(ink, 3));
     p.setBrush(Qt::NoBrush);
     p.drawPath(folderPath(QRectF(10, 12, 42, 36)));
     // A landscape inside: a sun and two hills.
@@ -154,7 +125,7 @@ void cloudDownloadGlyph(QPainter &p, const QColor &ink)
     cloud.addEllipse(QRectF(19, 12, 24, 24));
     cloud.addEllipse(QRectF(34, 21, 20, 19));
     cloud.addRoundedRect(QRectF(18, 28, 28, 12), 4, 4);
-    p.setPen(inkPen(ink, 3));
+    p.setPen(KWInkPen(ink, 3));
     p.setBrush(Qt::NoBrush);
     cloud.setFillRule(Qt::WindingFill);
     p.drawPath(cloud.simplified());
@@ -176,7 +147,7 @@ void cloudDownloadGlyph(QPainter &p, const QColor &ink)
 
 void cameraGlyph(QPainter &p, const QColor &ink)
 {
-    p.setPen(inkPen(ink, 3));
+    p.setPen(KWInkPen(ink, 3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(9, 21, 32, 24), 5, 5);
     QPainterPath lens;
@@ -193,7 +164,7 @@ void cameraGlyph(QPainter &p, const QColor &ink)
 
 void recordDesktopGlyph(QPainter &p, const QColor &ink)
 {
-    p.setPen(inkPen(ink, 3));
+    p.setPen(KWInkPen(ink, 3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(9, 12, 46, 31), 3, 3);
     p.drawLine(QPointF(32, 43), QPointF(32, 50));
@@ -228,7 +199,7 @@ void gearGlyph(QPainter &p, const QColor &ink)
 void envelopeGlyph(QPainter &p, const QColor &ink)
 {
     const QRectF box(10, 17, 44, 30);
-    p.setPen(inkPen(ink, 3));
+    p.setPen(KWInkPen(ink, 3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box, 3, 3);
     QPainterPath flap;
@@ -240,7 +211,7 @@ void envelopeGlyph(QPainter &p, const QColor &ink)
 
 void trashGlyph(QPainter &p, const QColor &ink)
 {
-    p.setPen(inkPen(ink, 3));
+    p.setPen(KWInkPen(ink, 3));
     p.setBrush(Qt::NoBrush);
     p.drawLine(QPointF(14, 18), QPointF(50, 18));
     p.drawRoundedRect(QRectF(26, 11, 12, 7), 2, 2);
@@ -250,7 +221,7 @@ void trashGlyph(QPainter &p, const QColor &ink)
     body.lineTo(43, 52);
     body.lineTo(46, 22);
     p.drawPath(body);
-    p.setPen(inkPen(ink, 2.4));
+    p.setPen(KWInkPen(ink, 2.4));
     for (double x : {26.5, 32.0, 37.5})
         p.drawLine(QPointF(x, 27), QPointF(x, 46));
 }
@@ -259,12 +230,12 @@ void discGlyph(QPainter &p, const QColor &ink, const QRectF &box, double lineWid
 {
     const QPointF c = box.center();
     const double r = box.width() / 2;
-    p.setPen(inkPen(ink, lineWidth));
+    p.setPen(KWInkPen(ink, lineWidth));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(c, r, r);
     p.drawEllipse(c, r * 0.28, r * 0.28);
     // A shine across the upper right.
-    p.setPen(inkPen(kAccent, lineWidth));
+    p.setPen(KWInkPen(kAccent, lineWidth));
     const double sr = r * 0.64;
     p.drawArc(QRectF(c.x() - sr, c.y() - sr, 2 * sr, 2 * sr), 20 * 16, 50 * 16);
 }
@@ -272,7 +243,7 @@ void discGlyph(QPainter &p, const QColor &ink, const QRectF &box, double lineWid
 void dvdGlyph(QPainter &p, const QColor &ink)
 {
     discGlyph(p, ink, QRectF(11, 11, 42, 42), 3);
-    p.setFont(uiFont(9, true));
+    p.setFont(KWDrawingFont(9, true));
     p.setPen(ink);
     p.drawText(QRectF(11, 38, 42, 12), Qt::AlignCenter, QStringLiteral("DVD"));
 }
@@ -280,9 +251,9 @@ void dvdGlyph(QPainter &p, const QColor &ink)
 // A 64 x 64 toolbar button: the glyph on a rounded tile that lights up under the pointer.
 QImage toolbarImage(const Glyph &glyph, Look look)
 {
-    QImage image = canvas(64, 64);
+    QImage image = KWDrawingCanvas(64, 64);
     QPainter p(&image);
-    prepare(p);
+    KWPrepareDrawing(p);
     if (look == Look::Hover) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 28));
@@ -296,9 +267,9 @@ QImage toolbarImage(const Glyph &glyph, Look look)
 
 QImage startImage(Look look)
 {
-    QImage image = canvas(96, 40);
+    QImage image = KWDrawingCanvas(96, 40);
     QPainter p(&image);
-    prepare(p);
+    KWPrepareDrawing(p);
     QLinearGradient fill(0, 0, 0, 40);
     const QColor top = look == Look::Hover ? kAccent.lighter(112) : kAccent;
     const QColor bottom = look == Look::Hover ? kAccentDeep.lighter(112) : kAccentDeep;
@@ -323,9 +294,9 @@ QImage startImage(Look look)
 
 QImage smallImage(const std::function<void(QPainter &, const QColor &)> &glyph, Look look)
 {
-    QImage image = canvas(32, 32);
+    QImage image = KWDrawingCanvas(32, 32);
     QPainter p(&image);
-    prepare(p);
+    KWPrepareDrawing(p);
     if (look == Look::Hover) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 28));
@@ -337,7 +308,7 @@ QImage smallImage(const std::function<void(QPainter &, const QColor &)> &glyph, 
 
 void snapshotGlyph(QPainter &p, const QColor &ink)
 {
-    p.setPen(inkPen(ink, 2));
+    p.setPen(KWInkPen(ink, 2));
     p.setBrush(Qt::NoBrush);
     QPainterPath body;
     body.setFillRule(Qt::WindingFill);
@@ -352,10 +323,10 @@ void snapshotGlyph(QPainter &p, const QColor &ink)
 
 void openFolderGlyph(QPainter &p, const QColor &ink)
 {
-    p.setPen(inkPen(ink, 2));
+    p.setPen(KWInkPen(ink, 2));
     p.setBrush(Qt::NoBrush);
     p.drawPath(folderPath(QRectF(5, 7, 22, 18)));
-    p.setPen(inkPen(kAccent, 2));
+    p.setPen(KWInkPen(kAccent, 2));
     p.drawLine(QPointF(9, 14.5), QPointF(23, 14.5));
 }
 
@@ -363,18 +334,18 @@ void openFolderGlyph(QPainter &p, const QColor &ink)
 
 QImage menuDiscImage()
 {
-    QImage image = canvas(16, 16);
+    QImage image = KWDrawingCanvas(16, 16);
     QPainter p(&image);
-    prepare(p);
+    KWPrepareDrawing(p);
     discGlyph(p, kInk, QRectF(1.5, 1.5, 13, 13), 1.3);
     return image;
 }
 
 QImage menuFolderImage()
 {
-    QImage image = canvas(16, 16);
+    QImage image = KWDrawingCanvas(16, 16);
     QPainter p(&image);
-    prepare(p);
+    KWPrepareDrawing(p);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(232, 190, 92));
     p.drawPath(folderPath(QRectF(1, 2, 14, 12)));
@@ -383,9 +354,9 @@ QImage menuFolderImage()
 
 QImage menuISOImage()
 {
-    QImage image = canvas(16, 16);
+    QImage image = KWDrawingCanvas(16, 16);
     QPainter p(&image);
-    prepare(p);
+    KWPrepareDrawing(p);
     // A page with a folded corner holding a small disc.
     QPainterPath page;
     page.moveTo(3, 1);
@@ -407,9 +378,9 @@ enum class PreviewGlyph { Play, Stop, Pause, Continue };
 
 QImage previewImage(PreviewGlyph glyph, bool down)
 {
-    QImage image = canvas(32, 32);
+    QImage image = KWDrawingCanvas(32, 32);
     QPainter p(&image);
-    prepare(p);
+    KWPrepareDrawing(p);
     p.setPen(QPen(down ? kAccent : QColor(120, 124, 134), 1.5));
     p.setBrush(down ? QColor(116, 170, 255, 60) : QColor(255, 255, 255, 14));
     p.drawEllipse(QRectF(1.5, 1.5, 29, 29));
@@ -474,9 +445,9 @@ void filmStripEmblem(QPainter &p, const QRectF &box, const QColor &color)
 
 QImage companyImage()
 {
-    QImage image = canvas(320, 180);
+    QImage image = KWDrawingCanvas(320, 180);
     QPainter p(&image);
-    prepare(p);
+    KWPrepareDrawing(p);
     QLinearGradient fill(0, 0, 0, 180);
     fill.setColorAt(0, QColor(34, 36, 42));
     fill.setColorAt(1, QColor(24, 25, 30));
@@ -485,16 +456,16 @@ QImage companyImage()
     p.drawRect(image.rect());
     filmStripEmblem(p, QRectF(118, 44, 84, 46), kAccent);
     p.setPen(QColor(226, 229, 236));
-    p.setFont(uiFont(30, true));
+    p.setFont(KWDrawingFont(30, true));
     p.drawText(QRectF(0, 100, 320, 40), Qt::AlignCenter, QStringLiteral("Velmora"));
     return image;
 }
 
 QImage addVideosPromptImage()
 {
-    QImage image = canvas(306, 203);
+    QImage image = KWDrawingCanvas(306, 203);
     QPainter p(&image);
-    prepare(p);
+    KWPrepareDrawing(p);
     QPen dashed(QColor(150, 155, 166), 2, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin);
     dashed.setDashPattern({5, 4});
     p.setPen(dashed);
@@ -518,9 +489,9 @@ enum class SwitchLook { Off, On, Disabled };
 
 QImage switchImage(SwitchLook look)
 {
-    QImage image = canvas(60, 24);
+    QImage image = KWDrawingCanvas(60, 24);
     QPainter p(&image);
-    prepare(p);
+    KWPrepareDrawing(p);
     const QRectF pill(0.5, 0.5, 59, 23);
     QColor track = QColor(78, 82, 92);
     QColor knob = QColor(236, 238, 242);
@@ -546,95 +517,81 @@ QImage switchImage(SwitchLook look)
     return image;
 }
 
-struct Entry {
-    QString name;
-    QSize size;
-    KWImageStore::Painter painter;
-};
-
-const std::vector<Entry> &entries()
+std::vector<KWDrawnImage> drawnImages()
 {
-    static const std::vector<Entry> list = [] {
-        std::vector<Entry> all;
-        const QSize toolbar(64, 64);
-        const std::pair<const char *, Glyph> toolbarGlyphs[] = {
-            {"load_video_clip", filmGlyph},
-            {"load_photo_folder", photoFolderGlyph},
-            {"you_tube_download", cloudDownloadGlyph},
-            {"camera", cameraGlyph},
-            {"record_desktop", recordDesktopGlyph},
-            {"setting", gearGlyph},
-            {"main_contact", envelopeGlyph},
-            {"yt_clear_all", trashGlyph},
-            {"dvd_load", dvdGlyph},
-        };
-        for (const auto &[name, glyph] : toolbarGlyphs) {
-            const QString base = QLatin1String(name);
-            all.push_back({base + QStringLiteral("_nor.png"), toolbar,
-                           [glyph] { return toolbarImage(glyph, Look::Normal); }});
-            all.push_back({base + QStringLiteral("_on.png"), toolbar,
-                           [glyph] { return toolbarImage(glyph, Look::Hover); }});
-        }
-        all.push_back({QStringLiteral("right_run_nor.png"), {96, 40}, [] { return startImage(Look::Normal); }});
-        all.push_back({QStringLiteral("right_run_on.png"), {96, 40}, [] { return startImage(Look::Hover); }});
-        const std::pair<const char *, Glyph> smallGlyphs[] = {
-            {"right_snapshot", snapshotGlyph},
-            {"right_open_video", openFolderGlyph},
-        };
-        for (const auto &[name, glyph] : smallGlyphs) {
-            const QString base = QLatin1String(name);
-            all.push_back({base + QStringLiteral("_nor.png"), {32, 32},
-                           [glyph] { return smallImage(glyph, Look::Normal); }});
-            all.push_back({base + QStringLiteral("_on.png"), {32, 32},
-                           [glyph] { return smallImage(glyph, Look::Hover); }});
-        }
-        all.push_back({QStringLiteral("dvd_disc_nor.png"), {16, 16}, menuDiscImage});
-        all.push_back({QStringLiteral("dvd_path_nor.png"), {16, 16}, menuFolderImage});
-        all.push_back({QStringLiteral("iso_nor.png"), {16, 16}, menuISOImage});
-        const std::pair<const char *, PreviewGlyph> previews[] = {
-            {"right_playback", PreviewGlyph::Play},
-            {"right_stop", PreviewGlyph::Stop},
-            {"right_pause", PreviewGlyph::Pause},
-            {"right_continue", PreviewGlyph::Continue},
-        };
-        for (const auto &[name, glyph] : previews) {
-            const QString base = QLatin1String(name);
-            const PreviewGlyph g = glyph;
-            all.push_back({base + QStringLiteral(".png"), {32, 32}, [g] { return previewImage(g, false); }});
-            all.push_back({base + QStringLiteral("_down.png"), {32, 32}, [g] { return previewImage(g, true); }});
-        }
-        all.push_back({QStringLiteral("our_company.png"), {320, 180}, companyImage});
-        all.push_back({QStringLiteral("forceground_video.png"), {306, 203}, addVideosPromptImage});
-        all.push_back({QStringLiteral("ZQSwitchOFF.png"), {60, 24}, [] { return switchImage(SwitchLook::Off); }});
-        all.push_back({QStringLiteral("ZQSwitchON.png"), {60, 24}, [] { return switchImage(SwitchLook::On); }});
-        all.push_back({QStringLiteral("ZQSwitchDisabled.png"), {60, 24},
-                       [] { return switchImage(SwitchLook::Disabled); }});
-        return all;
-    }();
-    return list;
+    std::vector<KWDrawnImage> all;
+    const QSize toolbar(64, 64);
+    const std::pair<const char *, Glyph> toolbarGlyphs[] = {
+        {"load_video_clip", filmGlyph},
+        {"load_photo_folder", photoFolderGlyph},
+        {"you_tube_download", cloudDownloadGlyph},
+        {"camera", cameraGlyph},
+        {"record_desktop", recordDesktopGlyph},
+        {"setting", gearGlyph},
+        {"main_contact", envelopeGlyph},
+        {"yt_clear_all", trashGlyph},
+        {"dvd_load", dvdGlyph},
+    };
+    for (const auto &[name, glyph] : toolbarGlyphs) {
+        const QString base = QLatin1String(name);
+        all.push_back({base + QStringLiteral("_nor.png"), toolbar,
+                       [glyph] { return toolbarImage(glyph, Look::Normal); }});
+        all.push_back({base + QStringLiteral("_on.png"), toolbar,
+                       [glyph] { return toolbarImage(glyph, Look::Hover); }});
+    }
+    all.push_back({QStringLiteral("right_run_nor.png"), {96, 40}, [] { return startImage(Look::Normal); }});
+    all.push_back({QStringLiteral("right_run_on.png"), {96, 40}, [] { return startImage(Look::Hover); }});
+    const std::pair<const char *, Glyph> smallGlyphs[] = {
+        {"right_snapshot", snapshotGlyph},
+        {"right_open_video", openFolderGlyph},
+    };
+    for (const auto &[name, glyph] : smallGlyphs) {
+        const QString base = QLatin1String(name);
+        all.push_back({base + QStringLiteral("_nor.png"), {32, 32},
+                       [glyph] { return smallImage(glyph, Look::Normal); }});
+        all.push_back({base + QStringLiteral("_on.png"), {32, 32},
+                       [glyph] { return smallImage(glyph, Look::Hover); }});
+    }
+    all.push_back({QStringLiteral("dvd_disc_nor.png"), {16, 16}, menuDiscImage});
+    all.push_back({QStringLiteral("dvd_path_nor.png"), {16, 16}, menuFolderImage});
+    all.push_back({QStringLiteral("iso_nor.png"), {16, 16}, menuISOImage});
+    const std::pair<const char *, PreviewGlyph> previews[] = {
+        {"right_playback", PreviewGlyph::Play},
+        {"right_stop", PreviewGlyph::Stop},
+        {"right_pause", PreviewGlyph::Pause},
+        {"right_continue", PreviewGlyph::Continue},
+    };
+    for (const auto &[name, glyph] : previews) {
+        const QString base = QLatin1String(name);
+        const PreviewGlyph g = glyph;
+        all.push_back({base + QStringLiteral(".png"), {32, 32}, [g] { return previewImage(g, false); }});
+        all.push_back({base + QStringLiteral("_down.png"), {32, 32}, [g] { return previewImage(g, true); }});
+    }
+    all.push_back({QStringLiteral("our_company.png"), {320, 180}, companyImage});
+    all.push_back({QStringLiteral("forceground_video.png"), {306, 203}, addVideosPromptImage});
+    all.push_back({QStringLiteral("ZQSwitchOFF.png"), {60, 24}, [] { return switchImage(SwitchLook::Off); }});
+    all.push_back({QStringLiteral("ZQSwitchON.png"), {60, 24}, [] { return switchImage(SwitchLook::On); }});
+    all.push_back({QStringLiteral("ZQSwitchDisabled.png"), {60, 24},
+                   [] { return switchImage(SwitchLook::Disabled); }});
+    return all;
+}
+
+KWDrawnImageSet &imageSet()
+{
+    static KWDrawnImageSet set(drawnImages);
+    return set;
 }
 
 } // namespace
 
 void KWRegisterControlImages()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        KWImageStore &store = KWImageStore::shared();
-        for (const Entry &entry : entries())
-            store.registerImage(entry.name, entry.painter);
-    });
+    imageSet().registerAll();
 }
 
 const std::vector<KWControlImageInfo> &KWControlImageList()
 {
-    static const std::vector<KWControlImageInfo> list = [] {
-        std::vector<KWControlImageInfo> all;
-        for (const Entry &entry : entries())
-            all.push_back({entry.name, entry.size});
-        return all;
-    }();
-    return list;
+    return imageSet().list();
 }
 
 QColor KWControlWindowColor()

@@ -3,6 +3,8 @@
 // store: flat light icons for the dark window. Toolbar buttons come as "<name>_nor.png" (normal)
 // and "<name>_on.png" (under the pointer); preview buttons as "<name>.png" and "<name>_down.png".
 
+#include "CustomerTable/KWDrawnImages.h"
+
 #include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtGui/QColor>
@@ -12,10 +14,7 @@
 // Registers every image below; safe to call any number of times from any thread.
 void KWRegisterControlImages();
 
-struct KWControlImageInfo {
-    QString name;
-    QSize size;
-};
+using KWControlImageInfo = KWDrawnImageInfo;
 // Every registered name with the size of its image, in a stable order.
 const std::vector<KWControlImageInfo> &KWControlImageList();
 

@@ -8,7 +8,6 @@
 #include "convertAndProfile/ZQProfileParser.h"
 #include "model/KWDVDNode.h"
 #include "model/KWLanguageHelpers.h"
-#include "platform/KWImageStore.h"
 #include "tableView/KWRowHost.h"
 
 #include <QtWidgets/QLabel>
@@ -26,12 +25,6 @@ constexpr int kEditDelayMs = 100;
 constexpr int kWideRow = 800;
 constexpr int kEntryBurstMs = 500;
 
-QImage imageNamed(const QString &name)
-{
-    KWRegisterRowImages();
-    return KWImageStore::shared().imageNamed(name);
-}
-
 } // namespace
 
 KWDVDRootCell::KWDVDRootCell(QWidget *parent) : KWCellView(parent)
@@ -41,7 +34,7 @@ KWDVDRootCell::KWDVDRootCell(QWidget *parent) : KWCellView(parent)
     const double w = width(), h = height();
     m_backgroundView = new KWCellBackGroundImageView(this);
     KWSetFrame(m_backgroundView, QRectF(0, 2, w, h - 4), kKWViewWidthSizable | kKWViewHeightSizable);
-    m_backgroundView->setImage(imageNamed(QStringLiteral("cell_hi_h_noline.png")));
+    m_backgroundView->setImage(KWRowImage(QStringLiteral("cell_hi_h_noline.png")));
 
     m_openupButton = KWCreateRowButton(QStringLiteral("expand.png"), QString(), this);
     KWSetFrame(m_openupButton, QRectF(9, 9, 34, 60));
@@ -217,7 +210,7 @@ void KWDVDRootCell::refreshLook()
         return;
     m_imageIndex = index;
     static const char *const names[] = {"cell_hi_h", "cell_nor_h", "cell_hi_d", "cell_nor_d"};
-    m_backgroundView->setImage(imageNamed(QLatin1String(names[index - 1]) + QStringLiteral("_noline.png")));
+    m_backgroundView->setImage(KWRowImage(QLatin1String(names[index - 1]) + QStringLiteral("_noline.png")));
 }
 
 void KWDVDRootCell::setIsOpenup(bool open)
@@ -225,7 +218,7 @@ void KWDVDRootCell::setIsOpenup(bool open)
     m_isOpenup = open;
     if (record())
         record()->isOpen = open;
-    m_openupButton->setNormalImage(imageNamed(open ? QStringLiteral("expand.png") : QStringLiteral("pick.png")));
+    m_openupButton->setNormalImage(KWRowImage(open ? QStringLiteral("expand.png") : QStringLiteral("pick.png")));
 }
 
 void KWDVDRootCell::setActionsButtonState(bool hidden)
@@ -299,12 +292,6 @@ void KWDVDRootCell::setEditState(bool editing)
     });
 }
 
-void KWDVDRootCell::select()
-{
-    if (hostTable() && record())
-        hostTable()->cellSelected(this, false);
-}
-
 void KWDVDRootCell::onPickup()
 {
     if (!record())
@@ -320,47 +307,37 @@ void KWDVDRootCell::onPickup()
 
 void KWDVDRootCell::onPlayClicked()
 {
-    if (hostTable() && record())
-        hostTable()->cellPlayPressed(this);
+    askHost(&KWRowHost::cellPlayPressed);
 }
 
 void KWDVDRootCell::onChangeCurProfileSetting()
 {
-    select();
-    if (hostTable() && record())
-        hostTable()->cellChangeCurProfilePressed(this);
+    askHost(&KWRowHost::cellChangeCurProfilePressed, true);
 }
 
 void KWDVDRootCell::onChangeProfileType()
 {
-    select();
-    if (hostTable() && record())
-        hostTable()->cellChangeProfilePressed(this);
+    askHost(&KWRowHost::cellChangeProfilePressed, true);
 }
 
 void KWDVDRootCell::onSetTag()
 {
-    select();
-    if (hostTable() && record())
-        hostTable()->cellChangeTagPressed(this);
+    askHost(&KWRowHost::cellChangeTagPressed, true);
 }
 
 void KWDVDRootCell::onMoveUp()
 {
-    if (hostTable() && record())
-        hostTable()->cellMoveUp(this);
+    askHost(&KWRowHost::cellMoveUp);
 }
 
 void KWDVDRootCell::onMoveDown()
 {
-    if (hostTable() && record())
-        hostTable()->cellMoveDown(this);
+    askHost(&KWRowHost::cellMoveDown);
 }
 
 void KWDVDRootCell::onRemoveCell()
 {
-    if (hostTable() && record())
-        hostTable()->cellRemove(this);
+    askHost(&KWRowHost::cellRemove);
 }
 
 void KWDVDRootCell::renameDVDRootCell()

@@ -64,7 +64,6 @@ protected:
     void itemMergeIntoOneChanged() override;
 
 private:
-    void select();
     void storeOutputName(const QString &typed);
 
     KWCellBackGroundImageView *m_backgroundView = nullptr;

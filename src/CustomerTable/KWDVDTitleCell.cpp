@@ -7,7 +7,6 @@
 #include "CustomerTable/KWRowImages.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "model/KWDVDNode.h"
-#include "platform/KWImageStore.h"
 #include "tableView/KWRowHost.h"
 
 #include <QtWidgets/QLabel>
@@ -21,12 +20,6 @@ constexpr int kBackupMajorClass = 1;
 constexpr int kStreamDumpBackup = 3;
 constexpr int kTitlesBackup = 4;
 constexpr int kMkvBackup = 5;
-
-QImage imageNamed(const QString &name)
-{
-    KWRegisterRowImages();
-    return KWImageStore::shared().imageNamed(name);
-}
 
 // Vertically centred in the 30-point row.
 QRectF centred(double x, double width, double height, double rowHeight = 30)
@@ -159,9 +152,9 @@ void KWDVDTitleCell::updateCellContent()
 
     m_editActive = setting->volume() != 100 || setting->subtitleEnable() || setting->trimEnable() || setting->cropEnable();
     const QString look = m_editActive ? QStringLiteral("active") : QStringLiteral("inactive");
-    m_edit->setNormalImage(imageNamed(QStringLiteral("title_celll_edit_%1_nor.png").arg(look)));
-    m_edit->setHighlightImage(imageNamed(QStringLiteral("title_celll_edit_%1_on.png").arg(look)));
-    m_edit->setAlternateImage(imageNamed(QStringLiteral("title_celll_edit_%1_down.png").arg(look)));
+    m_edit->setNormalImage(KWRowImage(QStringLiteral("title_celll_edit_%1_nor.png").arg(look)));
+    m_edit->setHighlightImage(KWRowImage(QStringLiteral("title_celll_edit_%1_on.png").arg(look)));
+    m_edit->setAlternateImage(KWRowImage(QStringLiteral("title_celll_edit_%1_down.png").arg(look)));
 
     m_audioTracks->setEnabled(true);
     m_subtitleTracks->setEnabled(true);
@@ -191,7 +184,7 @@ void KWDVDTitleCell::refreshLook()
     if (name == m_backgroundName)
         return;
     m_backgroundName = name;
-    m_backgroundView->setImage(imageNamed(name));
+    m_backgroundView->setImage(KWRowImage(name));
 }
 
 void KWDVDTitleCell::itemIsSelectedChanged()
@@ -243,12 +236,6 @@ void KWDVDTitleCell::onSubtitleTrackDidChanged(int index)
     }
 }
 
-void KWDVDTitleCell::select()
-{
-    if (hostTable() && record())
-        hostTable()->cellSelected(this, false);
-}
-
 void KWDVDTitleCell::clickSelect(Qt::KeyboardModifiers)
 {
     // Title rows never append by click.
@@ -262,9 +249,7 @@ void KWDVDTitleCell::mouseDoubleClick()
 
 void KWDVDTitleCell::onCellEdit()
 {
-    select();
-    if (hostTable() && record())
-        hostTable()->cellEdit(this);
+    askHost(&KWRowHost::cellEdit, true);
 }
 
 void KWDVDTitleCell::onCheckTitle()
@@ -278,12 +263,7 @@ void KWDVDTitleCell::onCheckTitle()
 QMenu *KWDVDTitleCell::createCellMenu()
 {
     auto *menu = new QMenu(this);
-    const auto request = [this](void (KWRowHost::*call)(KWCellView *)) {
-        return [this, call] {
-            if (hostTable() && record())
-                (hostTable()->*call)(this);
-        };
-    };
+    const auto request = [this](void (KWRowHost::*call)(KWCellView *)) { return [this, call] { askHost(call); }; };
     menu->addAction(KWCreateMenuItem(tr("Audio Volume"), menu, request(&KWRowHost::cellEditChangeVolume)));
     menu->addAction(KWCreateMenuItem(tr("Subtitle"), menu, request(&KWRowHost::cellEditLoadExtSubtitle)));
     menu->addAction(KWCreateMenuItem(tr("Trim"), menu, request(&KWRowHost::cellEditTrim)));

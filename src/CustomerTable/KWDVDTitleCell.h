@@ -44,7 +44,6 @@ protected:
     void itemIsSelectedChanged() override;
 
 private:
-    void select();
     void onAudioTrackDidChanged(int index);
     void onSubtitleTrackDidChanged(int index);
 

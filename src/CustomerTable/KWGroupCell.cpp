@@ -8,7 +8,6 @@
 #include "convertAndProfile/ZQProfileParser.h"
 #include "model/KWFileGroupNode.h"
 #include "model/KWGraphicsNode.h"
-#include "platform/KWImageStore.h"
 #include "tableView/KWRowHost.h"
 
 #include <QtCore/QFileInfo>
@@ -18,12 +17,6 @@
 #include <utility>
 
 namespace {
-
-QImage imageNamed(const QString &name)
-{
-    KWRegisterRowImages();
-    return KWImageStore::shared().imageNamed(name);
-}
 
 // A member's picture and the name shown under it (a file's name, a slideshow's last folder).
 bool memberPreview(const std::shared_ptr<ZQBasicMediaNode> &member, QImage *image, QString *path)
@@ -203,15 +196,15 @@ void KWGroupCell::setIsOpenup(bool open)
     m_isOpenup = open;
     if (record())
         record()->isOpen = open;
-    m_openupButton->setNormalImage(imageNamed(open ? QStringLiteral("expand.png") : QStringLiteral("pick.png")));
+    m_openupButton->setNormalImage(KWRowImage(open ? QStringLiteral("expand.png") : QStringLiteral("pick.png")));
 }
 
 void KWGroupCell::setToolBarButtonState(int state)
 {
     if (state == 0)
-        m_toolBarRename->setNormalImage(imageNamed(QStringLiteral("toolbar_rename_nor.png")));
+        m_toolBarRename->setNormalImage(KWRowImage(QStringLiteral("toolbar_rename_nor.png")));
     else if (state == 1)
-        m_toolBarRename->setNormalImage(imageNamed(QStringLiteral("toolbar_rename_on.png")));
+        m_toolBarRename->setNormalImage(KWRowImage(QStringLiteral("toolbar_rename_on.png")));
 }
 
 void KWGroupCell::mouseEntered()
@@ -226,12 +219,6 @@ void KWGroupCell::mouseExited()
     setToolBarButtonState(0);
     m_profileIcon->mouseExited();
     KWCellView::mouseExited();
-}
-
-void KWGroupCell::select()
-{
-    if (hostTable() && record())
-        hostTable()->cellSelected(this, false);
 }
 
 void KWGroupCell::onPickup()
@@ -250,23 +237,17 @@ void KWGroupCell::onPickup()
 
 void KWGroupCell::onSetTag()
 {
-    select();
-    if (hostTable() && record())
-        hostTable()->cellChangeTagPressed(this);
+    askHost(&KWRowHost::cellChangeTagPressed, true);
 }
 
 void KWGroupCell::onChangeCurProfileSetting()
 {
-    select();
-    if (hostTable() && record())
-        hostTable()->cellChangeCurProfilePressed(this);
+    askHost(&KWRowHost::cellChangeCurProfilePressed, true);
 }
 
 void KWGroupCell::onChangeProfileType()
 {
-    select();
-    if (hostTable() && record())
-        hostTable()->cellChangeProfilePressed(this);
+    askHost(&KWRowHost::cellChangeProfilePressed, true);
 }
 
 void KWGroupCell::paintEvent(QPaintEvent *)
@@ -274,7 +255,7 @@ void KWGroupCell::paintEvent(QPaintEvent *)
     const bool selected = state() == 2;
     const bool over = isFocused();
     const char *name = over ? (selected ? "cell_hi_h.png" : "cell_nor_h.png") : (selected ? "cell_hi_d.png" : "cell_nor_d.png");
-    const QImage image = imageNamed(QLatin1String(name));
+    const QImage image = KWRowImage(QLatin1String(name));
     if (image.isNull())
         return;
     // Three slices: the image's 20-point ends at their size, its middle stretched.

@@ -50,7 +50,6 @@ protected:
     void commitEdit() override;
 
 private:
-    void select();
     void followMembers();
 
     KWCoverFlowView *m_iconsContainer = nullptr;

@@ -11,7 +11,6 @@
 #include "model/KWGraphicsNode.h"
 #include "model/KWLanguageHelpers.h"
 #include "model/KWNodeInfoProtocol.h"
-#include "platform/KWImageStore.h"
 #include "platform/KWPlatformActions.h"
 #include "tableView/KWRowHost.h"
 
@@ -29,12 +28,6 @@ constexpr int kMenuEditTag = 100;
 constexpr int kWideRow = 800;
 constexpr int kEntryBurstMs = 500;
 constexpr int kRemoveDelayMs = 100;
-
-QImage imageNamed(const QString &name)
-{
-    KWRegisterRowImages();
-    return KWImageStore::shared().imageNamed(name);
-}
 
 KWButton *toolbarButton(const QString &base, QWidget *parent)
 {
@@ -60,7 +53,7 @@ KWRootCell::KWRootCell(Kind kind, QWidget *parent) : KWCellView(parent), m_kind(
     resize(595, 115);
     m_backgroundView = new KWCellBackGroundImageView(this);
     KWSetFrame(m_backgroundView, QRectF(0, 2, width(), height() - 4), kKWViewWidthSizable | kKWViewHeightSizable);
-    m_backgroundView->setImage(imageNamed(QStringLiteral("cell_hi_h.png")));
+    m_backgroundView->setImage(KWRowImage(QStringLiteral("cell_hi_h.png")));
     createCellContent();
     applyType(0);
 }
@@ -246,7 +239,7 @@ void KWRootCell::refreshLook()
     m_imageIndex = index;
     static const char *const names[] = {"cell_hi_h", "cell_nor_h", "cell_hi_d", "cell_nor_d"};
     const QString suffix = m_shownType == 1 ? QStringLiteral("_noline.png") : QStringLiteral(".png");
-    m_backgroundView->setImage(imageNamed(QLatin1String(names[index - 1]) + suffix));
+    m_backgroundView->setImage(KWRowImage(QLatin1String(names[index - 1]) + suffix));
 }
 
 // ---- Filling ----
@@ -513,9 +506,9 @@ void KWRootCell::setToolBarButtonState(int state)
     if (state != 0 && state != 1)
         return;
     const QString ending = state == 0 ? QStringLiteral("_nor.png") : QStringLiteral("_on.png");
-    m_toolBarInfo->setNormalImage(imageNamed(QStringLiteral("toolbar_info") + ending));
-    m_toolBarEdit->setNormalImage(imageNamed(QStringLiteral("toolbar_edit") + ending));
-    m_toolBarRename->setNormalImage(imageNamed(QStringLiteral("toolbar_rename") + ending));
+    m_toolBarInfo->setNormalImage(KWRowImage(QStringLiteral("toolbar_info") + ending));
+    m_toolBarEdit->setNormalImage(KWRowImage(QStringLiteral("toolbar_edit") + ending));
+    m_toolBarRename->setNormalImage(KWRowImage(QStringLiteral("toolbar_rename") + ending));
 }
 
 void KWRootCell::mouseEntered()
@@ -552,75 +545,49 @@ void KWRootCell::mouseDoubleClick()
 
 // ---- Requests ----
 
-void KWRootCell::select()
-{
-    if (hostTable() && record())
-        hostTable()->cellSelected(this, false);
-}
-
 void KWRootCell::onPlayClicked()
 {
-    if (hostTable() && record())
-        hostTable()->cellPlayPressed(this);
+    askHost(&KWRowHost::cellPlayPressed);
 }
 
 void KWRootCell::onChangeCurProfileSetting()
 {
-    select();
-    if (hostTable() && record())
-        hostTable()->cellChangeCurProfilePressed(this);
+    askHost(&KWRowHost::cellChangeCurProfilePressed, true);
 }
 
 void KWRootCell::onChangeProfileType()
 {
-    select();
-    if (hostTable() && record())
-        hostTable()->cellChangeProfilePressed(this);
+    askHost(&KWRowHost::cellChangeProfilePressed, true);
 }
 
 void KWRootCell::onSetTag()
 {
-    select();
-    if (hostTable() && record())
-        hostTable()->cellChangeTagPressed(this);
+    askHost(&KWRowHost::cellChangeTagPressed, true);
 }
 
 void KWRootCell::showInfoOfRootCell()
 {
-    select();
-    if (hostTable() && record())
-        hostTable()->onInfoOfCell(this);
+    askHost(&KWRowHost::onInfoOfCell, true);
 }
 
 void KWRootCell::editRootCell()
 {
-    select();
-    if (hostTable() && record())
-        hostTable()->onEditCell(this);
+    askHost(&KWRowHost::onEditCell, true);
 }
 
 void KWRootCell::onMoveUp()
 {
-    later(0, [this] {
-        if (hostTable())
-            hostTable()->cellMoveUp(this);
-    });
+    later(0, [this] { askHost(&KWRowHost::cellMoveUp); });
 }
 
 void KWRootCell::onMoveDown()
 {
-    later(0, [this] {
-        if (hostTable())
-            hostTable()->cellMoveDown(this);
-    });
+    later(0, [this] { askHost(&KWRowHost::cellMoveDown); });
 }
 
 void KWRootCell::onRemoveCell()
 {
-    later(kRemoveDelayMs, [this] {
-        if (hostTable())
-            hostTable()->cellRemove(this);
-    });
+    later(kRemoveDelayMs, [this] { askHost(&KWRowHost::cellRemove); });
 }
 
 void KWRootCell::showRootCellDataInFinder()

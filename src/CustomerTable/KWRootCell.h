@@ -92,7 +92,6 @@ protected:
     // The output name as typed, with the profile's extension appended unless present.
     void storeOutputName(const QString &typed);
     bool isPlayingItem() const;
-    void select();
 
     Kind m_kind;
     KWCellBackGroundImageView *m_backgroundView = nullptr;

@@ -5,17 +5,19 @@
 // toolbar buttons, the expand button, the tag button, the title check box and the title edit
 // button in its active and inactive looks. Light rows with dark text on the dark window.
 
+#include "CustomerTable/KWDrawnImages.h"
+
 #include <QtCore/QSize>
 #include <QtCore/QString>
+#include <QtGui/QImage>
 
 #include <vector>
 
 // Registers every image below; safe to call any number of times from any thread.
 void KWRegisterRowImages();
+// One of the images below (registering them first).
+QImage KWRowImage(const QString &name);
 
-struct KWRowImageInfo {
-    QString name;
-    QSize size;
-};
+using KWRowImageInfo = KWDrawnImageInfo;
 // Every registered name with the size of its image, in a stable order.
 const std::vector<KWRowImageInfo> &KWRowImageList();

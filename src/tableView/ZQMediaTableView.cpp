@@ -256,11 +256,44 @@ void ZQMediaTableView::fillModel()
         hiddenGroupChildrenAtMoviePath(ZQMediaPath(main, -1));
 }
 
-void ZQMediaTableView::reloadData()
+void ZQMediaTableView::setNeedsLayout()
 {
-    fillModel();
+    m_pending.due = true;
+    if (m_passPosted)
+        return;
+    m_passPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_passPosted = false;
+            layoutIfNeeded();
+        },
+        Qt::QueuedConnection);
+}
+
+void ZQMediaTableView::layoutIfNeeded()
+{
+    if (!m_pending.due)
+        return;
+    const PendingLayout pass = std::move(m_pending);
+    m_pending = {};
+    if (pass.fill)
+        fillModel();
     syncRecords();
     refreshView();
+    QList<KWCellRecord *> arriving;
+    for (const auto &weak : pass.arriving) {
+        const auto item = weak.lock();
+        if (KWCellRecord *record = item ? findRecord(item.get()) : nullptr)
+            arriving << record;
+    }
+    flyIn(arriving);
+}
+
+void ZQMediaTableView::reloadData()
+{
+    m_pending.fill = true;
+    setNeedsLayout();
     const bool holdsItems = !m_items->isEmpty();
     if (holdsItems != m_announcedItems)
         postAmount(holdsItems);
@@ -316,17 +349,25 @@ ZQMediaPath ZQMediaTableView::pathForMediaNode(const ZQBasicMediaNode *item) con
 
 KWCellRecord *ZQMediaTableView::recordForItem(const ZQBasicMediaNode *item) const
 {
+    pendingLayoutNow();
+    return findRecord(item);
+}
+
+KWCellRecord *ZQMediaTableView::findRecord(const ZQBasicMediaNode *item) const
+{
     const auto found = m_records.find(item);
     return found == m_records.end() ? nullptr : found->second.record.get();
 }
 
 KWCellView *ZQMediaTableView::viewForRecord(const KWCellRecord *record) const
 {
+    pendingLayoutNow();
     return record ? record->view.data() : nullptr;
 }
 
 int ZQMediaTableView::widgetCount() const
 {
+    pendingLayoutNow();
     int count = static_cast<int>(m_bound.size());
     for (const auto &pool : m_pool)
         count += pool.size();
@@ -414,12 +455,18 @@ int ZQMediaTableView::selectionKey(const ZQBasicMediaNode &item) const
 
 QRectF ZQMediaTableView::visibleDocumentRect() const
 {
+    pendingLayoutNow();
+    return onScreenRect();
+}
+
+QRectF ZQMediaTableView::onScreenRect() const
+{
     return QRectF(0, verticalScrollBar()->value(), viewport()->width(), viewport()->height());
 }
 
 bool ZQMediaTableView::isFrameVisible(const QRectF &frame) const
 {
-    const QRectF visible = visibleDocumentRect();
+    const QRectF visible = onScreenRect();
     return frame.bottom() > visible.top() && frame.top() < visible.bottom();
 }
 
@@ -430,7 +477,7 @@ QRect ZQMediaTableView::viewportRect(const QRectF &frame) const
 
 void ZQMediaTableView::refreshViewWithNeedResetFrame(bool animate)
 {
-    const QRectF visibleBefore = visibleDocumentRect();
+    const QRectF visibleBefore = onScreenRect();
     const qreal width = viewport()->width();
     m_order.clear();
     m_order.reserve(m_records.size());
@@ -505,10 +552,10 @@ void ZQMediaTableView::scrollDocumentView()
         break;
     default: {
         const auto item = mediaNodeAtPath(ZQMediaPath(m_scroll.main, m_scroll.child));
-        KWCellRecord *record = item ? recordForItem(item.get()) : nullptr;
+        KWCellRecord *record = item ? findRecord(item.get()) : nullptr;
         if (!record)
             break;
-        const QRectF visible = visibleDocumentRect();
+        const QRectF visible = onScreenRect();
         const QRectF inset = visible.adjusted(0, kScrollInset, 0, -kScrollInset);
         const qreal top = record->frame().y();
         if (top >= inset.top() && top <= inset.bottom())
@@ -539,7 +586,7 @@ void ZQMediaTableView::scrollViewToTopOrBottom(bool top)
 
 void ZQMediaTableView::bindVisibleRows()
 {
-    const QRectF visible = visibleDocumentRect().adjusted(0, -kBindMargin, 0, kBindMargin);
+    const QRectF visible = onScreenRect().adjusted(0, -kBindMargin, 0, kBindMargin);
     // The laid-out records are in document order: find the first that reaches the band.
     auto first = std::lower_bound(m_order.begin(), m_order.end(), visible.top(),
                                   [](const KWCellRecord *record, qreal top) { return record->frame().bottom() <= top; });
@@ -623,6 +670,7 @@ void ZQMediaTableView::stickDVDRootCell()
 
 void ZQMediaTableView::scrollContentsBy(int, int)
 {
+    layoutIfNeeded();
     // Positions follow the records; only widgets on screen move.
     for (KWCellRecord *record : m_bound)
         if (record->view)
@@ -752,6 +800,7 @@ void ZQMediaTableView::scheduleBroadcast()
 
 void ZQMediaTableView::broadcastCellPositionDidChanged()
 {
+    layoutIfNeeded();
     const QPoint pointer = QCursor::pos();
     const QPoint inViewport = viewport()->mapFromGlobal(pointer);
     const bool inside = viewport()->rect().contains(inViewport) && isVisible();
@@ -773,13 +822,16 @@ void ZQMediaTableView::addMovieNode(const std::shared_ptr<ZQBasicMediaNode> &ite
         m_enableStickCell = true;
         postAmount(true);
     } else {
+        // The header of a DVD listed first no longer sticks: the layout pass puts it back.
         m_enableStickCell = false;
-        refreshView();
+        setNeedsLayout();
     }
 
     // The merge rule: files, slideshows and groups only; a DVD never takes part.
     const bool merging = KWUserDefaults::standardUserDefaults().boolForKey(kZQMergeExistsMediaNodeKey);
     if (merging && m_items->size() == 1 && !isDVD(item.get()) && !isDVD(m_items->first().get())) {
+        // The rows move from where they are now.
+        layoutIfNeeded();
         const std::shared_ptr<ZQBasicMediaNode> listed = m_items->first();
         ZQMediaList joining;
         if (isFileGroup(item.get()))
@@ -798,8 +850,7 @@ void ZQMediaTableView::addMovieNode(const std::shared_ptr<ZQBasicMediaNode> &ite
             }
             syncRecords();
             refreshViewWithNeedResetFrame(true);
-            if (KWCellRecord *record = recordForItem(group.get()); record && record->view)
-                record->view->updateCellContent();
+            refreshRowsOf(ZQMediaList{group} + group->children());
             return;
         }
         if (canJoinGroup(listed.get())) {
@@ -809,6 +860,7 @@ void ZQMediaTableView::addMovieNode(const std::shared_ptr<ZQBasicMediaNode> &ite
                 (*m_items)[0] = group;
                 syncRecords();
                 refreshViewWithNeedResetFrame(true);
+                refreshRowsOf(group->children());
                 return;
             }
         }
@@ -822,27 +874,30 @@ void ZQMediaTableView::addItems(const ZQMediaList &items)
         KWLog("Error: an add without items.");
         return;
     }
-    for (const auto &item : items)
-        if (item)
-            m_items->append(item);
-    syncRecords();
+    // Only the new items get records here; frames, widgets and the fly-in come with the layout
+    // pass, once for a whole batch of adds.
+    for (const auto &item : items) {
+        if (!item)
+            continue;
+        m_items->append(item);
+        ensureRecord(item);
+        for (const auto &child : item->children())
+            ensureRecord(child);
+        m_pending.arriving.push_back(item);
+    }
     scrollViewToTopOrBottom(false);
     if (!m_items->isEmpty()) {
         const auto dvd = ZQNodeAs<KWDVDNode>(m_items->last());
         if (dvd)
             scrollViewToNodePath(ZQMediaPath(static_cast<int>(m_items->size()) - 1, dvd->titleSelected()));
     }
-    refreshView();
-    QList<KWCellRecord *> arriving;
-    for (const auto &item : items)
-        if (KWCellRecord *record = item ? recordForItem(item.get()) : nullptr)
-            arriving << record;
-    flyIn(arriving);
+    setNeedsLayout();
     postAmount(true);
 }
 
 void ZQMediaTableView::insertMovieNode(const std::shared_ptr<ZQBasicMediaNode> &item, const ZQMediaPath &path)
 {
+    layoutIfNeeded();
     if (!item)
         return;
     if (path.mainIndex() >= m_items->size()) {
@@ -877,8 +932,17 @@ void ZQMediaTableView::insertMovieNodes(const ZQMediaList &items, const QList<ZQ
 
 // ---- Operations ----
 
+void ZQMediaTableView::refreshRowsOf(const ZQMediaList &items)
+{
+    for (const auto &item : items)
+        if (KWCellRecord *record = item ? findRecord(item.get()) : nullptr; record && record->view)
+            record->view->updateCellContent();
+}
+
 void ZQMediaTableView::animationWithType(int type, const ZQMediaList &items, const QList<ZQMediaPath> &paths)
 {
+    if (type != kZQTableOperationAdd)
+        layoutIfNeeded();
     switch (type) {
     case kZQTableOperationAdd:
         addItems(items);
@@ -921,9 +985,9 @@ void ZQMediaTableView::removeTopLevel(const ZQMediaList &items, bool clear)
     for (const auto &item : items) {
         if (!item)
             continue;
-        fading << recordForItem(item.get());
+        fading << findRecord(item.get());
         for (const auto &child : item->children()) {
-            KWCellRecord *record = child ? recordForItem(child.get()) : nullptr;
+            KWCellRecord *record = child ? findRecord(child.get()) : nullptr;
             // DVD titles go at once.
             if (record && child->mediaType() != kZQMediaTypeDVDTitle)
                 fading << record;
@@ -984,11 +1048,12 @@ void ZQMediaTableView::removeMembers(const QList<ZQMediaPath> &paths)
     QList<KWCellRecord *> fading;
     for (const auto &[parent, members] : groups)
         for (const auto &member : members)
-            fading << recordForItem(member.get());
+            fading << findRecord(member.get());
     fadeOutRecords(fading, true);
 
     const int selectedBefore = static_cast<int>(m_selectCell.size());
     QList<KWCellRecord *> regrouped;
+    ZQMediaList leftAlone;
     for (const auto &[parent, members] : groups) {
         for (const auto &member : members) {
             parent->children().removeAll(member);
@@ -1004,15 +1069,17 @@ void ZQMediaTableView::removeMembers(const QList<ZQMediaPath> &paths)
             const std::shared_ptr<ZQBasicMediaNode> last = parent->children().takeFirst();
             last->setParent(nullptr);
             last->setMediaType(plainMediaType(*last));
-            if (KWCellRecord *record = recordForItem(last.get()))
+            if (KWCellRecord *record = findRecord(last.get()))
                 record->setType(kRowTypeTopLevel);
             (*m_items)[at] = last;
+            leftAlone << last;
         } else {
-            regrouped << recordForItem(parent.get());
+            regrouped << findRecord(parent.get());
         }
     }
     syncRecords();
     refreshViewWithNeedResetFrame(true);
+    refreshRowsOf(leftAlone);
     for (KWCellRecord *record : regrouped)
         if (record && record->view)
             record->view->updateCellContent();
@@ -1058,6 +1125,8 @@ void ZQMediaTableView::mergeIntoNewGroup(const ZQMediaList &items)
     unselectMovieViewCell();
     syncRecords();
     refreshViewWithNeedResetFrame(true);
+    // The members' rows take the member look.
+    refreshRowsOf(members);
 }
 
 void ZQMediaTableView::mergeMovieNodes(const ZQMediaList &items)
@@ -1067,6 +1136,7 @@ void ZQMediaTableView::mergeMovieNodes(const ZQMediaList &items)
 
 void ZQMediaTableView::mergeMovieNodesToGroup(const ZQMediaList &items, const ZQMediaPath &groupPath)
 {
+    layoutIfNeeded();
     const auto group = ZQNodeAs<KWFileGroupNode>(mediaNodeAtPath(groupPath));
     if (!group)
         return;
@@ -1077,17 +1147,17 @@ void ZQMediaTableView::mergeMovieNodesToGroup(const ZQMediaList &items, const ZQ
         item->setMediaType(kZQMediaTypeFileGroupMember);
         item->setParent(group);
         group->children().append(item);
-        if (KWCellRecord *record = recordForItem(item.get()))
+        if (KWCellRecord *record = findRecord(item.get()))
             record->setType(kRowTypeMember);
     }
     syncRecords();
     refreshViewWithNeedResetFrame(true);
-    if (KWCellRecord *record = recordForItem(group.get()); record && record->view)
-        record->view->updateCellContent();
+    refreshRowsOf(ZQMediaList{group} + group->children());
 }
 
 void ZQMediaTableView::ungroupMergedGroup(const ZQMediaPath &groupPath)
 {
+    layoutIfNeeded();
     const auto group = mediaNodeAtPath(ZQMediaPath(groupPath.mainIndex(), -1));
     if (!isFileGroup(group.get()))
         return;
@@ -1099,17 +1169,18 @@ void ZQMediaTableView::ungroupMergedGroup(const ZQMediaPath &groupPath)
         const std::shared_ptr<ZQBasicMediaNode> &child = *it;
         child->setParent(nullptr);
         child->setMediaType(plainMediaType(*child));
-        if (KWCellRecord *record = recordForItem(child.get()))
+        if (KWCellRecord *record = findRecord(child.get()))
             record->setType(kRowTypeTopLevel);
         m_items->insert(at, child);
     }
     group->children().clear();
     syncRecords();
     refreshViewWithNeedResetFrame(true);
+    refreshRowsOf(children);
     if (wasFolded) {
         QList<KWCellRecord *> appearing;
         for (const auto &child : children)
-            appearing << recordForItem(child.get());
+            appearing << findRecord(child.get());
         fadeInRecords(appearing);
     }
     if (m_selectedType == kZQSelectionKeyMembers) {
@@ -1125,6 +1196,7 @@ void ZQMediaTableView::ungroupMergedGroup(const ZQMediaPath &groupPath)
 
 void ZQMediaTableView::showGroupChildrenAtMoviePath(const ZQMediaPath &path)
 {
+    layoutIfNeeded();
     const auto item = mediaNodeAtPath(ZQMediaPath(path.mainIndex(), -1));
     if (!item || !item->isGroupNode()) {
         KWLog("Error: only a group or a DVD unfolds.");
@@ -1135,9 +1207,9 @@ void ZQMediaTableView::showGroupChildrenAtMoviePath(const ZQMediaPath &path)
     QList<KWCellRecord *> appearing;
     for (const auto &child : item->children())
         if (child && child->mediaType() != kZQMediaTypeDVDTitle)
-            appearing << recordForItem(child.get());
+            appearing << findRecord(child.get());
     fadeInRecords(appearing);
-    if (KWCellRecord *record = recordForItem(item.get())) {
+    if (KWCellRecord *record = findRecord(item.get())) {
         record->isOpen = true;
         if (record->view)
             record->view->updateCellContent();
@@ -1147,6 +1219,7 @@ void ZQMediaTableView::showGroupChildrenAtMoviePath(const ZQMediaPath &path)
 
 void ZQMediaTableView::hiddenGroupChildrenAtMoviePath(const ZQMediaPath &path)
 {
+    layoutIfNeeded();
     const auto item = mediaNodeAtPath(ZQMediaPath(path.mainIndex(), -1));
     if (!item || !item->isGroupNode())
         return;
@@ -1154,11 +1227,11 @@ void ZQMediaTableView::hiddenGroupChildrenAtMoviePath(const ZQMediaPath &path)
     if (!item->isHiddenChildren()) {
         for (const auto &child : item->children())
             if (child && child->mediaType() != kZQMediaTypeDVDTitle)
-                fading << recordForItem(child.get());
+                fading << findRecord(child.get());
     }
     fadeOutRecords(fading, false);
     item->setHiddenChildren(true);
-    if (KWCellRecord *record = recordForItem(item.get())) {
+    if (KWCellRecord *record = findRecord(item.get())) {
         record->isOpen = false;
         if (record->view)
             record->view->updateCellContent();
@@ -1178,6 +1251,7 @@ void ZQMediaTableView::hiddenGroupForType(int mediaType)
 
 void ZQMediaTableView::exchangeMovieNodeAtToMovieNode(const ZQMediaPath &first, const ZQMediaPath &second)
 {
+    layoutIfNeeded();
     const auto a = mediaNodeAtPath(first);
     const auto b = mediaNodeAtPath(second);
     if (!a || !b || a == b)
@@ -1199,6 +1273,7 @@ void ZQMediaTableView::exchangeMovieNodeAtToMovieNode(const ZQMediaPath &first, 
 
 void ZQMediaTableView::clearAll()
 {
+    layoutIfNeeded();
     m_selecedDVDNode.reset();
     if (m_items->isEmpty())
         return;
@@ -1230,6 +1305,7 @@ void ZQMediaTableView::removeNode(const std::shared_ptr<ZQBasicMediaNode> &item)
 
 QList<ZQMediaPath> ZQMediaTableView::viewSelectedCellPaths() const
 {
+    pendingLayoutNow();
     QList<ZQMediaPath> paths;
     for (const KWCellRecord *record : m_selectCell)
         paths << ZQMediaPath(record->mainOrder, record->childOrder);
@@ -1238,6 +1314,7 @@ QList<ZQMediaPath> ZQMediaTableView::viewSelectedCellPaths() const
 
 ZQMediaList ZQMediaTableView::viewSelectedNodes() const
 {
+    pendingLayoutNow();
     ZQMediaList items;
     for (const KWCellRecord *record : m_selectCell)
         if (const auto item = mediaNodeAtPath(ZQMediaPath(record->mainOrder, record->childOrder)))
@@ -1247,6 +1324,7 @@ ZQMediaList ZQMediaTableView::viewSelectedNodes() const
 
 void ZQMediaTableView::unselectMovieViewCell()
 {
+    layoutIfNeeded();
     for (KWCellRecord *record : m_selectCell) {
         record->state = kStateNormal;
         if (record->view)
@@ -1269,10 +1347,11 @@ void setRecordState(KWCellRecord *record, int state)
 
 void ZQMediaTableView::cellSelectedAppendPostOut(KWCellRecord *record, bool append, bool postOut)
 {
+    layoutIfNeeded();
     if (!record)
         return;
     const auto item = mediaNodeAtPath(ZQMediaPath(record->mainOrder, record->childOrder));
-    if (!item || recordForItem(item.get()) != record)
+    if (!item || findRecord(item.get()) != record)
         return;
     const int key = selectionKey(*item);
 
@@ -1295,7 +1374,7 @@ void ZQMediaTableView::cellSelectedAppendPostOut(KWCellRecord *record, bool appe
             if (dvd) {
                 if (dvd == selecedDVDNode()) {
                     const auto previous = dvd->childAtIndex(dvd->titleSelected());
-                    KWCellRecord *previousRecord = previous ? recordForItem(previous.get()) : nullptr;
+                    KWCellRecord *previousRecord = previous ? findRecord(previous.get()) : nullptr;
                     if (previousRecord && previousRecord != record)
                         setRecordState(previousRecord, kStateNormal);
                 } else {
@@ -1305,11 +1384,11 @@ void ZQMediaTableView::cellSelectedAppendPostOut(KWCellRecord *record, bool appe
                 }
                 if (const auto title = ZQNodeAs<KWDVDTitle>(item))
                     dvd->setTitleSelected(title->index());
-                setRecordState(recordForItem(dvd.get()), kStateSelected);
+                setRecordState(findRecord(dvd.get()), kStateSelected);
             }
         } else if (const auto dvd = ZQNodeAs<KWDVDNode>(item)) {
             if (const auto current = dvd->childAtIndex(dvd->titleSelected()))
-                setRecordState(recordForItem(current.get()), kStateSelected);
+                setRecordState(findRecord(current.get()), kStateSelected);
             if (dvd != selecedDVDNode()) {
                 if (const auto remembered = selecedDVDNode())
                     setDVDGroupSelect(false, remembered);
@@ -1324,25 +1403,27 @@ void ZQMediaTableView::cellSelectedAppendPostOut(KWCellRecord *record, bool appe
 
 void ZQMediaTableView::setDVDGroupSelect(bool select, const std::shared_ptr<ZQBasicMediaNode> &node)
 {
+    layoutIfNeeded();
     const auto dvd = ZQNodeAs<KWDVDNode>(node);
     if (!dvd || dvd->mediaType() != kZQMediaTypeDVD)
         return;
     const auto current = dvd->childAtIndex(dvd->titleSelected());
     const int state = select ? kStateSelected : kStateNormal;
-    setRecordState(recordForItem(dvd.get()), state);
+    setRecordState(findRecord(dvd.get()), state);
     if (current)
-        setRecordState(recordForItem(current.get()), state);
+        setRecordState(findRecord(current.get()), state);
     if (!select) {
         if (selecedDVDNode() == dvd)
             m_selecedDVDNode.reset();
         return;
     }
     if (current)
-        cellSelectedAppendPostOut(recordForItem(current.get()), false, true);
+        cellSelectedAppendPostOut(findRecord(current.get()), false, true);
 }
 
 void ZQMediaTableView::selectDvdNode(const std::shared_ptr<ZQBasicMediaNode> &dvd)
 {
+    layoutIfNeeded();
     if (!ZQNodeAs<KWDVDNode>(dvd))
         return;
     m_selecedDVDNode = dvd;
@@ -1351,14 +1432,16 @@ void ZQMediaTableView::selectDvdNode(const std::shared_ptr<ZQBasicMediaNode> &dv
 
 void ZQMediaTableView::unselectDvdNode()
 {
+    layoutIfNeeded();
     if (const auto dvd = selecedDVDNode())
         setDVDGroupSelect(false, dvd);
 }
 
 void ZQMediaTableView::refreshAllCells()
 {
-    fillModel();
-    refreshView();
+    m_pending.fill = true;
+    m_pending.due = true;
+    layoutIfNeeded();
     for (KWCellRecord *record : m_bound)
         if (record->view)
             record->view->updateCellContent();
@@ -1368,6 +1451,7 @@ void ZQMediaTableView::refreshAllCells()
 
 KWCellRecord *ZQMediaTableView::recordOf(KWCellView *row) const
 {
+    pendingLayoutNow();
     return row ? row->record() : nullptr;
 }
 
@@ -1411,6 +1495,7 @@ ZQ_FORWARD_PATH(cellEditCropExpand, movieViewCellRequestEditTabIdx(ZQ_PATH, kZQE
 
 void ZQMediaTableView::cellMoveUpRecord(KWCellRecord *record)
 {
+    layoutIfNeeded();
     if (!record)
         return;
     const int main = record->mainOrder;
@@ -1425,6 +1510,7 @@ void ZQMediaTableView::cellMoveUpRecord(KWCellRecord *record)
 
 void ZQMediaTableView::cellMoveDownRecord(KWCellRecord *record)
 {
+    layoutIfNeeded();
     if (!record)
         return;
     const int main = record->mainOrder;
@@ -1451,6 +1537,7 @@ void ZQMediaTableView::cellMoveDown(KWCellView *row)
 
 void ZQMediaTableView::cellRemoveRecord(KWCellRecord *record)
 {
+    layoutIfNeeded();
     if (!record)
         return;
     const ZQMediaPath path(record->mainOrder, record->childOrder);
@@ -1608,6 +1695,7 @@ bool ZQMediaTableView::viewportEvent(QEvent *event)
     if (event->type() == QEvent::Resize) {
         const bool handled = QAbstractScrollArea::viewportEvent(event);
         // Rows take the new width; the document its new height.
+        layoutIfNeeded();
         refreshView();
         return handled;
     }

@@ -110,9 +110,15 @@ public:
     ZQMediaTableViewDelegate *delegate() const { return m_delegate; }
 
     // Lays the rows out again after the data source changed outside the list (records made for
-    // new items, dropped for gone ones) and runs every item's fill. When the list went from empty
-    // to holding items or back since the last announcement, announces it.
+    // new items, dropped for gone ones) and runs every item's fill, in the layout pass at the end
+    // of this event-loop turn. When the list went from empty to holding items or back since the
+    // last announcement, announces it at once.
     void reloadData();
+    // Adds and reloads change the model at once and leave the layout (the fills, frames, widgets
+    // and fly-ins) to one pass at the end of the event-loop turn, so a batch of adds lays the
+    // list out once. This runs a pending pass now; every operation and every accessor below that
+    // reads the layout does so first.
+    void layoutIfNeeded();
     // 0 empty; by the last top-level item: 2 a media file or file group, 1 a photo slideshow,
     // 3 anything else (a DVD).
     int tableMediaType() const;
@@ -143,7 +149,11 @@ public:
 
     // The selection.
     int viewSelectedType() const { return m_selectedType; }
-    QList<KWCellRecord *> viewSelectedCell() const { return m_selectCell; }
+    QList<KWCellRecord *> viewSelectedCell() const
+    {
+        pendingLayoutNow();
+        return m_selectCell;
+    }
     QList<ZQMediaPath> viewSelectedCellPaths() const;
     ZQMediaList viewSelectedNodes() const;
     // A click on the record's row (append: Shift or Ctrl held); announces with postOut.
@@ -222,14 +232,30 @@ public:
     KWCellView *viewForRecord(const KWCellRecord *record) const;
     // Row widgets alive (bound or pooled) and bound now.
     int widgetCount() const;
-    int boundWidgetCount() const { return static_cast<int>(m_bound.size()); }
+    int boundWidgetCount() const
+    {
+        pendingLayoutNow();
+        return static_cast<int>(m_bound.size());
+    }
     // Height of the document the rows make.
-    qreal documentHeight() const { return m_documentHeight; }
+    qreal documentHeight() const
+    {
+        pendingLayoutNow();
+        return m_documentHeight;
+    }
     // The part of the document on screen, in document coordinates.
     QRectF visibleDocumentRect() const;
     // Animations running now.
-    int runningAnimations() const { return m_runningAnimations; }
-    const ZQTableViewCounters &counters() const { return m_counters; }
+    int runningAnimations() const
+    {
+        pendingLayoutNow();
+        return m_runningAnimations;
+    }
+    const ZQTableViewCounters &counters() const
+    {
+        pendingLayoutNow();
+        return m_counters;
+    }
     void resetCounters() { m_counters = {}; }
     // Whether the DVD header sticks to the top (set by an add into an empty list).
     bool enableStickCell() const { return m_enableStickCell; }
@@ -250,6 +276,14 @@ protected:
 private:
     // Runs every listed item's row fill (KWCellFillModel) and the folds it asks for.
     void fillModel();
+    // Marks the layout as pending and posts its pass to the end of the event-loop turn (once).
+    void setNeedsLayout();
+    // layoutIfNeeded() for the accessors: the pass is the layout they report, not a change.
+    void pendingLayoutNow() const { const_cast<ZQMediaTableView *>(this)->layoutIfNeeded(); }
+    // The record of a listed item, as it is now (no pending pass run).
+    KWCellRecord *findRecord(const ZQBasicMediaNode *item) const;
+    // The part of the document on screen, as laid out now.
+    QRectF onScreenRect() const;
     struct RecordEntry {
         std::weak_ptr<ZQBasicMediaNode> item;
         std::unique_ptr<KWCellRecord> record;
@@ -292,6 +326,8 @@ private:
     void removeTopLevel(const ZQMediaList &items, bool clear);
     void removeMembers(const QList<ZQMediaPath> &paths);
     void mergeIntoNewGroup(const ZQMediaList &items);
+    // The rows of the items that have a widget fill themselves again (a changed kind or look).
+    void refreshRowsOf(const ZQMediaList &items);
     void selectionCountChanged(int before);
     KWCellRecord *recordOf(KWCellView *row) const;
     void forEachListedItem(const std::function<void(const std::shared_ptr<ZQBasicMediaNode> &)> &visit) const;
@@ -325,6 +361,14 @@ private:
     bool m_enableStickCell = true;
     int m_runningAnimations = 0;
     QTimer *m_broadcastTimer = nullptr;
+    // The layout pass left to the end of the turn: whether one is due, whether it runs the fills
+    // (a reload asked for them), the added items that fly in, and whether its call is posted.
+    struct PendingLayout {
+        bool due = false;
+        bool fill = false;
+        std::vector<std::weak_ptr<ZQBasicMediaNode>> arriving;
+    } m_pending;
+    bool m_passPosted = false;
     ZQTableViewCounters m_counters;
 };
 

@@ -305,6 +305,13 @@ TEST_F(ZQTaskListGuiTest, ListOperations)
          },
          [](Fixture &f) { f.add({f.file("b"), f.file("c"), f.slideshow("s")}); },
          "G/5[a/6,b/6,c/6,s/6]", "", {}},
+        {"with merge-all on a DVD added after a file stays apart",
+         [](Fixture &f) {
+             KWUserDefaults::standardUserDefaults().setObject(kZQMergeExistsMediaNodeKey, true);
+             f.add({f.file("a")});
+         },
+         [](Fixture &f) { f.add({f.dvd("D")}); },
+         "a/0 D/2", "", {"amount YES"}},
         {"a slideshow that leaves a group is a slideshow again",
          [](Fixture &f) {
              KWUserDefaults::standardUserDefaults().setObject(kZQMergeExistsMediaNodeKey, true);

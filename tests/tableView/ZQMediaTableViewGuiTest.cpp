@@ -3,6 +3,8 @@
 // button, through the list once it holds items), and the empty-list prompt.
 
 #include "CustomerTable/KWButton.h"
+#include "CustomerTable/KWCellView.h"
+#include "CustomerTable/RowTestSupport.h"
 #include "model/KWDVDNode.h"
 #include "model/KWFileGroupNode.h"
 #include "model/KWFileNode.h"
@@ -25,6 +27,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <memory>
@@ -326,6 +329,88 @@ TEST_F(ZQMediaTableViewGuiTest, PromptButtonAsksTheDelegateOnTheNextTurn)
         QCoreApplication::processEvents();
         return m_delegate.addFilmsRequests == 1;
     }));
+}
+
+TEST_F(ZQMediaTableViewGuiTest, ABatchOfAddsIsLaidOutOnceAtTheEndOfTheTurn)
+{
+    constexpr int kCount = 200;
+    m_table->addMovieNode(fileItem(QStringLiteral("/videos/first.mp4")));
+    m_table->layoutIfNeeded();
+    m_table->resetCounters();
+    m_events.clear();
+
+    QList<std::shared_ptr<ZQBasicMediaNode>> added;
+    for (int i = 0; i < kCount; ++i) {
+        added << fileItem(QStringLiteral("/videos/%1.mp4").arg(i));
+        m_table->addMovieNode(added.last());
+        m_table->reloadData();
+    }
+    // The model and the announcements follow every add at once.
+    EXPECT_EQ(m_items.size(), kCount + 1);
+    EXPECT_EQ(m_events, QStringList(kCount, QStringLiteral("amount YES")));
+    EXPECT_NE(added.last()->dataView(), nullptr) << "the item's row record is made at once";
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        return m_table->runningAnimations() == 0;
+    }));
+    // One pass over the records for the whole batch, not one per add.
+    EXPECT_LE(m_table->counters().recordsLaidOut, 2 * (kCount + 1));
+    // Laid out in order, the list at its bottom, the last rows with widgets.
+    qreal y = 0;
+    for (const auto &item : m_items) {
+        const KWCellRecord *record = m_table->recordForItem(item.get());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->frame().top(), y);
+        y = record->frame().bottom();
+    }
+    EXPECT_EQ(m_table->verticalScrollBar()->value(), m_table->verticalScrollBar()->maximum());
+    EXPECT_NE(m_table->viewForRecord(m_table->recordForItem(added.last().get())), nullptr);
+    EXPECT_EQ(m_table->viewForRecord(m_table->recordForItem(m_items.first().get())), nullptr);
+}
+
+// The row fill of a DVD set to the whole-disc backup asks for its titles to be folded. A header
+// row with a widget does it itself, 0.2 s later; without one the list folds the titles at once.
+TEST_F(ZQMediaTableViewGuiTest, AWholeDiscBackupDVDIsFoldedWithOrWithoutAHeaderRow)
+{
+    auto dvd = makeDVD({30, 20, 10});
+    dvd->setMediaType(kZQMediaTypeDVD);
+    for (const auto &title : dvd->children())
+        title->setMediaType(kZQMediaTypeDVDTitle);
+    dvd->setProfile(makeProfile(2, 1, QStringLiteral("mp4")));
+    m_table->addMovieNode(dvd);
+    m_table->showGroupChildrenAtMoviePath(ZQMediaPath(0, -1));
+    for (int i = 0; i < 12; ++i)
+        m_table->addMovieNode(fileItem(QStringLiteral("/videos/%1.mp4").arg(i)));
+    KWCellRecord *header = m_table->recordForItem(dvd.get());
+    ASSERT_TRUE(header);
+    QScrollBar *bar = m_table->verticalScrollBar();
+    struct Case {
+        const char *what;
+        int scrollTo;
+        bool headerRow;
+    };
+    const Case cases[] = {
+        {"scrolled away: no header row", bar->maximum(), false},
+        {"at the top: the header row folds", 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dvd->setProfile(makeProfile(2, 1, QStringLiteral("mp4")));
+        m_table->showGroupChildrenAtMoviePath(ZQMediaPath(0, -1));
+        bar->setValue(c.scrollTo);
+        ASSERT_FALSE(dvd->isHiddenChildren());
+        ASSERT_EQ(m_table->viewForRecord(header) != nullptr, c.headerRow);
+
+        dvd->setProfile(makeProfile(1, 2, QStringLiteral("iso")));
+        KWNotificationCenter::defaultCenter().post(kZQMediaTableViewRefreshAllCells);
+        EXPECT_EQ(dvd->isHiddenChildren(), !c.headerRow);
+        EXPECT_TRUE(waitFor([&] {
+            QCoreApplication::processEvents();
+            return dvd->isHiddenChildren();
+        }));
+        EXPECT_FALSE(header->isOpen);
+        EXPECT_EQ(m_table->documentHeight(), 85 + 12 * 115);
+    }
 }
 
 TEST(ZQMediaTableViewOverlayTest, OverlaysAlreadyInTheParentAreUsed)
