@@ -42,6 +42,7 @@ constexpr int kPreviewHeight = 180;
 const char kDarkStyle[] = R"(
 #contentView { background: #262626; }
 #contentView QLabel { color: #d8d8d8; }
+#contentView ZQMediaTableView QLabel { color: #2b2b2b; }
 #contentView QCheckBox { color: #d8d8d8; }
 #contentView QLineEdit { background: #1a1a1a; color: #e6e6e6; border: 1px solid #444; padding: 2px 4px; }
 #contentView QComboBox { background: #1a1a1a; color: #e6e6e6; border: 1px solid #444; padding: 1px 6px; }

@@ -237,6 +237,8 @@ TEST_F(ZQCameraRecorderGuiTest, PreviewIsMirroredAndTheMeterReadsTheSource)
         QTest::qWait(300);
         m_recorder->toolWindow()->grab().save(QString::fromUtf8(folder) + QStringLiteral("/camera-recorder.png"));
     }
+    // Stopped once the recording has run for a second, so that its file is a playable one.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->timeRecordView()->texts().last() != QLatin1String("00"); }, 30000));
     m_recorder->setRecording(true);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_recorder->lastRecordedFile().isEmpty(); }, 30000));
 }

@@ -342,8 +342,11 @@ TEST_F(KWMEncoderCoreEngineTest, MPEG2WithTheChosenAC3TrackCopied)
 TEST_F(KWMEncoderCoreEngineTest, AnEmptyFileAfterExitZeroIsAFailureAndIsRemoved)
 {
     // mencoder's MPEG muxer takes no copied mono 64 kbit/s MPEG audio: it writes 0 bytes, prints
-    // both summaries and exits with 0.
-    const PassResult pass = runPass(QString::fromLatin1(kMPEG2CopyVector).arg(2).arg(1).arg(0), 0);
+    // both summaries and exits with 0. Without "-aid", since a chosen MPEG track is handed to
+    // lavf's DVD muxer instead, which takes it.
+    QString vector = QString::fromLatin1(kMPEG2CopyVector).arg(2).arg(1).arg(0);
+    vector.replace(QStringLiteral(" -aid 0"), QString());
+    const PassResult pass = runPass(vector, 0);
     EXPECT_EQ(pass.result, kEncoderFailed);
     EXPECT_FALSE(QFileInfo::exists(out("Movie_T2.mpg")));
 }
