@@ -49,24 +49,6 @@ void expectTone(const QString &path, double tone)
     EXPECT_NEAR(found, tone, tone * 0.1) << "tone of " << path.toStdString();
 }
 
-// Processes whose parent is this test program.
-int childProcessCount()
-{
-    const QString self = QString::number(getpid());
-    int count = 0;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const qsizetype close = text.lastIndexOf(')');
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields[1] == self.toUtf8())
-            ++count;
-    }
-    return count;
-}
-
 class KWMEncoderCoreEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -323,7 +305,7 @@ TEST_F(KWMEncoderCoreEngineTest, StopEndsTheTwoStepPassWithinTwoSecondsLeavingNo
     EXPECT_EQ(pass.result, kEncoderStopped);
     EXPECT_EQ(s_events, 1);            // stopped while mencoder was encoding
     EXPECT_LT(stopToEnd, 2000);        // Stop within 2 s
-    EXPECT_EQ(childProcessCount(), 0);
+    EXPECT_EQ(velmora::test::childrenOf(getpid()).size(), 0);
     // Stopped in its mencoder step: ffmpeg never ran, nothing was written where asked.
     EXPECT_FALSE(QFileInfo::exists(out("Movie_T1.m4v")));
 }
