@@ -24,13 +24,6 @@
 
 namespace {
 
-const QString kCenter = QStringLiteral("inputCenter");
-const QString kExtent = QStringLiteral("inputExtent");
-const QString kShading = QStringLiteral("inputShadingImage");
-const QString kBackside = QStringLiteral("inputBacksideImage");
-const QString kAngle = QStringLiteral("inputAngle");
-const QString kMode = QStringLiteral("inputMode");
-
 constexpr int kCellX = 6;
 constexpr int kCheckSize = 20;
 
@@ -175,43 +168,10 @@ void KWEffectPreview::configureFilter(const std::shared_ptr<ZQFilter> &filter, i
 {
     if (!filter)
         return;
-    const QPointF centre(_EffectPreviewWrapper::kWidth / 2.0, _EffectPreviewWrapper::kPictureHeight / 2.0);
-    const QRectF extent(0, 0, _EffectPreviewWrapper::kWidth, _EffectPreviewWrapper::kPictureHeight);
-    switch (index) {
-    case kZQEffectBarsSwipe:
-    case kZQEffectDissolve:
-    case kZQEffectSwipe:
-        filter->setDefaults();
-        break;
-    case kZQEffectFlash:
-        filter->setDefaults();
-        filter->setValue(kCenter, centre);
-        filter->setValue(kExtent, extent);
-        break;
-    case kZQEffectRipple:
-        filter->setDefaults();
-        filter->setValue(kCenter, centre);
-        filter->setValue(kShading, shading);
-        break;
-    case kZQEffectMod:
-        filter->setDefaults();
-        filter->setValue(kCenter, centre);
+    ZQEffectManager::configureTransitionFilter(
+        *filter, index, QRectF(0, 0, _EffectPreviewWrapper::kWidth, _EffectPreviewWrapper::kPictureHeight), shading);
+    if (index == kZQEffectMod)
         KWLog("mod filter:%@", filter->name());
-        break;
-    case kZQEffectPageCurl:
-        filter->setDefaults();
-        filter->setValue(kAngle, double(float(-std::numbers::pi / 4)));
-        filter->setValue(kShading, shading);
-        filter->setValue(kBackside, shading);
-        filter->setValue(kExtent, extent);
-        break;
-    default:
-        if (index >= kZQEffectRotation0 && index <= kZQEffectRotation3)
-            filter->setValue(kMode, double(index - kZQEffectRotation0));
-        else if (index >= kZQEffectNone)
-            filter->setDefaults();
-        break;
-    }
 }
 
 void KWEffectPreview::setPrevieFiltersWithSelectedFilterIndex(const QList<std::shared_ptr<ZQFilter>> &filters,

@@ -10,16 +10,8 @@
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 
-#include <numbers>
 
 namespace {
-
-const QString kCenter = QStringLiteral("inputCenter");
-const QString kExtent = QStringLiteral("inputExtent");
-const QString kShading = QStringLiteral("inputShadingImage");
-const QString kBackside = QStringLiteral("inputBacksideImage");
-const QString kAngle = QStringLiteral("inputAngle");
-const QString kMode = QStringLiteral("inputMode");
 
 // The image scaled into size, proportions kept, centred on opaque black.
 QImage fittedOnBlack(const QImage &image, const QSize &size)
@@ -76,42 +68,8 @@ void SlideshowView::updateSubviewsTransition()
     m_filter = filter;
     if (!filter)
         return;
-    const QRectF bounds(0, 0, width(), height());
-    const QPointF centre = bounds.center();
-    const int type = m_transitionStyle;
-    switch (type) {
-    case kZQEffectBarsSwipe:
-    case kZQEffectDissolve:
-    case kZQEffectSwipe:
-    case kZQEffectRandom:
-        filter->setDefaults();
-        break;
-    case kZQEffectFlash:
-        filter->setDefaults();
-        filter->setValue(kCenter, centre);
-        filter->setValue(kExtent, bounds);
-        break;
-    case kZQEffectRipple:
-        filter->setDefaults();
-        filter->setValue(kCenter, centre);
-        filter->setValue(kShading, m_shadingImage);
-        break;
-    case kZQEffectMod:
-        filter->setDefaults();
-        filter->setValue(kCenter, centre);
-        break;
-    case kZQEffectPageCurl:
-        filter->setDefaults();
-        filter->setValue(kAngle, double(float(-std::numbers::pi / 4)));
-        filter->setValue(kShading, m_shadingImage);
-        filter->setValue(kBackside, m_shadingImage);
-        filter->setValue(kExtent, bounds);
-        break;
-    default:
-        if (type >= kZQEffectRotation0 && type <= kZQEffectRotation3)
-            filter->setValue(kMode, double(type - kZQEffectRotation0));
-        break;
-    }
+    ZQEffectManager::configureTransitionFilter(*filter, m_transitionStyle, QRectF(0, 0, width(), height()),
+                                               m_shadingImage);
 }
 
 QImage SlideshowView::frameOfImage(const QImage &image) const

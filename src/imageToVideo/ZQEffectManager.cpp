@@ -33,6 +33,9 @@ const char *const kCatalogueNames[] = {
 const QString kMode = QStringLiteral("inputMode");
 const QString kShading = QStringLiteral("inputShadingImage");
 const QString kCenter = QStringLiteral("inputCenter");
+const QString kExtent = QStringLiteral("inputExtent");
+const QString kBackside = QStringLiteral("inputBacksideImage");
+const QString kAngle = QStringLiteral("inputAngle");
 constexpr int kMediaTimeFunctionType = 4;
 
 std::mutex g_instanceMutex;
@@ -171,6 +174,42 @@ QImage ZQEffectManager::transition(const std::shared_ptr<ZQFilter> &filter, cons
     filter->setValue(kZQInputImageKey, from);
     filter->setValue(kZQInputTargetImageKey, to);
     return filter->outputImage();
+}
+
+void ZQEffectManager::configureTransitionFilter(ZQFilter &filter, int type, const QRectF &extent,
+                                                const QImage &shading)
+{
+    const QPointF centre = extent.center();
+    switch (type) {
+    case kZQEffectFlash:
+        filter.setDefaults();
+        filter.setValue(kCenter, centre);
+        filter.setValue(kExtent, extent);
+        break;
+    case kZQEffectRipple:
+        filter.setDefaults();
+        filter.setValue(kCenter, centre);
+        filter.setValue(kShading, shading);
+        break;
+    case kZQEffectMod:
+        filter.setDefaults();
+        filter.setValue(kCenter, centre);
+        break;
+    case kZQEffectPageCurl:
+        filter.setDefaults();
+        filter.setValue(kAngle, double(float(-std::numbers::pi / 4)));
+        filter.setValue(kShading, shading);
+        filter.setValue(kBackside, shading);
+        filter.setValue(kExtent, extent);
+        break;
+    default:
+        if (type >= kZQEffectRotation0 && type <= kZQEffectRotation3)
+            filter.setValue(kMode, double(type - kZQEffectRotation0));
+        else if (type == kZQEffectBarsSwipe || type == kZQEffectDissolve || type == kZQEffectSwipe
+                 || type >= kZQEffectNone)
+            filter.setDefaults();
+        break;
+    }
 }
 
 QImage ZQEffectManager::effectImageWithFromImage(const QImage &from, const QImage &to, int type, float progress)

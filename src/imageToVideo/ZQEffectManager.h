@@ -8,6 +8,7 @@
 #include "imageToVideo/ZQTimeFunction.h"
 
 #include <QtCore/QMap>
+#include <QtCore/QRectF>
 #include <QtCore/QSet>
 
 #include <memory>
@@ -55,6 +56,11 @@ public:
     static std::shared_ptr<ZQFilter> filterWithName(const QString &name);
     // A copy of the shared catalogue's filter of the type; types 15 to 17 set the copy's mode.
     static std::shared_ptr<ZQFilter> independentFilterWithType(int type);
+
+    // Gives a filter of the type the parameters a view of that extent draws it with: the centre
+    // and extent of the view, the shading image, the rotation's mode. A cut, random and the
+    // plain transitions take their defaults.
+    static void configureTransitionFilter(ZQFilter &filter, int type, const QRectF &extent, const QImage &shading);
 
     // This catalogue's filter of the type (14 to 17 share one rotation filter; 19 draws one at
     // random); null for 18 and types outside the table.
