@@ -1,5 +1,7 @@
 #include "platform/KWFrameTransport.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -113,6 +115,11 @@ KWPlayerArguments KWRewritePlayerArguments(const std::vector<std::string> &given
 {
     KWPlayerArguments result;
     result.arguments = {"-noconfig", "all", "-nolirc"};
+    // A vector that names no audio output plays through ours too (the online preview's).
+    if (std::find(given.begin(), given.end(), "-ao") == given.end()) {
+        result.arguments.push_back("-ao");
+        result.arguments.push_back(audioOutput);
+    }
     long filterSlot = -1;   // index of the merged -vf value in result.arguments
     for (size_t i = 0; i < given.size(); ++i) {
         const std::string &argument = given[i];

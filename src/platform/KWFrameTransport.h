@@ -77,7 +77,8 @@ struct KWPlayerArguments {
 };
 // - "-noconfig all -nolirc" first;
 // - "-vo corevideo[:shared_buffer]:buffer_name=\"N\"" becomes "-vo yuv4mpeg:file=/dev/fd/3";
-// - "-ao coreaudio" becomes "-ao AUDIO" (AUDIO: "pulse,alsa," unless the caller gives another);
+// - "-ao coreaudio" becomes "-ao AUDIO" (AUDIO: "pulse,alsa," unless the caller gives another),
+//   and a vector without "-ao" gets "-ao AUDIO" after those three;
 // - repeated "-vf" are merged, in order, into one "-vf" at the place of the first;
 // - every other argument is kept as it is.
 KWPlayerArguments KWRewritePlayerArguments(const std::vector<std::string> &given,

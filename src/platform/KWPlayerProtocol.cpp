@@ -3,6 +3,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -54,6 +55,19 @@ KWPlayerLine KWParsePlayerLine(const QString &given)
     return record;
 }
 
+KWPlayerStatus KWParseStatusLine(const QString &line)
+{
+    KWPlayerStatus status;
+    const QRegularExpressionMatch match = statusPattern().match(line);
+    if (!match.hasMatch())
+        return status;
+    status.videoTime = match.captured(2).toDouble();
+    const int last = statusPattern().captureCount();
+    if (match.hasCaptured(last))
+        status.cacheFill = match.captured(last).toInt();
+    return status;
+}
+
 QList<KWPlayerLine> KWParsePlayerOutput(const QByteArray &bytes)
 {
     static const QRegularExpression separators(QStringLiteral("[\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
@@ -97,6 +111,28 @@ QStringList KWEditorPreviewArguments(const QStringList &itemArguments, double sc
 QString KWEditorBufferName(int counter)
 {
     return QStringLiteral("EDIT_VIDEO_BUFFER_NAME_1->%1").arg(counter);
+}
+
+QStringList KWOnlineCacheArguments(double cacheMiB)
+{
+    if (!(cacheMiB > 0))
+        return {};
+    return {QStringLiteral("-cache"), QString::number(qint64(std::ceil(cacheMiB * 1024)))};
+}
+
+QStringList KWOnlinePreviewArguments(const QStringList &itemArguments, const QString &bufferName, double cacheMiB,
+                                     double volume)
+{
+    return QStringList{QStringLiteral("-vf"), QStringLiteral("screenshot"), QStringLiteral("-identify"),
+                       QStringLiteral("-slave"), QStringLiteral("-vo"),
+                       QStringLiteral("corevideo:buffer_name=\"%1\"").arg(bufferName)}
+        + KWOnlineCacheArguments(cacheMiB) + QStringList{QStringLiteral("-volume"), KWFormatFixed(volume, 2)}
+        + itemArguments;
+}
+
+QString KWOnlineBufferName(int counter)
+{
+    return QStringLiteral("ONLINE_VIDEO_BUFFER_NAME<->%1").arg(counter);
 }
 
 QByteArray KWSeekCommand(double seconds, int type, bool thenPause)

@@ -24,6 +24,14 @@ QList<KWPlayerLine> KWParsePlayerOutput(const QByteArray &line);
 // One piece, already split.
 KWPlayerLine KWParsePlayerLine(const QString &line);
 
+// A status line read with the status pattern (matched as a prefix): its video time (0 without
+// one) and its last field, the cache fill in percent (-1 when the line has none).
+struct KWPlayerStatus {
+    double videoTime = 0;
+    int cacheFill = -1;
+};
+KWPlayerStatus KWParseStatusLine(const QString &line);
+
 // The fixed arguments of the main preview after the item's own ones.
 inline const QString kZQMPlayerBufferName = QStringLiteral("ZQMPlayerBufferName");
 QStringList KWMainPreviewArguments(const QStringList &itemArguments, double volume);
@@ -32,6 +40,14 @@ QStringList KWEditorPreviewArguments(const QStringList &itemArguments, double sc
                                      double leftTime, const QString &bufferName);
 // "EDIT_VIDEO_BUFFER_NAME_1->N".
 QString KWEditorBufferName(int counter);
+// The online preview's: the fixed arguments, the cache, the volume, then the item's arguments
+// (the stream address last).
+QStringList KWOnlinePreviewArguments(const QStringList &itemArguments, const QString &bufferName, double cacheMiB,
+                                     double volume);
+// "-cache" and the size in KiB (rounded up) for a cache above 0 MiB; nothing otherwise.
+QStringList KWOnlineCacheArguments(double cacheMiB);
+// "ONLINE_VIDEO_BUFFER_NAME<->N".
+QString KWOnlineBufferName(int counter);
 
 // Commands (each ends with a line feed).
 QByteArray KWSeekCommand(double seconds, int type, bool thenPause = false);

@@ -16,6 +16,54 @@ std::shared_ptr<ZQPlayerProcess> ZQPlayerProcess::launch(QObject *context, const
                                                          const QString &workingDirectory, RecordHandler onRecord,
                                                          EndHandler onEnded)
 {
+    return start(
+        context, arguments, workingDirectory,
+        [onRecord](KWProcessRunner::Options &options, const QPointer<QObject> &guard) {
+            options.onStdoutLine = [guard, onRecord](const QByteArray &line) {
+                const QList<KWPlayerLine> records = KWParsePlayerOutput(line);
+                if (records.isEmpty() || !guard)
+                    return;
+                QMetaObject::invokeMethod(
+                    guard.data(),
+                    [guard, onRecord, records] {
+                        if (!guard)
+                            return;
+                        for (const KWPlayerLine &record : records)
+                            onRecord(record);
+                    },
+                    Qt::QueuedConnection);
+            };
+        },
+        std::move(onEnded));
+}
+
+std::shared_ptr<ZQPlayerProcess> ZQPlayerProcess::launchWithOutput(QObject *context, const QStringList &arguments,
+                                                                   const QString &workingDirectory,
+                                                                   OutputHandler onOutput, EndHandler onEnded)
+{
+    return start(
+        context, arguments, workingDirectory,
+        [onOutput](KWProcessRunner::Options &options, const QPointer<QObject> &guard) {
+            options.onStdoutChunk = [guard, onOutput](const char *data, qsizetype size) {
+                if (size <= 0 || !guard)
+                    return;
+                const QByteArray chunk(data, size);
+                QMetaObject::invokeMethod(
+                    guard.data(),
+                    [guard, onOutput, chunk] {
+                        if (guard)
+                            onOutput(chunk);
+                    },
+                    Qt::QueuedConnection);
+            };
+        },
+        std::move(onEnded));
+}
+
+std::shared_ptr<ZQPlayerProcess> ZQPlayerProcess::start(QObject *context, const QStringList &arguments,
+                                                        const QString &workingDirectory,
+                                                        OutputInstaller installOutput, EndHandler onEnded)
+{
     std::shared_ptr<ZQPlayerProcess> process(new ZQPlayerProcess);
     process->m_workingDirectory = workingDirectory;
     // A fresh account has no snapshot or picture folder yet; the start would fail in a missing one.
@@ -30,24 +78,11 @@ std::shared_ptr<ZQPlayerProcess> ZQPlayerProcess::launch(QObject *context, const
     const QString program = KWBundleBinPath(QStringLiteral("ZARoruve"));
     QPointer<QObject> guard(context);
     ZQPlayerProcess *self = process.get();
-    process->m_thread = std::thread([self, guard, program, arguments, workingDirectory, onRecord, onEnded] {
+    process->m_thread = std::thread([self, guard, program, arguments, workingDirectory, installOutput, onEnded] {
         KWProcessRunner::Options options;
         options.stdinPipe = true;
         options.workingDirectory = workingDirectory;
-        options.onStdoutLine = [guard, onRecord](const QByteArray &line) {
-            const QList<KWPlayerLine> records = KWParsePlayerOutput(line);
-            if (records.isEmpty() || !guard)
-                return;
-            QMetaObject::invokeMethod(
-                guard.data(),
-                [guard, onRecord, records] {
-                    if (!guard)
-                        return;
-                    for (const KWPlayerLine &record : records)
-                        onRecord(record);
-                },
-                Qt::QueuedConnection);
-        };
+        installOutput(options, guard);
         const KWProcessResult result = self->m_runner.run(program, arguments, options);
         if (!result.succeeded() && !result.stopped() && result.signal != SIGKILL)
             KWLog("preview player: %@", result.description());

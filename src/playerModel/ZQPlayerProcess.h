@@ -25,10 +25,16 @@ public:
     using RecordHandler = std::function<void(const KWPlayerLine &)>;
     using EndHandler = std::function<void()>;
 
+    using OutputHandler = std::function<void(const QByteArray &chunk)>;
+
     // Starts the program with the arguments in the working folder (created when missing).
     static std::shared_ptr<ZQPlayerProcess> launch(QObject *context, const QStringList &arguments,
                                                    const QString &workingDirectory, RecordHandler onRecord,
                                                    EndHandler onEnded);
+    // The same, handing over standard output raw, chunk by chunk as it arrives.
+    static std::shared_ptr<ZQPlayerProcess> launchWithOutput(QObject *context, const QStringList &arguments,
+                                                             const QString &workingDirectory, OutputHandler onOutput,
+                                                             EndHandler onEnded);
     ~ZQPlayerProcess();   // kills a program that still runs and waits for its thread
 
     bool isFinished() const;
@@ -43,6 +49,10 @@ public:
 
 private:
     ZQPlayerProcess() = default;
+    using OutputInstaller = std::function<void(KWProcessRunner::Options &, const QPointer<QObject> &)>;
+    static std::shared_ptr<ZQPlayerProcess> start(QObject *context, const QStringList &arguments,
+                                                  const QString &workingDirectory, OutputInstaller installOutput,
+                                                  EndHandler onEnded);
     void join();
 
     KWProcessRunner m_runner;

@@ -11,6 +11,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QEnterEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
@@ -85,7 +86,7 @@ void KWYoutubeCell::createCell()
     m_thumbnailBack->setPalette(black);
     m_thumbnail = new KWYoutubeImageView(this);
 
-    // The play icon of the online preview; the preview is not offered, so it stays hidden.
+    // The play icon of the online preview: shown while the pointer is over the row.
     m_playIcon = new KWButton(KWButton::Tracking::None, this);
     m_playIcon->setNormalImage(KWImageStore::shared().imageNamed(QStringLiteral("playIcon.png")));
     m_playIcon->resize(32, 32);
@@ -214,6 +215,27 @@ void KWYoutubeCell::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
 }
 
+void KWYoutubeCell::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    m_isPointerInside = true;
+    const auto job = m_data.lock();
+    m_playIcon->setVisible(!(job && job->isPlaying()));
+}
+
+void KWYoutubeCell::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_isPointerInside = false;
+    m_playIcon->hide();
+}
+
+void KWYoutubeCell::onIsPlayingChanged(bool playing)
+{
+    if (m_isPointerInside)
+        m_playIcon->setVisible(!playing);
+}
+
 void KWYoutubeCell::contextMenuEvent(QContextMenuEvent *event)
 {
     m_menu->popup(event->globalPos());
@@ -234,6 +256,8 @@ void KWYoutubeCell::setData(const std::shared_ptr<KWYoutubeNode> &job)
                                       &KWYoutubeCell::onStateChanged);
             m_observations << connect(notifier, &ZQYoutubeNodeNotifier::downloadSizeChanged, this,
                                       &KWYoutubeCell::onDownloadSizeChanged);
+            m_observations << connect(notifier, &ZQYoutubeNodeNotifier::isPlayingChanged, this,
+                                      &KWYoutubeCell::onIsPlayingChanged);
         }
         QTimer::singleShot(kUpdateDelayMs, this, &KWYoutubeCell::updateCell);
     }

@@ -76,6 +76,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // The play icon shows while the pointer is over the row, unless the job plays.
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void createCell();
@@ -84,6 +87,7 @@ private:
     void onVideoInfoSelectedItemChanged(int index);
     void onStateChanged(int state);
     void onDownloadSizeChanged(qint64 bytes);
+    void onIsPlayingChanged(bool playing);
     void onOpenYoutubeURL();
     void onShowInFinder();
     void onOpenFile();
@@ -110,4 +114,5 @@ private:
     KWButton *m_removeButton = nullptr;
     QMenu *m_menu = nullptr;
     bool m_isSelected = false;
+    bool m_isPointerInside = false;
 };

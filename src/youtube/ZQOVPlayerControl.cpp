@@ -1,26 +1,60 @@
 #include "youtube/ZQOVPlayerControl.h"
 
 #include "CustomerTable/KWButton.h"
+#include "playerModel/ZQMPlayerView.h"
+#include "playerModel/ZQPlayerProcess.h"
+#include "platform/KWPlayerProtocol.h"
+#include "Utilities/KWLog.h"
 #include "youtube/KWYoutubeImageView.h"
 #include "youtube/ZQButton.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <QtWidgets/QWidget>
+
+namespace {
+
+constexpr int kStopGuardMs = 2000;
+
+// Every receiver of the online preview gets a name of its own.
+int g_onlinePreviewCounter = 0;
+
+bool isStreamAddress(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+} // namespace
 
 ZQOVPlayerControl::ZQOVPlayerControl(QWidget *previewArea, QObject *parent)
     : QObject(parent),
-      m_openGLView(new QWidget(previewArea)),
-      m_companyLogo(new KWYoutubeImageView(previewArea))
+      m_openGLView(new ZQMPlayerOpenGLView(previewArea)),
+      m_companyLogo(new KWYoutubeImageView(previewArea)),
+      m_stopGuard(new QTimer(this))
 {
     m_openGLView->setObjectName(QStringLiteral("onlineVideoView"));
-    m_openGLView->setAutoFillBackground(true);
-    QPalette black = m_openGLView->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    m_openGLView->setPalette(black);
     m_openGLView->hide();
     m_companyLogo->setObjectName(QStringLiteral("companyLogo"));
+    m_stopGuard->setSingleShot(true);
+    m_stopGuard->setInterval(kStopGuardMs);
+    connect(m_stopGuard, &QTimer::timeout, this, [this] {
+        if (m_run)
+            m_run->terminate();
+    });
 }
 
-ZQOVPlayerControl::~ZQOVPlayerControl() = default;
+ZQOVPlayerControl::~ZQOVPlayerControl()
+{
+    // The program goes at once (the process object kills it); nobody is told.
+    m_delegate = nullptr;
+    m_run.reset();
+    m_render.reset();
+}
 
 void ZQOVPlayerControl::makeInit()
 {
@@ -39,4 +73,163 @@ void ZQOVPlayerControl::makeInit()
     }
     if (startDownloadButton)
         startDownloadButton->setHighlightImageName(QStringLiteral("yt_download_now_on.png"));
+}
+
+QString ZQOVPlayerControl::snapshotDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+qint64 ZQOVPlayerControl::playerPid() const
+{
+    return m_run ? m_run->pid() : 0;
+}
+
+bool ZQOVPlayerControl::playOnlineVideoWidthAddress(const QString &address)
+{
+    if (!isStreamAddress(address)) {
+        KWLog("online preview: not a stream address, not played: %@", address);
+        return false;
+    }
+    startPlaybackWithParams({address});
+    return true;
+}
+
+void ZQOVPlayerControl::startPlaybackWithParams(const QStringList &params)
+{
+    // One player at a time: a running one is ended and forgotten (its reports are dropped).
+    m_stopGuard->stop();
+    m_run.reset();
+    m_state.start();
+    if (!m_render) {
+        ++m_renderSerial;
+        m_render = std::make_unique<MPlayerVideoRenderer>(m_openGLView, KWOnlineBufferName(++g_onlinePreviewCounter));
+        m_render->setTarget(this);
+    }
+    const QStringList arguments = KWOnlinePreviewArguments(
+        params, KWOnlineBufferName(g_onlinePreviewCounter), m_state.cacheBufferSizeInMB(), m_volumes);
+    auto run = std::make_shared<std::weak_ptr<ZQPlayerProcess>>();
+    m_run = ZQPlayerProcess::launchWithOutput(
+        this, arguments, snapshotDirectory(),
+        [this, run](const QByteArray &chunk) {
+            if (m_run && m_run == run->lock())
+                readOutputC(chunk);
+        },
+        [this, run] { mplayerTerminated(run->lock()); });
+    *run = m_run;
+    if (m_delegate)
+        m_delegate->playbackCacheUnavilabled(this);
+}
+
+void ZQOVPlayerControl::readOutputC(const QByteArray &chunk)
+{
+    for (const KWOnlinePreviewState::Event event : m_state.readOutput(chunk)) {
+        if (!m_delegate)
+            continue;
+        if (event == KWOnlinePreviewState::Event::CacheUnavailable)
+            m_delegate->playbackCacheUnavilabled(this);
+        else if (event == KWOnlinePreviewState::Event::CacheAvailable)
+            m_delegate->playbackCacheAvilabled(this);
+    }
+}
+
+void ZQOVPlayerControl::mplayerTerminated(const std::shared_ptr<ZQPlayerProcess> &run)
+{
+    if (!run || m_run != run)
+        return;
+    m_stopGuard->stop();
+    m_run.reset();
+    m_state.end();
+    // The receiver goes with its player; the next start makes one under the next name.
+    m_render.reset();
+    m_openGLView->clearFrame();
+    if (m_delegate)
+        m_delegate->playbackDidEnded(this);
+}
+
+void ZQOVPlayerControl::mplayerDidStart(MPlayerVideoRenderer *renderer)
+{
+    // The calling receiver is m_render: a new one is made only after this one's thread ended.
+    const int serial = m_renderSerial.load();
+    const unsigned width = renderer->imageWidth();
+    const unsigned height = renderer->imageHeight();
+    QPointer<ZQOVPlayerControl> guard(this);
+    QMetaObject::invokeMethod(
+        this,
+        [guard, serial, width, height] {
+            if (!guard || guard->m_renderSerial.load() != serial || !guard->m_render || !guard->m_run)
+                return;
+            guard->fitPicture(width, height);
+            if (guard->m_delegate)
+                guard->m_delegate->playbackDidStarted(guard);
+        },
+        Qt::QueuedConnection);
+}
+
+void ZQOVPlayerControl::fitPicture(unsigned width, unsigned height)
+{
+    if (!m_render)
+        return;
+    const QSizeF bounds(m_openGLView->size());
+    m_render->boundsDidChangeTo(KWFitPictureRect(width, height, bounds), QRectF(QPointF(0, 0), bounds));
+}
+
+void ZQOVPlayerControl::sendToMplayersInput(const QByteArray &command)
+{
+    if (m_run)
+        m_run->write(command);
+}
+
+void ZQOVPlayerControl::setPlayerVolume(float volume)
+{
+    m_volumes = volume;
+    sendToMplayersInput(KWVolumeCommand(volume));
+}
+
+void ZQOVPlayerControl::seekToDuration(double seconds)
+{
+    sendToMplayersInput(KWSeekCommand(seconds, 2));
+}
+
+void ZQOVPlayerControl::seekToDurationInPercent(double percent)
+{
+    seekToDuration(m_state.duration() * percent / 100);
+}
+
+void ZQOVPlayerControl::skipSeconds(double seconds)
+{
+    sendToMplayersInput(KWSeekCommand(seconds, 0));
+}
+
+void ZQOVPlayerControl::pauseOrContinue()
+{
+    if (!m_run)
+        return;
+    const KWOnlinePreviewState::Event event = m_state.pauseOrContinue();
+    sendToMplayersInput("pause\n");
+    if (!m_delegate)
+        return;
+    if (event == KWOnlinePreviewState::Event::Paused)
+        m_delegate->playbackDidPaused(this);
+    else
+        m_delegate->playbackDidContinued(this);
+}
+
+void ZQOVPlayerControl::stopPlay()
+{
+    if (!m_run)
+        return;
+    sendToMplayersInput("quit\n");
+    m_stopGuard->start();
+}
+
+void ZQOVPlayerControl::forceRedraw()
+{
+    if (m_render)
+        m_render->redraw();
+}
+
+void ZQOVPlayerControl::saveSnapshotToDirectory(const QString &)
+{
+    sendToMplayersInput("screenshot 0\n");
 }

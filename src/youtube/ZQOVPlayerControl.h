@@ -1,27 +1,96 @@
 #pragma once
-// The preview area of the online-video window. For now it only shows: it holds the window's
-// buttons (given their highlight images at set-up), the logo view and a hidden video view; no
-// player runs, so its status is always 0 (idle).
+// The preview of the online-video window: plays a job's video straight from its stream address
+// with the player program (Contents/bin/ZARoruve), with a network cache sized for the video, and
+// shows its frames in the video view; the logo view stands in for the video while nothing plays.
+// It also holds the window's buttons, given their highlight images at set-up.
+//
+// - Only http and https addresses are played.
+// - The player runs on a worker thread of its own and is registered with the player registry
+//   (ZQPlayerProcess); its output and its end come back to the main thread, those of a player
+//   that was replaced are dropped.
+// - A frame receiver (MPlayerVideoRenderer) is made at the first playback under a fresh name
+//   and kept until the player ends.
+// - The delegate hears when playback starts, pauses, continues, waits for the cache, has it
+//   again, and ends.
+
+#include "playerModel/MPlayerVideoRenderer.h"
+#include "youtube/KWOnlinePreviewState.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
+
+#include <atomic>
+#include <memory>
 
 class KWButton;
 class KWYoutubeImageView;
+class QTimer;
 class QWidget;
 class ZQButton;
+class ZQOVPlayerControl;
+class ZQPlayerProcess;
 
-class ZQOVPlayerControl : public QObject {
+class ZQOVPlayerControlDelegate {
+public:
+    virtual ~ZQOVPlayerControlDelegate() = default;
+    virtual void playbackDidStarted(ZQOVPlayerControl *) {}
+    virtual void playbackDidEnded(ZQOVPlayerControl *) {}
+    virtual void playbackDidPaused(ZQOVPlayerControl *) {}
+    virtual void playbackDidContinued(ZQOVPlayerControl *) {}
+    virtual void playbackCacheUnavilabled(ZQOVPlayerControl *) {}
+    virtual void playbackCacheAvilabled(ZQOVPlayerControl *) {}
+};
+
+class ZQOVPlayerControl : public QObject, public MPlayerVideoRendererTarget {
     Q_OBJECT
 public:
     // The video view and the logo view are made as children of the preview area.
     explicit ZQOVPlayerControl(QWidget *previewArea, QObject *parent = nullptr);
     ~ZQOVPlayerControl() override;
 
-    // 2 waiting for the cache, 1 playing, 3 paused, 0 no player: always 0 here.
-    int status() const { return 0; }
-    QWidget *openglView() const { return m_openGLView; }
+    // 2 waiting for the cache, 1 playing, 3 paused, 0 no player.
+    int status() const { return m_state.status(); }
+    ZQMPlayerOpenGLView *openglView() const { return m_openGLView; }
     KWYoutubeImageView *logo() const { return m_companyLogo; }
+
+    // Used by the next start, and by the loaded mark.
+    void setCacheBufferSizeInMB(float mib) { m_state.setCacheBufferSizeInMB(mib); }
+    void setVideoSizeInMB(float mib) { m_state.setVideoSizeInMB(mib); }
+    double duration() const { return m_state.duration(); }
+    double currentPlaybackTime() const { return m_state.currentPlaybackTime(); }
+    double currentLeftTime() const { return m_state.currentLeftTime(); }
+    double currentPlaybackPercent() const { return m_state.currentPlaybackPercent(); }
+    double currentLoadingPercent() const { return m_state.currentLoadingPercent(); }
+    const KWOnlinePreviewState &state() const { return m_state; }
+
+    // Plays the address (a running player is ended first). False, with nothing started, for an
+    // address that is not http or https.
+    bool playOnlineVideoWidthAddress(const QString &address);
+
+    // Commands, dropped while no player runs.
+    void sendToMplayersInput(const QByteArray &command);
+    void setPlayerVolume(float volume);
+    float volume() const { return m_volumes; }
+    void seekToDuration(double seconds);
+    void seekToDurationInPercent(double percent);
+    void skipSeconds(double seconds);
+    void pauseOrContinue();
+    // Asks the player to quit; one that has not ended 2 s later is terminated.
+    void stopPlay();
+    void forceRedraw();
+    // The player writes the picture into its working folder, the Pictures folder; the folder
+    // given is not used.
+    void saveSnapshotToDirectory(const QString &folder);
+    // The player's working folder: where snapshots go.
+    static QString snapshotDirectory();
+
+    ZQOVPlayerControlDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ZQOVPlayerControlDelegate *delegate) { m_delegate = delegate; }
+
+    // The process id of the running player program (0 when none); for tests.
+    qint64 playerPid() const;
+    MPlayerVideoRenderer *renderer() const { return m_render.get(); }
 
     // The window's buttons.
     QPointer<KWButton> addNewPageLink, clearAllFinishNode, clearAllNode, downloaderSetting, updateDownloader,
@@ -30,8 +99,24 @@ public:
     // Gives the buttons their highlight images (once).
     void makeInit();
 
+    // MPlayerVideoRendererTarget (renderer thread).
+    void mplayerDidStart(MPlayerVideoRenderer *renderer) override;
+
 private:
-    QWidget *m_openGLView = nullptr;
+    void startPlaybackWithParams(const QStringList &params);
+    void readOutputC(const QByteArray &chunk);
+    void mplayerTerminated(const std::shared_ptr<ZQPlayerProcess> &run);
+    void fitPicture(unsigned width, unsigned height);
+
+    ZQMPlayerOpenGLView *m_openGLView = nullptr;
     KWYoutubeImageView *m_companyLogo = nullptr;
+    std::unique_ptr<MPlayerVideoRenderer> m_render;
+    // Which receiver m_render is: a report of one that has gone is dropped.
+    std::atomic<int> m_renderSerial{0};
+    std::shared_ptr<ZQPlayerProcess> m_run;
+    QTimer *m_stopGuard = nullptr;
+    ZQOVPlayerControlDelegate *m_delegate = nullptr;
+    KWOnlinePreviewState m_state;
+    float m_volumes = 0;
     bool m_isMakeInit = false;
 };

@@ -20,6 +20,7 @@
 #include "youtube/KWYoutubeWindowImages.h"
 #include "youtube/ZQButton.h"
 #include "youtube/ZQOVPlayerControl.h"
+#include "youtube/ZQPreloadSlider.h"
 #include "youtube/ZQVideoDownloadOption.h"
 
 #include <QtCore/QDir>
@@ -46,6 +47,7 @@ constexpr int kMargin = 12;
 constexpr int kButtonSide = 40;
 constexpr int kCloseAfterQuitMs = 250;
 constexpr int kAttentionMs = 1000;
+constexpr int kRefreshIntervalMs = 1000;
 
 std::mutex s_versionCheckMutex;
 // The plug-in's daily version check unless a test replaces it.
@@ -172,7 +174,8 @@ void ZQYoutubeControlller::buildWindow()
     m_ytPauseGoon->setNormalImage(KWImageStore::shared().imageNamed(QStringLiteral("right_pause.png")));
     m_ytPauseGoon->setAlternateImage(KWImageStore::shared().imageNamed(QStringLiteral("right_pause_down.png")));
     m_ytPauseGoon->setToolTip(tr("Pause"));
-    m_ytDurationControl = new ZQSlider(m_previewArea);
+    m_ytDurationControl = new ZQPreloadSlider(m_previewArea);
+    m_ytDurationControl->setObjectName(QStringLiteral("ytDurationControl"));
     m_ytVolumeControl = new ZQSlider(m_previewArea);
     m_ytVolumeControl->setMinValue(0);
     m_ytVolumeControl->setMaxValue(100);
@@ -185,10 +188,6 @@ void ZQYoutubeControlller::buildWindow()
     m_checkNewVersion = windowButton(QStringLiteral("yt_update"), tr("Check for Updates"), m_previewArea);
     m_homePage = windowButton(QStringLiteral("yt_home_page"), tr("Home Page"), m_previewArea);
     m_openSite = windowButton(QStringLiteral("yt_open_site"), tr("Video Site"), m_previewArea);
-    // The preview is only shown: nothing plays yet, so its controls stay disabled.
-    for (QWidget *control : {static_cast<QWidget *>(m_ytPlayStop), static_cast<QWidget *>(m_ytPauseGoon),
-                             static_cast<QWidget *>(m_ytDurationControl), static_cast<QWidget *>(m_snapshot)})
-        control->setEnabled(false);
 
     m_ovPlaybackControl->addNewPageLink = m_addNew;
     m_ovPlaybackControl->clearAllFinishNode = m_cleanFinished;
@@ -213,9 +212,10 @@ void ZQYoutubeControlller::buildWindow()
     connect(m_downloadNowButton, &QAbstractButton::clicked, this, &ZQYoutubeControlller::userStartDownload);
     connect(m_homePage, &QAbstractButton::clicked, this, &ZQYoutubeControlller::onOpenHomePage);
     connect(m_openSite, &QAbstractButton::clicked, this, &ZQYoutubeControlller::onOpenYoutube);
-    connect(m_openSnapshots, &QAbstractButton::clicked, this, [] {
-        KWPlatformActions::shared().openPath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-    });
+    connect(m_ytPlayStop, &QAbstractButton::clicked, this, &ZQYoutubeControlller::playAndStopYTVideo);
+    connect(m_ytPauseGoon, &QAbstractButton::clicked, this, &ZQYoutubeControlller::pauseAndGoonYTVideo);
+    connect(m_snapshot, &QAbstractButton::clicked, this, &ZQYoutubeControlller::userWantGetSnapshot);
+    connect(m_openSnapshots, &QAbstractButton::clicked, this, &ZQYoutubeControlller::userWantOpenSnapshotDir);
     w->resize(kWindowWidth, kWindowHeight);
     layoutWindow();
 }
@@ -269,7 +269,7 @@ void ZQYoutubeControlller::trackVideoWindowFrame()
     const QRect frame(m_previewArea->x(), int(height - bottomY) - kVideoViewHeight, kPreviewWidth, kVideoViewHeight);
     m_ovPlaybackControl->openglView()->setGeometry(frame);
     m_ovPlaybackControl->logo()->setGeometry(frame);
-    m_ovPlaybackControl->openglView()->update();
+    m_ovPlaybackControl->forceRedraw();
 }
 
 // ---- Load ----
@@ -278,14 +278,22 @@ void ZQYoutubeControlller::windowDidLoad()
 {
     const auto setting = downloadSetting();
     m_destFolderPath = setting->downloadTarget();
+    m_ovPlaybackControl->setPlayerVolume(setting->volume());
     m_ytVolumeControl->setValue(setting->volume());
+    m_ovPlaybackControl->setDelegate(this);
     connect(m_ytVolumeControl, &ZQSlider::triggered, this, &ZQYoutubeControlller::changeVideoVolume);
+    connect(m_ytDurationControl, &ZQSlider::triggered, this, &ZQYoutubeControlller::changeVideoDrution);
     m_ytDurationControl->setValue(0);
     m_ytDurationControl->setEnabled(false);
+    // Queued: a row's removal announces the values before the row has gone.
+    connect(this, &ZQYoutubeControlller::playbackValuesChanged, this, &ZQYoutubeControlller::refreshPreviewControls,
+            Qt::QueuedConnection);
+    refreshPreviewControls();
     m_extFuncCheckButton->setChecked(setting->isAdd2ListOrCopy2iTunes());
     m_youtubeTable->setDelegate(this);
     m_window->setWindowTitle(KWBundleName() + tr(" - YouTube Downloader"));
     showCompanyLogo();
+    showVideoView(false);
 
     m_homePage->setEnabled(!ZelkVideoConverterAppDelegate::homePageAddress(false).isEmpty());
     m_openSite->setEnabled(!KWUserDefaults::standardUserDefaults().stringForKey(kZQOnlineVideoSiteURLKey).isEmpty());
@@ -449,7 +457,7 @@ void ZQYoutubeControlller::removeYoutubeNode(const std::shared_ptr<KWYoutubeNode
     const KWYoutubeDownloadManager *manager = KWYoutubeDownloadManager::sharedManager();
     if (job && manager && manager->downloadJobs().contains(job))
         KWYoutubeDownloadManager::cancelYoutubeDownloadJob(job);
-    announcePlaybackValues();
+    stopPreviewOrAnnounce();
     showCompanyLogo();
 }
 
@@ -475,8 +483,6 @@ void ZQYoutubeControlller::announcePlaybackValues()
 void ZQYoutubeControlller::showCompanyLogo()
 {
     m_ovPlaybackControl->logo()->setImage(KWImageStore::shared().imageNamed(QStringLiteral("our_company.png")));
-    m_ovPlaybackControl->logo()->show();
-    m_ovPlaybackControl->openglView()->hide();
 }
 
 // ---- Manager notifications ----
@@ -523,7 +529,7 @@ void ZQYoutubeControlller::userWantCleanFinished()
     showCompanyLogo();
     m_youtubeTable->removeFinishedVideo();
     m_youtubeTable->reloadData();
-    announcePlaybackValues();
+    stopPreviewOrAnnounce();
 }
 
 void ZQYoutubeControlller::userWantCleanAll()
@@ -544,7 +550,7 @@ void ZQYoutubeControlller::removeDownloadJobAlertDidEnd(bool ok)
     m_youtubeTable->removeAllVideo();
     m_youtubeTable->reloadData();
     showCompanyLogo();
-    announcePlaybackValues();
+    stopPreviewOrAnnounce();
     setDownloadStarted(false);
 }
 
@@ -604,7 +610,9 @@ void ZQYoutubeControlller::onOpenHomePage()
 
 void ZQYoutubeControlller::changeVideoVolume()
 {
-    downloadSetting()->setVolume(float(m_ytVolumeControl->value()));
+    const float volume = float(m_ytVolumeControl->value());
+    downloadSetting()->setVolume(volume);
+    m_ovPlaybackControl->setPlayerVolume(volume);
 }
 
 // ---- Closing ----
@@ -654,10 +662,165 @@ void ZQYoutubeControlller::windowWillClose()
     m_closed = true;
     downloadSetting()->setIsAdd2ListOrCopy2iTunes(m_extFuncCheckButton->isChecked());
     stopDownloads();
+    if (m_isPlayerStarted)
+        m_ovPlaybackControl->stopPlay();
     for (const auto token : m_observations)
         KWNotificationCenter::defaultCenter().removeObserver(token);
     m_observations.clear();
     // Last: the main window may release this controller while handling it.
     KWNotificationCenter::defaultCenter().post(kZQYoutubeWindowWillCloseNotification,
                                                static_cast<ZQAppPluginProtocol *>(this));
+}
+
+// ---- Preview ----
+
+void ZQYoutubeControlller::refreshPreviewControls()
+{
+    m_ytPlayStop->setEnabled(isCanPlayback() || m_isPlayerStarted);
+    m_ytPauseGoon->setEnabled(isPlayBackReady());
+    m_snapshot->setEnabled(isSnapshotReady());
+}
+
+void ZQYoutubeControlller::showVideoView(bool video)
+{
+    m_ovPlaybackControl->logo()->setVisible(!video);
+    m_ovPlaybackControl->openglView()->setVisible(video);
+}
+
+void ZQYoutubeControlller::setPlayStopImages(bool playing)
+{
+    const QString base = playing ? QStringLiteral("right_stop") : QStringLiteral("right_playback");
+    m_ytPlayStop->setNormalImage(KWImageStore::shared().imageNamed(base + QStringLiteral(".png")));
+    m_ytPlayStop->setAlternateImage(KWImageStore::shared().imageNamed(base + QStringLiteral("_down.png")));
+    m_ytPlayStop->setToolTip(playing ? tr("Stop") : tr("Play"));
+}
+
+void ZQYoutubeControlller::setPauseImages(bool paused)
+{
+    const QString base = paused ? QStringLiteral("right_continue") : QStringLiteral("right_pause");
+    m_ytPauseGoon->setNormalImage(KWImageStore::shared().imageNamed(base + QStringLiteral(".png")));
+    m_ytPauseGoon->setAlternateImage(KWImageStore::shared().imageNamed(base + QStringLiteral("_down.png")));
+    m_ytPauseGoon->setToolTip(paused ? tr("Continue") : tr("Pause"));
+}
+
+void ZQYoutubeControlller::playAndStopYTVideo()
+{
+    if (m_isPlayerStarted) {
+        m_ovPlaybackControl->stopPlay();
+        setPlayStopImages(false);
+        showVideoView(false);
+    } else if (const auto job = m_youtubeTable->selelectedNode()) {
+        const auto segment = job->selectedSgmt();
+        const QString address = segment && !segment->videoURLs().isEmpty() ? segment->videoURLs().first() : QString();
+        m_ovPlaybackControl->setCacheBufferSizeInMB(job->bestCacheSizeForVideo());
+        m_ovPlaybackControl->setVideoSizeInMB(job->videoSize());
+        // An address the preview refuses (not http or https) leaves everything as it was.
+        if (!m_ovPlaybackControl->playOnlineVideoWidthAddress(address))
+            return;
+        showVideoView(true);
+        setPlayStopImages(true);
+        if (const auto previous = m_playingJob.lock(); previous && previous != job)
+            previous->setIsPlaying(false);
+        job->setIsPlaying(true);
+        m_playingJob = job;
+    } else {
+        showVideoView(true);
+    }
+    m_isPlayerStarted = !m_isPlayerStarted;
+    announcePlaybackValues();
+}
+
+void ZQYoutubeControlller::playYoutubeNode(const std::shared_ptr<KWYoutubeNode> &)
+{
+    playAndStopYTVideo();
+}
+
+void ZQYoutubeControlller::stopPreviewOrAnnounce()
+{
+    if (m_isPlayerStarted)
+        playAndStopYTVideo();
+    else
+        announcePlaybackValues();
+}
+
+void ZQYoutubeControlller::pauseAndGoonYTVideo()
+{
+    if (m_ovPlaybackControl->status() == 2)
+        return;
+    m_ovPlaybackControl->pauseOrContinue();
+    const int status = m_ovPlaybackControl->status();
+    if (status == 3)
+        setPauseImages(true);
+    else if (status == 1)
+        setPauseImages(false);
+}
+
+void ZQYoutubeControlller::changeVideoDrution()
+{
+    m_ovPlaybackControl->seekToDurationInPercent(m_ytDurationControl->value());
+}
+
+void ZQYoutubeControlller::userWantGetSnapshot()
+{
+    m_ovPlaybackControl->saveSnapshotToDirectory(m_destFolderPath);
+}
+
+void ZQYoutubeControlller::userWantOpenSnapshotDir()
+{
+    KWPlatformActions::shared().openPath(ZQOVPlayerControl::snapshotDirectory());
+}
+
+void ZQYoutubeControlller::startRefreshTimer()
+{
+    stopRefreshTimer();
+    m_refeshUpdateTimer = new QTimer(this);
+    m_refeshUpdateTimer->setInterval(kRefreshIntervalMs);
+    connect(m_refeshUpdateTimer, &QTimer::timeout, this, &ZQYoutubeControlller::updateAndRefeshInfo);
+    m_refeshUpdateTimer->start();
+}
+
+void ZQYoutubeControlller::stopRefreshTimer()
+{
+    delete m_refeshUpdateTimer.data();
+}
+
+void ZQYoutubeControlller::updateAndRefeshInfo()
+{
+    m_playedTimeField->setText(KWFormatDuration(qRound64(m_ovPlaybackControl->currentPlaybackTime())));
+    m_leftTimeField->setText(KWFormatDuration(qRound64(m_ovPlaybackControl->currentLeftTime())));
+    m_ytDurationControl->setValue(m_ovPlaybackControl->currentPlaybackPercent(),
+                                  m_ovPlaybackControl->currentLoadingPercent());
+}
+
+void ZQYoutubeControlller::playbackDidStarted(ZQOVPlayerControl *)
+{
+    m_ytDurationControl->setEnabled(true);
+    startRefreshTimer();
+}
+
+void ZQYoutubeControlller::playbackDidPaused(ZQOVPlayerControl *)
+{
+    stopRefreshTimer();
+}
+
+void ZQYoutubeControlller::playbackDidContinued(ZQOVPlayerControl *)
+{
+    startRefreshTimer();
+}
+
+void ZQYoutubeControlller::playbackDidEnded(ZQOVPlayerControl *)
+{
+    stopRefreshTimer();
+    showVideoView(false);
+    setPlayStopImages(false);
+    setPauseImages(false);
+    m_playedTimeField->setText(QStringLiteral("00:00:00"));
+    m_leftTimeField->setText(QStringLiteral("00:00:00"));
+    m_ytDurationControl->setValue(0, 0);
+    m_ytDurationControl->setEnabled(false);
+    if (const auto job = m_playingJob.lock())
+        job->setIsPlaying(false);
+    m_playingJob.reset();
+    m_isPlayerStarted = false;
+    announcePlaybackValues();
 }

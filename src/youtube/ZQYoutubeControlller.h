@@ -14,11 +14,13 @@
 #include "youtube/KWYoutubeParseController.h"
 #include "mainwindow/ZQAppPluginProtocol.h"
 #include "platform/KWNotificationCenter.h"
+#include "youtube/ZQOVPlayerControl.h"
 #include "youtube/ZQYoutubeView.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 
 #include <functional>
@@ -30,7 +32,7 @@ class QCheckBox;
 class QLabel;
 class QMessageBox;
 class ZQButton;
-class ZQOVPlayerControl;
+class ZQPreloadSlider;
 class ZQSlider;
 class ZQVideoDownloadOption;
 class ZQYoutubeWindow;
@@ -39,7 +41,10 @@ class ZQYoutubeWindow;
 // reuse the home page keys of the application delegate.
 inline const QString kZQOnlineVideoSiteURLKey = QStringLiteral("ZQOnlineVideoSiteURL");
 
-class ZQYoutubeControlller : public QObject, public ZQAppPluginProtocol, public ZQYoutubeViewDelegate {
+class ZQYoutubeControlller : public QObject,
+                            public ZQAppPluginProtocol,
+                            public ZQYoutubeViewDelegate,
+                            public ZQOVPlayerControlDelegate {
     Q_OBJECT
 public:
     static constexpr int kWindowWidth = 1000;
@@ -85,12 +90,34 @@ public:
     void onOpenHomePage();
     void changeVideoVolume();
 
+    // The preview.
+    // Stops a running preview; otherwise plays the selected job's first address of its selected
+    // stream, with the cache sized for the job's video.
+    void playAndStopYTVideo();
+    // Pause and continue; ignored while the preview waits for its cache.
+    void pauseAndGoonYTVideo();
+    // Seeks to the position slider's value, a percentage of the duration.
+    void changeVideoDrution();
+    void userWantGetSnapshot();
+    void userWantOpenSnapshotDir();
+    // Every second while playing: the times, the position and the loaded mark.
+    void updateAndRefeshInfo();
+    bool isPlayerStarted() const { return m_isPlayerStarted; }
+
     // ZQYoutubeViewDelegate.
     void removeYoutubeNode(const std::shared_ptr<KWYoutubeNode> &job) override;
     void selectYoutubeNode(const std::shared_ptr<KWYoutubeNode> &job) override;
+    void playYoutubeNode(const std::shared_ptr<KWYoutubeNode> &job) override;
     void skippedYoutubeNode(const std::shared_ptr<KWYoutubeNode> &job) override;
 
-    // Observable values for the preview controls.
+    // ZQOVPlayerControlDelegate.
+    void playbackDidStarted(ZQOVPlayerControl *control) override;
+    void playbackDidEnded(ZQOVPlayerControl *control) override;
+    void playbackDidPaused(ZQOVPlayerControl *control) override;
+    void playbackDidContinued(ZQOVPlayerControl *control) override;
+
+    // Observable values for the preview controls: play/stop follows isCanPlayback (or a running
+    // preview), pause/continue isPlayBackReady and the snapshot button isSnapshotReady.
     bool isCanPlayback() const;
     bool isPlayBackReady() const { return isCanPlayback() && m_isPlayerStarted; }
     bool isSnapshotReady() const { return isPlayBackReady(); }
@@ -117,7 +144,13 @@ public:
     KWButton *ytPlayStop() const { return m_ytPlayStop; }
     KWButton *ytPauseGoon() const { return m_ytPauseGoon; }
     ZQSlider *ytVolumeControl() const { return m_ytVolumeControl; }
-    ZQSlider *ytDurationControl() const { return m_ytDurationControl; }
+    ZQPreloadSlider *ytDurationControl() const { return m_ytDurationControl; }
+    QLabel *playedTimeField() const { return m_playedTimeField; }
+    QLabel *leftTimeField() const { return m_leftTimeField; }
+    KWButton *snapshotButton() const { return m_snapshot; }
+    KWButton *openSnapshotsButton() const { return m_openSnapshots; }
+    // The preview's refresh timer; null while it does not run.
+    QTimer *refreshTimer() const { return m_refeshUpdateTimer.data(); }
     KWButton *homePage() const { return m_homePage; }
     KWButton *openSiteButton() const { return m_openSite; }
     // The alert on screen (clear all, quit warning, outdated plug-in); null once it closed.
@@ -141,6 +174,15 @@ private:
     void stopDownloads();
     void showCompanyLogo();
     void announcePlaybackValues();
+    // The preview controls follow the observable values.
+    void refreshPreviewControls();
+    // A running preview stops as by the play/stop button; otherwise the values are announced.
+    void stopPreviewOrAnnounce();
+    void showVideoView(bool video);
+    void setPlayStopImages(bool playing);
+    void setPauseImages(bool paused);
+    void startRefreshTimer();
+    void stopRefreshTimer();
     void setDownloadStarted(bool started);
     QMessageBox *makeAlert(const QString &text, bool critical);
 
@@ -163,7 +205,7 @@ private:
     KWButton *m_ytPlayStop = nullptr;
     KWButton *m_ytPauseGoon = nullptr;
     ZQSlider *m_ytVolumeControl = nullptr;
-    ZQSlider *m_ytDurationControl = nullptr;
+    ZQPreloadSlider *m_ytDurationControl = nullptr;
     QLabel *m_playedTimeField = nullptr;
     QLabel *m_leftTimeField = nullptr;
     QCheckBox *m_extFuncCheckButton = nullptr;
@@ -171,6 +213,9 @@ private:
     ZQOVPlayerControl *m_ovPlaybackControl = nullptr;
     ZQVideoDownloadOption *m_downloadOptionController = nullptr;
     QPointer<QMessageBox> m_currentAlert;
+    QPointer<QTimer> m_refeshUpdateTimer;
+    // The job the preview was started for: it plays until the preview ends.
+    std::weak_ptr<KWYoutubeNode> m_playingJob;
     QString m_destFolderPath;
     QStringList m_downloadedURLCache;
     QList<KWNotificationCenter::Token> m_observations;

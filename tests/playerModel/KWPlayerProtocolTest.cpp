@@ -101,6 +101,23 @@ TEST(KWPlayerProtocolTest, LaunchVectors)
                                   "corevideo:buffer_name=\"EDIT_VIDEO_BUFFER_NAME_1->1\"", "-volume", "50.00",
                                   "-loop", "0"}));
     EXPECT_EQ(KWEditorBufferName(2), QStringLiteral("EDIT_VIDEO_BUFFER_NAME_1->2"));
+    EXPECT_EQ(KWOnlinePreviewArguments({QStringLiteral("https://h/v.mp4")}, KWOnlineBufferName(3), 0.5, 20),
+              QStringList({"-vf", "screenshot", "-identify", "-slave", "-vo",
+                           "corevideo:buffer_name=\"ONLINE_VIDEO_BUFFER_NAME<->3\"", "-cache", "512", "-volume",
+                           "20.00", "https://h/v.mp4"}));
+}
+
+// The online preview's cache, given in MiB, goes to the player in KiB, rounded up.
+TEST(KWPlayerProtocolTest, OnlineCacheArguments)
+{
+    struct {
+        double mib;
+        QStringList expected;
+    } cases[] = {
+        {1.0, {"-cache", "1024"}}, {0.0625, {"-cache", "64"}}, {0.001, {"-cache", "2"}}, {-1, {}}, {0, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KWOnlineCacheArguments(c.mib), c.expected) << c.mib;
 }
 
 // What the wrapper hands to mplayer.
@@ -126,6 +143,12 @@ TEST(KWPlayerProtocolTest, WrapperRewritesTheArguments)
          "EDIT_VIDEO_BUFFER_NAME_1->2"},
         {"other outputs are kept", {"a.mp4", "-vo", "null", "-ao", "null"},
          {"-noconfig", "all", "-nolirc", "a.mp4", "-vo", "null", "-ao", "null"}, ""},
+        {"online preview: no audio output given, ours is added",
+         {"-vf", "screenshot", "-identify", "-slave", "-vo", "corevideo:buffer_name=\"ONLINE_VIDEO_BUFFER_NAME<->1\"",
+          "-volume", "20.00", "http://h/v.mp4"},
+         {"-noconfig", "all", "-nolirc", "-ao", "pulse,alsa,", "-vf", "screenshot", "-identify", "-slave", "-vo",
+          "yuv4mpeg:file=/dev/fd/3", "-volume", "20.00", "http://h/v.mp4"},
+         "ONLINE_VIDEO_BUFFER_NAME<->1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);

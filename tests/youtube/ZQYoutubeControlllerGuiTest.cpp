@@ -1,7 +1,7 @@
 // The online-video window against the local test server: Download Now and Stop All, a job added
 // during a run, Skip, removing a waiting row, clearing, the end-of-run power-off, closing with
-// the quit warning, the files handed to the task list, the preview stand-in and the video view's
-// place.
+// the quit warning, the files handed to the task list, the preview's controls before playing and
+// the video view's place.
 
 #include "CustomerTable/KWButton.h"
 #include "CustomerTable/ZQSlider.h"
@@ -21,6 +21,7 @@
 #include "youtube/KWYoutubeParseController.h"
 #include "youtube/ZQButton.h"
 #include "youtube/ZQOVPlayerControl.h"
+#include "youtube/ZQPreloadSlider.h"
 #include "youtube/ZQVideoDownloadOption.h"
 #include "youtube/ZQYoutubeControlller.h"
 
@@ -357,19 +358,20 @@ TEST_F(ZQYoutubeControlllerTest, QuitWarningOKStopsEverythingAndCloses)
     KWNotificationCenter::defaultCenter().removeObserver(token);
 }
 
-TEST_F(ZQYoutubeControlllerTest, PreviewShowsTheLogoWithPlayDisabled)
+TEST_F(ZQYoutubeControlllerTest, PreviewShowsTheLogoAndPlayFollowsTheSelection)
 {
     ZQOVPlayerControl *preview = m_controller->ovPlaybackControl();
-    const auto check = [&] {
+    const auto check = [&](bool selected) {
         EXPECT_EQ(preview->status(), 0);
         EXPECT_TRUE(preview->logo()->isVisible());
         EXPECT_FALSE(preview->openglView()->isVisible());
-        EXPECT_FALSE(m_controller->ytPlayStop()->isEnabled());
+        EXPECT_EQ(m_controller->ytPlayStop()->isEnabled(), selected);
         EXPECT_FALSE(m_controller->ytPauseGoon()->isEnabled());
+        EXPECT_FALSE(m_controller->snapshotButton()->isEnabled());
         EXPECT_FALSE(m_controller->ytDurationControl()->isEnabled());
         EXPECT_EQ(m_controller->ytDurationControl()->value(), 0);
     };
-    check();
+    check(false);
     EXPECT_FALSE(preview->logo()->image().isNull());
     EXPECT_EQ(m_controller->ytVolumeControl()->value(), m_setting->volume());
 
@@ -377,7 +379,8 @@ TEST_F(ZQYoutubeControlllerTest, PreviewShowsTheLogoWithPlayDisabled)
     QTest::mouseClick(job->cell(), Qt::LeftButton, {}, QPoint(300, 5));
     EXPECT_TRUE(job->cell()->isSelected());
     EXPECT_TRUE(m_controller->isCanPlayback());
-    check();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+    check(true);
 }
 
 TEST_F(ZQYoutubeControlllerTest, VideoViewFollowsTheWindowHeight)

@@ -1,0 +1,300 @@
+// The online-video window's preview with the real player program, playing a clip from the local
+// test server: frames in the video view, pause and continue, a snapshot, the end, Stop, the
+// addresses that are never played; and the position slider's loaded mark.
+
+#include "CustomerTable/KWButton.h"
+#include "mainwindow/KWAnimation.h"
+#include "platform/KWImageStore.h"
+#include "platform/KWPlatformActions.h"
+#include "platform/KWProcessRunner.h"
+#include "support/KWTestHTTPServer.h"
+#include "support/TestSupport.h"
+#include "youtube/KWYoutubeCell.h"
+#include "youtube/KWYoutubeDownloadManager.h"
+#include "youtube/KWYoutubeImageView.h"
+#include "youtube/KWYoutubeLinkNode.h"
+#include "youtube/KWYoutubeVideoSegment.h"
+#include "youtube/ZQOVPlayerControl.h"
+#include "youtube/ZQPreloadSlider.h"
+#include "youtube/ZQYoutubeControlller.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
+#include <QtGui/QEnterEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+
+#include <csignal>
+
+namespace {
+
+using velmora::test::KWTestHTTPServer;
+
+constexpr int kPlayTimeoutMs = 30000;
+// The clip's colour (under noise, which makes the clip larger than the player's cache, as a
+// real video would be: a clip held whole reads as an empty cache).
+const QColor kClipColor(32, 96, 192);
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !widget)
+        return;
+    QTest::qWait(50);
+    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 16)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The mean colour of the 21 x 21 pixels around a point.
+QColor meanAround(const QImage &image, int x, int y)
+{
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int dy = -10; dy <= 10; ++dy) {
+        for (int dx = -10; dx <= 10; ++dx) {
+            const QColor c = image.pixelColor(x + dx, y + dy);
+            r += c.red();
+            g += c.green();
+            b += c.blue();
+            ++n;
+        }
+    }
+    return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+// A 3 s 320x240 clip of one colour under noise with a tone, its index first so it plays while it
+// arrives.
+const QByteArray &servedClip()
+{
+    static const QByteArray clip = [] {
+        const QString path = velmora::test::homeDir() + QStringLiteral("/online-preview.mp4");
+        KWProcessRunner runner;
+        const KWProcessResult result = runner.run(
+            QStringLiteral("ffmpeg"),
+            {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             QStringLiteral("color=c=0x%1:s=320x240:r=25:d=3,noise=alls=30:allf=t")
+                 .arg(kClipColor.rgb() & 0xffffff, 6, 16, QLatin1Char('0')),
+             "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v", "libx264", "-preset", "ultrafast",
+             "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-movflags", "+faststart", path},
+            {});
+        EXPECT_TRUE(result.succeeded()) << result.description().toStdString();
+        return velmora::test::readFile(path);
+    }();
+    return clip;
+}
+
+QImage storeImage(const char *name)
+{
+    return KWImageStore::shared().imageNamed(QLatin1String(name));
+}
+
+class ZQOnlinePreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        velmora::test::clearProxyVariables();
+        KWSetAnimationTimeScale(0);
+        m_fake = std::make_shared<KWFakePlatformActions>();
+        KWPlatformActions::setShared(m_fake);
+        ASSERT_FALSE(servedClip().isEmpty());
+        KWTestHTTPServer::Resource clip;
+        clip.body = servedClip();
+        clip.contentType = "video/mp4";
+        m_server.setResource("/clip.mp4", clip);
+        m_controller = std::make_unique<ZQYoutubeControlller>();
+        m_controller->setDestFolderPath(velmora::test::makeTempDir());
+        m_controller->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->window()));
+        m_preview = m_controller->ovPlaybackControl();
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        KWPlatformActions::setShared(nullptr);
+    }
+
+    // A job whose one stream is at the address; its row is selected.
+    std::shared_ptr<KWYoutubeNode> addJob(const QString &address)
+    {
+        auto segment = std::make_shared<KWYoutubeVideoSegment>();
+        segment->setContainerFormat(QStringLiteral("mp4"));
+        segment->setVideoFormat(QStringLiteral("h264"));
+        segment->setResolution(240);
+        segment->setVideoSize(servedClip().size());
+        segment->setVideoURLs({address});
+        segment->setIsSelected(true);
+        auto link = KWYoutubeLinkNode::linkNode();
+        link->setTitle(QStringLiteral("Clip"));
+        link->setDuration(3);
+        link->setSourceURL(QStringLiteral("https://video.example/watch?v=clip"));
+        link->setVideosSegments({segment});
+        m_controller->addDownloadJob(link, QImage());
+        auto job = m_controller->youtubeTable()->dataSource().last();
+        QTest::mouseClick(job->cell(), Qt::LeftButton, {}, QPoint(300, 5));
+        return job;
+    }
+
+    // The window after the preview ended, or before it ever played.
+    void expectIdle(const std::shared_ptr<KWYoutubeNode> &job)
+    {
+        EXPECT_EQ(m_preview->status(), 0);
+        EXPECT_EQ(m_preview->playerPid(), 0);
+        EXPECT_FALSE(m_controller->isPlayerStarted());
+        EXPECT_TRUE(m_preview->logo()->isVisible());
+        EXPECT_FALSE(m_preview->openglView()->isVisible());
+        EXPECT_FALSE(job->isPlaying());
+        EXPECT_EQ(m_controller->ytPlayStop()->normalImage(), storeImage("right_playback.png"));
+        EXPECT_EQ(m_controller->ytPauseGoon()->normalImage(), storeImage("right_pause.png"));
+        EXPECT_EQ(m_controller->playedTimeField()->text(), QStringLiteral("00:00:00"));
+        EXPECT_EQ(m_controller->leftTimeField()->text(), QStringLiteral("00:00:00"));
+        EXPECT_FALSE(m_controller->ytDurationControl()->isEnabled());
+        EXPECT_EQ(m_controller->ytDurationControl()->value(), 0);
+        EXPECT_FALSE(m_controller->refreshTimer());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_controller->ytPauseGoon()->isEnabled(); }));
+        EXPECT_FALSE(m_controller->snapshotButton()->isEnabled());
+        EXPECT_TRUE(m_controller->ytPlayStop()->isEnabled());
+    }
+
+    // The first frame is in the view, fitted.
+    bool waitForPicture()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const auto *view = m_preview->openglView();
+                return !view->frame().isNull() && view->textureFrame() == QRectF(0, 45, 400, 300);
+            },
+            kPlayTimeoutMs);
+    }
+
+    velmora::test::EnvironmentOverride m_audio{"VELMORA_PLAYER_AUDIO_OUT", "null"};
+    KWTestHTTPServer m_server;
+    std::shared_ptr<KWFakePlatformActions> m_fake;
+    std::unique_ptr<ZQYoutubeControlller> m_controller;
+    ZQOVPlayerControl *m_preview = nullptr;
+};
+
+TEST_F(ZQOnlinePreviewTest, RowPlayIconPlaysTheServedClipIntoTheViewUntilItEnds)
+{
+    const auto job = addJob(m_server.url(QStringLiteral("/clip.mp4")));
+    KWYoutubeCell *row = job->cell();
+    const QString pictures = ZQOVPlayerControl::snapshotDirectory();
+    QDir(pictures).removeRecursively();
+
+    // The play icon shows while the pointer is over the row.
+    EXPECT_TRUE(row->playIcon()->isHidden());
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(row, &enter);
+    ASSERT_TRUE(row->playIcon()->isVisible());
+    row->playIcon()->click();
+    EXPECT_TRUE(job->isPlaying());
+    EXPECT_TRUE(row->playIcon()->isHidden());
+    EXPECT_TRUE(m_controller->isPlayerStarted());
+    EXPECT_EQ(m_controller->ytPlayStop()->normalImage(), storeImage("right_stop.png"));
+    EXPECT_TRUE(m_preview->openglView()->isVisible());
+    EXPECT_FALSE(m_preview->logo()->isVisible());
+
+    // Frames in the view: the clip's colour, letterboxed in black.
+    ASSERT_TRUE(waitForPicture());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 1; }, kPlayTimeoutMs));
+    EXPECT_TRUE(m_controller->ytDurationControl()->isEnabled());
+    EXPECT_TRUE(m_controller->refreshTimer());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->snapshotButton()->isEnabled(); }));
+    EXPECT_TRUE(m_controller->ytPauseGoon()->isEnabled());
+    const QImage shown = m_preview->openglView()->grab().toImage();
+    for (const QPoint at : {QPoint(200, 195), QPoint(20, 60), QPoint(380, 330)})
+        EXPECT_TRUE(near(meanAround(shown, at.x(), at.y()), kClipColor))
+            << at.x() << "," << at.y() << " " << meanAround(shown, at.x(), at.y()).name().toStdString();
+    EXPECT_TRUE(near(meanAround(shown, 200, 20), Qt::black, 1));
+    EXPECT_TRUE(near(meanAround(shown, 200, 370), Qt::black, 1));
+    m_controller->updateAndRefeshInfo();
+    saveScreenshot(m_controller->window(), QStringLiteral("online-preview-playing"));
+
+    // Pause and continue.
+    m_controller->ytPauseGoon()->click();
+    EXPECT_EQ(m_preview->status(), 3);
+    EXPECT_EQ(m_controller->ytPauseGoon()->normalImage(), storeImage("right_continue.png"));
+    EXPECT_FALSE(m_controller->refreshTimer());
+    m_controller->ytPauseGoon()->click();
+    EXPECT_EQ(m_preview->status(), 1);
+    EXPECT_EQ(m_controller->ytPauseGoon()->normalImage(), storeImage("right_pause.png"));
+    EXPECT_TRUE(m_controller->refreshTimer());
+
+    // A snapshot lands in the Pictures folder.
+    m_controller->snapshotButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(pictures).entryList({"shot*.png"}, QDir::Files).isEmpty(); },
+                                kPlayTimeoutMs));
+
+    // The end puts everything back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_controller->isPlayerStarted(); }, kPlayTimeoutMs));
+    expectIdle(job);
+    EXPECT_NEAR(m_preview->duration(), 3, 0.1);
+    EXPECT_FALSE(m_preview->renderer());
+    EXPECT_TRUE(m_preview->openglView()->frame().isNull());
+}
+
+TEST_F(ZQOnlinePreviewTest, StopEndsThePlayerAndOnlyWebAddressesArePlayed)
+{
+    for (const QString &address : {QStringLiteral("file://%1").arg(velmora::test::homeDir() + "/online-preview.mp4"),
+                                   velmora::test::homeDir() + QStringLiteral("/online-preview.mp4"),
+                                   QStringLiteral("ftp://127.0.0.1/clip.mp4"), QStringLiteral("-dumpstream"),
+                                   QString()}) {
+        SCOPED_TRACE(address.toStdString());
+        const auto job = addJob(address);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+        m_controller->ytPlayStop()->click();
+        expectIdle(job);
+    }
+
+    const auto job = addJob(m_server.url(QStringLiteral("/clip.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+    m_controller->ytPlayStop()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->playerPid() > 0; }));
+    const qint64 pid = m_preview->playerPid();
+    ASSERT_TRUE(waitForPicture());
+    m_controller->ytPlayStop()->click();
+    // The view goes at once; the rest when the player has ended.
+    EXPECT_FALSE(m_preview->openglView()->isVisible());
+    EXPECT_EQ(m_controller->ytPlayStop()->normalImage(), storeImage("right_playback.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 0; }, kPlayTimeoutMs));
+    expectIdle(job);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid_t(pid), 0) != 0; }));
+}
+
+TEST(ZQPreloadSliderGuiTest, LoadedMarkLiesBetweenTheValueAndTheLoadedPart)
+{
+    struct {
+        const char *label;
+        double value, preload;
+        int x;
+        QColor expected;
+    } cases[] = {
+        {"loaded beyond the value", 20, 60, 80, ZQPreloadSlider::preloadColor()},
+        {"not loaded past the mark", 20, 60, 160, QColor(34, 34, 34)},
+        {"loaded past the end fills the track", 20, 150, 180, ZQPreloadSlider::preloadColor()},
+        {"loaded part behind the value: no mark", 20, 10, 80, QColor(34, 34, 34)},
+    };
+    ZQPreloadSlider slider;
+    slider.resize(200, 16);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        slider.setValue(c.value, c.preload);
+        EXPECT_EQ(slider.value(), c.value);
+        EXPECT_EQ(slider.preloadingValue(), c.preload);
+        const QImage image = slider.grab().toImage();
+        EXPECT_TRUE(near(image.pixelColor(c.x, 8), c.expected, 2)) << image.pixelColor(c.x, 8).name().toStdString();
+    }
+}
+
+} // namespace
