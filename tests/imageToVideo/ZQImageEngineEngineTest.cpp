@@ -158,35 +158,6 @@ double psnr(const QImage &a, const QImage &b)
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// Our children (or a process's) by name, from /proc.
-QList<pid_t> childrenOf(pid_t parent, const QByteArray &name)
-{
-    QList<pid_t> found;
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool numeric = false;
-        const pid_t pid = entry.toInt(&numeric);
-        if (!numeric)
-            continue;
-        const QByteArray stat = readFile("/proc/" + entry + "/stat");
-        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
-        if (open < 0 || close < 0)
-            continue;
-        const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
-        // The kernel keeps 15 characters of a program's name.
-        if (rest.size() > 1 && rest.at(1).toInt() == parent && stat.mid(open + 1, close - open - 1) == name.left(15))
-            found.append(pid);
-    }
-    return found;
-}
-
-// Gone, or a zombie nobody has reaped yet: no longer running either way.
-bool processEnded(pid_t pid)
-{
-    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
-}
-
 // An application folder whose engine program is a shell script.
 QString bundleWithEngine(const QByteArray &script)
 {
@@ -303,7 +274,7 @@ TEST_F(ZQImageEngineEngineTest, StopWhileRenderingEndsTheEngineAndFfmpegAndLeave
     ASSERT_TRUE(rendering) << logText().toStdString();
     ASSERT_EQ(engines.size(), 1);
     ASSERT_EQ(encoders.size(), 1);
-    EXPECT_TRUE(waitFor([&] { return processEnded(engines.first()) && processEnded(encoders.first()); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !processAlive(engines.first()) && !processAlive(encoders.first()); }, 5000));
     EXPECT_LT(msSince(stopped), 5000);
     EXPECT_TRUE(run.wasStopped());
     EXPECT_FALSE(run.failed());

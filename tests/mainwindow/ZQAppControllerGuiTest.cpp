@@ -916,14 +916,8 @@ TEST_F(ZQAppControllerGuiTest, PreviewPlaysADVDTitleLetterboxed)
     play->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() != 0 && !posted.isEmpty(); }, 30000));
     QByteArray mplayerCommand;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        if (text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong() != control->playerPid())
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+    for (const pid_t child : velmora::test::childrenOf(pid_t(control->playerPid()))) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
         if (cmdline.open(QIODevice::ReadOnly))
             mplayerCommand = cmdline.readAll().replace('\0', ' ');
     }

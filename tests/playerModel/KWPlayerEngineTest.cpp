@@ -268,7 +268,7 @@ TEST_F(KWPlayerEngineTest, NoPlayerOutlivesItsEnd)
         player.send("pause\n");
         ASSERT_TRUE(waitFor([&] { return player.count(KWPlayerLine::Paused) == 1; }));
         const pid_t wrapper = player.runner.pid();
-        const std::vector<pid_t> players = childrenOf(wrapper);
+        const std::vector<pid_t> players = runningChildrenOf(wrapper);
         ASSERT_EQ(players.size(), 1u);
         if (killWrapper)
             ::kill(wrapper, SIGKILL);
@@ -311,7 +311,7 @@ TEST_F(KWPlayerEngineTest, KilledProgramTakesItsPausedPlayerAlong)
     const bool paused = waitFor([&] { return wrapper.load() > 0; }, 20000);
     std::vector<pid_t> players;
     if (paused) {
-        players = childrenOf(wrapper);
+        players = runningChildrenOf(wrapper);
         players.push_back(wrapper);
     }
     program.killNow();

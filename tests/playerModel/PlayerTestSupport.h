@@ -207,37 +207,11 @@ private:
     std::vector<Timed> m_records;
 };
 
-// The child processes of a process, from /proc.
-inline std::vector<pid_t> childrenOf(pid_t parent)
+// The running child processes of a process.
+inline std::vector<pid_t> runningChildrenOf(pid_t parent)
 {
-    std::vector<pid_t> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool ok = false;
-        const pid_t pid = entry.toInt(&ok);
-        if (!ok)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const qsizetype close = text.lastIndexOf(')');
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toInt() == parent && fields.at(0) != "Z")
-            children.push_back(pid);
-    }
-    return children;
-}
-
-// A process that exists and is not a zombie.
-inline bool processAlive(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close > 0 && text.mid(close + 2, 1) != "Z";
+    const QList<pid_t> children = velmora::test::childrenOf(parent, {}, false);
+    return std::vector<pid_t>(children.begin(), children.end());
 }
 
 inline QStringList playerArguments(const QString &clip, const QString &bufferName, const QStringList &more = {})

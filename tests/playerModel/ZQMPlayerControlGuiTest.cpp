@@ -261,7 +261,7 @@ TEST_F(ZQMPlayerControlGuiTest, NoPlayerOutlivesTheControl)
         control.pauseOrContinue();
         ASSERT_TRUE(QTest::qWaitFor([&] { return control.status() == 2; }, 30000));
         const pid_t wrapper = pid_t(control.playerPid());
-        players = childrenOf(wrapper);
+        players = runningChildrenOf(wrapper);
         players.push_back(wrapper);
         ASSERT_EQ(players.size(), 2u);
     }

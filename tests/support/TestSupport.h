@@ -5,8 +5,12 @@
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
+#include <QtCore/QList>
+
 #include <chrono>
 #include <thread>
+
+#include <sys/types.h>
 
 namespace velmora::test {
 
@@ -19,6 +23,12 @@ QString fixturePath(const QString &relative);
 // Writes bytes to a file, creating its folder; returns the path.
 QString writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+
+// The children of a process, from /proc: only those running the named program when a name is
+// given (the kernel keeps 15 characters of it), zombies not yet reaped counted unless told not to.
+QList<pid_t> childrenOf(pid_t parent, const QByteArray &name = {}, bool countZombies = true);
+// Whether the process exists and is not a zombie.
+bool processAlive(pid_t pid);
 
 using TestClock = std::chrono::steady_clock;
 
