@@ -3,6 +3,8 @@
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QRegion>
 #include <QtGui/QScreen>
 
 KWBGView::KWBGView(QWidget *parent) : QWidget(parent)
@@ -54,6 +56,10 @@ KWCountDown::KWCountDown(const QRect &screenGeometry)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
     setGeometry(frameOnScreen(screenGeometry));
+    // Without a compositing manager the clear corners would show black: the window has none.
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(QPoint(0, 0), kSize), 20, 20);
+    setMask(QRegion(rounded.toFillPolygon().toPolygon()));
     m_reserve = new KWBGView(this);
     m_reserve->setGeometry(QRect(QPoint(0, 0), kSize));
     m_timer = new QTimer(this);

@@ -35,8 +35,13 @@ void _KWFrameViewExt::paintEvent(QPaintEvent *)
         path.addRect(QRectF(m_clearFrame));
         painter.fillPath(path, QColor::fromRgbF(0.1, 0.1, 0.1, 0.3));
     } else {
+        // Only a thin frame just outside the region.
         const int w = KWRecordFrame::kFrameWidth;
-        painter.fillRect(m_clearFrame.adjusted(-w, -w, w, w), QColor(0, 200, 0));
+        QPainterPath ring;
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addRect(QRectF(m_clearFrame.adjusted(-w, -w, w, w)));
+        ring.addRect(QRectF(m_clearFrame));
+        painter.fillPath(ring, QColor(0, 200, 0));
     }
 }
 

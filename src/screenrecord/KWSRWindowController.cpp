@@ -111,6 +111,7 @@ void KWSRWindowController::setScreenEnvironment(const ScreenEnvironment &screen)
 {
     m_screen = screen;
     setRegion(screenFrame());
+    m_fullscreen->setChecked(true);
 }
 
 QWidget *KWSRWindowController::toolWindow() const

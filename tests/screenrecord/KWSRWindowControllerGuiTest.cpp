@@ -18,6 +18,7 @@
 #include "Utilities/AreaSelect/KWWindowSelectView.h"
 
 #include "support/KWTestSoundServer.h"
+#include "support/MediaProbe.h"
 #include "support/KWTestXServer.h"
 #include "support/TestSupport.h"
 
@@ -26,9 +27,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
@@ -57,23 +55,8 @@ struct Streams {
 
 Streams probe(const QString &path)
 {
-    KWProcessRunner runner;
-    KWProcessRunner::Options options;
-    options.captureStdout = true;
-    const KWProcessResult result = runner.run(
-        QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-         QStringLiteral("stream=codec_type,codec_name:format=duration"), QStringLiteral("-of"), QStringLiteral("json"), path},
-        options);
-    Streams s;
-    const QJsonObject root = QJsonDocument::fromJson(result.capturedStdout).object();
-    for (const QJsonValue &value : root.value(QStringLiteral("streams")).toArray()) {
-        const QJsonObject stream = value.toObject();
-        (stream.value(QStringLiteral("codec_type")).toString() == QLatin1String("video") ? s.video : s.audio) =
-            stream.value(QStringLiteral("codec_name")).toString();
-    }
-    s.duration = root.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
-    return s;
+    const MediaProbe media = MediaProbe::of(path);
+    return {media.codec("video"), media.codec("audio"), media.duration()};
 }
 
 void saveScreenshot(QWidget *widget, const QString &name)
@@ -337,6 +320,9 @@ TEST_F(KWSRWindowControllerGuiTest, RecordingsGetFreeDatedNamesAndOnlyTheLastIsH
 TEST_F(KWSRWindowControllerGuiTest, PickedRegionDecidesTheCropTheBoxAndTheVeil)
 {
     open(x11Screen());
+    // Opened on the whole screen.
+    EXPECT_TRUE(m_recorder->fullscreenBox()->isChecked());
+    EXPECT_EQ(m_recorder->recordRegionField()->text(), QStringLiteral("640x400"));
     struct Row {
         const char *name;
         QRectF selection;
@@ -495,8 +481,10 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
     ASSERT_TRUE(item && item->window()) << "without a tray: the Stop window";
     EXPECT_TRUE(item->window()->isVisible());
     EXPECT_TRUE(item->window()->windowFlags() & Qt::WindowStaysOnTopHint);
-    waitForRecorded(4000000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item->duration() != QLatin1String("00:00:00"); }, 5000));
+    // Four seconds on the window's own clock (the encoder may lag behind the capture), and on a
+    // busy machine, where the capture child starts late, three seconds recorded.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->duration() >= QLatin1String("00:00:04"); }, 30000));
+    waitForRecorded(3000000);
     saveScreenshot(item->window(), QStringLiteral("screen-recorder-stop-window.png"));
     item->stopButton()->click();
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);

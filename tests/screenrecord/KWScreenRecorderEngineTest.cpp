@@ -7,13 +7,11 @@
 #include "Utilities/AreaSelect/KWAreaSelectWindow.h"
 
 #include "support/KWTestXServer.h"
+#include "support/MediaProbe.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -31,48 +29,25 @@ const QRect kCountSquare(540, 370, 128, 128);
 
 struct Stream {
     QSize size;
-    QString frameRate;
     QString audioCodec;
 };
 
 Stream probeStream(const QString &path)
 {
-    KWProcessRunner runner;
-    KWProcessRunner::Options options;
-    options.captureStdout = true;
-    const KWProcessResult result = runner.run(
-        QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-         QStringLiteral("stream=codec_type,codec_name,width,height,r_frame_rate"), QStringLiteral("-of"),
-         QStringLiteral("json"), path},
-        options);
-    Stream s;
-    for (const QJsonValue &value : QJsonDocument::fromJson(result.capturedStdout).object().value(QStringLiteral("streams")).toArray()) {
-        const QJsonObject stream = value.toObject();
-        if (stream.value(QStringLiteral("codec_type")).toString() == QLatin1String("video")) {
-            s.size = QSize(stream.value(QStringLiteral("width")).toInt(), stream.value(QStringLiteral("height")).toInt());
-            s.frameRate = stream.value(QStringLiteral("r_frame_rate")).toString();
-        } else if (stream.value(QStringLiteral("codec_type")).toString() == QLatin1String("audio")) {
-            s.audioCodec = stream.value(QStringLiteral("codec_name")).toString();
-        }
-    }
-    return s;
+    const MediaProbe media = MediaProbe::of(path);
+    return {media.size(), media.codec("audio")};
 }
 
 // The median step between the video time stamps, in seconds; a late grab makes one step longer.
 double medianFrameStep(const QString &path)
 {
-    KWProcessRunner runner;
-    KWProcessRunner::Options options;
-    options.captureStdout = true;
-    const KWProcessResult result = runner.run(
+    const QByteArray packets = runCapture(
         QStringLiteral("ffprobe"),
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
          QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"), QStringLiteral("-of"),
-         QStringLiteral("csv=p=0"), path},
-        options);
+         QStringLiteral("csv=p=0"), path});
     QList<double> times;
-    for (const QByteArray &line : result.capturedStdout.split('\n')) {
+    for (const QByteArray &line : packets.split('\n')) {
         if (!line.trimmed().isEmpty())
             times << line.trimmed().toDouble();
     }
