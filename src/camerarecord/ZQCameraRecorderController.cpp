@@ -5,7 +5,6 @@
 #include "camerarecord/ZQResolutionTransformer.h"
 #include "camerarecord/ZQTimerRemaidView.h"
 #include "camerarecord/ZQWaveView.h"
-#include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "CustomerTable/KWButton.h"
 #include "CustomerTable/KWControlImages.h"
 #include "platform/KWFileMove.h"
@@ -57,17 +56,6 @@ bool isPulseSource(const KWCaptureDevice &device)
 {
     return device.inputArguments.size() >= 2 && device.inputArguments.at(0) == QLatin1String("-f")
            && device.inputArguments.at(1) == QLatin1String("pulse");
-}
-
-// A file ffmpeg finished: it opens and has a stream and a length.
-bool isPlayable(const QString &path)
-{
-    AVEncoderMediaInfoRecord *info = AVEncoderMediaInfo(QFile::encodeName(path).constData());
-    if (!info)
-        return false;
-    const bool playable = info->streamCount > 0 && info->durationMicroseconds > 0;
-    AVEncoderMediaInfoRelease(info);
-    return playable;
 }
 
 // The window: closing is asked of the controller, which refuses while recording.
@@ -484,8 +472,7 @@ void ZQCameraRecorderController::finishRecording(KWProcessOutcome outcome, const
         m_timeView->setTimeSeconds(0);
     setButtonImages(m_recording);
     // SIGTERM ends ffmpeg with a finished file and the run reports a stop: the file decides.
-    const bool ended = outcome == KWProcessOutcome::Stopped || outcome == KWProcessOutcome::Succeeded;
-    if (!ended || !isPlayable(hiddenPath)) {
+    if (!KWCaptureFiles::endedCleanly(outcome) || !KWCaptureFiles::isPlayable(hiddenPath)) {
         KWLog("A camera recording failed (%@): %@", errors.isEmpty() ? QStringLiteral("no playable file") : errors,
               hiddenPath);
         QFile::remove(hiddenPath);

@@ -5,6 +5,7 @@
 
 #include "camerarecord/ZQCameraRecorderController.h"
 #include "mainwindow/ZQWindowTransition.h"
+#include "screenrecord/KWSRWindowController.h"
 
 #include "Utilities/KWLog.h"
 #include "Utilities/Utilities.h"
@@ -304,6 +305,17 @@ void ZQAppController::cameraRecord()
 void ZQAppController::screenRecord()
 {
     stopPlayingMovieAnyway();
+    if (m_screenRecord || !m_mainWindow)
+        return;
+    // Capture starts once the flip has ended.
+    auto controller = std::make_shared<KWSRWindowController>();
+    m_screenRecord = controller;
+    ZQWindowTransition::transition().flipWindowToIsForwardEndAction(
+        m_mainWindow, controller->toolWindow(), true,
+        ZQAction::actionWithTargetSelector<KWSRWindowController>(
+            controller, [](KWSRWindowController &recorder, const std::any &, const std::any &) {
+                recorder.createCaptureRecorder();
+            }));
 }
 
 void ZQAppController::setting()

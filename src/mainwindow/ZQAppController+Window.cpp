@@ -122,9 +122,6 @@ void ZQAppController::buildMainWindow()
     tools->addStretch(1);
     tools->addWidget(m_settingButton);
     tools->addWidget(m_clearAllButton);
-    // Shown disabled until their windows exist.
-    for (QWidget *button : {static_cast<QWidget *>(m_recordBUtton)})
-        button->setEnabled(false);
     column->addWidget(toolbar);
 
     // ---- The list and the preview ----

@@ -1,5 +1,7 @@
 #include "platform/KWCaptureSession.h"
 
+#include "convertAndProfile/encoder/KWAVEncoder.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -198,6 +200,18 @@ bool setPlaybackStreamVolume(const QString &streamName, double volume, const QSt
 
 } // namespace KWCaptureDevices
 
+// ---- Files ----
+
+bool KWCaptureFiles::isPlayable(const QString &path)
+{
+    AVEncoderMediaInfoRecord *info = AVEncoderMediaInfo(QFile::encodeName(path).constData());
+    if (!info)
+        return false;
+    const bool playable = info->streamCount > 0 && info->durationMicroseconds > 0;
+    AVEncoderMediaInfoRelease(info);
+    return playable;
+}
+
 // ---- Session ----
 
 KWCaptureSession::KWCaptureSession(QObject *parent) : QObject(parent) {}
@@ -291,6 +305,8 @@ QStringList KWCaptureSession::arguments(const KWCaptureConfiguration &c)
             args << QStringLiteral("-map") << QStringLiteral("[arec]") << QStringLiteral("-c:a") << QStringLiteral("aac")
                  << QStringLiteral("-b:a") << QStringLiteral("160k");
         }
+        if (hasVideo && c.variableFrameRate)
+            args << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
         args << QStringLiteral("-f") << QStringLiteral("mov") << QStringLiteral("-y") << c.outputFile;
     }
     if (preview) {
@@ -398,8 +414,8 @@ void KWCaptureSession::runChild(KWCaptureConfiguration configuration)
             }
             return;
         }
-        if (line.contains('=') && !line.contains(' '))
-            return;   // the other -progress keys
+        if (const qsizetype equals = line.indexOf('='); equals > 0 && !line.left(equals).contains(' '))
+            return;   // the other -progress keys ("bitrate=   1.2kbits/s" too)
         if (line.startsWith("frame:") || line.trimmed().isEmpty())
             return;   // the frame line that heads each level line
         lastErrors.append(QString::fromUtf8(line));

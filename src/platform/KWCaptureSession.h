@@ -74,11 +74,27 @@ bool setPlaybackStreamVolume(const QString &streamName, double volume, const QSt
 
 } // namespace KWCaptureDevices
 
+namespace KWCaptureFiles {
+
+// A recording child that was stopped (SIGTERM: ffmpeg finishes the file) or that ended by
+// itself with status 0 wrote a complete file; a crash or a failure did not.
+inline bool endedCleanly(KWProcessOutcome outcome)
+{
+    return outcome == KWProcessOutcome::Stopped || outcome == KWProcessOutcome::Succeeded;
+}
+// A file ffmpeg finished: it opens and has a stream and a length.
+bool isPlayable(const QString &path);
+
+} // namespace KWCaptureFiles
+
 struct KWCaptureConfiguration {
     KWCaptureDevice video;                 // null: no picture
     KWCaptureDevice audio;                 // null: no sound
     QString outputFile;                    // empty: preview only, nothing recorded
     QSize maxVideoSize;                    // the recording's picture at most this size; empty: as captured
+    // The recording keeps the capture's time stamps: a frame grabbed late is not made up for by
+    // repeating the one before (screen grabs on a busy machine).
+    bool variableFrameRate = false;
     QSize previewSize = QSize(320, 240);   // empty: no preview frames
     int previewFramerate = 15;
     bool levelMeter = true;

@@ -39,6 +39,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -358,10 +360,8 @@ TEST_F(ZQAppControllerGuiTest, WindowShowsItsControlsWithinTheDefaultAndMinimumS
                              "outputFolderOpenButton", "highQualityBox", "deinterlacingBox", "safeModeBox", "CPUCores",
                              "mergeAllButton", "right_run_btn"})
         EXPECT_TRUE(m_window->findChild<QWidget *>(QString::fromLatin1(name))) << name;
-    // Windows that do not exist yet: their buttons are disabled.
-    for (const char *name : {"recordBUtton"})
-        EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
-    for (const char *name : {"videoLoadButton", "DVDLoadButton", "settingButton", "youtubeDownloadButton", "cameraButton"})
+    for (const char *name : {"videoLoadButton", "DVDLoadButton", "settingButton", "youtubeDownloadButton", "cameraButton",
+                             "recordBUtton"})
         EXPECT_TRUE(child<QWidget>(name)->isEnabled()) << name;
     // The empty selection: no preview, the company picture, the idle images.
     EXPECT_FALSE(child<QWidget>("playAndStop")->isEnabled());
@@ -795,6 +795,28 @@ TEST_F(ZQAppControllerGuiTest, CameraButtonFlipsToTheCameraRecorderAndItsCloseFl
     EXPECT_FALSE(m_window->isVisible());
     window->close();
     EXPECT_EQ(m_controller->cameraRecorderController(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ZQWindowTransition::transition().isRunning(); }, 30000));
+    EXPECT_TRUE(m_window->isVisible());
+}
+
+// Offscreen there is no X11 screen to record: after the flip the recorder says so, and its OK
+// flips back to the main window.
+TEST_F(ZQAppControllerGuiTest, ScreenButtonFlipsToTheScreenRecorderWhichReturnsOffX11)
+{
+    child<QAbstractButton>("recordBUtton")->click();
+    ZQAppPluginProtocol *recorder = std::as_const(*m_controller).screenRecord();
+    ASSERT_TRUE(recorder);
+    child<QAbstractButton>("recordBUtton")->click();
+    EXPECT_EQ(std::as_const(*m_controller).screenRecord(), recorder) << "one recorder window at a time";
+    QMessageBox *alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        alert = recorder->toolWindow()->findChild<QMessageBox *>();
+        return alert && alert->isVisible();
+    }, 30000));
+    EXPECT_EQ(alert->text(), QStringLiteral("Screen Record Unavailable!"));
+    EXPECT_FALSE(m_window->isVisible());
+    alert->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return std::as_const(*m_controller).screenRecord() == nullptr; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([] { return !ZQWindowTransition::transition().isRunning(); }, 30000));
     EXPECT_TRUE(m_window->isVisible());
 }

@@ -57,10 +57,14 @@ QRectF KWAreaSelectWindow::selectionArea() const
 
 QRect KWAreaSelectWindow::selectionRectInDevicePixels() const
 {
-    const QRectF area = selectionArea();
-    const qreal top = m_screenGeometry.height() - (area.y() + area.height());
-    const QRectF logical(m_screenGeometry.x() + area.x(), m_screenGeometry.y() + top, area.width(), area.height());
-    const qreal r = m_devicePixelRatio;
+    return devicePixelRect(selectionArea(), m_screenGeometry, m_devicePixelRatio);
+}
+
+QRect KWAreaSelectWindow::devicePixelRect(const QRectF &area, const QRect &screenGeometry, qreal devicePixelRatio)
+{
+    const qreal top = screenGeometry.height() - (area.y() + area.height());
+    const QRectF logical(screenGeometry.x() + area.x(), screenGeometry.y() + top, area.width(), area.height());
+    const qreal r = devicePixelRatio;
     return QRect(qRound(logical.x() * r), qRound(logical.y() * r), qRound(logical.width() * r),
                  qRound(logical.height() * r));
 }

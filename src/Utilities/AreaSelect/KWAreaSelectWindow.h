@@ -33,6 +33,8 @@ public:
     // The same rectangle as a screen grab needs it: top-left origin, device pixels, offset by
     // the screen's position.
     QRect selectionRectInDevicePixels() const;
+    // The same conversion for any rectangle given in a screen's points, lower-left origin.
+    static QRect devicePixelRect(const QRectF &area, const QRect &screenGeometry, qreal devicePixelRatio);
 
     KWWindowSelectView *selectView() const { return m_view; }
 

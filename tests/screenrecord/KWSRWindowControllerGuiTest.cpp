@@ -1,0 +1,505 @@
+// The screen recorder window, recording a private X server that shows a test picture: the
+// options sheet, the countdown and its delay, closing rules, dated names and the hand-over,
+// regions and the veil, sound choices, failed captures, the unavailable road off X11, and a
+// full-screen recording stopped from the no-tray Stop window.
+
+#include "camerarecord/KWCapturePreviewView.h"
+#include "CustomerTable/KWButton.h"
+#include "mainwindow/ZQAppPluginProtocol.h"
+#include "platform/KWNotificationCenter.h"
+#include "platform/KWPlatformActions.h"
+#include "screenrecord/KWCountDown.h"
+#include "screenrecord/KWRecordFrame.h"
+#include "screenrecord/KWScreenRecorder.h"
+#include "screenrecord/KWSRStatusItem.h"
+#include "screenrecord/KWSRWindowController.h"
+#include "settings/KWScreenRecorderSetting.h"
+#include "settings/KWSetting.h"
+#include "Utilities/AreaSelect/KWWindowSelectView.h"
+
+#include "support/KWTestSoundServer.h"
+#include "support/MediaProbe.h"
+#include "support/KWTestXServer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QSpinBox>
+
+#include <csignal>
+#include <memory>
+
+using namespace velmora::test;
+
+namespace {
+
+const QSize kScreen(640, 400);
+const QRect kCountSquare(160, 100, 96, 96);   // clear of the pointer in the middle
+
+struct Streams {
+    QString video, audio;
+    double duration = 0;
+};
+
+Streams probe(const QString &path)
+{
+    const MediaProbe media = MediaProbe::of(path);
+    return {media.codec("video"), media.codec("audio"), media.duration()};
+}
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QByteArray folder = qgetenv("VELMORA_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !widget)
+        return;
+    widget->grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + name);
+}
+
+class KWSRWindowControllerGuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!KWTestXServer::available())
+            return;
+        s_server = std::make_unique<KWTestXServer>(kScreen);
+        if (s_server->isRunning())
+            s_pattern = std::make_unique<KWTestScreenPattern>(s_server->display(), kScreen, kCountSquare);
+    }
+    static void TearDownTestSuite()
+    {
+        s_pattern.reset();
+        s_server.reset();
+    }
+
+    void SetUp() override
+    {
+        if (!KWTestXServer::available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(s_server && s_server->isRunning()) << "Xvfb did not start";
+        ASSERT_TRUE(s_pattern->isShowing());
+        m_fake = std::make_shared<KWFakePlatformActions>();
+        KWPlatformActions::setShared(m_fake);
+        m_folder = makeTempDir() + QStringLiteral("/Recordings");
+        const auto setting = KWSetting::shareSetting()->screenRecordSetting();
+        setting->setTargetFolder(m_folder);
+        setting->setSessionPresetIndex(2);
+        setting->setMaxFramerate(10);
+        setting->setCountDown(3);
+        setting->setCaptureMouse(true);
+        setting->setOpenRecordMovie(false);
+        setting->setAddToConvertList(false);
+    }
+
+    void TearDown() override
+    {
+        if (m_recorder) {
+            if (QWidget *window = m_recorder->toolWindow())
+                window->close();
+        }
+        m_recorder.reset();
+        KWPlatformActions::setShared(nullptr);
+    }
+
+    KWSRWindowController::ScreenEnvironment x11Screen(const QString &display = QString()) const
+    {
+        return {QStringLiteral("xcb"), display.isEmpty() ? s_server->display() : display, QRect(QPoint(0, 0), kScreen), 1.0};
+    }
+
+    // A recorder window on the test X server, opened as the flip's end action does.
+    void open(const KWSRWindowController::ScreenEnvironment &screen)
+    {
+        m_recorder = std::make_unique<KWSRWindowController>();
+        m_recorder->setScreenEnvironment(screen);
+        m_recorder->setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 8, 7)); });
+        m_recorder->setAudioDeviceSource([] { return QList<KWCaptureDevice>(); });
+        m_recorder->toolWindow()->show();
+        m_recorder->createCaptureRecorder();
+    }
+
+    // Starts a recording without waiting for the countdown.
+    void startNow()
+    {
+        m_recorder->onStartRecord();
+        ASSERT_EQ(m_recorder->recorderState(), KWSRWindowController::CountingDown);
+        m_recorder->readyStartRecording();
+        ASSERT_EQ(m_recorder->recorderState(), KWSRWindowController::Recording);
+    }
+
+    // Waits until the recording child has recorded the time.
+    void waitForRecorded(qint64 microseconds)
+    {
+        qint64 elapsed = 0;
+        const auto watch = QObject::connect(m_recorder->screenRecorder()->captureSession(), &KWCaptureSession::elapsedChanged,
+                                            [&](qint64 us) {
+                                                if (!m_recorder->screenRecorder()->captureSession()->configuration().outputFile.isEmpty())
+                                                    elapsed = us;
+                                            });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return elapsed >= microseconds; }, 60000));
+        QObject::disconnect(watch);
+    }
+
+    // Records for the time and stops with the start button; the kept path or empty.
+    QString recordFor(qint64 microseconds)
+    {
+        QString kept = QStringLiteral("unset");
+        const auto end = QObject::connect(m_recorder.get(), &KWSRWindowController::recordingFinished,
+                                          [&](const QString &path) { kept = path; });
+        startNow();
+        waitForRecorded(microseconds);
+        m_recorder->onStartRecord();   // while recording: stops
+        EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
+        QObject::disconnect(end);
+        return kept;
+    }
+
+    QMessageBox *alert() const { return m_recorder->alert(); }
+
+    static inline std::unique_ptr<KWTestXServer> s_server;
+    static inline std::unique_ptr<KWTestScreenPattern> s_pattern;
+    std::shared_ptr<KWFakePlatformActions> m_fake;
+    QString m_folder;
+    std::unique_ptr<KWSRWindowController> m_recorder;
+};
+
+TEST_F(KWSRWindowControllerGuiTest, OptionsSheetStoresEachChangeAtOnce)
+{
+    open(x11Screen());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_recorder->captureView()->frame().isNull(); }, 20000))
+        << "the preview shows the screen";
+    m_recorder->onSettingClick();
+    QDialog *sheet = m_recorder->settingPannel();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    auto *preset = sheet->findChild<QComboBox *>(QStringLiteral("sessionPreset"));
+    QStringList titles;
+    for (int i = 0; i < preset->count(); ++i)
+        titles << preset->itemText(i);
+    EXPECT_EQ(titles, KWScreenRecorder::presetTitles());
+    EXPECT_EQ(preset->currentIndex(), 2);
+    const auto setting = m_recorder->screenSetting();
+    preset->setCurrentIndex(5);
+    Q_EMIT preset->activated(5);
+    EXPECT_EQ(setting->sessionPresetIndex(), 5u);
+    EXPECT_EQ(m_recorder->screenRecorder()->sessionPreset(), 5) << "the preset goes to the recorder at once";
+
+    sheet->findChild<QSlider *>(QStringLiteral("maxframerateSlider"))->setValue(25);
+    EXPECT_EQ(setting->maxFramerate(), 25u);
+    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("maxframerateField"))->text(), QStringLiteral("25"));
+    auto *stepper = sheet->findChild<QSpinBox *>(QStringLiteral("countStepper"));
+    EXPECT_EQ(stepper->minimum(), 1);
+    EXPECT_EQ(stepper->maximum(), 60);
+    stepper->setValue(7);
+    EXPECT_EQ(setting->countDown(), 7u);
+    struct Box {
+        const char *name;
+        std::function<bool()> stored;
+    };
+    const Box boxes[] = {{"captureMouse", [&] { return setting->captureMouse(); }},
+                         {"openRecordMovie", [&] { return setting->openRecordMovie(); }},
+                         {"addToConvertList", [&] { return setting->addToConvertList(); }}};
+    for (const Box &box : boxes) {
+        auto *check = sheet->findChild<QCheckBox *>(QString::fromLatin1(box.name));
+        const bool before = box.stored();
+        EXPECT_EQ(check->isChecked(), before) << box.name;
+        check->click();
+        EXPECT_EQ(box.stored(), !before) << box.name;
+    }
+    auto *audio = sheet->findChild<QComboBox *>(QStringLiteral("audioDevices"));
+    EXPECT_EQ(audio->itemText(0), QStringLiteral("None"));
+    EXPECT_EQ(audio->currentIndex(), 0);
+    saveScreenshot(m_recorder->toolWindow(), QStringLiteral("screen-recorder.png"));
+    saveScreenshot(sheet, QStringLiteral("screen-recorder-options.png"));
+    for (QPushButton *button : sheet->findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String("OK"))
+            button->click();
+    }
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(KWSRWindowControllerGuiTest, CountdownFiresAfterItsTicksAndRecordingStartsLater)
+{
+    // On a 1440 x 900 screen the countdown sits at (570, 350); elsewhere centred as well.
+    EXPECT_EQ(KWCountDown::frameOnScreen(QRect(0, 0, 1440, 900)), QRect(570, 350, 300, 200));
+    EXPECT_EQ(KWCountDown::frameOnScreen(QRect(1440, 0, 1280, 800)), QRect(1930, 300, 300, 200));
+
+    open(x11Screen());
+    m_recorder->onStartRecord();
+    EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::CountingDown);
+    EXPECT_TRUE(m_recorder->toolWindow()->isMinimized());
+    EXPECT_FALSE(m_recorder->startButton()->isEnabled());
+    QPointer<KWCountDown> countdown = m_recorder->countdown();
+    ASSERT_TRUE(countdown && countdown->isVisible());
+    EXPECT_EQ(countdown->countdownTimer()->interval(), 1000);
+    EXPECT_TRUE(countdown->countdownTimer()->isActive());
+    // The ticks are driven here.
+    countdown->countdownTimer()->stop();
+    saveScreenshot(countdown, QStringLiteral("screen-recorder-countdown.png"));
+
+    m_recorder->toolWindow()->close();
+    EXPECT_TRUE(m_recorder->toolWindow()->isVisible()) << "closing is refused while counting down";
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->text(), QStringLiteral("Please stop video recording before leaving screen recorder."));
+    alert()->accept();
+
+    QList<int> shown = {countdown->number()};
+    for (int tick = 0; tick < 2; ++tick) {
+        countdown->countDownCallback();
+        shown << countdown->number();
+    }
+    EXPECT_EQ(shown, (QList<int>{3, 2, 1}));
+    QElapsedTimer sinceFiring;
+    countdown->countDownCallback();
+    sinceFiring.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countdown.isNull(); }, 5000)) << "the countdown goes once it has fired";
+    EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::CountingDown);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->recorderState() == KWSRWindowController::Recording; }, 10000));
+    EXPECT_GE(sinceFiring.elapsed(), KWSRWindowController::kStartDelayMs - 20);
+
+    EXPECT_TRUE(m_recorder->startButton()->isEnabled()) << "it stops now";
+    EXPECT_FALSE(m_recorder->cropButton()->isEnabled());
+    EXPECT_FALSE(m_recorder->fullscreenBox()->isEnabled());
+    ASSERT_TRUE(m_recorder->statusBarItem());
+    EXPECT_EQ(m_recorder->statusBarItem()->duration(), QStringLiteral("00:00:00"));
+    m_recorder->toolWindow()->close();
+    EXPECT_TRUE(m_recorder->toolWindow()->isVisible()) << "closing is refused while recording";
+    ASSERT_TRUE(alert());
+    alert()->accept();
+    waitForRecorded(1000000);
+    QString kept = QStringLiteral("unset");
+    QObject::connect(m_recorder.get(), &KWSRWindowController::recordingFinished, [&](const QString &path) { kept = path; });
+    m_recorder->onStartRecord();
+    EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
+    EXPECT_FALSE(m_recorder->toolWindow()->isMinimized());
+    EXPECT_FALSE(m_recorder->statusBarItem());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
+    EXPECT_FALSE(kept.isEmpty());
+    m_recorder->toolWindow()->close();
+    EXPECT_FALSE(m_recorder->toolWindow()->isVisible()) << "idle: the window closes";
+}
+
+TEST_F(KWSRWindowControllerGuiTest, RecordingsGetFreeDatedNamesAndOnlyTheLastIsHandedOver)
+{
+    open(x11Screen());
+    const auto setting = m_recorder->screenSetting();
+    setting->setOpenRecordMovie(true);
+    const QString dated = m_folder + QStringLiteral("/Zelk Screen Recorder 2026-03-04 at AM 09.08.07.mov");
+    QStringList kept;
+    for (int i = 0; i < 3; ++i)
+        kept << recordFor(500000);
+    EXPECT_EQ(kept, (QStringList{dated, m_folder + QStringLiteral("/Zelk Screen Recorder 2026-03-04 at AM 09.08.07 (1).mov"),
+                                 m_folder + QStringLiteral("/Zelk Screen Recorder 2026-03-04 at AM 09.08.07 (2).mov")}));
+    for (const QString &path : kept)
+        EXPECT_EQ(probe(path).video, QStringLiteral("h264")) << path.toStdString();
+    EXPECT_EQ(m_recorder->latestRecordMovie(), kept.last());
+    EXPECT_EQ(m_fake->calls().filter(QStringLiteral("openPath")).size(), 3) << "each opened when finished";
+
+    EXPECT_TRUE(m_recorder->fileListNeedToConvert().isEmpty()) << "the setting is off";
+    setting->setAddToConvertList(true);
+    EXPECT_EQ(m_recorder->fileListNeedToConvert(), QStringList{kept.last()});
+
+    m_fake->clear();
+    m_recorder->onOpenRecordLocation();
+    EXPECT_EQ(m_fake->calls(), QStringList{QStringLiteral("reveal ") + kept.last()});
+}
+
+// A region equal to the whole screen, or an empty one, records the full screen without a veil;
+// any other region checks the box off, crops the capture and veils the rest of the screen.
+TEST_F(KWSRWindowControllerGuiTest, PickedRegionDecidesTheCropTheBoxAndTheVeil)
+{
+    open(x11Screen());
+    // Opened on the whole screen.
+    EXPECT_TRUE(m_recorder->fullscreenBox()->isChecked());
+    EXPECT_EQ(m_recorder->recordRegionField()->text(), QStringLiteral("640x400"));
+    struct Row {
+        const char *name;
+        QRectF selection;
+        QRect crop;   // device pixels, top-left origin
+        bool fullScreen;
+    };
+    const Row rows[] = {
+        {"whole screen", QRectF(0, 0, 640, 400), QRect(0, 0, 640, 400), true},
+        {"empty", QRectF(), QRect(0, 0, 640, 400), true},
+        {"region", QRectF(100, 40, 300, 200), QRect(100, 160, 300, 200), false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        m_recorder->onSetRecordRegion();
+        KWAreaSelectWindow *picker = m_recorder->screenAreaSelector();
+        ASSERT_TRUE(picker && picker->isVisible());
+        picker->selectView()->setSelectionArea(row.selection);
+        m_recorder->onAreaSelectDidFinished(picker);
+        EXPECT_EQ(m_recorder->fullscreenBox()->isChecked(), row.fullScreen);
+        EXPECT_EQ(m_recorder->screenRecorder()->cropRect(), row.crop);
+        EXPECT_EQ(m_recorder->recordRegionField()->text(),
+                  QStringLiteral("%1x%2").arg(row.crop.width()).arg(row.crop.height()));
+        startNow();
+        KWRecordFrame *veil = m_recorder->recordFrame();
+        EXPECT_EQ(veil != nullptr, !row.fullScreen);
+        if (veil) {
+            EXPECT_TRUE(veil->isVisible());
+            EXPECT_TRUE(veil->windowFlags() & Qt::WindowTransparentForInput);
+            // The region has no window: nothing of the veil covers it.
+            EXPECT_FALSE(veil->mask().contains(row.crop.center()));
+            EXPECT_TRUE(veil->mask().contains(row.crop.topLeft() - QPoint(1, 1)));
+            saveScreenshot(veil, QStringLiteral("screen-recorder-veil.png"));
+        }
+        waitForRecorded(300000);
+        m_recorder->onStatusBarStopClicked();
+        if (veil) {
+            EXPECT_FALSE(veil->isVisible());
+        }
+        const qsizetype recorded = &row - rows + 1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->recordFiles().size() == recorded; }, 30000));
+    }
+    // The full-screen box takes the whole screen back.
+    m_recorder->fullscreenBox()->click();
+    EXPECT_EQ(m_recorder->screenRecorder()->cropRect(), QRect(0, 0, 640, 400));
+    EXPECT_EQ(m_recorder->recordRegionField()->text(), QStringLiteral("640x400"));
+}
+
+// The window's own sound choice: none in a new window, the monitor gives an AAC track, and
+// "None" after a device records no sound again.
+TEST_F(KWSRWindowControllerGuiTest, SoundFollowsTheWindowsChoiceAndNoneRecordsNoSound)
+{
+    KWTestSoundServer server;
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    open(x11Screen());
+    m_recorder->setAudioDeviceSource([] { return KWCaptureDevices::audioDevices(); });
+    EXPECT_TRUE(m_recorder->selectedAudioDevUniqueID().isNull()) << "a new window starts without sound";
+    EXPECT_TRUE(probe(recordFor(500000)).audio.isEmpty());
+
+    bool listed = false;
+    QObject::connect(m_recorder.get(), &KWSRWindowController::audioDevicesChanged, [&] { listed = true; });
+    m_recorder->onSettingClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 20000));
+    QComboBox *menu = m_recorder->audioDeviceMenu();
+    const int monitor = menu->findData(KWTestSoundServer::monitorSource());
+    ASSERT_GT(monitor, 1) << "after None and the separator";
+    menu->setCurrentIndex(monitor);
+    Q_EMIT menu->activated(monitor);
+    EXPECT_EQ(m_recorder->selectedAudioDevUniqueID(), KWTestSoundServer::monitorSource());
+    m_recorder->settingPannel()->accept();
+    EXPECT_EQ(probe(recordFor(1000000)).audio, QStringLiteral("aac"));
+
+    menu->setCurrentIndex(0);
+    Q_EMIT menu->activated(0);
+    EXPECT_TRUE(m_recorder->selectedAudioDevUniqueID().isNull());
+    EXPECT_TRUE(probe(recordFor(500000)).audio.isEmpty());
+
+    // Another window starts without sound again.
+    m_recorder->toolWindow()->close();
+    open(x11Screen());
+    EXPECT_TRUE(m_recorder->selectedAudioDevUniqueID().isNull());
+}
+
+// A capture that could not start, crashed, or ended by itself with an error gets an alert and
+// is neither opened nor handed over; the window is idle again; a file that plays stays on disk.
+TEST_F(KWSRWindowControllerGuiTest, FailedCapturesAreReportedAndNotHandedOver)
+{
+    struct Row {
+        const char *name;
+        QString display;
+        int signal;        // sent to the recording child; 0: none
+        bool fileStays;
+    };
+    const Row rows[] = {
+        {"no X server", QStringLiteral(":9876"), 0, false},
+        {"crashed", QString(), SIGKILL, false},
+        {"interrupted", QString(), SIGINT, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        open(x11Screen(row.display));
+        const auto setting = m_recorder->screenSetting();
+        setting->setOpenRecordMovie(true);
+        setting->setAddToConvertList(true);
+        m_fake->clear();
+        QString kept = QStringLiteral("unset");
+        QObject::connect(m_recorder.get(), &KWSRWindowController::recordingFinished, [&](const QString &path) { kept = path; });
+        startNow();
+        if (row.signal) {
+            waitForRecorded(1000000);
+            ::kill(m_recorder->screenRecorder()->captureSession()->pid(), row.signal);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
+        EXPECT_TRUE(kept.isEmpty());
+        EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
+        EXPECT_FALSE(m_recorder->statusBarItem());
+        ASSERT_TRUE(alert());
+        EXPECT_EQ(alert()->text(), QStringLiteral("The screen recording failed."));
+        EXPECT_TRUE(m_recorder->fileListNeedToConvert().isEmpty());
+        EXPECT_TRUE(m_fake->calls().filter(QStringLiteral("openPath")).isEmpty());
+        const QStringList files = QDir(m_folder).entryList(QDir::Files);
+        EXPECT_EQ(files.size(), row.fileStays ? 1 : 0) << files.join(u',').toStdString();
+        alert()->accept();
+        m_recorder->toolWindow()->close();
+        m_recorder.reset();
+        QDir(m_folder).removeRecursively();
+    }
+}
+
+TEST_F(KWSRWindowControllerGuiTest, OffX11TheRecorderIsUnavailableAndReturns)
+{
+    int posted = 0;
+    const auto token = KWNotificationCenter::defaultCenter().addObserver(
+        this, kKWScreenRecorderWillDisappearNotification, [&](const KWNotification &) { ++posted; });
+    open({QStringLiteral("wayland"), QString(), QRect(0, 0, 1440, 900), 1.0});
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->text(), QStringLiteral("Screen Record Unavailable!"));
+    EXPECT_EQ(alert()->icon(), QMessageBox::Critical);
+    EXPECT_FALSE(m_recorder->screenRecorder());
+    EXPECT_FALSE(m_recorder->startButton()->isEnabled());
+    alert()->button(QMessageBox::Ok)->click();
+    EXPECT_EQ(posted, 0) << "0.3 s later";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return posted == 1; }, 5000));
+    KWNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// Full screen at 30 fps, stopped from the Stop window (no tray here) after 4 s: a playable movie
+// of 3.0 to 4.2 s whose frames show the count of their time.
+TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
+{
+    KWSetting::shareSetting()->screenRecordSetting()->setMaxFramerate(30);
+    open(x11Screen());
+    QString kept = QStringLiteral("unset");
+    QObject::connect(m_recorder.get(), &KWSRWindowController::recordingFinished, [&](const QString &path) { kept = path; });
+    startNow();
+    KWSRStatusItem *item = m_recorder->statusBarItem();
+    ASSERT_TRUE(item && item->window()) << "without a tray: the Stop window";
+    EXPECT_TRUE(item->window()->isVisible());
+    EXPECT_TRUE(item->window()->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Four seconds on the window's own clock (the encoder may lag behind the capture), and on a
+    // busy machine, where the capture child starts late, three seconds recorded.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->duration() >= QLatin1String("00:00:04"); }, 30000));
+    waitForRecorded(3000000);
+    saveScreenshot(item->window(), QStringLiteral("screen-recorder-stop-window.png"));
+    item->stopButton()->click();
+    EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
+    ASSERT_FALSE(kept.isEmpty());
+    const Streams streams = probe(kept);
+    EXPECT_EQ(streams.video, QStringLiteral("h264"));
+    EXPECT_GE(streams.duration, 3.0);
+    EXPECT_LE(streams.duration, 4.2);
+    const KWTestMovieFrames frames = decodeMovieFrames(kept, kCountSquare);
+    QList<int> counts;
+    for (const QImage &picture : frames.pictures)
+        counts << KWTestScreenPattern::readCount(picture, QRect(QPoint(0, 0), kCountSquare.size()));
+    const QStringList faults = countFaults(frames, counts, 30);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+} // namespace
