@@ -255,7 +255,7 @@ TEST_P(DVDRoadEngineTest, TitleOneConvertsThroughTheManager)
     EXPECT_EQ(audios, expected->audioStreams);
     EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QLatin1String(expected->audio));
     if (expected->trimmed) {
-        EXPECT_NEAR(durationOf(probe), kTrimSeconds, kDurationTolerance);
+        EXPECT_NEAR(formatDuration(probe), kTrimSeconds, kDurationTolerance);
     }
     if (expected->chosenTrack) {
         EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
@@ -356,7 +356,7 @@ TEST_P(DVDMergeEngineTest, SelectedTitlesBecomeOneFileAndThePartsGo)
     EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString(), QLatin1String(c.video));
     EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QLatin1String(c.audio));
     if (c.seconds > 0) {
-        EXPECT_NEAR(durationOf(probe), c.seconds, 2 * kDurationTolerance);
+        EXPECT_NEAR(formatDuration(probe), c.seconds, 2 * kDurationTolerance);
         // Sound from both parts: the join did not drop the second part's audio.
         const double audioSeconds = audio.value(QStringLiteral("duration")).toString().toDouble();
         if (audioSeconds > 0) {
@@ -389,7 +389,7 @@ TEST_F(DVDRoadsEngineTest, TwoTSMPEG4PassesShareOneStatisticsFile)
               QStringLiteral("mpegts"));
     EXPECT_EQ(firstStream(probe, "video").value(QStringLiteral("codec_name")).toString(), QStringLiteral("mpeg4"));
     EXPECT_EQ(firstStream(probe, "audio").value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
-    EXPECT_NEAR(durationOf(probe), kTrimSeconds, kDurationTolerance);
+    EXPECT_NEAR(formatDuration(probe), kTrimSeconds, kDurationTolerance);
     EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
     EXPECT_EQ(runFiles(), QStringList());
     EXPECT_EQ(outputFiles(), QStringList{QFileInfo(output).fileName()});
