@@ -8,6 +8,7 @@
 #include "model/KWDVDNode.h"
 #include "model/KWDVDTitle.h"
 #include "model/ZQDVDSourceInfo.h"
+#include "support/ChildProcesses.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,18 +57,6 @@ private:
     bool m_had;
     QByteArray m_old;
 };
-
-// The processes whose parent is this test process.
-inline QList<pid_t> childProcesses()
-{
-    return childrenOf(::getpid());
-}
-
-// Whether a process is gone (or a zombie about to be reaped), waiting up to a second.
-inline bool processGone(pid_t pid)
-{
-    return waitFor([pid] { return !processAlive(pid); }, 1000);
-}
 
 // Counts the events a module sends.
 struct EventCounter {

@@ -213,9 +213,9 @@ TEST_F(KWConvertRunEngineTest, ItemSnapshotReadInATightLoopWhileAGroupAndMergedT
     ASSERT_TRUE(data);
     const auto dvd = KWDVDNode::dvdNodeWithDataSourceInfo(*data, ZQDVDSourceInfo::sourceInfoWithPath(disc));
     ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
-    ASSERT_EQ(dvd->titles().size(), 2);
+    ASSERT_EQ(dvd->titles().size(), 3);
     for (const std::shared_ptr<KWDVDTitle> &title : dvd->titles())
-        title->setIsSelected(true);
+        title->setIsSelected(title->index() < 2);
     dvd->setProfile(makeManagerProfile(kDVDBuilder, 1001230));
     KWSetArgvBuilderBindingsForTesting(kBindings);
     KWSetEncoderModuleDriverForTesting(kKWEncoderModuleCore, &kCopyCore);

@@ -136,7 +136,10 @@ TEST(KWDVDBackupEngineTest, TitleReaderAgreesWithThePlayer)
     EXPECT_EQ(second->titleSet, 2);
     ASSERT_EQ(second->audioStreams.size(), 1u);
     EXPECT_EQ(second->audioStreams[0].streamId, 0x1C0);
-    EXPECT_FALSE(reader->titleLayout(3));
+    const auto third = reader->titleLayout(3);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->titleSet, 3);
+    EXPECT_FALSE(reader->titleLayout(4));
     EXPECT_FALSE(KWDVDTitleReader::open(makeTempDir() + QStringLiteral("/missing")));
 
     const QString output = makeTempDir() + QStringLiteral("/t1.vob");
@@ -167,7 +170,7 @@ TEST(KWDVDBackupEngineTest, ISOBackupReadsBackWithLibdvdread)
         EXPECT_EQ(QFileInfo(output).absolutePath(), folder);
         const std::optional<KWDVDStructure> copy = KWReadDVDStructure(output);
         ASSERT_TRUE(copy);
-        ASSERT_EQ(copy->titles.size(), 2u);
+        ASSERT_EQ(copy->titles.size(), 3u);
         EXPECT_EQ(copy->titles[0].seconds, 6);
         EXPECT_EQ(copy->titles[0].audioStreams.size(), 2u);
         if (source == image) {

@@ -421,7 +421,7 @@ TEST_F(KWVideoConvertManagerEngineTest, DVDItemIsBackedUpToOneISOImageWhateverTh
     const auto dvd = KWDVDNode::dvdNodeWithDataSourceInfo(
         *data, ZQDVDSourceInfo::sourceInfoWithPath(fixturePath(QStringLiteral("dvd/pal"))));
     ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
-    ASSERT_EQ(dvd->titles().size(), 2);
+    ASSERT_EQ(dvd->titles().size(), 3);
     const auto profile = makeManagerProfile(QStringLiteral("DVD_Backup_To_ISO"), kKWISOBackupProfileID);
     profile->setFileNameSuffix(QStringLiteral("iso"));
     profile->setFileFormat(QStringLiteral("iso"));
@@ -430,7 +430,7 @@ TEST_F(KWVideoConvertManagerEngineTest, DVDItemIsBackedUpToOneISOImageWhateverTh
     // A disc image is not measured against the title's length (which the builder records).
     dvd->titleAtIndex(0)->setLength(600);
 
-    for (int title = 0; title < 2; ++title)
+    for (int title = 0; title < 3; ++title)
         ASSERT_EQ(KWVideoConverterStart(dvd, title, countPassStarts, nullptr), kKWVideoConverterSucceeded)
             << logText().toStdString();
     EXPECT_EQ(s_passStarts, 1);
@@ -439,10 +439,11 @@ TEST_F(KWVideoConvertManagerEngineTest, DVDItemIsBackedUpToOneISOImageWhateverTh
     const QString image = m_output + QLatin1Char('/') + images.first();
     EXPECT_EQ(dvd->titleAtIndex(0)->outputName(), image);
     EXPECT_EQ(dvd->titleAtIndex(1)->outputName(), image);
-    // The image is a disc that the DVD reader reads back with both titles.
+    EXPECT_EQ(dvd->titleAtIndex(2)->outputName(), image);
+    // The image is a disc that the DVD reader reads back with all its titles.
     const std::optional<QVariantMap> copy = ZQDVDUtilities::readDVDIFODevice(image, QString());
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->value(kKWDVDListOfTitlesKey).value<KWDVDTitleList>().size(), 2);
+    EXPECT_EQ(copy->value(kKWDVDListOfTitlesKey).value<KWDVDTitleList>().size(), 3);
 }
 
 } // namespace

@@ -237,7 +237,7 @@ TEST_F(ZQConvertRunGuiTest, DVDItemBacksUpToOneISOImageThroughTheRun)
     ASSERT_TRUE(data);
     const auto dvd = KWDVDNode::dvdNodeWithDataSourceInfo(*data, ZQDVDSourceInfo::sourceInfoWithPath(source));
     ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
-    ASSERT_EQ(dvd->titles().size(), 2);
+    ASSERT_EQ(dvd->titles().size(), 3);
     for (const std::shared_ptr<KWDVDTitle> &title : dvd->titles())
         title->setIsSelected(true);
     const auto profile = makeManagerProfile(QStringLiteral("DVD_Backup_To_ISO"), kKWISOBackupProfileID);
@@ -252,8 +252,8 @@ TEST_F(ZQConvertRunGuiTest, DVDItemBacksUpToOneISOImageThroughTheRun)
     ASSERT_EQ(images.size(), 1);
     const std::optional<QVariantMap> copy = ZQDVDUtilities::readDVDIFODevice(m_output + QLatin1Char('/') + images.first(), QString());
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->value(kKWDVDListOfTitlesKey).value<KWDVDTitleList>().size(), 2);
-    EXPECT_EQ(m_controller->progressController()->state_remain()->text(), QStringLiteral("2 / 2 Converting"));
+    EXPECT_EQ(copy->value(kKWDVDListOfTitlesKey).value<KWDVDTitleList>().size(), 3);
+    EXPECT_EQ(m_controller->progressController()->state_remain()->text(), QStringLiteral("3 / 3 Converting"));
 }
 
 TEST_F(ZQConvertRunGuiTest, WhenDoneOptionsPowerOffAfterSavingAndOpenTheFolder)

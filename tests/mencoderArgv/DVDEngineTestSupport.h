@@ -4,7 +4,8 @@
 // loudness and tone figures, and a frame of the output.
 //
 // PAL title 1: 6 s, 720x576 16:9, AC-3 "en" 440 Hz and "fr" 660 Hz, a forced yellow subpicture
-// (240x48 at 240,480) from 0.5 s to 4 s. Title 2: 3 s, 352x288 4:3, mono MPEG audio.
+// (240x48 at 240,480) from 0.5 s to 4 s. Title 2: 3 s, 352x288 4:3, mono MPEG audio. Title 3: 2 s,
+// 720x576 16:9, one AC-3 "en" track at 550 Hz.
 
 #include "DVDArgvTestSupport.h"
 #include "support/MediaProbe.h"

@@ -117,7 +117,7 @@ TEST_F(KWMEDVDArgvEngineTest, BothTitlesMergedThroughEachFamily)
         SCOPED_TRACE(family.row);
         auto node = readDisc(fixturePath(QStringLiteral("dvd/pal")), shippedDVDProfile(family.row));
         ASSERT_TRUE(node);
-        ASSERT_EQ(node->titles().size(), 2);
+        ASSERT_EQ(node->titles().size(), 3);
         // A frame size and aspect of the profile's own: with "keep origin" the parts of titles of
         // different shapes get different frame sizes, which no copy merge joins.
         node->profile()->videoResolution()->setCurrentValue(QStringLiteral("640x360"));
@@ -125,7 +125,7 @@ TEST_F(KWMEDVDArgvEngineTest, BothTitlesMergedThroughEachFamily)
         trimTitle(*node->titleAtIndex(0), 2, 1);
         trimTitle(*node->titleAtIndex(1), 2, 0);
         for (const auto &title : node->titles())
-            title->setIsSelected(true);
+            title->setIsSelected(title->index() < 2);
         node->setMergeIntoOne(true);
         auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
         ASSERT_TRUE(group);

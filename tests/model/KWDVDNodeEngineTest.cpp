@@ -41,7 +41,7 @@ TEST(KWDVDNodeEngine, FolderAndImageReadAsTheSameTitlesTheEditorWorksOn)
         const auto node = readDisc(path);
         ASSERT_TRUE(node);
         EXPECT_EQ(node->nodeInfo()->outputName(), QStringLiteral("pal"));
-        ASSERT_EQ(node->titles().size(), 2);
+        ASSERT_EQ(node->titles().size(), 3);
         EXPECT_EQ(node->indexOfMainTitle(), 0);
         for (const auto &title : node->titles())
             EXPECT_EQ(title->parent(), node);

@@ -73,15 +73,21 @@ const QStringList kPalTitle2 = {
     QStringLiteral("video 1 mpeg2 pal 352x288 4:3"),
     QStringLiteral("audio 0 id 0 mpeg1 ?? ch 1"),
 };
+const QStringList kPalTitle3 = {
+    QStringLiteral("title 2 length 2 fps 25 main 0 selected 0 audioIndex 0"),
+    QStringLiteral("video 1 mpeg2 pal 720x576 16:9"),
+    QStringLiteral("audio 0 id 128 ac3 English ch 2"),
+};
 
 TEST(KWDVDUtilityEngine, FolderVideoTSFolderAndImageReadTheSameTitles)
 {
     for (const char *source : {"dvd/pal", "dvd/pal/VIDEO_TS", "dvd/pal/VIDEO_TS/", "dvd/pal.iso"}) {
         SCOPED_TRACE(source);
         const KWDVDTitleList titles = readTitles(fixturePath(QString::fromUtf8(source)));
-        ASSERT_EQ(titles.size(), 2);
+        ASSERT_EQ(titles.size(), 3);
         EXPECT_EQ(describe(*titles[0]), lines(kPalTitle1));
         EXPECT_EQ(describe(*titles[1]), lines(kPalTitle2));
+        EXPECT_EQ(describe(*titles[2]), lines(kPalTitle3));
     }
 }
 
@@ -104,7 +110,7 @@ TEST(KWDVDUtilityEngine, PreferredAudioLanguageChoosesTheTrack)
     appSetting->setAudioLanguage(QStringLiteral("French"));
     const KWDVDTitleList titles = readTitles(fixturePath(QStringLiteral("dvd/pal.iso")));
     appSetting->setAudioLanguage(saved);
-    ASSERT_EQ(titles.size(), 2);
+    ASSERT_EQ(titles.size(), 3);
     EXPECT_EQ(titles[0]->setting()->audioIndex(), 1);
     EXPECT_EQ(titles[1]->setting()->audioIndex(), 0);
 }
