@@ -13,6 +13,7 @@
 #include "model/KWGraphicsNode.h"
 #include "mainwindow/KWFileLoader.h"
 #include "mainwindow/ZQDiscScanerController.h"
+#include "mainwindow/ZQFloatInfoWindowController.h"
 #include "mainwindow/ZQMainSettingController.h"
 #include "model/KWDVDNode.h"
 #include "model/KWDVDTitle.h"
@@ -565,7 +566,8 @@ void ZQAppController::editSelected()
 
 void ZQAppController::infoOfSelected()
 {
-    // The media information window does not exist yet.
+    if (const std::shared_ptr<ZQBasicMediaNode> item = lastSelectedItem())
+        ZQFloatInfoWindowController::shareInstance()->showWindowWithNode(item);
 }
 
 void ZQAppController::removeSelected()

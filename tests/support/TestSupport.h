@@ -20,6 +20,12 @@ QString fixturePath(const QString &relative);
 QString writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
+// The update-information address every test process uses (the test main registers it as the
+// default, and tests that start the program write it into its settings): a port on 127.0.0.1
+// that nothing listens on, so no test reaches the internet. Tests of the update check store
+// their own local server's address over it.
+inline const QString kTestUpdateInformationURL = QStringLiteral("http://127.0.0.1:1/update.plist");
+
 using TestClock = std::chrono::steady_clock;
 
 // Milliseconds since the time point. Only for the product's own promises ("Stop within 2 s",
