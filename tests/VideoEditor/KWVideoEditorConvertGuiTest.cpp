@@ -3,6 +3,7 @@
 // preview showed: compared with ffmpeg's own crop/transpose/hflip/scale of the source.
 
 #include "../playerModel/PlayerTestSupport.h"
+#include "support/MediaProbe.h"
 
 #include "VideoEditor/KWVideoEditorController.h"
 
@@ -77,21 +78,6 @@ double psnrOutside(const QImage &a, const QImage &b, const QRect &excluded)
     }
     const double mse = sum / double(count);
     return mse <= 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-QJsonObject probeVideo(const QString &path, double *seconds)
-{
-    KWProcessRunner runner;
-    KWProcessRunner::Options options;
-    options.captureStdout = true;
-    const KWProcessResult result = runner.run(
-        QStringLiteral("ffprobe"), {"-v", "error", "-of", "json", "-show_streams", "-show_format", path}, options);
-    const QJsonObject root = QJsonDocument::fromJson(result.capturedStdout).object();
-    *seconds = root.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble();
-    for (const QJsonValue &stream : root.value(QLatin1String("streams")).toArray())
-        if (stream.toObject().value(QLatin1String("codec_type")).toString() == QLatin1String("video"))
-            return stream.toObject();
-    return {};
 }
 
 template <class W>
@@ -194,11 +180,9 @@ TEST(KWVideoEditorConvertGuiTest, EditedItemConvertsAsThePreviewShowsIt)
     KWTemporaryFolder::removeFolder(run);
     ASSERT_EQ(result, kKWVideoConverterSucceeded);
     const QString converted = item->outputName();
-    double seconds = 0;
-    const QJsonObject video = probeVideo(converted, &seconds);
-    EXPECT_NEAR(seconds, 20, 0.1);
-    EXPECT_EQ(video.value(QLatin1String("width")).toInt(), 240);
-    EXPECT_EQ(video.value(QLatin1String("height")).toInt(), 320);
+    const MediaProbe probe = MediaProbe::of(converted);
+    EXPECT_NEAR(probe.duration(), 20, 0.1);
+    EXPECT_EQ(probe.size(), QSize(240, 320));
 
     const QImage written = frameOf(converted, 1);
     const QImage reference =

@@ -4,6 +4,7 @@
 // ffprobe and ffmpeg's filters read back from an output.
 
 #include "ArgvTestSupport.h"
+#include "support/MediaProbe.h"
 #include "support/ShippedProfiles.h"
 
 #include "convertAndProfile/encoder/KWAVEncoder.h"
@@ -24,49 +25,11 @@ namespace velmora::test {
 
 inline constexpr int kEngineProbeTimeoutMs = 60000;
 
-// ffprobe's JSON of the file: its format and streams unless other sections are asked for.
-inline QJsonObject ffprobe(const QString &path,
-                           const QStringList &sections = {QStringLiteral("-show_format"), QStringLiteral("-show_streams")})
-{
-    QProcess process;
-    process.start(QStringLiteral("ffprobe"),
-                  QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json")}
-                      + sections + QStringList{path});
-    if (!process.waitForFinished(kEngineProbeTimeoutMs) || process.exitCode() != 0) {
-        ADD_FAILURE() << "ffprobe failed on " << path.toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-}
-
-// The first stream of the type ("video", "audio", "subtitle"), and how many there are.
-inline QJsonObject firstStream(const QJsonObject &probe, const char *type, int *count = nullptr)
-{
-    QJsonObject first;
-    int n = 0;
-    for (const QJsonValue &value : probe.value(QStringLiteral("streams")).toArray()) {
-        const QJsonObject stream = value.toObject();
-        if (stream.value(QStringLiteral("codec_type")).toString() != QLatin1String(type))
-            continue;
-        if (n++ == 0)
-            first = stream;
-    }
-    if (count)
-        *count = n;
-    return first;
-}
-
 // A string or number field as text.
 inline std::string text(const QJsonObject &object, const char *key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     return value.isString() ? value.toString().toStdString() : std::to_string(value.toInt());
-}
-
-inline double formatDuration(const QJsonObject &probe)
-{
-    return probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
 }
 
 // The value after the last occurrence of the option in the vector; null when absent.
@@ -149,32 +112,6 @@ inline bool convertItem(KWArgvAssembler builder, ZQBasicMediaNode *item, const Q
     if (duration)
         *duration = argument->duration;
     return encode(*argument);
-}
-
-// The mean volume of the audio in dB, from ffmpeg's volumedetect filter.
-inline double meanVolume(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
-                                             path, QStringLiteral("-af"), QStringLiteral("volumedetect"),
-                                             QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
-    process.waitForFinished(kEngineProbeTimeoutMs);
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("mean_volume: (-?[0-9.]+) dB"))
-                                              .match(QString::fromUtf8(process.readAllStandardError()));
-    return match.hasMatch() ? match.captured(1).toDouble() : NAN;
-}
-
-// The frame at the time as an image (decoded up to it: SWF cannot seek).
-inline QImage frameAt(const QString &path, double seconds)
-{
-    const QString picture = makeTempDir() + QStringLiteral("/frame.png");
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
-                                             QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                             QStringLiteral("-ss"), QString::number(seconds), QStringLiteral("-frames:v"),
-                                             QStringLiteral("1"), picture});
-    process.waitForFinished(kEngineProbeTimeoutMs);
-    return QImage(picture);
 }
 
 // Pixels of the lower third that differ clearly between the two pictures; -1 when they cannot

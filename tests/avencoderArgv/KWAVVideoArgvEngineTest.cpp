@@ -3,6 +3,7 @@
 // codecs, picture size, rate, duration, stream counts).
 
 #include "ArgvTestSupport.h"
+#include "support/MediaProbe.h"
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvH264.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvWMV.h"
@@ -26,64 +27,6 @@ namespace {
 
 constexpr double kDurationTolerance = 0.1;
 constexpr int kProbeTimeoutMs = 30000;
-
-struct Probe {
-    QString formatName;
-    QString majorBrand;
-    double duration = -1;
-    QJsonObject tags;
-    QJsonArray streams;
-
-    int count(const char *type) const
-    {
-        int n = 0;
-        for (const QJsonValue &stream : streams)
-            n += stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String(type);
-        return n;
-    }
-    QJsonObject first(const char *type) const
-    {
-        for (const QJsonValue &stream : streams) {
-            if (stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String(type))
-                return stream.toObject();
-        }
-        return {};
-    }
-};
-
-Probe ffprobe(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
-                                              QStringLiteral("json"), QStringLiteral("-show_format"),
-                                              QStringLiteral("-show_streams"), path});
-    Probe probe;
-    if (!process.waitForFinished(kProbeTimeoutMs) || process.exitCode() != 0) {
-        ADD_FAILURE() << "ffprobe failed on " << path.toStdString() << ": " << process.readAllStandardError().toStdString();
-        return probe;
-    }
-    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
-    probe.formatName = format.value(QStringLiteral("format_name")).toString();
-    probe.duration = format.value(QStringLiteral("duration")).toString().toDouble();
-    probe.tags = format.value(QStringLiteral("tags")).toObject();
-    probe.majorBrand = probe.tags.value(QStringLiteral("major_brand")).toString();
-    probe.streams = root.value(QStringLiteral("streams")).toArray();
-    return probe;
-}
-
-// The mean volume of the audio in dB, from ffmpeg's volumedetect filter.
-double meanVolume(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
-                                             path, QStringLiteral("-af"), QStringLiteral("volumedetect"),
-                                             QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
-    process.waitForFinished(kProbeTimeoutMs);
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("mean_volume: (-?[0-9.]+) dB")).match(QString::fromUtf8(process.readAllStandardError()));
-    return match.hasMatch() ? match.captured(1).toDouble() : NAN;
-}
 
 // Undoes one level of the filter-graph escaping: a backslash keeps the next character as it is.
 QString unescapeOnce(const QString &text)
@@ -186,7 +129,7 @@ protected:
         return argument->duration;
     }
 
-    void expectVideo(const Probe &probe, const char *codec, int width, int height, const char *rate)
+    void expectVideo(const MediaProbe &probe, const char *codec, int width, int height, const char *rate)
     {
         EXPECT_EQ(probe.count("video"), 1);
         const QJsonObject video = probe.first("video");
@@ -195,7 +138,7 @@ protected:
         EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), height);
         EXPECT_EQ(stringOf(video, "r_frame_rate"), rate);
     }
-    void expectAudio(const Probe &probe, const char *codec)
+    void expectAudio(const MediaProbe &probe, const char *codec)
     {
         EXPECT_EQ(probe.count("audio"), 1);
         const QJsonObject audio = probe.first("audio");
@@ -246,12 +189,12 @@ TEST_F(KWAVVideoArgvEngineTest, H264AndWMV2Outputs)
         const int duration = convert(c.builder, item.get(), folder);
         EXPECT_EQ(duration, 5);
         EXPECT_TRUE(item->outputName().endsWith(QLatin1Char('.') + QLatin1String(c.suffix)));
-        const Probe result = ffprobe(item->outputName());
-        EXPECT_TRUE(result.formatName.contains(QLatin1String(c.format))) << result.formatName.toStdString();
+        const MediaProbe result = MediaProbe::of(item->outputName());
+        EXPECT_TRUE(result.formatName().contains(QLatin1String(c.format))) << result.formatName().toStdString();
         if (c.brand) {
-            EXPECT_EQ(result.majorBrand.toStdString(), c.brand);
+            EXPECT_EQ(result.tags().value(QStringLiteral("major_brand")).toString().toStdString(), c.brand);
         }
-        EXPECT_NEAR(result.duration, 5.0, kDurationTolerance);
+        EXPECT_NEAR(result.duration(), 5.0, kDurationTolerance);
         expectVideo(result, c.videoCodec, 320, 240, "25/1");
         expectAudio(result, c.audioCodec);
         EXPECT_EQ(result.count("subtitle"), 0);
@@ -288,14 +231,14 @@ TEST_F(KWAVVideoArgvEngineTest, EditedItemWithEmbeddedSubtitleAndWatermark)
 
     const int duration = convert(&Video_To_H264_With_AVEncoder, item.get(), out);
     EXPECT_EQ(duration, 3);
-    const Probe result = ffprobe(item->outputName());
-    EXPECT_NEAR(result.duration, duration, kDurationTolerance);
+    const MediaProbe result = MediaProbe::of(item->outputName());
+    EXPECT_NEAR(result.duration(), duration, kDurationTolerance);
     expectVideo(result, "h264", 320, 180, "25/1");
     expectAudio(result, "aac");
     EXPECT_EQ(result.count("subtitle"), 0) << "burnt in, not carried";
-    EXPECT_EQ(stringOf(result.tags, "title"), "Über, \"quoted\" & 'single'");
-    EXPECT_EQ(stringOf(result.tags, "artist"), "Zoë");
-    EXPECT_EQ(stringOf(result.tags, "genre"), "Drama");
+    EXPECT_EQ(stringOf(result.tags(), "title"), "Über, \"quoted\" & 'single'");
+    EXPECT_EQ(stringOf(result.tags(), "artist"), "Zoë");
+    EXPECT_EQ(stringOf(result.tags(), "genre"), "Drama");
     const QStringList made = QDir(temporary).entryList(QDir::Files);
     EXPECT_EQ(made.filter(QRegularExpression(QStringLiteral("^vrsubsrt.*\\.srt$"))).size(), 1) << made.join(' ').toStdString();
     EXPECT_EQ(made.filter(QRegularExpression(QStringLiteral("^vrwm.*\\.png$"))).size(), 1) << made.join(' ').toStdString();
@@ -316,8 +259,8 @@ TEST_F(KWAVVideoArgvEngineTest, ExternalSubtitleInShiftJISAndAQuieterVolume)
     ASSERT_EQ(convert(&Video_To_WMV2_With_AVEncoder, item.get(), out), 5);
     EXPECT_NE(item->outputName(), unchanged);
 
-    const Probe result = ffprobe(item->outputName());
-    EXPECT_NEAR(result.duration, 5.0, kDurationTolerance);
+    const MediaProbe result = MediaProbe::of(item->outputName());
+    EXPECT_NEAR(result.duration(), 5.0, kDurationTolerance);
     expectVideo(result, "wmv2", 320, 240, "25/1");
     expectAudio(result, "wmav2");
     // 40 % is 20 log10(0.4) = -8 dB.
@@ -370,10 +313,10 @@ TEST_F(KWAVVideoArgvEngineTest, FourTwoTwoSourceBecomesBaselineYuv420p)
     auto item = probe(fixturePath(QStringLiteral("media/yuv422.mp4")));
     ASSERT_TRUE(item);
     EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, item.get(), out), 2);
-    const Probe result = ffprobe(item->outputName());
+    const MediaProbe result = MediaProbe::of(item->outputName());
     expectVideo(result, "h264", 320, 240, "25/1");
     EXPECT_EQ(stringOf(result.first("video"), "pix_fmt"), "yuv420p");
-    EXPECT_NEAR(result.duration, 2.0, kDurationTolerance);
+    EXPECT_NEAR(result.duration(), 2.0, kDurationTolerance);
 }
 
 TEST_F(KWAVVideoArgvEngineTest, FileGroupJoinedFromTwoParts)
@@ -390,8 +333,8 @@ TEST_F(KWAVVideoArgvEngineTest, FileGroupJoinedFromTwoParts)
     EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, second.get(), parts), 2);
     EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, group.get(), out), 7);
     EXPECT_EQ(QFileInfo(group->outputName()).path(), out);
-    const Probe result = ffprobe(group->outputName());
-    EXPECT_NEAR(result.duration, 7.0, kDurationTolerance);
+    const MediaProbe result = MediaProbe::of(group->outputName());
+    EXPECT_NEAR(result.duration(), 7.0, kDurationTolerance);
     expectVideo(result, "h264", 320, 240, "25/1");
     expectAudio(result, "aac");
 }
@@ -420,8 +363,8 @@ TEST_F(KWAVVideoArgvEngineTest, FolderNamesWithGraphAndListSpecials)
     item->setting()->setWatermarkRectPercent({0.5f, 0.5f, 0.25f, 0.25f});
     EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, item.get(), hostile + QStringLiteral("/out")), 5);
     EXPECT_EQ(QFileInfo(item->outputName()).path(), hostile + QStringLiteral("/out"));
-    const Probe single = ffprobe(item->outputName());
-    EXPECT_NEAR(single.duration, 5.0, kDurationTolerance);
+    const MediaProbe single = MediaProbe::of(item->outputName());
+    EXPECT_NEAR(single.duration(), 5.0, kDurationTolerance);
     expectVideo(single, "h264", 320, 240, "25/1");
 
     auto first = probe(source);
@@ -432,8 +375,8 @@ TEST_F(KWAVVideoArgvEngineTest, FolderNamesWithGraphAndListSpecials)
     EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, first.get(), hostile + QStringLiteral("/parts")), 5);
     EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, second.get(), hostile + QStringLiteral("/parts")), 2);
     EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, group.get(), hostile + QStringLiteral("/out")), 7);
-    const Probe joined = ffprobe(group->outputName());
-    EXPECT_NEAR(joined.duration, 7.0, kDurationTolerance);
+    const MediaProbe joined = MediaProbe::of(group->outputName());
+    EXPECT_NEAR(joined.duration(), 7.0, kDurationTolerance);
     EXPECT_EQ(joined.count("video"), 1);
     EXPECT_EQ(joined.count("audio"), 1);
 }

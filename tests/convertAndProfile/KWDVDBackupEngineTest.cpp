@@ -3,6 +3,7 @@
 // chapters and a trim start, each checked with ffprobe; and Stop during each module's run.
 
 #include "DVDBackupTestSupport.h"
+#include "support/MediaProbe.h"
 
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWDVDBackupModules.h"
@@ -28,51 +29,6 @@ constexpr double kDurationTolerance = 0.5;
 constexpr double kChapterTolerance = 0.1;
 
 // ffprobe's streams, format and chapters of a file.
-struct Probe {
-    QJsonArray streams;
-    QJsonArray chapters;
-    double duration = -1;
-
-    QStringList codecs(const QString &type) const
-    {
-        QStringList names;
-        for (const QJsonValue &stream : streams) {
-            if (stream[QStringLiteral("codec_type")].toString() == type)
-                names.append(stream[QStringLiteral("codec_name")].toString());
-        }
-        return names;
-    }
-    QStringList languages(const QString &type) const
-    {
-        QStringList names;
-        for (const QJsonValue &stream : streams) {
-            if (stream[QStringLiteral("codec_type")].toString() == type)
-                names.append(stream[QStringLiteral("tags")][QStringLiteral("language")].toString());
-        }
-        return names;
-    }
-    QList<double> chapterStarts() const
-    {
-        QList<double> starts;
-        for (const QJsonValue &chapter : chapters)
-            starts.append(chapter[QStringLiteral("start_time")].toString().toDouble());
-        return starts;
-    }
-};
-
-Probe probe(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffprobe"), {"-v", "error", "-of", "json", "-show_streams", "-show_format",
-                                              "-show_chapters", path});
-    EXPECT_TRUE(process.waitForFinished(30000));
-    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-    Probe result;
-    result.streams = root[QStringLiteral("streams")].toArray();
-    result.chapters = root[QStringLiteral("chapters")].toArray();
-    result.duration = root[QStringLiteral("format")][QStringLiteral("duration")].toString().toDouble();
-    return result;
-}
 
 // The DVD item of a source as the DVD source sheet makes it.
 std::shared_ptr<KWDVDNode> readDisc(const QString &path, const QString &suffix)
@@ -149,10 +105,10 @@ TEST(KWDVDBackupEngineTest, StreamDumpOfATitle)
         EXPECT_EQ(MPlayerDumpTime(), c.duration);
         EXPECT_EQ(KWMPlayer::shareMPlayer().dumpbytes(), QFileInfo(output).size());
 
-        const Probe result = probe(output);
+        const MediaProbe result = MediaProbe::of(output);
         EXPECT_EQ(result.codecs("video"), QStringList{"mpeg2video"});
         EXPECT_EQ(result.codecs("audio"), (QStringList{"ac3", "ac3"}));
-        EXPECT_NEAR(result.duration, c.duration, kDurationTolerance);
+        EXPECT_NEAR(result.duration(), c.duration, kDurationTolerance);
     }
 }
 
@@ -235,12 +191,12 @@ TEST(KWDVDBackupEngineTest, MKVBackupWithChapters)
 
     const QString output = node->titleAtIndex(0)->outputName();
     EXPECT_TRUE(output.endsWith(QStringLiteral("/pal_T1.mkv")));
-    const Probe result = probe(output);
+    const MediaProbe result = MediaProbe::of(output);
     EXPECT_EQ(result.codecs("video"), QStringList{"mpeg4"});
     EXPECT_EQ(result.codecs("audio"), (QStringList{"ac3", "ac3"}));
     EXPECT_EQ(result.languages("audio"), (QStringList{"eng", "fre"}));
     EXPECT_EQ(result.codecs("subtitle"), QStringList{"dvd_subtitle"});
-    EXPECT_NEAR(result.duration, 6, kDurationTolerance);
+    EXPECT_NEAR(result.duration(), 6, kDurationTolerance);
     // The chapters where the IFO puts them (dvdauthor moved the asked 2 s and 4 s to the
     // nearest video unit).
     const std::vector<double> ifoChapters = titleOneChapters();
@@ -271,10 +227,10 @@ TEST(KWDVDBackupEngineTest, MKVBackupHonoursTheTrimStart)
     EXPECT_EQ(runMKV(*argument), kKWDVDBackupSucceeded);
     EXPECT_EQ(DVD2MKVRelease(), 0);
 
-    const Probe result = probe(node->titleAtIndex(0)->outputName());
+    const MediaProbe result = MediaProbe::of(node->titleAtIndex(0)->outputName());
     EXPECT_EQ(result.codecs("video"), QStringList{"mpeg4"});
     EXPECT_EQ(result.codecs("audio").size(), 2);
-    EXPECT_NEAR(result.duration, 3, kDurationTolerance);
+    EXPECT_NEAR(result.duration(), 3, kDurationTolerance);
     const QList<double> chapters = result.chapterStarts();
     ASSERT_EQ(chapters.size(), 2);
     EXPECT_NEAR(chapters[0], 0, kChapterTolerance);

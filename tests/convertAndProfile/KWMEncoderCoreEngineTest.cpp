@@ -9,6 +9,7 @@
 
 #include "Utilities/KWLog.h"
 #include "platform/KWProcessRunner.h"
+#include "support/MediaProbe.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,9 @@
 #include <unistd.h>
 
 using velmora::test::fixturePath;
+using velmora::test::MediaProbe;
+using velmora::test::runCapture;
+using velmora::test::toneOf;
 using velmora::test::makeTempDir;
 using velmora::test::TestClock;
 
@@ -38,90 +42,6 @@ constexpr double kDurationTolerance = 0.5;
 constexpr double kTitle1Seconds = 6.0;
 constexpr double kEnglishTone = 440;
 constexpr double kFrenchTone = 660;
-
-struct Stream {
-    QString type, codec, tag;
-};
-
-struct Probe {
-    QList<Stream> streams;
-    QString format;
-    double seconds = -1;
-
-    int count(const QString &type) const
-    {
-        return int(std::count_if(streams.begin(), streams.end(), [&](const Stream &s) { return s.type == type; }));
-    }
-    QString codec(const QString &type) const
-    {
-        for (const Stream &stream : streams)
-            if (stream.type == type)
-                return stream.codec;
-        return QString();
-    }
-    QString tag(const QString &type) const
-    {
-        for (const Stream &stream : streams)
-            if (stream.type == type)
-                return stream.tag;
-        return QString();
-    }
-};
-
-QByteArray runCapture(const QString &program, const QStringList &arguments)
-{
-    KWProcessRunner runner;
-    KWProcessRunner::Options options;
-    options.captureStdout = true;
-    options.timeoutMs = 60000;
-    return runner.run(program, arguments, options).capturedStdout;
-}
-
-Probe probe(const QString &path)
-{
-    Probe result;
-    const QByteArray text = runCapture(QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-         QStringLiteral("stream=codec_type,codec_name,codec_tag_string:format=duration,format_name"),
-         QStringLiteral("-of"), QStringLiteral("compact=p=0"), path});
-    for (const QByteArray &line : text.split('\n')) {
-        QMap<QString, QString> fields;
-        for (const QByteArray &pair : line.split('|')) {
-            const qsizetype equals = pair.indexOf('=');
-            if (equals > 0)
-                fields.insert(QString::fromUtf8(pair.left(equals)), QString::fromUtf8(pair.mid(equals + 1)));
-        }
-        if (fields.contains(QStringLiteral("codec_type"))) {
-            result.streams.append({fields.value(QStringLiteral("codec_type")), fields.value(QStringLiteral("codec_name")),
-                                   fields.value(QStringLiteral("codec_tag_string"))});
-        } else if (fields.contains(QStringLiteral("format_name"))) {
-            result.format = fields.value(QStringLiteral("format_name"));
-            result.seconds = fields.value(QStringLiteral("duration")).toDouble();
-        }
-    }
-    return result;
-}
-
-// The tone of the first audio track, from its zero crossings over one second.
-double toneOf(const QString &path)
-{
-    constexpr int kRate = 8000;
-    const QByteArray pcm = runCapture(QStringLiteral("ffmpeg"),
-        {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-         QStringLiteral("-ss"), QStringLiteral("0.5"), QStringLiteral("-t"), QStringLiteral("1"),
-         QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-ac"), QStringLiteral("1"),
-         QStringLiteral("-ar"), QString::number(kRate), QStringLiteral("-f"), QStringLiteral("s16le"),
-         QStringLiteral("-")});
-    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
-    const qsizetype count = pcm.size() / 2;
-    if (count < kRate / 2)
-        return 0;
-    int crossings = 0;
-    for (qsizetype i = 1; i < count; ++i)
-        if ((samples[i - 1] < 0) != (samples[i] < 0))
-            ++crossings;
-    return crossings / 2.0 / (double(count) / kRate);
-}
 
 void expectTone(const QString &path, double tone)
 {
@@ -270,14 +190,14 @@ TEST_F(KWMEncoderCoreEngineTest, DivXAviWithTheChosenSecondTrackReEncodedToMP3)
     EXPECT_TRUE(std::any_of(pass.percents.begin(), pass.percents.end(), [](int p) { return p > 0 && p < 100; }));
     EXPECT_EQ(pass.percents.last(), 100);
 
-    const Probe info = probe(out("Movie_T1.avi"));
-    EXPECT_EQ(info.format, QStringLiteral("avi"));
-    EXPECT_EQ(info.count(QStringLiteral("video")), 1);
-    EXPECT_EQ(info.count(QStringLiteral("audio")), 1);
-    EXPECT_EQ(info.codec(QStringLiteral("video")), QStringLiteral("mpeg4"));
-    EXPECT_EQ(info.tag(QStringLiteral("video")), QStringLiteral("DX50"));
-    EXPECT_EQ(info.codec(QStringLiteral("audio")), QStringLiteral("mp3"));
-    EXPECT_NEAR(info.seconds, kTitle1Seconds, kDurationTolerance);
+    const MediaProbe info = MediaProbe::of(out("Movie_T1.avi"));
+    EXPECT_EQ(info.formatName(), QStringLiteral("avi"));
+    EXPECT_EQ(info.count("video"), 1);
+    EXPECT_EQ(info.count("audio"), 1);
+    EXPECT_EQ(info.codec("video"), QStringLiteral("mpeg4"));
+    EXPECT_EQ(info.tag("video"), QStringLiteral("DX50"));
+    EXPECT_EQ(info.codec("audio"), QStringLiteral("mp3"));
+    EXPECT_NEAR(info.duration(), kTitle1Seconds, kDurationTolerance);
     expectTone(out("Movie_T1.avi"), kFrenchTone);
 }
 
@@ -291,12 +211,12 @@ TEST_F(KWMEncoderCoreEngineTest, TrimmedXvidAviFromTheIsoCopiesTheFirstAC3Track)
         "-o %OUT%/Movie_T1.avi -endpos 3"), 3);
     ASSERT_EQ(pass.result, kEncoderSucceeded);
 
-    const Probe info = probe(out("Movie_T1.avi"));
-    EXPECT_EQ(info.codec(QStringLiteral("video")), QStringLiteral("mpeg4"));
-    EXPECT_EQ(info.tag(QStringLiteral("video")), QStringLiteral("XVID"));
-    EXPECT_EQ(info.count(QStringLiteral("audio")), 1);
-    EXPECT_EQ(info.codec(QStringLiteral("audio")), QStringLiteral("ac3"));
-    EXPECT_NEAR(info.seconds, 3.0, kDurationTolerance);
+    const MediaProbe info = MediaProbe::of(out("Movie_T1.avi"));
+    EXPECT_EQ(info.codec("video"), QStringLiteral("mpeg4"));
+    EXPECT_EQ(info.tag("video"), QStringLiteral("XVID"));
+    EXPECT_EQ(info.count("audio"), 1);
+    EXPECT_EQ(info.codec("audio"), QStringLiteral("ac3"));
+    EXPECT_NEAR(info.duration(), 3.0, kDurationTolerance);
     expectTone(out("Movie_T1.avi"), kEnglishTone);
 }
 
@@ -306,13 +226,13 @@ TEST_F(KWMEncoderCoreEngineTest, H264IPodMP4GoesThroughTheTwoStepWithAACAudio)
     ASSERT_EQ(pass.result, kEncoderSucceeded);
     EXPECT_EQ(s_events, 1);
 
-    const Probe info = probe(out("Movie_T1.m4v"));
-    EXPECT_TRUE(info.format.contains(QLatin1String("mp4"))) << info.format.toStdString();
-    EXPECT_EQ(info.count(QStringLiteral("video")), 1);
-    EXPECT_EQ(info.count(QStringLiteral("audio")), 1);
-    EXPECT_EQ(info.codec(QStringLiteral("video")), QStringLiteral("h264"));
-    EXPECT_EQ(info.codec(QStringLiteral("audio")), QStringLiteral("aac"));
-    EXPECT_NEAR(info.seconds, kTitle1Seconds, kDurationTolerance);
+    const MediaProbe info = MediaProbe::of(out("Movie_T1.m4v"));
+    EXPECT_TRUE(info.formatName().contains(QLatin1String("mp4"))) << info.formatName().toStdString();
+    EXPECT_EQ(info.count("video"), 1);
+    EXPECT_EQ(info.count("audio"), 1);
+    EXPECT_EQ(info.codec("video"), QStringLiteral("h264"));
+    EXPECT_EQ(info.codec("audio"), QStringLiteral("aac"));
+    EXPECT_NEAR(info.duration(), kTitle1Seconds, kDurationTolerance);
     expectTone(out("Movie_T1.m4v"), kFrenchTone);
     // The temporary AVI went with the run's private folder.
     EXPECT_EQ(QDir(m_out).entryList(QDir::Files), QStringList{QStringLiteral("Movie_T1.m4v")});
@@ -330,12 +250,12 @@ TEST_F(KWMEncoderCoreEngineTest, MPEG2WithTheChosenAC3TrackCopied)
     const PassResult pass = runPass(QString::fromLatin1(kMPEG2CopyVector).arg(1).arg(2).arg(1), 0);
     ASSERT_EQ(pass.result, kEncoderSucceeded);
 
-    const Probe info = probe(out("Movie_T1.mpg"));
-    EXPECT_EQ(info.codec(QStringLiteral("video")), QStringLiteral("mpeg2video"));
-    EXPECT_EQ(info.count(QStringLiteral("video")), 1);
-    EXPECT_EQ(info.count(QStringLiteral("audio")), 1);
-    EXPECT_EQ(info.codec(QStringLiteral("audio")), QStringLiteral("ac3"));
-    EXPECT_NEAR(info.seconds, kTitle1Seconds, kDurationTolerance);
+    const MediaProbe info = MediaProbe::of(out("Movie_T1.mpg"));
+    EXPECT_EQ(info.codec("video"), QStringLiteral("mpeg2video"));
+    EXPECT_EQ(info.count("video"), 1);
+    EXPECT_EQ(info.count("audio"), 1);
+    EXPECT_EQ(info.codec("audio"), QStringLiteral("ac3"));
+    EXPECT_NEAR(info.duration(), kTitle1Seconds, kDurationTolerance);
     expectTone(out("Movie_T1.mpg"), kFrenchTone);
 }
 
@@ -359,11 +279,11 @@ TEST_F(KWMEncoderCoreEngineTest, MainBackupThroughDvdnavEndsAtTheTitlesEnd)
         "-aid 1 -o %OUT%/Movie_T1.mpg"), 0);
     ASSERT_EQ(pass.result, kEncoderSucceeded);
 
-    const Probe info = probe(out("Movie_T1.mpg"));
-    EXPECT_EQ(info.codec(QStringLiteral("video")), QStringLiteral("mpeg2video"));
-    EXPECT_EQ(info.count(QStringLiteral("audio")), 1);
-    EXPECT_EQ(info.codec(QStringLiteral("audio")), QStringLiteral("ac3"));
-    EXPECT_NEAR(info.seconds, kTitle1Seconds, kDurationTolerance);
+    const MediaProbe info = MediaProbe::of(out("Movie_T1.mpg"));
+    EXPECT_EQ(info.codec("video"), QStringLiteral("mpeg2video"));
+    EXPECT_EQ(info.count("audio"), 1);
+    EXPECT_EQ(info.codec("audio"), QStringLiteral("ac3"));
+    EXPECT_NEAR(info.duration(), kTitle1Seconds, kDurationTolerance);
     expectTone(out("Movie_T1.mpg"), kFrenchTone);
 }
 
@@ -389,10 +309,10 @@ TEST_F(KWMEncoderCoreEngineTest, MP4PartsAreMergedWithOneEventPerPart)
     Encoder_Release();
     EXPECT_EQ(s_events, 2);
 
-    const Probe info = probe(out("Movie.m4v"));
-    EXPECT_EQ(info.codec(QStringLiteral("video")), QStringLiteral("h264"));
-    EXPECT_EQ(info.codec(QStringLiteral("audio")), QStringLiteral("aac"));
-    EXPECT_NEAR(info.seconds, 10.0, kDurationTolerance);
+    const MediaProbe info = MediaProbe::of(out("Movie.m4v"));
+    EXPECT_EQ(info.codec("video"), QStringLiteral("h264"));
+    EXPECT_EQ(info.codec("audio"), QStringLiteral("aac"));
+    EXPECT_NEAR(info.duration(), 10.0, kDurationTolerance);
 }
 
 TEST_F(KWMEncoderCoreEngineTest, StopEndsTheTwoStepPassWithinTwoSecondsLeavingNoChild)

@@ -4,6 +4,7 @@
 // length check that fails an output cut short by its source.
 
 #include "ConvertManagerTestSupport.h"
+#include "support/MediaProbe.h"
 
 #include "Utilities/Utilities.h"
 #include "convertAndProfile/encoder/KWArgvBuilderRegistry.h"
@@ -35,49 +36,15 @@ const QString kHandWrittenBuilder = QStringLiteral("Video_To_MPEG4_With_AVEncode
 
 // ---- ffprobe ----
 
-struct Probe {
-    QJsonArray streams;
-    double seconds = -1;
-
-    int count(const QString &type) const
-    {
-        int n = 0;
-        for (const QJsonValue &stream : streams)
-            n += stream.toObject().value(QLatin1String("codec_type")).toString() == type;
-        return n;
-    }
-    QString firstCodec(const QString &type) const
-    {
-        for (const QJsonValue &stream : streams) {
-            const QJsonObject object = stream.toObject();
-            if (object.value(QLatin1String("codec_type")).toString() == type)
-                return object.value(QLatin1String("codec_name")).toString();
-        }
-        return QString();
-    }
-    bool hasAttachedPicture() const
-    {
-        for (const QJsonValue &stream : streams) {
-            const QJsonObject disposition = stream.toObject().value(QLatin1String("disposition")).toObject();
-            if (disposition.value(QLatin1String("attached_pic")).toInt() == 1)
-                return true;
-        }
-        return false;
-    }
-};
-
-Probe probe(const QString &path)
+// Whether a stream is marked as an attached picture (a cover).
+bool hasAttachedPicture(const MediaProbe &probe)
 {
-    QProcess process;
-    process.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
-                                              QStringLiteral("json"), QStringLiteral("-show_streams"),
-                                              QStringLiteral("-show_format"), path});
-    process.waitForFinished(30000);
-    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-    Probe result;
-    result.streams = root.value(QLatin1String("streams")).toArray();
-    result.seconds = root.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble();
-    return result;
+    for (const QJsonValue &stream : probe.streams()) {
+        const QJsonObject disposition = stream.toObject().value(QLatin1String("disposition")).toObject();
+        if (disposition.value(QLatin1String("attached_pic")).toInt() == 1)
+            return true;
+    }
+    return false;
 }
 
 // ---- Hand-written vectors ----
@@ -233,10 +200,10 @@ TEST_F(KWVideoConvertManagerEngineTest, FileItemConvertsToH264ThroughTheAVEncode
         << logText().toStdString();
     EXPECT_EQ(s_passStarts, 1);
     EXPECT_EQ(QFileInfo(item->outputName()).absolutePath(), m_output);
-    const Probe out = probe(item->outputName());
-    EXPECT_EQ(out.firstCodec(QStringLiteral("video")), QStringLiteral("h264"));
-    EXPECT_EQ(out.count(QStringLiteral("audio")), 1);
-    EXPECT_NEAR(out.seconds, 5.0, 0.5);
+    const MediaProbe out = MediaProbe::of(item->outputName());
+    EXPECT_EQ(out.codec("video"), QStringLiteral("h264"));
+    EXPECT_EQ(out.count("audio"), 1);
+    EXPECT_NEAR(out.duration(), 5.0, 0.5);
 }
 
 TEST_F(KWVideoConvertManagerEngineTest, ASourceThatEndsEarlyFailsTheItemAndKeepsTheShortOutput)
@@ -268,7 +235,7 @@ TEST_F(KWVideoConvertManagerEngineTest, ASourceThatEndsEarlyFailsTheItemAndKeeps
     ASSERT_TRUE(item);
     EXPECT_EQ(KWVideoConverterStart(item, 0, nullptr, nullptr), kKWVideoConverterFailed);
     const QString log = logText();
-    const double seconds = probe(item->outputName()).seconds;
+    const double seconds = MediaProbe::of(item->outputName()).duration();
     EXPECT_NEAR(seconds, 3.0, 0.5) << "the short output is kept";
     const QString measured = QString::asprintf("%.2f s", seconds);
     EXPECT_TRUE(log.contains(QStringLiteral("lasts ") + measured + QStringLiteral(" but 6.00 s were expected")))
@@ -371,9 +338,9 @@ TEST_F(KWVideoConvertManagerEngineTest, TwoPassesShareOneStatisticsFileThatIsRem
     // The second pass read what the first wrote.
     EXPECT_TRUE(log.contains(QLatin1String("-pass 1"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QLatin1String("-pass 2")));
-    const Probe out = probe(item->outputName());
-    EXPECT_EQ(out.firstCodec(QStringLiteral("video")), QStringLiteral("h264"));
-    EXPECT_NEAR(out.seconds, 5.0, 0.5);
+    const MediaProbe out = MediaProbe::of(item->outputName());
+    EXPECT_EQ(out.codec("video"), QStringLiteral("h264"));
+    EXPECT_NEAR(out.duration(), 5.0, 0.5);
     EXPECT_EQ(filesStartingWith(m_run, kKWPassLogFilePrefix), QStringList());
 }
 
@@ -388,11 +355,11 @@ TEST_F(KWVideoConvertManagerEngineTest, FileGroupJoinsItsMembersIntoOneFile)
     ASSERT_EQ(KWVideoConverterStart(group, 0, countPassStarts, nullptr), kKWVideoConverterSucceeded)
         << logText().toStdString();
     EXPECT_EQ(s_passStarts, 3);
-    const Probe out = probe(group->outputName());
+    const MediaProbe out = MediaProbe::of(group->outputName());
     EXPECT_EQ(QFileInfo(group->outputName()).absolutePath(), m_output);
-    EXPECT_EQ(out.firstCodec(QStringLiteral("video")), QStringLiteral("h264"));
-    EXPECT_EQ(out.count(QStringLiteral("audio")), 1);
-    EXPECT_NEAR(out.seconds, 7.0, 0.6);
+    EXPECT_EQ(out.codec("video"), QStringLiteral("h264"));
+    EXPECT_EQ(out.count("audio"), 1);
+    EXPECT_NEAR(out.duration(), 7.0, 0.6);
     // The parts are gone from the run folder; the members' sources are untouched.
     EXPECT_FALSE(QFile::exists(first->outputName()));
     EXPECT_FALSE(QFile::exists(second->outputName()));
@@ -421,10 +388,10 @@ TEST_F(KWVideoConvertManagerEngineTest, CoverArtIsWrittenIntoMP4AndAFailingTagge
     EXPECT_EQ(readFile(movie), before);
 
     ASSERT_TRUE(KWVideoConverterAddCoverArt(movie, coverPicture())) << logText().toStdString();
-    const Probe out = probe(movie);
-    EXPECT_TRUE(out.hasAttachedPicture());
-    EXPECT_EQ(out.firstCodec(QStringLiteral("audio")), QStringLiteral("aac"));
-    EXPECT_NEAR(out.seconds, 5.0, 0.5);
+    const MediaProbe out = MediaProbe::of(movie);
+    EXPECT_TRUE(hasAttachedPicture(out));
+    EXPECT_EQ(out.codec("audio"), QStringLiteral("aac"));
+    EXPECT_NEAR(out.duration(), 5.0, 0.5);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);   // movie.mp4, movie.mkv
     EXPECT_EQ(filesStartingWith(m_run, kKWCoverFilePrefix), QStringList());
 }
@@ -438,7 +405,7 @@ TEST_F(KWVideoConvertManagerEngineTest, DVDTitleWithACoverGetsTheArtwork)
     dvd->setThumbnail(coverPicture());
     dvd->setDvdCover(true);
     ASSERT_EQ(KWVideoConverterStart(dvd, 1, nullptr, nullptr), kKWVideoConverterSucceeded);
-    EXPECT_TRUE(probe(dvd->titleAtIndex(1)->outputName()).hasAttachedPicture());
+    EXPECT_TRUE(hasAttachedPicture(MediaProbe::of(dvd->titleAtIndex(1)->outputName())));
 
     // Without a cover the title stays as converted.
     dvd->setDvdCover(false);

@@ -80,7 +80,7 @@ TEST_F(KWMEDVDArgvEngineTest, TwoMPEG4PassesThroughTheManagerLeaveNoStatistics)
     const QString output = node->titleAtIndex(0)->outputName();
     const QJsonObject probe = ffprobe(output);
     EXPECT_EQ(firstStream(probe, "video").value(QStringLiteral("profile")).toString(), QStringLiteral("Simple Profile"));
-    EXPECT_NEAR(durationOf(probe), 2.0, kPartTolerance);
+    EXPECT_NEAR(formatDuration(probe), 2.0, kPartTolerance);
     EXPECT_TRUE(filesStartingWith(m_run, kKWPassLogFilePrefix).isEmpty()) << filesStartingWith(m_run, kKWPassLogFilePrefix).join(' ').toStdString();
     EXPECT_EQ(QDir(m_output).entryList(QDir::Files), QStringList{QFileInfo(output).fileName()});
 }
@@ -96,7 +96,7 @@ TEST_F(KWMEDVDArgvEngineTest, ImageAndVideoTSFolderReadWithDVDNav)
         const QString output = convert(kDivXRow, *node, options);
         EXPECT_EQ(m_vector.mid(1, 3), (QStringList{QStringLiteral("dvdnav://1"), QStringLiteral("-dvd-device"), source}));
         const QJsonObject probe = ffprobe(output);
-        EXPECT_NEAR(durationOf(probe), 2.0, kPartTolerance);
+        EXPECT_NEAR(formatDuration(probe), 2.0, kPartTolerance);
         EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
     }
 }
@@ -138,7 +138,7 @@ TEST_F(KWMEDVDArgvEngineTest, BothTitlesMergedThroughEachFamily)
         firstStream(probe, "audio", &audios);
         EXPECT_EQ(videos, 1);
         EXPECT_EQ(audios, 1);
-        EXPECT_NEAR(durationOf(probe), 4.0, 2 * kPartTolerance);
+        EXPECT_NEAR(formatDuration(probe), 4.0, 2 * kPartTolerance);
         for (const auto &title : node->titles())
             EXPECT_FALSE(QFileInfo::exists(title->outputName())) << "part left: " << title->outputName().toStdString();
         EXPECT_EQ(QFileInfo(group->outputName()).absolutePath(), m_output);
@@ -206,7 +206,7 @@ TEST_F(KWMEDVDArgvEngineTest, CropTouchingTheRightAndBottomEdgesConverts)
     setting->setCropRectPercent({361.0f / 720, 0.0f, 359.0f / 720, 287.0f / 576});
     const QString output = convert(kDivXRow, *node, makeDVDOptions(makeTempDir()));
     const QJsonObject probe = ffprobe(output);
-    EXPECT_NEAR(durationOf(probe), 2.0, kPartTolerance);
+    EXPECT_NEAR(formatDuration(probe), 2.0, kPartTolerance);
     EXPECT_GT(firstStream(probe, "video").value(QStringLiteral("width")).toInt(), 0);
 }
 
@@ -238,7 +238,7 @@ TEST_F(KWMEDVDArgvEngineTest, BackupsCopyTheTitlesStreams)
         EXPECT_EQ(videos, 1);
         EXPECT_EQ(audios, 2);
         EXPECT_EQ(subtitles, 1);
-        EXPECT_NEAR(durationOf(probe), 6.0, kPartTolerance);
+        EXPECT_NEAR(formatDuration(probe), 6.0, kPartTolerance);
     }
     // The main backup copies the video and the chosen track unchanged: title 1's second AC-3
     // track, and title 2's MPEG audio, which mencoder's own program-stream muxer would drop.
@@ -273,7 +273,7 @@ TEST_F(KWMEDVDArgvEngineTest, BackupsCopyTheTitlesStreams)
         EXPECT_EQ(audio.value(QStringLiteral("channels")).toInt(), c.channels);
         if (QByteArray(c.row) == "DVD_To_DVDMainBackup_MPEG_With_MEncoder")
             EXPECT_EQ(audio.value(QStringLiteral("bit_rate")).toString(), QLatin1String(c.bitRate));
-        EXPECT_NEAR(durationOf(probe), c.seconds, kPartTolerance);
+        EXPECT_NEAR(formatDuration(probe), c.seconds, kPartTolerance);
         if (c.title == 0)
             EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
     }

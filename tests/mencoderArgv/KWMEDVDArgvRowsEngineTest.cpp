@@ -150,7 +150,7 @@ TEST_P(KWMEDVDArgvRowsEngineTest, ShippedProfileConvertsTitleOne)
     // frames written, but ffmpeg decodes only 18 of them (1.28 s) from the cut program stream.
     // The whole-title copy is checked in KWMEDVDArgvEngineTest.
     if (valueAfter(vector, "-ovc") != QLatin1String("copy"))
-        EXPECT_NEAR(durationOf(probe), kTrimSeconds, kDurationTolerance);
+        EXPECT_NEAR(formatDuration(probe), kTrimSeconds, kDurationTolerance);
     EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
 }
 
