@@ -276,6 +276,8 @@ void ZQFloatInfoWindowController::reloadOutline()
     m_outline->clear();
     addRows(nullptr, m_outline, m_dataSource);
     m_outline->expandAll();
+    // The keys are read whole; the values take the rest.
+    m_outline->resizeColumnToContents(0);
 }
 
 QList<ZQObjKV> ZQFloatInfoWindowController::outlineOfNode(const ZQBasicMediaNode &item, QString *windowTitle)
