@@ -4,8 +4,10 @@
 #include "Utilities/Utilities.h"
 #include "mainwindow/KWMainThreadGate.h"
 #include "mainwindow/KWUpgradeController.h"
+#include "mainwindow/ZQMainSettingController.h"
 #include "platform/KWPlatformActions.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QUrl>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QHBoxLayout>
@@ -36,6 +38,8 @@ KWUpdateViewController::~KWUpdateViewController()
 {
     if (m_cancel)
         m_cancel->store(true);
+    if (m_launchCancel)
+        m_launchCancel->store(true);
     m_gate->close();
     delete m_panel.data();
 }
@@ -120,12 +124,8 @@ void KWUpdateViewController::ensurePanel()
     m_panel = panel;
 }
 
-void KWUpdateViewController::showUpgradePanel(QWidget *window)
+void KWUpdateViewController::resetOnWindow(QWidget *window)
 {
-    ensurePanel();
-    if (m_panel->isVisible())
-        return;
-    // reset: the checking view, no failure, progress at 0.
     m_resultView->hide();
     m_checkView->show();
     m_failed->hide();
@@ -134,9 +134,18 @@ void KWUpdateViewController::showUpgradePanel(QWidget *window)
     if (m_panel->parentWidget() != window)
         m_panel->setParent(window, m_panel->windowFlags() | Qt::Sheet);
     m_panel->setWindowModality(Qt::WindowModal);
-
+    // A check still running belongs to the sheet's last opening: its result is dropped.
     if (m_cancel)
         m_cancel->store(true);
+    m_cancel.reset();
+}
+
+void KWUpdateViewController::showUpgradePanel(QWidget *window)
+{
+    ensurePanel();
+    if (m_panel->isVisible())
+        return;
+    resetOnWindow(window);
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     m_cancel = cancel;
     std::shared_ptr<KWMainThreadGate> gate = m_gate;
@@ -178,6 +187,55 @@ void KWUpdateViewController::showUpgradePanel(QWidget *window)
             showResult(newer, title, notes);
         });
     }).detach();
+    m_panel->open();
+}
+
+bool KWUpdateViewController::checkForUpdateAtLaunch(QWidget *window, const QDateTime &now)
+{
+    if (!ZQMainSettingController::needToCheckUpdate(now))
+        return false;
+    ZQMainSettingController::setLastCheckUpdateTime(now);
+    if (m_launchCancel)
+        m_launchCancel->store(true);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_launchCancel = cancel;
+    std::shared_ptr<KWMainThreadGate> gate = m_gate;
+    const QString address = m_address, language = m_language, running = m_running;
+    const int timeoutMs = m_timeoutMs;
+    QPointer<QWidget> target = window;
+    std::thread([this, gate, cancel, target, address, language, running, timeoutMs] {
+        KWUpgradeController upgrade;
+        if (!upgrade.checkServerUpdateInfo(address, language, timeoutMs, cancel.get()))
+            return;
+        if (KWCompareVersions(upgrade.versionFromServer(), running) <= 0)
+            return;
+        const QVariantMap information = upgrade.serverUpgradeInfo();
+        gate->runLater([this, cancel, target, information] {
+            if (!cancel->load() && target)
+                showUpgradePanelWithInformation(target, information);
+        });
+    }).detach();
+    return true;
+}
+
+void KWUpdateViewController::showUpgradePanelWithInformation(QWidget *window, const QVariantMap &information)
+{
+    ensurePanel();
+    if (m_panel->isVisible())
+        return;
+    // Another sheet on the window (a chooser, an alert): the result is not shown over it.
+    for (const QDialog *sheet : window->findChildren<QDialog *>(Qt::FindDirectChildrenOnly)) {
+        if (sheet->isVisible() && sheet->windowModality() != Qt::NonModal)
+            return;
+    }
+    resetOnWindow(window);
+    KWUpgradeController upgrade;
+    upgrade.setServerUpgradeInfo(information);
+    m_upgradeURL = upgrade.productDownloadURLReg();
+    m_promotionURL = upgrade.promotionURL();
+    m_progress->setValue(100);
+    showResult(KWCompareVersions(upgrade.versionFromServer(), m_running) > 0, upgrade.promotionTitle(),
+               upgrade.promotionNotes());
     m_panel->open();
 }
 

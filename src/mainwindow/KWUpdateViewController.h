@@ -5,16 +5,22 @@
 // destroying the controller, set an atomic flag that makes the worker's fetch give up; a result
 // that arrives after the sheet closed is dropped. Nothing waits for the worker.
 //
+// The check at launch runs without the sheet: when the preferences say a check is due, the time
+// is stored and a worker fetches the information; only a newer version opens the sheet, straight
+// on its result.
+//
 // GUI thread only.
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <atomic>
 #include <memory>
 
 class KWMainThreadGate;
+class QDateTime;
 class QDialog;
 class QLabel;
 class QProgressBar;
@@ -37,6 +43,14 @@ public:
                    int timeoutMs);
     // Opens the sheet on the window and starts a check; nothing when the sheet is already open.
     void showUpgradePanel(QWidget *window);
+    // The launch check: when a check is due at now (ZQMainSettingController::needToCheckUpdate),
+    // stores now as the time of the last check and fetches on a worker; a newer version than the
+    // running one opens the sheet on the window with the result, unless the window has a sheet
+    // open by then or has gone. True when a check started.
+    bool checkForUpdateAtLaunch(QWidget *window, const QDateTime &now);
+    // Opens the sheet on the window showing the result for information already fetched;
+    // nothing when the window already has a sheet.
+    void showUpgradePanelWithInformation(QWidget *window, const QVariantMap &information);
     void onCancelCheckingUpdate();
     void onQuitUpdateView();
     void onVisitWebSite();
@@ -55,11 +69,14 @@ public:
 
 private:
     void ensurePanel();
+    // The panel back on the checking view at 0 %, as a sheet of the window.
+    void resetOnWindow(QWidget *window);
     void endSheet();
     void showResult(bool newer, const QString &title, const QString &notes);
 
     std::shared_ptr<KWMainThreadGate> m_gate;
     std::shared_ptr<std::atomic<bool>> m_cancel;
+    std::shared_ptr<std::atomic<bool>> m_launchCancel;
     QString m_address;
     QString m_language;
     QString m_running;

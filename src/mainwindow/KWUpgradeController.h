@@ -31,6 +31,7 @@ public:
                                int timeoutMs = kKWUpdateTransferTimeoutMs, const std::atomic<bool> *cancel = nullptr);
     bool checkServerUpdateInfo() { return checkServerUpdateInfo(updateInformationURL(), preferredLanguageCode()); }
 
+    void setServerUpgradeInfo(const QVariantMap &information) { m_serverUpgradeInfo = information; }
     QVariantMap serverUpgradeInfo() const { return m_serverUpgradeInfo; }
     QString versionFromServer() const { return value("LastestVersion"); }
     QString buildTimeFromServer() const { return value("BuildDate"); }

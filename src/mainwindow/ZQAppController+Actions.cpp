@@ -14,6 +14,7 @@
 #include "model/KWGraphicsNode.h"
 #include "mainwindow/KWFileLoader.h"
 #include "mainwindow/ZQDiscScanerController.h"
+#include "mainwindow/ZQFloatInfoWindowController.h"
 #include "mainwindow/ZQMainSettingController.h"
 #include "model/KWDVDNode.h"
 #include "model/KWDVDTitle.h"
@@ -577,7 +578,8 @@ void ZQAppController::editSelected()
 
 void ZQAppController::infoOfSelected()
 {
-    // The media information window does not exist yet.
+    if (const std::shared_ptr<ZQBasicMediaNode> item = lastSelectedItem())
+        ZQFloatInfoWindowController::shareInstance()->showWindowWithNode(item);
 }
 
 void ZQAppController::removeSelected()

@@ -9,6 +9,7 @@
 #include "convertAndProfile/ProfilePanel/ZQProfileController.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "mainwindow/KWFileLoader.h"
+#include "mainwindow/ZQFloatInfoWindowController.h"
 #include "mainwindow/ZQNotificationNames.h"
 #include "mainwindow/ZQPromptController.h"
 #include "mainwindow/ZQWindowTransition.h"
@@ -323,6 +324,10 @@ void ZQAppController::selectionDidChangeNotification(const KWNotification *notif
     }
     const std::shared_ptr<ZQBasicMediaNode> item = lastSelectedItem();
     const int count = selectedCount();
+    ZQFloatInfoWindowController *information = ZQFloatInfoWindowController::shareInstance();
+    information->onSelectionDidChangedNotification(item);
+    if (count == 0)
+        information->hiddenTheWindow();
     bool playable = false;
     if (count == 1 && item) {
         const int type = item->mediaType();

@@ -9,7 +9,9 @@
 #include "imageToVideo/KWImageEditor.h"
 #include "model/KWGraphicsNode.h"
 #include "mainwindow/KWFileLoader.h"
+#include "mainwindow/KWUpdateViewController.h"
 #include "mainwindow/KWWindow.h"
+#include "mainwindow/ZQFloatInfoWindowController.h"
 #include "mainwindow/ZQProgressController.h"
 #include "mainwindow/ZQPromptController.h"
 #include "model/KWDVDNode.h"
@@ -21,6 +23,7 @@
 #include "settings/KWSetting.h"
 #include "tableView/ZQMediaTableView.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QTimer>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
@@ -64,8 +67,12 @@ KWImageEditor *ZQAppController::imageEditor()
 
 KWVideoEditorController *ZQAppController::videoEditorController()
 {
-    if (!m_videoEditorController)
+    if (!m_videoEditorController) {
         m_videoEditorController = new KWVideoEditorController(this);
+        m_videoEditorController->setInfoWindowOpener([](const std::shared_ptr<ZQBasicMediaNode> &item) {
+            ZQFloatInfoWindowController::shareInstance()->showWindowWithNode(item);
+        });
+    }
     return m_videoEditorController;
 }
 
@@ -75,6 +82,13 @@ void ZQAppController::openVideoEditor(const std::shared_ptr<ZQBasicMediaNode> &i
     editor->setTabViewAppearItemIndex(tab);
     editor->setMediaNode(item);
     editor->displayVideoEditorPanel(m_mainWindow);
+}
+
+KWUpdateViewController *ZQAppController::updateController()
+{
+    if (!m_updateController)
+        m_updateController = new KWUpdateViewController(this);
+    return m_updateController;
 }
 
 ZQMediaTableView *ZQAppController::tableView() const
@@ -111,7 +125,10 @@ void ZQAppController::onApplicationDidFinishLaunching()
     setupSliders();
     doPrepertyWork();
     addPlaybackViewIfNeed();
+    ZQFloatInfoWindowController::shareInstance()->setMainWindow(m_mainWindow);
     m_mainWindow->show();
+    // A due update check runs on a worker; only a newer version opens the update sheet.
+    updateController()->checkForUpdateAtLaunch(m_mainWindow, QDateTime::currentDateTime());
 }
 
 // ---- The list ----

@@ -49,6 +49,7 @@ class ZQAppPluginProtocol;
 class ZQDiscScanerController;
 class ZQMainSettingController;
 class KWNodeTagController;
+class KWUpdateViewController;
 class ZQMPlayerControl;
 class ZQMediaTableView;
 class ZQProfileController;
@@ -182,6 +183,8 @@ public:
     ZQMainSettingController *mainSettingController();
     // The tag editor the rows' tag request opens, made on first use.
     KWNodeTagController *nodeTagController();
+    // The update sheet (the launch check and "Check for Updates..."), made on first use.
+    KWUpdateViewController *updateController();
     // The merge-all switch: stores its state, freezes for 0.5 s, merges the DVDs' titles.
     void mergerExistNodeAction();
     void autoEnableMergeButton();
@@ -248,7 +251,7 @@ public:
     void renameSelected();
     // The editor of the one selected item: the slideshow editor for a photo slideshow.
     void editSelected() override;
-    // The media information window (does not exist yet: nothing happens).
+    // The media information window shows the last selected row's item.
     void infoOfSelected() override;
     // Selected members leave their groups; else the selected top-level items go.
     void removeSelected();
@@ -340,6 +343,7 @@ private:
     ZQDiscScanerController *m_discScanerController = nullptr;
     ZQMainSettingController *m_mainSettingController = nullptr;
     KWNodeTagController *m_nodeTagController = nullptr;
+    KWUpdateViewController *m_updateController = nullptr;
     KWImageEditor *m_imageEditor = nullptr;
     KWFileLoader *m_fileLoader = nullptr;
     std::unique_ptr<ZQMPlayerControl> m_mplayerControl;

@@ -231,7 +231,9 @@ void ZelkVideoConverterAppDelegate::buildApplicationMenus()
     QAction *updates = applicationMenu->addAction(tr("Check for Updates..."));
     updates->setObjectName(QStringLiteral("checkForUpdatesMainMenuBarItem"));
     connect(updates, &QAction::triggered, this, [this] {
-        auto *sheet = findChild<KWUpdateViewController *>();
+        KWUpdateViewController *sheet = m_appController ? m_appController->updateController() : nullptr;
+        if (!sheet)
+            sheet = findChild<KWUpdateViewController *>();
         if (!sheet)
             sheet = new KWUpdateViewController(this);
         sheet->showUpgradePanel(m_window);

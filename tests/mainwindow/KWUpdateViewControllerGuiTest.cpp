@@ -1,8 +1,20 @@
 // The update sheet against a local server: checking, result, failure and cancel; a result after
 // the sheet closed is dropped; destroying the controller while the server never answers does
-// not wait for the worker; web addresses starting with "www" get a scheme.
+// not wait for the worker; web addresses starting with "www" get a scheme. The main window's
+// launch: a due check fetches after the launch returned and opens the sheet on a newer version;
+// a check that is not due asks nothing; quitting during a launch check does not wait for it.
 
 #include "mainwindow/KWUpdateViewController.h"
+
+#include "Utilities/KWLog.h"
+#include "Utilities/Utilities.h"
+#include "mainwindow/KWAnimation.h"
+#include "mainwindow/KWUpgradeController.h"
+#include "mainwindow/ZQAppController.h"
+#include "mainwindow/ZQMainSettingController.h"
+#include "platform/KWUserDefaults.h"
+#include "settings/KWAppSetting.h"
+#include "settings/KWSetting.h"
 
 #include "platform/KWPlatformActions.h"
 #include "platform/KWPropertyList.h"
@@ -11,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDateTime>
+#include <QtCore/QThreadPool>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
@@ -140,6 +154,99 @@ TEST_F(KWUpdateViewControllerGuiTest, QuittingWhileTheServerNeverAnswersDoesNotW
     controller.reset();
     // The promise: quitting returns in under 3 s although the transfer time-out is 10 s.
     EXPECT_LT(velmora::test::msSince(start), 3000);
+}
+
+// The main window's launch with the update address on the test server and the given check mode.
+class KWLaunchUpdateCheckGuiTest : public KWUpdateViewControllerGuiTest {
+protected:
+    void SetUp() override
+    {
+        KWUpdateViewControllerGuiTest::SetUp();
+        KWLogger::discardSharedLoggerForTesting();
+        KWSetAnimationTimeScale(0);
+        KWUserDefaults::standardUserDefaults().setObject(kKWUpdateInformationURLKey, m_server.url(QStringLiteral("/update.plist")));
+    }
+    void TearDown() override
+    {
+        m_server.releaseGate();
+        for (auto &controller : m_controllers) {
+            if (controller)
+                controller->onApplicationWillTerminate();
+        }
+        m_controllers.clear();
+        QThreadPool::globalInstance()->waitForDone();
+        KWSetting::shareSetting()->appSetting()->setUpdateCheckMode(kZQUpdateCheckEveryTime);
+        KWUserDefaults::standardUserDefaults().removeObjectForKey(kKWUpdateInformationURLKey);
+        KWUserDefaults::standardUserDefaults().removeObjectForKey(kZQLastCheckUpdateTimeKey);
+        KWLogger::discardSharedLoggerForTesting();
+        KWUpdateViewControllerGuiTest::TearDown();
+    }
+
+    ZQAppController *launch(int mode)
+    {
+        KWSetting::shareSetting()->appSetting()->setUpdateCheckMode(mode);
+        m_controllers.push_back(std::make_unique<ZQAppController>());
+        ZQAppController *controller = m_controllers.back().get();
+        controller->onApplicationDidFinishLaunching();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->mainWindow()));
+        return controller;
+    }
+
+    std::vector<std::unique_ptr<ZQAppController>> m_controllers;
+};
+
+TEST_F(KWLaunchUpdateCheckGuiTest, ADueCheckOpensTheSheetOnANewerVersionAndOneNotDueAsksNothing)
+{
+    serve(m_server, "/update.plist", QStringLiteral("99.0"), true);
+    // Checked today already, daily: not due.
+    const QDateTime earlier = QDateTime::currentDateTime().addSecs(-2);
+    ZQMainSettingController::setLastCheckUpdateTime(earlier);
+    ZQAppController *notDue = launch(kZQUpdateCheckDaily);
+    EXPECT_EQ(ZQMainSettingController::lastCheckUpdateTime(), earlier);
+
+    // Every start: due. The launch returns before the answer; the time of the check is stored.
+    ZQAppController *due = launch(kZQUpdateCheckEveryTime);
+    EXPECT_GT(ZQMainSettingController::lastCheckUpdateTime(), earlier);
+    KWUpdateViewController *sheet = due->updateController();
+    EXPECT_FALSE(sheet->panel() && sheet->panel()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, kWaitMs));
+    m_server.releaseGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->panel() && sheet->panel()->isVisible(); }, kWaitMs));
+    EXPECT_EQ(sheet->panel()->parentWidget(), due->mainWindow());
+    EXPECT_TRUE(sheet->updatePromotionView()->isVisible());
+    EXPECT_FALSE(sheet->updateCheckView()->isVisible());
+    EXPECT_EQ(sheet->checkUpdateResultField()->text(),
+              QStringLiteral("A new version of this application is available; would you like to visit the web site?"));
+    EXPECT_EQ(sheet->promotionTitleField()->text(), QStringLiteral("Spring sale"));
+    saveScreenshot(due->mainWindow(), QStringLiteral("update-at-launch"));
+    sheet->onVisitWebSite();
+    EXPECT_EQ(m_fake->calls().last(), QStringLiteral("openUrl http://www.example.invalid/download"));
+    // One request in all: the launch that was not due asked nothing.
+    QTest::qWait(300);
+    EXPECT_EQ(m_server.requests().size(), 1);
+    EXPECT_FALSE(notDue->updateController()->panel() && notDue->updateController()->panel()->isVisible());
+}
+
+TEST_F(KWLaunchUpdateCheckGuiTest, TheSameVersionOpensNothingAndQuittingDoesNotWaitForTheCheck)
+{
+    serve(m_server, "/update.plist", KWBundleShortVersion());
+    ZQAppController *same = launch(kZQUpdateCheckEveryTime);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.requests().size() == 1; }, kWaitMs));
+    QTest::qWait(300);
+    EXPECT_FALSE(same->updateController()->panel() && same->updateController()->panel()->isVisible());
+
+    serve(m_server, "/update.plist", QStringLiteral("99.0"), true);
+    launch(kZQUpdateCheckEveryTime);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, kWaitMs));
+    const auto start = velmora::test::TestClock::now();
+    m_controllers.back()->onApplicationWillTerminate();
+    m_controllers.back().reset();
+    // The promise: quitting returns in under 3 s although the transfer time-out is 10 s.
+    EXPECT_LT(velmora::test::msSince(start), 3000);
+    // The answer of the abandoned check is dropped.
+    m_server.releaseGate();
+    QTest::qWait(300);
+    EXPECT_EQ(m_server.requests().size(), 2);
 }
 
 TEST(KWOpenWebSiteTest, AddressesStartingWithWwwGetAScheme)

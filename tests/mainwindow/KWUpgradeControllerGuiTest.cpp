@@ -78,7 +78,13 @@ TEST(KWUpgradeControllerTest, TheLanguageEntryIsUsedForThatLanguageOnly)
     KWUserDefaults::standardUserDefaults().setObject(kKWUpdateInformationURLKey, server.url(QStringLiteral("/update.plist")));
     EXPECT_EQ(KWUpgradeController::updateInformationURL(), server.url(QStringLiteral("/update.plist")));
     KWUserDefaults::standardUserDefaults().setObject(kKWUpdateInformationURLKey, QVariant());
+    // Without a stored address the registered one answers (the test main's, on 127.0.0.1), and
+    // without either the maker's address.
+    EXPECT_EQ(KWUpgradeController::updateInformationURL(), velmora::test::kTestUpdateInformationURL);
+    KWUserDefaults::standardUserDefaults().registerDefaults({{kKWUpdateInformationURLKey, QVariant()}});
     EXPECT_EQ(KWUpgradeController::updateInformationURL(), kKWUpdateInformationDefaultURL);
+    KWUserDefaults::standardUserDefaults().registerDefaults(
+        {{kKWUpdateInformationURLKey, velmora::test::kTestUpdateInformationURL}});
 }
 
 TEST(KWUpgradeControllerTest, FailuresGiveNoInformation)

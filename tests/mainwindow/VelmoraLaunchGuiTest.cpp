@@ -2,6 +2,7 @@
 // main window open after the launch steps; closing the window, SIGTERM and SIGINT end it with
 // status 0 after the quit sequence; a second start hands its file to the first and ends.
 
+#include "mainwindow/KWUpgradeController.h"
 #include "platform/KWBundle.h"
 #include "platform/KWUserDefaults.h"
 #include "support/TestSupport.h"
@@ -102,6 +103,10 @@ protected:
         m_environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_server->display()));
+        // The launch's update check goes to a closed port on 127.0.0.1, never the internet.
+        KWUserDefaults stored(settingsPath());
+        stored.setObject(kKWUpdateInformationURLKey, kTestUpdateInformationURL);
+        ASSERT_TRUE(stored.synchronize());
     }
 
     void TearDown() override

@@ -1,6 +1,11 @@
 // Test main: every test process gets its own home, XDG folders and temporary folder, the fake
 // platform actions and an offscreen QGuiApplication (fonts, colours and images need one); the
-// programs of widget tests get a QApplication.
+// programs of widget tests get a QApplication. The update check's address defaults to a closed
+// port on 127.0.0.1, so a launch in any test never reaches the internet.
+
+#include "mainwindow/KWUpgradeController.h"
+#include "platform/KWUserDefaults.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +67,8 @@ int main(int argc, char **argv)
         TestApplication app(argc, argv);
         QGuiApplication::setOrganizationName(QStringLiteral("Quorvane"));
         QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
+        KWUserDefaults::standardUserDefaults().registerDefaults(
+            {{kKWUpdateInformationURLKey, velmora::test::kTestUpdateInformationURL}});
         result = RUN_ALL_TESTS();
     }
     if (!std::getenv("VELMORA_KEEP_TEST_HOME"))

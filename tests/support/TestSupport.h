@@ -30,6 +30,12 @@ QList<pid_t> childrenOf(pid_t parent, const QByteArray &name = {}, bool countZom
 // Whether the process exists and is not a zombie.
 bool processAlive(pid_t pid);
 
+// The update-information address every test process uses (the test main registers it as the
+// default, and tests that start the program write it into its settings): a port on 127.0.0.1
+// that nothing listens on, so no test reaches the internet. Tests of the update check store
+// their own local server's address over it.
+inline const QString kTestUpdateInformationURL = QStringLiteral("http://127.0.0.1:1/update.plist");
+
 using TestClock = std::chrono::steady_clock;
 
 // Milliseconds since the time point. Only for the product's own promises ("Stop within 2 s",
