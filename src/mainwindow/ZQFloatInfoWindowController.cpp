@@ -144,6 +144,8 @@ void addRows(QTreeWidgetItem *parent, QTreeWidget *tree, const QList<ZQObjKV> &r
         auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
         item->setText(0, row.key);
         item->setText(1, row.value);
+        // Long values (a disc's folder) are cut in the middle; the whole text shows on hover.
+        item->setToolTip(1, row.value);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         addRows(item, tree, row.children);
     }
@@ -206,6 +208,7 @@ void ZQFloatInfoWindowController::ensureWindow()
     outline->setUniformRowHeights(true);
     outline->header()->setStretchLastSection(true);
     outline->setColumnWidth(0, 160);
+    outline->setTextElideMode(Qt::ElideMiddle);
     column->addWidget(outline);
     window->installEventFilter(this);
     m_window = window;

@@ -182,9 +182,10 @@ TEST(ZQFloatInfoWindowOutline, GeneratedDVDShowsTheSelectedTitlesWithTheirDiscTr
     const auto dvd = generatedDVD();
     ASSERT_TRUE(dvd);
     const KWDVDTitleList titles = dvd->titles();
-    ASSERT_EQ(titles.size(), 2);
+    ASSERT_EQ(titles.size(), 3);
+    // Titles 1 and 2 selected; title 3 (a short AC-3 title) is not.
     for (const auto &title : titles)
-        title->setIsSelected(true);
+        title->setIsSelected(title != titles.last());
     // A subtitle file attached to title 1 is not the disc's: it is not listed.
     const QString srt = writeFile(makeTempDir() + QStringLiteral("/extra.srt"), "1\n00:00:00,000 --> 00:00:01,000\nHi\n\n");
     titles.first()->subtitleTracks().append(KWDVDTExtSubtitle::dvdExtraSubtitleWithFile(srt));
@@ -197,7 +198,7 @@ TEST(ZQFloatInfoWindowOutline, GeneratedDVDShowsTheSelectedTitlesWithTheirDiscTr
               (QStringList{
                   QStringLiteral("General"),
                   QStringLiteral("  Source=") + dvd->sourceInfo()->path(),
-                  QStringLiteral("  Titles=2"),
+                  QStringLiteral("  Titles=3"),
                   QStringLiteral("  MainTitle=1"),
                   QStringLiteral("Title 1"),
                   QStringLiteral("  Codec=mpeg2"),
@@ -230,10 +231,10 @@ TEST(ZQFloatInfoWindowOutline, GeneratedDVDShowsTheSelectedTitlesWithTheirDiscTr
     // Only selected titles get a group; "Titles" still counts them all. A video position past
     // the title's tracks shows as unknown.
     titles.first()->setIsSelected(false);
-    titles.last()->setting()->setVideoIndex(5);
+    titles.at(1)->setting()->setVideoIndex(5);
     const QList<ZQObjKV> second = ZQFloatInfoWindowController::outlineOfNode(*dvd);
     EXPECT_EQ(topLevelKeys(second), (QStringList{QStringLiteral("General"), QStringLiteral("Title 2")}));
-    EXPECT_EQ(group(second, QStringLiteral("General")).at(1), QStringLiteral("Titles=2"));
+    EXPECT_EQ(group(second, QStringLiteral("General")).at(1), QStringLiteral("Titles=3"));
     EXPECT_EQ(group(second, QStringLiteral("Title 2")).mid(0, 2),
               (QStringList{QStringLiteral("Codec=Unknown"), QStringLiteral("Resolution=Unknown")}));
 }

@@ -29,6 +29,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
+
+#include <optional>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
@@ -476,15 +478,26 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
     open(x11Screen());
     QString kept = QStringLiteral("unset");
     QObject::connect(m_recorder.get(), &KWSRWindowController::recordingFinished, [&](const QString &path) { kept = path; });
+    // When the recording child first reports: its first frame was grabbed shortly before.
+    std::optional<TestClock::time_point> firstReport;
+    const auto watch = QObject::connect(m_recorder->screenRecorder()->captureSession(), &KWCaptureSession::elapsedChanged,
+                                        [&](qint64) {
+                                            if (!firstReport
+                                                && !m_recorder->screenRecorder()->captureSession()->configuration().outputFile.isEmpty())
+                                                firstReport = TestClock::now();
+                                        });
     startNow();
     KWSRStatusItem *item = m_recorder->statusBarItem();
     ASSERT_TRUE(item && item->window()) << "without a tray: the Stop window";
     EXPECT_TRUE(item->window()->isVisible());
     EXPECT_TRUE(item->window()->windowFlags() & Qt::WindowStaysOnTopHint);
-    // Four seconds on the window's own clock (the encoder may lag behind the capture), and on a
-    // busy machine, where the capture child starts late, three seconds recorded.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item->duration() >= QLatin1String("00:00:04"); }, 30000));
-    waitForRecorded(3000000);
+    // Four seconds on the window's own clock. The file holds what was grabbed, however far the
+    // encoder lags; on a busy machine the capture child starts late, so Stop also waits until
+    // 3.2 s have passed since its first report.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return item->duration() >= QLatin1String("00:00:04") && firstReport && msSince(*firstReport) >= 3200;
+    }, 60000));
+    QObject::disconnect(watch);
     saveScreenshot(item->window(), QStringLiteral("screen-recorder-stop-window.png"));
     item->stopButton()->click();
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
