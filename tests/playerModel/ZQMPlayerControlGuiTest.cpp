@@ -284,10 +284,12 @@ TEST_F(ZQMPlayerControlGuiTest, TwoVuyFileGetsItsByteOrder)
         ASSERT_TRUE(control.renderer());
         EXPECT_EQ(control.renderer()->pixFormat(), format) << path.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !control.openGLView()->frame().isNull(); }, 30000));
-        // The first frame's top-left pixel: luma 16, Cb and Cr 64, a dark green. In the wrong
-        // byte order luma and chroma trade places and the pixel turns grey-blue.
+        // The top-left pixel: luma 16 + 2 per frame, Cb and Cr 64, a dark green (77 on the first
+        // frame, 133 on the last; a loaded machine may show a later frame first). In the wrong
+        // byte order luma and chroma trade places and the pixel turns a bright green (about 190).
         const QRgb pixel = control.openGLView()->frame().pixel(0, 0);
-        EXPECT_NEAR(qGreen(pixel), 77, 12);
+        EXPECT_GE(qGreen(pixel), 65);
+        EXPECT_LE(qGreen(pixel), 145);
         EXPECT_LE(qRed(pixel), 12);
         EXPECT_LE(qBlue(pixel), 12);
         control.stopPlay();
