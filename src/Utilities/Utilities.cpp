@@ -11,6 +11,7 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 #include <QtGui/QFont>
@@ -154,6 +155,18 @@ bool KWCreateDirectory(const QString &dir)
     if (QFileInfo::exists(dir) || QFileInfo(dir).isSymLink())
         return false;
     return QDir().mkpath(dir);
+}
+
+QString KWDatedNameStamp(const QDateTime &moment)
+{
+    const QLocale locale = QLocale::system();
+    const QTime time = moment.time();
+    const QString marker = time.hour() < 12 ? locale.amText() : locale.pmText();
+    return QStringLiteral("%1 at %2 %3.%4.%5")
+        .arg(moment.date().toString(QStringLiteral("yyyy-MM-dd")), marker)
+        .arg(time.hour() % 12, 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(time.second(), 2, 10, QLatin1Char('0'));
 }
 
 QString KWUniquePath(const QString &folder, const QString &name, int counter)

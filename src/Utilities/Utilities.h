@@ -36,6 +36,9 @@ bool KWCreateDirectory(const QString &dir);
 // The first candidate path that does not exist: "folder/name" for counter <= 0, else
 // "folder/base (counter).ext", counting up. A null or empty folder gives a null path.
 QString KWUniquePath(const QString &folder, const QString &name, int counter);
+// The moment as the dated names of recordings and slideshows show it: "2026-03-04 at PM
+// 03.06.07", hours 00 to 11 after the locale's morning or afternoon marker, dots, never colons.
+QString KWDatedNameStamp(const QDateTime &moment);
 // Opens a folder in the file manager (a file is revealed in its folder); nothing when the path
 // does not exist.
 void KWOpenInFinder(const QString &path);

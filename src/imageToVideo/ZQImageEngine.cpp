@@ -99,15 +99,7 @@ QString ZQImageEngine::sizeText(const QSizeF &size)
 
 QString ZQImageEngine::targetPathFor(const QString &folder, const QDateTime &moment)
 {
-    // Hours 00 to 11 after the locale's morning or afternoon marker; dots, never colons.
-    const QLocale locale = QLocale::system();
-    const QTime time = moment.time();
-    const QString marker = time.hour() < 12 ? locale.amText() : locale.pmText();
-    const QString stamp = QStringLiteral("%1 at %2 %3.%4.%5")
-                              .arg(moment.date().toString(QStringLiteral("yyyy-MM-dd")), marker)
-                              .arg(time.hour() % 12, 2, 10, QLatin1Char('0'))
-                              .arg(time.minute(), 2, 10, QLatin1Char('0'))
-                              .arg(time.second(), 2, 10, QLatin1Char('0'));
+    const QString stamp = KWDatedNameStamp(moment);
     // A free name: the user's own file of that name is never overwritten (and later deleted).
     return KWUniquePath(folder, QStringLiteral("Zelk Converter %1.mov").arg(stamp), 0);
 }

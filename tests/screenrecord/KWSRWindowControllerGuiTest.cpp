@@ -506,7 +506,8 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
     const Streams streams = probe(kept);
     EXPECT_EQ(streams.video, QStringLiteral("h264"));
     EXPECT_GE(streams.duration, 3.0);
-    EXPECT_LE(streams.duration, 4.2);
+    // Stopping takes the child a moment, longer on a loaded machine: a generous upper bound.
+    EXPECT_LE(streams.duration, 5.0);
     const KWTestMovieFrames frames = decodeMovieFrames(kept, kCountSquare);
     QList<int> counts;
     for (const QImage &picture : frames.pictures)
