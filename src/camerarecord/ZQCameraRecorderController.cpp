@@ -15,6 +15,7 @@
 #include "settings/KWSetting.h"
 #include "settings/ZQCameraRecorderSetting.h"
 #include "Utilities/KWLog.h"
+#include "CustomerTable/KWGuardedCloseWindow.h"
 #include "Utilities/Utilities.h"
 
 #include <QtCore/QCoreApplication>
@@ -57,25 +58,6 @@ bool isPulseSource(const KWCaptureDevice &device)
     return device.inputArguments.size() >= 2 && device.inputArguments.at(0) == QLatin1String("-f")
            && device.inputArguments.at(1) == QLatin1String("pulse");
 }
-
-// The window: closing is asked of the controller, which refuses while recording.
-class CameraWindow : public QWidget {
-public:
-    std::function<bool()> shouldClose;
-    std::function<void()> willClose;
-
-protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (shouldClose && !shouldClose()) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-        if (willClose)
-            willClose();
-    }
-};
 
 } // namespace
 
@@ -147,7 +129,7 @@ QString ZQCameraRecorderController::recordingName(const QDateTime &moment)
 
 void ZQCameraRecorderController::buildWindow()
 {
-    auto *window = new CameraWindow;
+    auto *window = new KWGuardedCloseWindow;
     window->shouldClose = [this] {
         // A stopped recording is still being finished by its child until the session reports.
         const bool recordingChild = m_session->isRunning() && !m_session->configuration().outputFile.isEmpty();

@@ -14,6 +14,7 @@
 #include "settings/KWScreenRecorderSetting.h"
 #include "settings/KWSetting.h"
 #include "Utilities/KWLog.h"
+#include "CustomerTable/KWGuardedCloseWindow.h"
 #include "Utilities/Utilities.h"
 
 #include <QtCore/QCoreApplication>
@@ -38,25 +39,6 @@
 namespace {
 
 constexpr int kDurationTickMs = 1000;
-
-// The window: closing is asked of the controller, which refuses while counting down or recording.
-class ScreenRecorderWindow : public QWidget {
-public:
-    std::function<bool()> shouldClose;
-    std::function<void()> willClose;
-
-protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (shouldClose && !shouldClose()) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-        if (willClose)
-            willClose();
-    }
-};
 
 QString regionText(const QRectF &region)
 {
@@ -154,7 +136,7 @@ KWSRStatusItem *KWSRWindowController::statusBarItem() const { return m_statusIte
 
 void KWSRWindowController::buildWindow()
 {
-    auto *window = new ScreenRecorderWindow;
+    auto *window = new KWGuardedCloseWindow;
     window->shouldClose = [this] { return shouldClose(); };
     window->willClose = [this] { windowWillClose(); };
     m_window = window;
