@@ -9,7 +9,10 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 build() {
   ./tools/install-deps.sh
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # CI (CI=true in its environment) treats compiler warnings as errors.
+  local werror=OFF
+  [ "${CI:-}" = "true" ] && werror=ON
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=$werror >/dev/null
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 

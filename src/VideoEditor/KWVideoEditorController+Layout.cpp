@@ -48,7 +48,6 @@ void follow(KWVideoEditorController *controller, QObject *context, const std::fu
 
 void showValue(QCheckBox *box, bool value) { box->setChecked(value); }
 void showValue(QSlider *slider, float value) { slider->setValue(int(value)); }
-void showValue(QDoubleSpinBox *box, float value) { box->setValue(value); }
 void showValue(QComboBox *box, int value) { box->setCurrentIndex(value); }
 void showValue(QComboBox *box, const QString &value) { box->setCurrentText(value); }
 
@@ -56,10 +55,6 @@ void onEdit(QCheckBox *box, const std::function<void(bool)> &set) { QObject::con
 void onEdit(QSlider *slider, const std::function<void(float)> &set)
 {
     QObject::connect(slider, &QSlider::valueChanged, slider, [set](int v) { set(float(v)); });
-}
-void onEdit(QDoubleSpinBox *box, const std::function<void(float)> &set)
-{
-    QObject::connect(box, &QDoubleSpinBox::valueChanged, box, [set](double v) { set(float(v)); });
 }
 void onEdit(QComboBox *box, const std::function<void(int)> &set)
 {

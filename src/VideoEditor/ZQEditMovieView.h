@@ -12,7 +12,7 @@ struct KWEditParams {
     bool cropEnabled = false;
     bool colorEnabled = false;
     int needCrop = 0;                // 100 once a crop rectangle was set
-    QRectF cropRect;                 // frame pixels, origin at the bottom left
+    QRectF cropRect {};              // frame pixels, origin at the bottom left
     float brightness = 0;            // added, -1..1
     float contrast = 1;              // around mid grey
     float saturation = 0;            // 0 grey .. 1 unchanged

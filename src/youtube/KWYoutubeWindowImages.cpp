@@ -38,15 +38,6 @@ void prepare(QPainter &p)
     p.setRenderHint(QPainter::TextAntialiasing);
 }
 
-QFont uiFont(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 QPen inkPen(const QColor &color, double width)
 {
     return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);

@@ -180,7 +180,7 @@ TEST(ZQNavigationBarGuiTest, PushShowsTheBackButtonAndPopHidesIt)
     EXPECT_EQ(bar.titleLabelCount(), 2);
     EXPECT_FALSE(bar.button()->isEnabled());
     EXPECT_EQ(ends, 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 3; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 3; }, 30000));
     EXPECT_EQ(bar.titleLabelCount(), 1);
     EXPECT_EQ(bar.currentTitle(), QStringLiteral("Android"));
     EXPECT_TRUE(bar.button()->isEnabled());

@@ -148,7 +148,7 @@ TEST(KWVideoEditorControllerGuiTest, TabsFollowTheKindOfItem)
     saveScreenshot(sheet.editor.panel(), QStringLiteral("editor-dvd-tabs"));
     // A DVD item's external subtitle asks for its language in a small sheet over the editor.
     sheet.editor.openPanelForChooseSRTFileDidEnd(writeFile(makeTempDir() + QStringLiteral("/cues.srt"), "1\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.editor.languageChoosePanel()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.editor.languageChoosePanel()->isVisible(); }, 30000));
     saveScreenshot(sheet.editor.languageChoosePanel(), QStringLiteral("editor-subtitle-language"));
     sheet.editor.doneForceLanguageChoose();
     EXPECT_FALSE(sheet.editor.languageChoosePanel()->isVisible());
@@ -334,7 +334,7 @@ TEST(KWVideoEditorControllerGuiTest, TenSecondRuleAndEscape)
     sheet.editor.displayVideoEditorPanel(&sheet.window);
     sheet.editor.startPlayTimer().stop();   // no player at all
     EXPECT_FALSE(sheet.editor.doneButton()->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.editor.doneButton()->isEnabled(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.editor.doneButton()->isEnabled(); }, 30000));
     EXPECT_TRUE(sheet.editor.apply2AllButton()->isEnabled());
     KWSetAnimationTimeScale(1);
 

@@ -193,9 +193,9 @@ TEST_F(ZQCameraRecorderGuiTest, PreviewIsMirroredAndTheMeterReadsTheSource)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->frame().isNull(); }, 20000));
     m_recorder->setRecording(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::isfinite(m_recorder->audioLevelView()->level()); }, 20000));
-    // A few lines on, the level has settled.
-    QTest::qWait(500);
-    EXPECT_NEAR(m_recorder->audioLevelView()->level(), -21.0, 1.0);
+    // A few lines on, the level settles at the source's.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(m_recorder->audioLevelView()->level() + 21.0) <= 1.0; }, 30000))
+        << m_recorder->audioLevelView()->level();
     EXPECT_GT(m_recorder->audioLevelView()->fillFraction(), 0.5);
 
     // The frame as captured: red left; as painted: blue left.

@@ -74,11 +74,6 @@ const char *const kVideoNames[] = {
     "Video_To_MPEG2AC3_With_AVEncoder",
 };
 
-QString logText()
-{
-    return QString::fromUtf8(readFile(KWApplicationSupportPath() + QStringLiteral("/Velmora.log")));
-}
-
 const KWDVDArgvAssemblerRow &dvdRow(int row)
 {
     return KWDVDArgvAssemblerTable[row - 1];
@@ -216,13 +211,18 @@ TEST_F(KWArgvTablesTest, LookupSearchesTheDVDTableFirstWithExactNames)
     EXPECT_EQ(KWFindArgvAssembler(nullptr), nullptr);
 }
 
-TEST_F(KWArgvTablesTest, EveryRowResolvesToSomethingCallable)
+TEST_F(KWArgvTablesTest, EveryRowResolvesToItsBuilderNotTheStandIn)
 {
-    // Every row of both tables resolves to something callable.
-    for (const KWDVDArgvAssemblerRow &row : KWDVDArgvAssemblerTable)
-        EXPECT_NE(KWResolveDVDArgvAssemblerRow(row), nullptr) << row.name;
-    for (const KWVideoArgvAssemblerRow &row : KWVideoArgvAssemblerTable)
-        EXPECT_NE(KWResolveVideoArgvAssemblerRow(row), nullptr) << row.name;
+    // Every row of both tables has its builder registered: none resolves to the stand-in that
+    // answers "this output format is not available yet".
+    for (const KWDVDArgvAssemblerRow &row : KWDVDArgvAssemblerTable) {
+        ASSERT_NE(row.pending, nullptr) << row.name;
+        EXPECT_NE(KWResolveDVDArgvAssemblerRow(row), row.pending) << row.name;
+    }
+    for (const KWVideoArgvAssemblerRow &row : KWVideoArgvAssemblerTable) {
+        ASSERT_NE(row.pending, nullptr) << row.name;
+        EXPECT_NE(KWResolveVideoArgvAssemblerRow(row), row.pending) << row.name;
+    }
 }
 
 TEST_F(KWArgvTablesTest, ARegisteredBuilderTakesOverItsRowsByEntryFunction)

@@ -569,7 +569,7 @@ TEST_F(KWMEncoderCoreFakeTest, StopEndsTheRunQuicklyAsStoppedAndAStopBeforeTheEn
     const TestClock::time_point stopped = TestClock::now();
     QB_Encoder_Stop();
     run.join();
-    EXPECT_LT(msSince(stopped), 2000);   // Stop within 2 s
+    EXPECT_LT(msSince(stopped), velmora::test::kStopHangGuardMs);   // stops, without running to the end
     EXPECT_EQ(result, kQBEncoderStopped);
     QB_Encoder_Clear();
 

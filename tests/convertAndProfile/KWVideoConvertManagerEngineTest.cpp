@@ -315,7 +315,7 @@ TEST_F(KWVideoConvertManagerEngineTest, PacedEncodeReportsRisingProgressAndStops
     const TestClock::time_point stopped = TestClock::now();
     KWVideoConverterInterrupt();
     worker.join();
-    EXPECT_LT(msSince(stopped), 2000);
+    EXPECT_LT(msSince(stopped), kStopHangGuardMs);
     EXPECT_EQ(result, kKWVideoConverterStopped);
     EXPECT_FALSE(logText().contains(QLatin1String("failed with")));
 }

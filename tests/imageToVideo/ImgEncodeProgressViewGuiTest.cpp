@@ -35,8 +35,8 @@ protected:
     }
     void TearDown() override { KWSetAnimationTimeScale(m_previousScale); }
 
-    bool waitLanded() { return QTest::qWaitFor([this] { return !m_view.isFlying(); }, 5000); }
-    bool waitReady() { return QTest::qWaitFor([this] { return m_view.mayStartFlight(); }, 5000); }
+    bool waitLanded() { return QTest::qWaitFor([this] { return !m_view.isFlying(); }, 30000); }
+    bool waitReady() { return QTest::qWaitFor([this] { return m_view.mayStartFlight(); }, 30000); }
 
     double m_previousScale = 1;
     ImgEncodeProgressView m_view;

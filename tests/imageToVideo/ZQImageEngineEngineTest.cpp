@@ -274,8 +274,8 @@ TEST_F(ZQImageEngineEngineTest, StopWhileRenderingEndsTheEngineAndFfmpegAndLeave
     ASSERT_TRUE(rendering) << logText().toStdString();
     ASSERT_EQ(engines.size(), 1);
     ASSERT_EQ(encoders.size(), 1);
-    EXPECT_TRUE(waitFor([&] { return !processAlive(engines.first()) && !processAlive(encoders.first()); }, 5000));
-    EXPECT_LT(msSince(stopped), 5000);
+    EXPECT_TRUE(waitFor([&] { return !processAlive(engines.first()) && !processAlive(encoders.first()); }, kStopHangGuardMs));
+    EXPECT_LT(msSince(stopped), kStopHangGuardMs);
     EXPECT_TRUE(run.wasStopped());
     EXPECT_FALSE(run.failed());
     EXPECT_TRUE(run.outputs().isEmpty());

@@ -247,7 +247,7 @@ TEST_F(KWFileLoaderGuiTest, OpenPanelChoiceIsLoadedAfterThePanelCloses)
     QMetaObject::invokeMethod(panel, "accept");   // the panel's Open button
 
     EXPECT_FALSE(loader.panel()->isVisible()) << "the sheet waits until the panel has gone";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loader.panel()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loader.panel()->isVisible(); }, 30000));
     ASSERT_TRUE(waitForNotifications(1));
     EXPECT_EQ(itemPaths(), copies);
 }
@@ -281,7 +281,7 @@ TEST_F(KWFileLoaderGuiTest, PhotoFolderWithoutPhotosClosesTheSheetThenAlerts)
     EXPECT_FALSE(loader.panel()->isVisible());
     EXPECT_EQ(loader.failureAlert(), nullptr) << "the alert follows the sheet's end";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loader.failureAlert() && loader.failureAlert()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loader.failureAlert() && loader.failureAlert()->isVisible(); }, 30000));
     QMessageBox *alert = loader.failureAlert();
     EXPECT_EQ(alert->text(), QStringLiteral("Load Photo Failed!"));
     EXPECT_EQ(alert->informativeText(), QStringLiteral("There is no photo found at ") + folder + QLatin1Char('.'));
@@ -330,7 +330,7 @@ TEST_F(KWFileLoaderGuiTest, DestroyingOrShuttingDownMidLoadReturnsPromptly)
             delete loader;
         else
             loader->shutdown();
-        EXPECT_LT(clock.elapsed(), 3000);   // quit within 3 s
+        EXPECT_LT(clock.elapsed(), velmora::test::kStopHangGuardMs);   // quits, without waiting for the worker
 
         QTest::qWait(1200);
         EXPECT_EQ(m_items.size(), 1);

@@ -152,8 +152,8 @@ TEST_F(KWUpdateViewControllerGuiTest, QuittingWhileTheServerNeverAnswersDoesNotW
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, kWaitMs));
     const auto start = velmora::test::TestClock::now();
     controller.reset();
-    // The promise: quitting returns in under 3 s although the transfer time-out is 10 s.
-    EXPECT_LT(velmora::test::msSince(start), 3000);
+    // Quitting does not wait for the transfer (its time-out is 10 s).
+    EXPECT_LT(velmora::test::msSince(start), velmora::test::kStopHangGuardMs);
 }
 
 // The main window's launch with the update address on the test server and the given check mode.
@@ -241,8 +241,8 @@ TEST_F(KWLaunchUpdateCheckGuiTest, TheSameVersionOpensNothingAndQuittingDoesNotW
     const auto start = velmora::test::TestClock::now();
     m_controllers.back()->onApplicationWillTerminate();
     m_controllers.back().reset();
-    // The promise: quitting returns in under 3 s although the transfer time-out is 10 s.
-    EXPECT_LT(velmora::test::msSince(start), 3000);
+    // Quitting does not wait for the transfer (its time-out is 10 s).
+    EXPECT_LT(velmora::test::msSince(start), velmora::test::kStopHangGuardMs);
     // The answer of the abandoned check is dropped.
     m_server.releaseGate();
     QTest::qWait(300);

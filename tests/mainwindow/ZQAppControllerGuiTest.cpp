@@ -816,7 +816,7 @@ TEST_F(ZQAppControllerGuiTest, ScreenButtonFlipsToTheScreenRecorderWhichReturnsO
     EXPECT_EQ(alert->text(), QStringLiteral("Screen Record Unavailable!"));
     EXPECT_FALSE(m_window->isVisible());
     alert->button(QMessageBox::Ok)->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return std::as_const(*m_controller).screenRecord() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return std::as_const(*m_controller).screenRecord() == nullptr; }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([] { return !ZQWindowTransition::transition().isRunning(); }, 30000));
     EXPECT_TRUE(m_window->isVisible());
 }

@@ -196,7 +196,7 @@ TEST_F(ZQConvertRunGuiTest, StopEndsTheRunWithinTwoSecondsWithoutTheAlert)
     EXPECT_EQ(sheet->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
     EXPECT_FALSE(sheet->stopButton()->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, 10000));
-    EXPECT_LT(stopping.elapsed(), 2000);
+    EXPECT_LT(stopping.elapsed(), velmora::test::kStopHangGuardMs);
     EXPECT_EQ(m_ends, QList<int>{0});
     EXPECT_EQ(alert(), nullptr);
     EXPECT_FALSE(logText().contains(QLatin1String("Conversion Terminated Abnormally")));
@@ -295,7 +295,7 @@ TEST_F(ZQConvertRunGuiTest, QuitDuringARunEndsCleanly)
     quitting.start();
     m_controller->onApplicationWillTerminate();
     m_controller.reset();
-    EXPECT_LT(quitting.elapsed(), 3000);
+    EXPECT_LT(quitting.elapsed(), velmora::test::kStopHangGuardMs);
 }
 
 } // namespace

@@ -354,7 +354,7 @@ TEST(ZQFloatInfoWindow, OpensFromTheInfoActionTheRowsAndTheEditorAndHidesWithout
     ASSERT_TRUE(first && second);
     table->addMovieNode(first);
     table->addMovieNode(second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table->runningAnimations() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->runningAnimations() == 0; }, 30000));
     ZQFloatInfoWindowController *info = ZQFloatInfoWindowController::shareInstance();
 
     // Info with nothing selected does nothing.

@@ -62,7 +62,7 @@ protected:
             m_releasedSet = true;
             m_released.set_value();
         }
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_sheet.isRunning(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_sheet.isRunning(); }, 30000));
     }
     void settle() { QTest::qWait(20); }
 
@@ -190,7 +190,7 @@ TEST_F(ZQProgressControllerGuiTest, PagesSwitchAndTheRunEndsOnce)
     EXPECT_FALSE(m_sheet.isShowConvertView());
     rendered.set_value();
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sheet.isShowConvertView() && m_sheet.stopButton()->isEnabled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sheet.isShowConvertView() && m_sheet.stopButton()->isEnabled(); }, 30000));
     EXPECT_TRUE(m_sheet.videoConvertView()->isVisible());
     EXPECT_FALSE(m_sheet.photoEncodeView()->isVisible());
     EXPECT_EQ(m_sheet.state_remain_above_progress()->text(), QStringLiteral("Converting..."));

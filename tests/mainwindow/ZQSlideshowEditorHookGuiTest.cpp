@@ -36,7 +36,7 @@ TEST(ZQSlideshowEditorHookGuiTest, EditOpensTheSlideshowEditor)
         const auto item = KWGraphicsNode::graphicsNodeWithDir(fixturePath(QStringLiteral("photos/tree")), &error);
         ASSERT_TRUE(item) << error.toStdString();
         table->addMovieNode(item);
-        ASSERT_TRUE(QTest::qWaitFor([table] { return table->runningAnimations() == 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([table] { return table->runningAnimations() == 0; }, 30000));
         KWCellRecord *record = table->recordForItem(item.get());
         ASSERT_TRUE(record);
         table->cellSelectedAppendPostOut(record, false, true);

@@ -184,7 +184,7 @@ public:
     // Waits for the animations and the scheduled notifications of the last operation.
     void settle()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return m_table->runningAnimations() == 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return m_table->runningAnimations() == 0; }, 30000));
         QCoreApplication::processEvents();
     }
 
@@ -504,7 +504,7 @@ TEST_F(ZQTaskListGuiTest, DelegateRowsHeightsAndUngrouping)
     m_table->cellUpGroup(m_table->viewForRecord(m_table->recordForItem(m_controller->mediaFiles()[0].get())));
     EXPECT_EQ(describe(), QStringLiteral("a/0 b/0"));
     EXPECT_TRUE(button->isOn()) << "the switch follows on the next turn";
-    EXPECT_TRUE(QTest::qWaitFor([button] { return !button->isOn(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([button] { return !button->isOn(); }, 30000));
     EXPECT_FALSE(KWUserDefaults::standardUserDefaults().boolForKey(kZQMergeExistsMediaNodeKey));
 }
 
@@ -527,7 +527,7 @@ TEST_F(ZQTaskListGuiTest, HoverIsCheckedAgainUnderAStillPointerAfterRowsMove)
     m_broadcasts = 0;
     m_table->cellMoveDownRecord(firstRecord);
     EXPECT_EQ(m_broadcasts, 0) << "not before the rows have moved";
-    EXPECT_TRUE(QTest::qWaitFor([this] { return m_broadcasts == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_broadcasts == 1; }, 30000));
     EXPECT_FALSE(firstRecord->isFocused);
     EXPECT_TRUE(secondRecord->isFocused);
 }

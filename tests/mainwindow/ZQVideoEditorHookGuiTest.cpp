@@ -41,7 +41,7 @@ TEST(ZQVideoEditorHookGuiTest, EditAndARowsCropRequestOpenTheSheetOnThatItem)
     ASSERT_TRUE(first && second);
     table->addMovieNode(first);
     table->addMovieNode(second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table->runningAnimations() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->runningAnimations() == 0; }, 30000));
 
     table->cellSelectedAppendPostOut(table->recordForItem(second.get()), false, true);
     controller->editSelected();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QScreen>
+#include <QtCore/QVariantAnimation>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -207,15 +208,20 @@ TEST_F(ZQWindowTransitionGuiTest, ArrivingWindowDeletedMidFlipStillEndsTheFlip)
 
 TEST_F(ZQWindowTransitionGuiTest, MidFlipFrameShowsTheTurningWindow)
 {
-    // A picture for a person: the mask window a third of the way into a real-time flip.
+    // A picture for a person: the mask window a third of the way into a real-time flip. The
+    // flip's animation is held at that point before the event loop runs again, so the frame does
+    // not depend on how fast the machine is.
     KWSetAnimationTimeScale(1);
     auto &transition = ZQWindowTransition::transition();
     transition.flipWindowToIsForward(m_main.get(), m_tool.get(), true);
     ASSERT_NE(transition.maskWindow(), nullptr);
     QPointer<QWidget> mask = transition.maskWindow();
-    QTest::qWait(200);
-    ASSERT_TRUE(mask);
+    auto *animation = mask->findChild<QVariantAnimation *>();
+    ASSERT_NE(animation, nullptr);
+    animation->pause();
+    animation->setCurrentTime(animation->duration() / 3);
     const QImage frame = mask->grab().toImage();
+    animation->resume();
     // Mid-turn the picture is narrower than the window it shows and the backdrop is opaque.
     EXPECT_EQ(frame.pixelColor(2, 2).alpha(), 255);
     EXPECT_NE(frame.pixelColor(frame.width() / 2, frame.height() / 2), frame.pixelColor(2, 2));

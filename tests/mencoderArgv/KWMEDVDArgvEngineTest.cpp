@@ -267,15 +267,18 @@ TEST_F(KWMEDVDArgvEngineTest, BackupsCopyTheTitlesStreams)
         const QJsonObject probe = ffprobe(output);
         const QJsonObject video = firstStream(probe, "video"), audio = firstStream(probe, "audio");
         EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mpeg2video"));
-        if (c.width)
+        if (c.width) {
             EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), c.width);
+        }
         EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QLatin1String(c.audioCodec));
         EXPECT_EQ(audio.value(QStringLiteral("channels")).toInt(), c.channels);
-        if (QByteArray(c.row) == "DVD_To_DVDMainBackup_MPEG_With_MEncoder")
+        if (QByteArray(c.row) == "DVD_To_DVDMainBackup_MPEG_With_MEncoder") {
             EXPECT_EQ(audio.value(QStringLiteral("bit_rate")).toString(), QLatin1String(c.bitRate));
+        }
         EXPECT_NEAR(formatDuration(probe), c.seconds, kPartTolerance);
-        if (c.title == 0)
+        if (c.title == 0) {
             EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
+        }
     }
 }
 

@@ -149,8 +149,9 @@ TEST_P(KWMEDVDArgvRowsEngineTest, ShippedProfileConvertsTitleOne)
     // Not checked for the trimmed video copy (the main backup): mencoder reports 2.04 s and 48
     // frames written, but ffmpeg decodes only 18 of them (1.28 s) from the cut program stream.
     // The whole-title copy is checked in KWMEDVDArgvEngineTest.
-    if (valueAfter(vector, "-ovc") != QLatin1String("copy"))
+    if (valueAfter(vector, "-ovc") != QLatin1String("copy")) {
         EXPECT_NEAR(formatDuration(probe), kTrimSeconds, kDurationTolerance);
+    }
     EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
 }
 

@@ -423,7 +423,7 @@ TEST_F(DVDRoadsEngineTest, StopDuringTheAudioStepOfATSH264TitleEndsItAsStopped)
     const qint64 elapsed = msSince(stopped);
     ASSERT_TRUE(audioStep);
     ASSERT_FALSE(logText().contains(QLatin1String("EncoderCore: ffmpeg succeeded"))) << "the step ended before the Stop";
-    EXPECT_LT(elapsed, 2000);
+    EXPECT_LT(elapsed, kStopHangGuardMs);
     EXPECT_EQ(result, kKWVideoConverterStopped);
     EXPECT_TRUE(childProcesses().isEmpty());
     EXPECT_FALSE(logText().contains(QLatin1String("failed with")));

@@ -111,8 +111,10 @@ void patchByte(const QString &path, qint64 offset)
 TEST(KWComputeDVDDiscIDTest, FolderIdEqualsACRC64ComputedApartAndFollowsTheIFOPrefixes)
 {
     const QString root = makeVideoTs();
-    ASSERT_TRUE(QFileInfo(root + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")).birthTime().isValid())
-        << "the file system gives no creation times";
+    // The identifier hashes creation times; a file system without them (tmpfs, overlay file
+    // systems of some containers) cannot show what this test checks.
+    if (!QFileInfo(root + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")).birthTime().isValid())
+        GTEST_SKIP() << "the file system of " << root.toStdString() << " gives no creation times";
     bool ok = false;
     const uint64_t id = idOf(root, &ok);
     ASSERT_TRUE(ok);

@@ -368,8 +368,9 @@ TEST(KWCaptureSessionEngineTest, CaptureChildDoesNotOutliveAKilledProgram)
     }
     helper.killNow();
     running.join();
-    if (started)
-        EXPECT_TRUE(waitFor([&] { return !processLives(capturePid); }, 1000)) << "the capture child outlived its program";
+    if (started) {
+        EXPECT_TRUE(waitFor([&] { return !processLives(capturePid); }, 30000)) << "the capture child outlived its program";
+    }
 }
 
 } // namespace

@@ -81,14 +81,19 @@ TEST(KWComposeMailTest, MissingAndFailingProgramsAreLogged)
 
 TEST(KWComposeMailTest, AProgramThatStaysDoesNotHoldUpTheCaller)
 {
+    // The stand-in stays until the test opens its gate (30 s at most), then marks its end.
     const QString record = makeTempDir() + QStringLiteral("/args");
-    EnvironmentOverride path("PATH", QFile::encodeName(standIn("sleep 5")) + ":/usr/bin:/bin");
+    const QString gate = record + QStringLiteral(".gate");
+    const QString ended = record + QStringLiteral(".ended");
+    EnvironmentOverride path("PATH", QFile::encodeName(standIn(
+        "i=0; while [ ! -e \"$XDG_EMAIL_RECORD.gate\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+        "touch \"$XDG_EMAIL_RECORD.ended\"")) + ":/usr/bin:/bin");
     EnvironmentOverride out("XDG_EMAIL_RECORD", QFile::encodeName(record));
-    const auto start = velmora::test::TestClock::now();
     EXPECT_TRUE(KWComposeMailWithXdgEmail(QStringLiteral("a@b.invalid"), QStringLiteral("s"), QString(), {}));
-    // The promise: composeMail returns at once, while the stand-in sleeps 5 s (generous bound).
-    EXPECT_LT(velmora::test::msSince(start), 2500);
-    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(record); }));
+    // The promise, by order: composeMail has returned while the program still runs.
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    writeFile(gate, "");
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(record) && QFileInfo::exists(ended); }, 30000));
 }
 
 TEST(KWComposeMailTest, TheFakeRecordsTheCall)

@@ -242,13 +242,13 @@ TEST_F(KWHTTPClientTest, StalledAnswerFailsAfterTheStallTime)
     request->setStallTimeoutMs(300);
     bool failed = false;
     QObject::connect(request.get(), &KWHTTPRequest::failed, [&] { failed = true; });
+    const auto begin = velmora::test::TestClock::now();
     request->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 10000));
-    // Not before the stall time has passed...
-    QTest::qWait(100);
-    EXPECT_FALSE(failed);
-    // ...then it fails, with nothing written.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 30000));
+    // It fails, with nothing written, and not before the stall time has passed (a lower bound,
+    // which a slow machine cannot break).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 30000));
+    EXPECT_GE(velmora::test::msSince(begin), 300);
     EXPECT_EQ(QDir(m_dir).entryList(QDir::Files), QStringList());
 }
 

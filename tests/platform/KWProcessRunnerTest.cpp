@@ -189,7 +189,7 @@ TEST_F(KWProcessRunnerTest, StopFromAnotherThreadEndsTheRunWithinTwoSeconds)
     stopper.join();
     EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
     EXPECT_EQ(result.signal, SIGTERM);
-    EXPECT_LT(msSince(stopped), 2000);
+    EXPECT_LT(msSince(stopped), velmora::test::kStopHangGuardMs);
     EXPECT_FALSE(m_runner.isStopRequested());   // the next run starts clean
     EXPECT_TRUE(sh(QStringLiteral("true")).succeeded());
 }

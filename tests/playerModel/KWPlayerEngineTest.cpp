@@ -122,25 +122,34 @@ TEST_F(KWPlayerEngineTest, PauseSeekLoopAndSnapshotCourse)
     // -ss 1 starts at frame 25 (a keyframe).
     EXPECT_EQ(recorder.frames().front().number, 25);
 
-    // Pause: ID_PAUSED, and from 0.5 s later no frame until the next command.
+    // Pause: ID_PAUSED. Checked by order, not by time: while paused the frame numbers stop (the
+    // few frames already in the pipe and the transport may still arrive), and the frames after
+    // the seek below come from the seek's target, a second further on.
     player.send("pause\n");
     ASSERT_TRUE(waitFor([&] { return player.count(KWPlayerLine::Paused) == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const size_t settled = recorder.frameCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(recorder.frameCount(), settled);
+    const int pausedAt = recorder.frames().back().number;
 
-    // A relative seek while paused, then " pause": one or two frames, then paused again.
+    // A relative seek while paused, then " pause": one or two frames of the target, then paused again.
     player.send(KWSeekCommand(1, 0, true));
     ASSERT_TRUE(waitFor([&] { return player.count(KWPlayerLine::Paused) == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const size_t afterSeek = recorder.frameCount();
-    EXPECT_GE(afterSeek, settled + 1);
-    EXPECT_LE(afterSeek, settled + 2);
+    ASSERT_TRUE(waitFor([&] { return recorder.frames().back().number >= pausedAt + 20; }));
 
-    // A snapshot of the paused frame lands in the working folder.
+    // A snapshot of the paused frame lands in the working folder; no frame comes with it.
     player.send("screenshot 0\n");
     EXPECT_TRUE(waitFor([&] { return !QDir(shots).entryList({"shot*.png"}, QDir::Files).isEmpty(); }));
+    {
+        const std::vector<FrameRecorder::Frame> frames = recorder.frames();
+        size_t seekFrames = 0;
+        for (const FrameRecorder::Frame &f : frames) {
+            if (f.number >= pausedAt + 20)
+                ++seekFrames;
+            else
+                // Nothing played on between the pause and the seek.
+                EXPECT_LE(f.number, pausedAt + 4);
+        }
+        EXPECT_GE(seekFrames, 1u);
+        EXPECT_LE(seekFrames, 2u);
+    }
 
     // Continue, then an absolute seek lands on its second (a keyframe): frame 50.
     player.send("pause\n");
@@ -275,8 +284,7 @@ TEST_F(KWPlayerEngineTest, NoPlayerOutlivesItsEnd)
         else
             player.runner.stop();
         ASSERT_TRUE(player.waitDone());
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        EXPECT_FALSE(processAlive(players.front()));
+        EXPECT_TRUE(waitFor([&] { return !processAlive(players.front()); }, 30000));
     }
 }
 
@@ -317,9 +325,8 @@ TEST_F(KWPlayerEngineTest, KilledProgramTakesItsPausedPlayerAlong)
     program.killNow();
     thread.join();
     ASSERT_TRUE(paused);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
     for (pid_t pid : players)
-        EXPECT_FALSE(processAlive(pid)) << pid;
+        EXPECT_TRUE(waitFor([&] { return !processAlive(pid); }, 30000)) << pid;
 }
 
 } // namespace

@@ -145,10 +145,13 @@ protected:
 TEST_F(ZQMPlayerControlGuiTest, PlaysPausesSnapsAndEnds)
 {
     qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    // A clip long enough that snapshot, pause and continue happen while it plays however slow the
+    // machine is; a seek near its end then ends it.
+    const QString longClip = makeNumberedClip(QStringLiteral("numbered-30.mp4"), QStringLiteral("160x120"), 30);
     ZQMPlayerProcessControl control;
     control.playbackView()->setParent(&host);
     control.adjust(QRect(40, 30, 400, 300));
-    const auto item = fileItem(clip);
+    const auto item = fileItem(longClip);
     control.startPlaybackWithNode(item);
     EXPECT_TRUE(control.isPlayerBegin());
     EXPECT_EQ(control.status(), 1);
@@ -171,9 +174,10 @@ TEST_F(ZQMPlayerControlGuiTest, PlaysPausesSnapsAndEnds)
 
     // The duration from the player's identify lines, announced after a short delay.
     ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("PlaybackDurationAvailable"); }, 30000));
-    EXPECT_DOUBLE_EQ(control.videoDuration(), 3.0);
+    EXPECT_DOUBLE_EQ(control.videoDuration(), 30.0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("PlaybackDidEnd"); }, 15000));
+    control.seekToDuration(28.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("PlaybackDidEnd"); }, 60000));
     EXPECT_EQ(control.status(), 0);
     EXPECT_FALSE(item->isPlaying());
     QStringList order = posted;
@@ -265,9 +269,8 @@ TEST_F(ZQMPlayerControlGuiTest, NoPlayerOutlivesTheControl)
         players.push_back(wrapper);
         ASSERT_EQ(players.size(), 2u);
     }
-    QTest::qWait(1000);
     for (pid_t pid : players)
-        EXPECT_FALSE(processAlive(pid)) << pid;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(pid); }, 30000)) << pid;
 }
 
 // A file whose video is "2vuy" is asked for in that byte order; others in 'yuvs'.

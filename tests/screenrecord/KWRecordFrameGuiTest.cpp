@@ -82,7 +82,7 @@ TEST(KWRecordFrameXcbHelper, ClicksReachTheWindowBelow)
     for (const QPoint point : points) {
         const qsizetype before = below.presses.size();
         ASSERT_TRUE(clickAt(point)) << "xdotool failed";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses.size() > before; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses.size() > before; }, 30000))
             << "a click at " << point.x() << "," << point.y() << " did not reach the window below";
         if (below.presses.size() > before) {
             EXPECT_EQ(below.presses.last(), point);

@@ -265,7 +265,7 @@ TEST_F(KWSRWindowControllerGuiTest, CountdownFiresAfterItsTicksAndRecordingStart
     QElapsedTimer sinceFiring;
     countdown->countDownCallback();
     sinceFiring.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return countdown.isNull(); }, 5000)) << "the countdown goes once it has fired";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countdown.isNull(); }, 30000)) << "the countdown goes once it has fired";
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::CountingDown);
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->recorderState() == KWSRWindowController::Recording; }, 10000));
     EXPECT_GE(sinceFiring.elapsed(), KWSRWindowController::kStartDelayMs - 20);
@@ -466,7 +466,7 @@ TEST_F(KWSRWindowControllerGuiTest, OffX11TheRecorderIsUnavailableAndReturns)
     EXPECT_FALSE(m_recorder->startButton()->isEnabled());
     alert()->button(QMessageBox::Ok)->click();
     EXPECT_EQ(posted, 0) << "0.3 s later";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return posted == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return posted == 1; }, 30000));
     KWNotificationCenter::defaultCenter().removeObserver(token);
 }
 

@@ -6,17 +6,24 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <cstdlib>
+
 namespace velmora::test {
 
 KWTestSoundServer::KWTestSoundServer() : m_runner(std::make_unique<KWProcessRunner>())
 {
-    m_folder = makeTempDir() + QStringLiteral("/pulse-runtime");
-    QDir().mkpath(m_folder);
-    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString socket = m_folder + QStringLiteral("/native");
-
     m_hadPreviousServer = qEnvironmentVariableIsSet("PULSE_SERVER");
     m_previousServer = qgetenv("PULSE_SERVER");
+    // A short folder of its own under /tmp, whatever TMPDIR is: a socket path must fit the
+    // 108 bytes of sun_path, and a long TMPDIR would have the server cut it.
+    char folder[] = "/tmp/vpa-XXXXXX";
+    if (!::mkdtemp(folder)) {
+        m_failure = QStringLiteral("cannot make a folder for the sound server's socket");
+        return;
+    }
+    m_folder = QFile::decodeName(folder);
+    const QString socket = m_folder + QStringLiteral("/native");
+
     qputenv("PULSE_SERVER", QStringLiteral("unix:%1").arg(socket).toUtf8());
 
     const QString program = KWProcessRunner::findProgram(QStringLiteral("pulseaudio"));
@@ -52,6 +59,8 @@ KWTestSoundServer::~KWTestSoundServer()
     m_runner->stop();
     if (m_thread.joinable())
         m_thread.join();
+    if (!m_folder.isEmpty())
+        QDir(m_folder).removeRecursively();
     if (m_hadPreviousServer)
         qputenv("PULSE_SERVER", m_previousServer);
     else

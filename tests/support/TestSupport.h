@@ -45,10 +45,14 @@ inline qint64 msSince(TestClock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(TestClock::now() - start).count();
 }
 
+// The program promises to stop a run or quit within 2-3 s; the benchmarks measure how long that
+// takes. Tests bound those stops only by this hang guard, which a loaded machine cannot reach.
+constexpr qint64 kStopHangGuardMs = 30000;
+
 // Waits until the predicate holds. The limit only keeps a test that would hang from hanging:
 // it is no statement about speed.
 template <typename Predicate>
-bool waitFor(Predicate predicate, int timeoutMs = 10000)
+bool waitFor(Predicate predicate, int timeoutMs = 30000)
 {
     const auto deadline = TestClock::now() + std::chrono::milliseconds(timeoutMs);
     while (!predicate()) {

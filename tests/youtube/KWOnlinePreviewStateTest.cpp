@@ -81,8 +81,9 @@ TEST(KWOnlinePreviewStateTest, RecordedOutputGivesTheSameStatesWhereverItIsCut)
             SCOPED_TRACE(chunkSize);
             const Outcome outcome = read(c.output, chunkSize);
             EXPECT_EQ(outcome.events, c.events);
-            if (chunkSize == 1)
+            if (chunkSize == 1) {
                 EXPECT_EQ(outcome.statuses, c.statuses);
+            }
             EXPECT_EQ(outcome.statuses.last(), c.statuses.last());
             EXPECT_EQ(outcome.duration, c.duration);
             EXPECT_EQ(outcome.position, c.position);
