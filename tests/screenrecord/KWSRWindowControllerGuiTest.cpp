@@ -544,9 +544,12 @@ TEST_F(KWSRWindowControllerGuiTest, ClockStartsAtTheCaptureChildsFirstProgressRe
     ASSERT_TRUE(countdown);
     countdown->countdownTimer()->stop();
     countdown->countDownCallback();   // 1: fires
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session->isRunning() && !session->configuration().outputFile.isEmpty(); }, 30000));
+    // The recording is asked of the recorder at once (its preview child is then replaced by the
+    // recording child), before the recording is announced.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->screenRecorder()->isRecording(); }, 30000));
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::CountingDown) << "the child starts before the announcement";
     EXPECT_FALSE(m_recorder->statusBarItem());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->isRunning() && !session->configuration().outputFile.isEmpty(); }, 30000));
 
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return QFileInfo::exists(waiting) && m_recorder->recorderState() == KWSRWindowController::Recording;
