@@ -367,19 +367,13 @@ void KWTextField::focusOutEvent(QFocusEvent *event)
 
 // ---- KWTrackPopUp ----
 
-KWTrackPopUp::KWTrackPopUp(QWidget *parent) : QComboBox(parent)
+KWTrackPopUp::KWTrackPopUp(QWidget *parent) : KWPopUpButton(parent)
 {
     setFont(KWCellSmallFont());
     setFrame(false);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(4);
     setFocusPolicy(Qt::NoFocus);
-}
-
-void KWTrackPopUp::showPopup()
-{
-    Q_EMIT willPopUp();
-    QComboBox::showPopup();
 }
 
 int KWTrackPopUp::tagAt(int index) const

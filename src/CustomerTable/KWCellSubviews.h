@@ -5,6 +5,8 @@
 // text helpers the rows share. None of them knows the media model; they talk to their row through
 // callbacks.
 
+#include "CustomerTable/KWPopUpButton.h"
+
 #include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
@@ -164,19 +166,15 @@ private:
 };
 
 // A track pop-up: tells when it is about to open.
-class KWTrackPopUp : public QComboBox {
+class KWTrackPopUp : public KWPopUpButton {
     Q_OBJECT
 public:
     explicit KWTrackPopUp(QWidget *parent = nullptr);
-    void showPopup() override;
     // The item's tag (its data), -1 for none.
     int tagAt(int index) const;
     int selectedTag() const { return tagAt(currentIndex()); }
     int indexOfTag(int tag) const;
     void addTaggedItem(const QString &title, int tag);
-
-Q_SIGNALS:
-    void willPopUp();
 };
 
 // Factories of the rows' small controls. Labels draw no background, use the small system font

@@ -162,9 +162,11 @@ QString KWDatedNameStamp(const QDateTime &moment)
     const QLocale locale = QLocale::system();
     const QTime time = moment.time();
     const QString marker = time.hour() < 12 ? locale.amText() : locale.pmText();
+    // A 12-hour clock: the first hour after midnight and after noon is 12, never 00.
+    const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
     return QStringLiteral("%1 at %2 %3.%4.%5")
         .arg(moment.date().toString(QStringLiteral("yyyy-MM-dd")), marker)
-        .arg(time.hour() % 12, 2, 10, QLatin1Char('0'))
+        .arg(hour, 2, 10, QLatin1Char('0'))
         .arg(time.minute(), 2, 10, QLatin1Char('0'))
         .arg(time.second(), 2, 10, QLatin1Char('0'));
 }
@@ -262,6 +264,23 @@ KWImage KWCompositeImageCentered(const KWImage &background, const KWImage &overl
     return result;
 }
 
+QImage KWReadImageWithin(const QString &path, const QSize &box)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && box.width() > 0 && box.height() > 0) {
+        // The reader scales the picture as stored, before turning it upright.
+        const bool sideways = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize storedBox = sideways ? box.transposed() : box;
+        const QSize fit = KWAspectFitSize(stored.width(), stored.height(), storedBox.width(), storedBox.height())
+                              .expandedTo(QSize(1, 1));
+        if (fit.width() < stored.width() || fit.height() < stored.height())
+            reader.setScaledSize(fit);
+    }
+    return reader.read();
+}
+
 KWImage ThumbnailOfImage(const QString &pathOrFileUrl, int width, int height)
 {
     QString path = pathOrFileUrl;
@@ -269,15 +288,7 @@ KWImage ThumbnailOfImage(const QString &pathOrFileUrl, int width, int height)
         path = QUrl(path).toLocalFile();
     if (path.isEmpty() || width <= 0 || height <= 0 || !QFileInfo(path).isFile())
         return QImage();
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize source = reader.size();
-    if (source.isValid()) {
-        const QSize fit = KWAspectFitSize(source.width(), source.height(), width, height);
-        if (fit.width() > 0 && fit.height() > 0 && (fit.width() < source.width() || fit.height() < source.height()))
-            reader.setScaledSize(fit);
-    }
-    QImage image = reader.read();
+    QImage image = KWReadImageWithin(path, QSize(width, height));
     if (image.isNull())
         return QImage();
     if (image.width() > width || image.height() > height)

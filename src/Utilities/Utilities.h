@@ -37,7 +37,7 @@ bool KWCreateDirectory(const QString &dir);
 // "folder/base (counter).ext", counting up. A null or empty folder gives a null path.
 QString KWUniquePath(const QString &folder, const QString &name, int counter);
 // The moment as the dated names of recordings and slideshows show it: "2026-03-04 at PM
-// 03.06.07", hours 00 to 11 after the locale's morning or afternoon marker, dots, never colons.
+// 03.06.07", hours 01 to 12 after the locale's morning or afternoon marker, dots, never colons.
 QString KWDatedNameStamp(const QDateTime &moment);
 // Opens a folder in the file manager (a file is revealed in its folder); nothing when the path
 // does not exist.
@@ -55,6 +55,10 @@ KWImage KWCompositeImageCentered(const KWImage &background, const KWImage &overl
 // A thumbnail of a picture file at most width x height (aspect kept); null when the file cannot
 // be read as a picture.
 KWImage ThumbnailOfImage(const QString &pathOrFileUrl, int width, int height);
+// The file's first image turned upright by its EXIF orientation; one larger than the box is
+// decoded scaled down to fit it, proportions kept, so that a photo of any size is read within
+// Qt's allocation limit. Null when the file cannot be read.
+QImage KWReadImageWithin(const QString &path, const QSize &box);
 KWImage KWGlossImage(const KWImage &image);
 void KWDrawGloss(QPainter &painter, int width, int height);
 // Fits a source size into a box keeping the source's aspect, truncating to whole pixels. A zero

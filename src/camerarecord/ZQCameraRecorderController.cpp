@@ -7,6 +7,7 @@
 #include "camerarecord/ZQWaveView.h"
 #include "CustomerTable/KWButton.h"
 #include "CustomerTable/KWControlImages.h"
+#include "CustomerTable/KWPopUpButton.h"
 #include "platform/KWFileMove.h"
 #include "platform/KWImageStore.h"
 #include "platform/KWNotificationCenter.h"
@@ -22,6 +23,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QFileSystemWatcher>
 #include <QtCore/QLocale>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
@@ -135,12 +137,8 @@ void ZQCameraRecorderController::buildWindow()
         const bool recordingChild = m_session->isRunning() && !m_session->configuration().outputFile.isEmpty();
         if (!m_recording && !recordingChild)
             return true;
-        auto *alert = new QMessageBox(m_window);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setWindowModality(Qt::WindowModal);
-        alert->setText(tr("Please stop video recording before leaving screen recorder."));
-        alert->setStandardButtons(QMessageBox::Ok);
-        alert->open();
+        KWOpenRecorderAlert(m_window, tr("Please stop video recording before leaving screen recorder."), QString(),
+                            QMessageBox::NoIcon);
         return false;
     };
     window->willClose = [this] { closeRequested(); };
@@ -193,9 +191,9 @@ void ZQCameraRecorderController::buildWindow()
         auto *l = new QLabel(text, window);
         return l;
     };
-    m_videoMenu = new QComboBox(window);
+    m_videoMenu = new KWPopUpButton(window);
     m_videoMenu->setObjectName(QStringLiteral("videoDevices"));
-    m_audioMenu = new QComboBox(window);
+    m_audioMenu = new KWPopUpButton(window);
     m_audioMenu->setObjectName(QStringLiteral("audioDevices"));
     m_resolutionMenu = new QComboBox(window);
     m_resolutionMenu->setObjectName(QStringLiteral("resolutions"));
@@ -220,6 +218,9 @@ void ZQCameraRecorderController::buildWindow()
         setSelectedAudioDevice(index > 0 && index <= m_audioDevices.size() ? m_audioDevices.at(index - 1)
                                                                             : KWCaptureDevice());
     });
+    // Devices come and go: each pop-up shows the devices there are when it opens.
+    connect(m_videoMenu, &KWPopUpButton::willPopUp, this, [this] { refreshDevices(); });
+    connect(m_audioMenu, &KWPopUpButton::willPopUp, this, [this] { refreshDevices(); });
     connect(m_resolutionMenu, &QComboBox::activated, this, [this](int index) {
         setResolutions(ZQResolutionTransformer::reverseTransformedValue(m_resolutionMenu->itemText(index)).toSize());
     });
@@ -268,6 +269,21 @@ void ZQCameraRecorderController::getReadyToRecord()
         return;
     m_ready = true;
     m_audioLevelTimer->start();
+    m_deviceNodes = QDir(m_deviceFolder).entryList({QStringLiteral("video*")}, QDir::AllEntries | QDir::System);
+    m_deviceWatcher = new QFileSystemWatcher(this);
+    if (!m_deviceWatcher->addPath(m_deviceFolder))
+        KWLog("The camera recorder cannot watch %@ for cameras", m_deviceFolder);
+    connect(m_deviceWatcher, &QFileSystemWatcher::directoryChanged, this, &ZQCameraRecorderController::deviceFolderChanged);
+    refreshDevices();
+}
+
+void ZQCameraRecorderController::deviceFolderChanged()
+{
+    // The folder changes for many reasons (terminals come and go in /dev): only cameras count.
+    const QStringList nodes = QDir(m_deviceFolder).entryList({QStringLiteral("video*")}, QDir::AllEntries | QDir::System);
+    if (nodes == m_deviceNodes)
+        return;
+    m_deviceNodes = nodes;
     refreshDevices();
 }
 
@@ -422,20 +438,19 @@ void ZQCameraRecorderController::setRecording(bool)
 void ZQCameraRecorderController::sessionFinished(KWProcessOutcome outcome, const QString &errors,
                                                  const QString &output)
 {
-    if (!output.isEmpty())
-        finishRecording(outcome, errors, output);
-    else if (outcome != KWProcessOutcome::Stopped && !errors.isEmpty())
-        KWLog("The camera preview ended: %@", errors);
-    if (m_ended)
-        return;
-    if (m_restartPending) {
-        startNextSession();
-    } else if (m_recording) {
-        // The recording child ended by itself (a device went away): the recording is over.
+    if (!m_ended && !m_restartPending && m_recording && !output.isEmpty() && output == m_pendingOutput) {
+        // The recording child ended by itself (a device went away or could not be opened): the
+        // recording is over.
         m_recording = false;
         m_pendingOutput.clear();
         rebuildDeviceMenus();
     }
+    if (!output.isEmpty())
+        finishRecording(outcome, errors, output);
+    else if (outcome != KWProcessOutcome::Stopped && !errors.isEmpty())
+        KWLog("The camera preview ended: %@", errors);
+    if (!m_ended && m_restartPending)
+        startNextSession();
 }
 
 void ZQCameraRecorderController::finishRecording(KWProcessOutcome outcome, const QString &errors,
@@ -450,6 +465,11 @@ void ZQCameraRecorderController::finishRecording(KWProcessOutcome outcome, const
         KWLog("A camera recording failed (%@): %@", errors.isEmpty() ? QStringLiteral("no playable file") : errors,
               hiddenPath);
         QFile::remove(hiddenPath);
+        if (!m_ended && m_window) {
+            if (m_alert)
+                m_alert->close();
+            m_alert = KWOpenRecordingFailedAlert(m_window, tr("The camera recording failed."), errors);
+        }
         Q_EMIT recordingFinished(QString());
         return;
     }

@@ -26,7 +26,10 @@
 
 class KWButton;
 class KWCapturePreviewView;
+class KWPopUpButton;
 class QComboBox;
+class QFileSystemWatcher;
+class QMessageBox;
 class QDialog;
 class QTimer;
 class QWidget;
@@ -48,16 +51,20 @@ public:
     ~ZQCameraRecorderController() override;
 
     void setDeviceSource(DeviceSource source) { m_deviceSource = std::move(source); }
+    // The folder watched for cameras ("video*" entries) appearing and leaving; "/dev" unless set
+    // before getReadyToRecord.
+    void setDeviceFolder(const QString &folder) { m_deviceFolder = folder; }
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // ZQAppPluginProtocol.
     QStringList fileListNeedToConvert() override;
     QWidget *toolWindow() const override;
 
-    // The end action of the opening flip: reads the devices, selects the last of each list and
-    // starts the preview.
+    // The end action of the opening flip: reads the devices, selects the last of each list,
+    // starts the preview and watches the device folder.
     void getReadyToRecord();
-    // Re-reads both lists off this thread; a selected device that is gone is deselected.
+    // Re-reads both lists off this thread; a selected device that is gone is deselected. Also
+    // when a camera appears or leaves, and when either device pop-up is about to open.
     void refreshDevices();
     // Starts or stops a recording, whatever the value.
     void setRecording(bool);
@@ -95,6 +102,10 @@ public:
     ZQTimerRemaidView *timeRecordView() const;
     KWButton *startAndStopButton() const;
     QDialog *settingPanel() const;
+    KWPopUpButton *videoDeviceMenu() const { return m_videoMenu; }
+    KWPopUpButton *audioDeviceMenu() const { return m_audioMenu; }
+    // The alert of a recording that failed (a camera that cannot be opened, ...).
+    QMessageBox *alert() const { return m_alert; }
     KWCaptureSession *captureSession() const { return m_session; }
 
     // "Zelk Camera Recorder <yyyy-MM-dd at AM KK.mm.ss>.mov".
@@ -116,6 +127,7 @@ private:
     void updateElapsed(qint64 microseconds);
     void setButtonImages(bool recording);
     void closeRequested();
+    void deviceFolderChanged();
 
     DeviceSource m_deviceSource;
     std::function<QDateTime()> m_clock;
@@ -126,8 +138,12 @@ private:
     QPointer<KWButton> m_startAndStop;
     QPointer<KWButton> m_openRecorderTarget;
     QPointer<KWButton> m_settingRecorder;
-    QPointer<QComboBox> m_videoMenu;
-    QPointer<QComboBox> m_audioMenu;
+    QPointer<KWPopUpButton> m_videoMenu;
+    QPointer<KWPopUpButton> m_audioMenu;
+    QPointer<QMessageBox> m_alert;
+    QFileSystemWatcher *m_deviceWatcher = nullptr;
+    QString m_deviceFolder = QStringLiteral("/dev");
+    QStringList m_deviceNodes;   // the "video*" entries of the device folder last seen
     QPointer<QComboBox> m_resolutionMenu;
     QPointer<QDialog> m_settingPanel;
     QTimer *m_audioLevelTimer = nullptr;

@@ -48,6 +48,12 @@ int countOfWork(const ZQMediaList &items)
     return count;
 }
 
+void removeFiles(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        QFile::remove(path);
+}
+
 // The photos of a slideshow in show order: each folder's photos, and photos listed directly.
 QStringList photoListOf(const KWGraphicsNode &show)
 {
@@ -195,14 +201,19 @@ void KWConvertRun::convertVideos(const ZQMediaList &items)
             if (!KWHasNoProtectedVideoTrack(file.get()))
                 continue;
             recordRecentProfile(file->profile(), kZQRecentVideoProfile);
-            if (const auto group = ZQNodeAs<KWFileGroupNode>(item)) {
-                if (!convertGrahphicNodeInGroupNode(group))
-                    break;
+            // The members' rendered movies are only inputs of the group's output: they go when
+            // the group's conversion ends, whatever its result.
+            QStringList renderedMovies;
+            const auto group = ZQNodeAs<KWFileGroupNode>(item);
+            if (group && !convertGrahphicNodeInGroupNode(group, &renderedMovies)) {
+                removeFiles(renderedMovies);
+                break;
             }
             m_convertPhase = kZQConvertPhaseConvertingFile;
             showConvertPageAndWait();
             itemWillConvert(KWConvertItemSnapshotOf(file.get(), 0));
             const int result = KWVideoConverterStart(file, 0, KWConvertStateCallback, this);
+            removeFiles(renderedMovies);
             if (!report(result))
                 break;
             if (result == kKWVideoConverterSucceeded)
@@ -319,12 +330,15 @@ bool KWConvertRun::encodeGraphics2QuickTimeMovieEncode2VideoWithAVEncode(const s
     return true;
 }
 
-bool KWConvertRun::convertGrahphicNodeInGroupNode(const std::shared_ptr<KWFileGroupNode> &group)
+bool KWConvertRun::convertGrahphicNodeInGroupNode(const std::shared_ptr<KWFileGroupNode> &group, QStringList *movies)
 {
     for (const std::shared_ptr<ZQBasicMediaNode> &child : group->children()) {
         if (const auto show = ZQNodeAs<KWGraphicsNode>(child)) {
+            // A rendering that ends false has left no movie behind.
             if (!encodeGraphics2QuickTimeMovieEncode2VideoWithAVEncode(show, false))
                 return false;
+            if (show->fileNode())
+                movies->append(show->fileNode()->path());
         }
     }
     return true;

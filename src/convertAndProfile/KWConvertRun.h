@@ -90,8 +90,9 @@ public:
     void convertVideos(const ZQMediaList &items);
     // Renders a slideshow into a movie, and with convert also converts the movie.
     bool encodeGraphics2QuickTimeMovieEncode2VideoWithAVEncode(const std::shared_ptr<KWGraphicsNode> &item, bool convert);
-    // Renders every slideshow member of the group (without converting).
-    bool convertGrahphicNodeInGroupNode(const std::shared_ptr<KWFileGroupNode> &group);
+    // Renders every slideshow member of the group (without converting); each movie rendered is
+    // appended to movies, so that the caller removes them once the group's conversion ends.
+    bool convertGrahphicNodeInGroupNode(const std::shared_ptr<KWFileGroupNode> &group, QStringList *movies);
     // Hands the converted MP4 and M4V files that exist to the music library.
     static void addToAppleiTunesThread(const QStringList &outputPaths);
     // The Stop request (any thread).

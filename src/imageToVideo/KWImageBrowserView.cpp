@@ -72,6 +72,24 @@ QVariant KWImageBrowserModel::data(const QModelIndex &index, int role) const
     }
 }
 
+// A clear picture of the thumbnail size. A photo's cell shows it until (or when) no thumbnail
+// can be had: every cell then has its full height from the start, and the view, whose items are
+// all as large as the first one, never sizes them to a cell without a picture, which would cut
+// the later thumbnails to a strip.
+namespace {
+
+QIcon placeholderThumbnail()
+{
+    static const QIcon placeholder = [] {
+        QPixmap pixmap(KWImageBrowserModel::kThumbnailWidth, KWImageBrowserModel::kThumbnailHeight);
+        pixmap.fill(Qt::transparent);
+        return QIcon(pixmap);
+    }();
+    return placeholder;
+}
+
+} // namespace
+
 QIcon KWImageBrowserModel::thumbnailFor(const QString &path) const
 {
     const auto found = m_thumbnails.constFind(path);
@@ -92,13 +110,13 @@ QIcon KWImageBrowserModel::thumbnailFor(const QString &path) const
                 Qt::QueuedConnection);
         });
     }
-    return QIcon();
+    return placeholderThumbnail();
 }
 
 void KWImageBrowserModel::thumbnailDidLoad(const QString &path, const QImage &image)
 {
     m_pending.remove(path);
-    m_thumbnails.insert(path, image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+    m_thumbnails.insert(path, image.isNull() ? placeholderThumbnail() : QIcon(QPixmap::fromImage(image)));
     if (!m_level)
         return;
     for (int row = 0; row < m_level->size(); ++row) {

@@ -254,8 +254,14 @@ void KWImageEditor::bindControls()
 {
     connect(this, &KWImageEditor::stateOfGoRootChanged, this,
             [this] { m_goRootButton->setEnabled(m_stateOfGoRoot); });
-    connect(this, &KWImageEditor::stateOfAutoCaltulateChanged, this,
-            [this] { m_autoDurationNote->setVisible(m_stateOfAutoCaltulate); });
+    // The note stays true: shown while the slideshow lasts as long as its music.
+    const auto showAutoDurationNote = [this] {
+        m_autoDurationNote->setVisible(m_stateOfAutoCaltulate && m_graphicsNode
+                                       && std::lround(m_graphicsNode->videoDuration()) == m_graphicsNode->audioDuration());
+    };
+    connect(this, &KWImageEditor::stateOfAutoCaltulateChanged, this, showAutoDurationNote);
+    connect(this, &KWImageEditor::totalVideoDurationChanged, this, showAutoDurationNote);
+    connect(this, &KWImageEditor::totalAudioDurationChanged, this, showAutoDurationNote);
     connect(this, &KWImageEditor::displayDurationsChanged, this, [this] {
         const QSignalBlocker blocker(m_durationBox);
         m_durationBox->clear();
@@ -553,7 +559,8 @@ void KWImageEditor::setValueOfDurationText(const QString &text)
 
 void KWImageEditor::setValueOfDuration(const QString &value)
 {
-    setValueOfDurationText(oneDecimal(value.trimmed().toDouble()));
+    // Never longer than the engine shows a photo.
+    setValueOfDurationText(oneDecimal(std::min(value.trimmed().toDouble(), double(kKWLongestPhotoInterval))));
     stopSlideshowTimer();
     startSlideshowTimer();
     if (m_graphicsNode)
@@ -572,7 +579,8 @@ QString KWImageEditor::totalVideoDuration() const
 {
     if (!m_graphicsNode)
         return KWFormatDuration(0);
-    return KWFormatDuration((long long)std::trunc(std::max(0.0f, m_graphicsNode->videoDuration())));
+    // Rounded: a duration that fits the music may come out a hair under its whole seconds.
+    return KWFormatDuration(std::lround(std::max(0.0f, m_graphicsNode->videoDuration())));
 }
 
 QString KWImageEditor::totalAudioDuration() const

@@ -1,5 +1,6 @@
 #include "imageToVideo/ZQEncoderUtility.h"
 
+#include "Utilities/Utilities.h"
 #include "imageToVideo/ZQFilter.h"
 
 #include <QtGui/QImageReader>
@@ -47,10 +48,9 @@ QImage ZQEncoderUtility::letterboxed(const QImage &image, const QSizeF &size)
 
 QImage ZQEncoderUtility::CGImageForContentOfFile(const QString &path, const QSizeF &size)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    return letterboxed(image, size);
+    // Decoded at the frame's size: a photo of tens of megapixels is never read whole.
+    const QSize box(int(std::ceil(size.width())), int(std::ceil(size.height())));
+    return letterboxed(KWReadImageWithin(path, box), size);
 }
 
 QImage ZQEncoderUtility::NSImageForContentOfFile(const QString &path, const QSizeF &size)

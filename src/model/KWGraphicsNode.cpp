@@ -14,6 +14,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -21,6 +22,8 @@ namespace {
 
 // The audio index of a file item that plays no audio.
 constexpr int kNoAudioTrack = -1;
+// The slideshow engine's transition after each photo.
+constexpr double kTransitionSeconds = 1.0;
 
 bool isStopped(const std::atomic<bool> *stop)
 {
@@ -215,7 +218,7 @@ qint64 KWGraphicsNode::sizeOfPhotos() const
 
 float KWGraphicsNode::videoDuration() const
 {
-    return float((double(m_setting->interval()) + 1.0) * double(countOfPhotos()));
+    return float((double(m_setting->interval()) + kTransitionSeconds) * double(countOfPhotos()));
 }
 
 float KWGraphicsNode::bestDisplayDuration() const
@@ -224,8 +227,9 @@ float KWGraphicsNode::bestDisplayDuration() const
     const int photos = countOfPhotos();
     if (photos == 0)
         return float(music);
-    const double perPhoto = std::trunc(std::ceil(double(music) / double(photos)));
-    return perPhoto >= 1.0 ? float(perPhoto) : 1.0f;
+    // Each photo is followed by its one-second transition (the last one into the blank end).
+    const double perPhoto = double(music) / double(photos) - kTransitionSeconds;
+    return float(std::clamp(perPhoto, 1.0, double(kKWLongestPhotoInterval)));
 }
 
 QStringList KWGraphicsNode::audioTracksPath() const

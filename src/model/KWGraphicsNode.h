@@ -103,11 +103,12 @@ public:
     int countOfPhotos() const;
     // Bytes of all photos.
     qint64 sizeOfPhotos() const;
-    // Seconds of the rendered movie: (interval + 1) per photo.
+    // Seconds of the rendered movie: (interval + 1) per photo, each photo being followed by a
+    // one-second transition.
     float videoDuration() const;
-    // Seconds per photo that make the photos last as long as the music: the music's whole
-    // seconds divided by the number of photos, rounded up, at least 1; the music's length when
-    // there are no photos.
+    // Seconds per photo that make the rendered movie last as long as the music: the music's
+    // whole seconds divided by the number of photos, less the one-second transition, within 1
+    // and kKWLongestPhotoInterval; the music's length when there are no photos.
     float bestDisplayDuration() const;
     QStringList audioTracksPath() const;
 

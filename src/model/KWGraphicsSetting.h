@@ -12,6 +12,9 @@
 // Number of transition effects the renderer offers (numbered from 0); a new slideshow uses all.
 inline constexpr int kKWTransitionCount = 18;
 inline constexpr float kKWDefaultPhotoInterval = 2.0f;
+// The longest time one photo is shown, in seconds (a day): the slideshow engine refuses a longer
+// one, and the editor never stores a longer one.
+inline constexpr float kKWLongestPhotoInterval = 86400.0f;
 
 class KWGraphicsSetting {
 public:

@@ -231,15 +231,7 @@ void KWSRWindowController::showAlert(const QString &text, const QString &informa
 {
     if (m_alert)
         m_alert->close();
-    auto *alert = new QMessageBox(m_window);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(icon);
-    alert->setText(text);
-    alert->setInformativeText(informative);
-    alert->setStandardButtons(QMessageBox::Ok);
-    m_alert = alert;
-    alert->open();
+    m_alert = KWOpenRecorderAlert(m_window, text, informative, icon);
 }
 
 // ---- Opening and closing ----
@@ -267,6 +259,7 @@ void KWSRWindowController::createCaptureRecorder()
                                                                    m_screen.devicePixelRatio);
     m_recorder = new KWScreenRecorder(m_screen.display, screenPixels, this);
     connect(m_recorder, &KWScreenRecorder::didFinishRecordingToOutputFile, this, &KWSRWindowController::recorderDidFinish);
+    connect(m_recorder, &KWScreenRecorder::recordingProgress, this, &KWSRWindowController::recordingProgressed);
     const std::shared_ptr<KWScreenRecorderSetting> setting = screenSetting();
     m_recorder->addDislayInputTocaptureSessionCropRect(m_screen.display, regionInDevicePixels());
     m_recorder->setSessionPreset(int(setting->sessionPresetIndex()));
@@ -372,17 +365,25 @@ void KWSRWindowController::onStartRecord()
 
 void KWSRWindowController::onCountdownFinished()
 {
+    // The capture child starts now, once the countdown has hidden itself: it takes a moment
+    // (seconds on a busy machine) before it grabs its first frame, and the 1.5 s before the
+    // recording is announced cover that.
+    const int generation = ++m_startGeneration;
     QPointer<KWSRWindowController> self(this);
-    QTimer::singleShot(kStartDelayMs, this, [self] {
-        if (self && self->m_state == CountingDown && !self->m_ended)
+    QTimer::singleShot(0, this, [self, generation] {
+        if (self && generation == self->m_startGeneration && self->m_state == CountingDown && !self->m_ended)
+            self->beginCapture();
+    });
+    QTimer::singleShot(kStartDelayMs, this, [self, generation] {
+        if (self && generation == self->m_startGeneration && self->m_state == CountingDown && !self->m_ended)
             self->readyStartRecording();
     });
 }
 
-void KWSRWindowController::readyStartRecording()
+bool KWSRWindowController::beginCapture()
 {
-    if (!m_recorder || m_state != CountingDown)
-        return;
+    if (!m_recorder || !m_recordingPath.isEmpty())
+        return m_recorder != nullptr;
     if (m_countdown)
         m_countdown->close();   // started without waiting for it
     const std::shared_ptr<KWScreenRecorderSetting> setting = screenSetting();
@@ -395,21 +396,7 @@ void KWSRWindowController::readyStartRecording()
         endRecordingUI();
         showAlert(tr("The screen recording could not start."), tr("The folder %1 cannot be written.").arg(folder),
                   QMessageBox::Warning);
-        return;
-    }
-
-    m_statusItem = new KWSRStatusItem(this);
-    connect(m_statusItem, &KWSRStatusItem::stopClicked, this, [this] { onStatusBarStopClicked(); });
-    if (m_region != screenFrame()) {
-        // The region in the screen's logical pixels, top-left origin.
-        const QRect geometry = m_screen.screenGeometry;
-        const QRect logical(geometry.x() + qRound(m_region.x()),
-                            geometry.y() + qRound(geometry.height() - m_region.y() - m_region.height()),
-                            qRound(m_region.width()), qRound(m_region.height()));
-        m_recordFrame = std::make_unique<KWRecordFrame>(logical, geometry);
-        m_recordFrame->displayFrame();
-    } else {
-        m_recordFrame.reset();
+        return false;
     }
     m_recorder->setSessionPreset(int(setting->sessionPresetIndex()));
     m_recorder->setMaxScreenInputFramerate(float(setting->maxFramerate()));
@@ -425,19 +412,57 @@ void KWSRWindowController::readyStartRecording()
     m_recorder->setCaptureMouseClicks(setting->captureMouse());
     m_recordingPath = path;
     m_recorder->startRecord(path);
+    return true;
+}
+
+void KWSRWindowController::readyStartRecording()
+{
+    if (!m_recorder || m_state != CountingDown)
+        return;
+    if (!beginCapture())
+        return;
+
+    m_statusItem = new KWSRStatusItem(this);
+    connect(m_statusItem, &KWSRStatusItem::stopClicked, this, [this] { onStatusBarStopClicked(); });
+    if (m_region != screenFrame()) {
+        // The region in the screen's logical pixels, top-left origin.
+        const QRect geometry = m_screen.screenGeometry;
+        const QRect logical(geometry.x() + qRound(m_region.x()),
+                            geometry.y() + qRound(geometry.height() - m_region.y() - m_region.height()),
+                            qRound(m_region.width()), qRound(m_region.height()));
+        m_recordFrame = std::make_unique<KWRecordFrame>(logical, geometry);
+        m_recordFrame->displayFrame();
+    } else {
+        m_recordFrame.reset();
+    }
 
     m_state = Recording;
     updateRegionControls();
     updateStartButtonImage();
+    // The clock runs from the child's first progress report (recordingProgress), which may
+    // already have come.
     m_durationTimer->start();
-    m_recordingClock.start();
     timerCallbackUpdateDuration();
+}
+
+void KWSRWindowController::recordingProgressed()
+{
+    if (m_recordingClock.isValid() || m_recordingPath.isEmpty())
+        return;
+    m_recordingClock.start();
+    Q_EMIT recordingClockStarted();
+    timerCallbackUpdateDuration();
+}
+
+qint64 KWSRWindowController::recordingClockMs() const
+{
+    return m_recordingClock.isValid() ? m_recordingClock.elapsed() : 0;
 }
 
 void KWSRWindowController::timerCallbackUpdateDuration()
 {
-    if (m_statusItem && m_recordingClock.isValid())
-        m_statusItem->setDuration(KWFormatDuration(m_recordingClock.elapsed() / 1000));
+    if (m_statusItem)
+        m_statusItem->setDuration(KWFormatDuration(recordingClockMs() / 1000));
 }
 
 void KWSRWindowController::onStatusBarStopClicked()
@@ -454,6 +479,7 @@ void KWSRWindowController::endRecordingUI()
 {
     m_durationTimer->stop();
     m_recordingClock.invalidate();
+    m_recordingPath.clear();
     delete m_statusItem;
     if (m_recordFrame)
         m_recordFrame->destroyFrame();
@@ -468,8 +494,9 @@ void KWSRWindowController::endRecordingUI()
 
 void KWSRWindowController::recorderDidFinish(const QString &path, KWProcessOutcome outcome, const QString &errors)
 {
-    if (m_state == Recording && path == m_recordingPath) {
-        // The capture ended by itself: what was written is judged below, the window is idle.
+    if (m_state != Idle && path == m_recordingPath) {
+        // The capture ended by itself (or never began): what was written is judged below, the
+        // window is idle.
         m_state = Idle;
         endRecordingUI();
     }
@@ -478,8 +505,9 @@ void KWSRWindowController::recorderDidFinish(const QString &path, KWProcessOutco
         if (!KWCaptureFiles::isPlayable(path))
             QFile::remove(path);
         if (!m_ended) {
-            showAlert(tr("The screen recording failed."),
-                      errors.isEmpty() ? tr("The recording left no playable file.") : errors, QMessageBox::Warning);
+            if (m_alert)
+                m_alert->close();
+            m_alert = KWOpenRecordingFailedAlert(m_window, tr("The screen recording failed."), errors);
         }
         Q_EMIT recordingFinished(QString());
         return;

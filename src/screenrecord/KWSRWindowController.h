@@ -1,10 +1,11 @@
 #pragma once
 // The screen recorder: a tool window with a live preview of the screen that records the X11
 // screen, or a region picked with the region picker, into a dated movie in the recording folder.
-// Start counts down (the window goes to the task bar), records after the countdown and 1.5 s,
-// shows the elapsed time and Stop in the tray (or in a small window that stays on top), veils
-// the screen outside a recorded region, and hands its last recording to the task list when it
-// closes.
+// Start counts down (the window goes to the task bar), starts the capture child when the count
+// ends and announces the recording 1.5 s later; the elapsed time runs from the child's first
+// progress report, so that it never runs ahead of the recorded video. It shows the elapsed time
+// and Stop in the tray (or in a small window that stays on top), veils the screen outside a
+// recorded region, and hands its last recording to the task list when it closes.
 //
 // States: 0 idle, 1 counting down, 2 recording. Closing is refused in states 1 and 2. The crop
 // button and the full-screen box are disabled while recording: a running capture keeps its
@@ -83,6 +84,8 @@ public:
     // The window's actions.
     void onStartRecord();
     void onCountdownFinished();
+    // Starts the capture child at once (the end of the countdown does), then announces the
+    // recording: status item, veil, state 2. The clock starts at the child's first progress report.
     void readyStartRecording();
     void onStatusBarStopClicked();
     void onSetRecordRegion();
@@ -128,12 +131,18 @@ public:
     KWSRStatusItem *statusBarItem() const;
     KWAreaSelectWindow *screenAreaSelector() const { return m_areaSelector.get(); }
     QMessageBox *alert() const { return m_alert; }
+    // The recording clock: milliseconds since the recording child's first progress report; 0
+    // before it, and while idle.
+    qint64 recordingClockMs() const;
+    bool isRecordingClockRunning() const { return m_recordingClock.isValid(); }
 
 Q_SIGNALS:
     // A recording ended: its path when it was kept, empty otherwise.
     void recordingFinished(const QString &path);
     // The sound inputs were read again.
     void audioDevicesChanged();
+    // The recording clock started (at the capture child's first progress report).
+    void recordingClockStarted();
 
 private:
     void buildWindow();
@@ -144,6 +153,10 @@ private:
     QRect regionInDevicePixels() const;
     void refreshAudioDevices();
     void timerCallbackUpdateDuration();
+    // Starts the recording child into a new dated file; false (and idle, with an alert) when
+    // the folder cannot be written. Nothing when it runs already.
+    bool beginCapture();
+    void recordingProgressed();
     void endRecordingUI();
     void recorderDidFinish(const QString &path, KWProcessOutcome outcome, const QString &errors);
     void showAlert(const QString &text, const QString &informative, QMessageBox::Icon icon);
@@ -192,5 +205,6 @@ private:
     QString m_recordingPath;
     int m_state = Idle;
     int m_refreshGeneration = 0;
+    int m_startGeneration = 0;
     bool m_ended = false;
 };

@@ -69,6 +69,10 @@ KWScreenRecorder::KWScreenRecorder(const QString &display, const QRect &screen, 
             m_preview->setFrame(frame);
     });
     connect(m_session, &KWCaptureSession::finished, this, &KWScreenRecorder::sessionFinished);
+    connect(m_session, &KWCaptureSession::elapsedChanged, this, [this](qint64 us) {
+        if (m_recording && m_session->configuration().outputFile == m_recordingPath)
+            Q_EMIT recordingProgress(us);
+    });
 }
 
 KWScreenRecorder::~KWScreenRecorder()
@@ -87,6 +91,7 @@ KWCaptureConfiguration KWScreenRecorder::configuration(const QString &outputFile
 {
     KWCaptureConfiguration configuration;
     const int framerate = std::max(1, static_cast<int>(m_maxFramerate));
+    configuration.ffmpeg = m_program;
     configuration.video = KWCaptureDevices::x11Screen(m_display, m_crop, framerate, m_captureMouse);
     configuration.outputFile = outputFile;
     if (!outputFile.isEmpty()) {

@@ -63,6 +63,9 @@ public:
     void stopRecord();
     bool isRecording() const { return m_recording; }
 
+    // The capture program ("ffmpeg" on PATH unless set).
+    void setCaptureProgram(const QString &program) { m_program = program; }
+
     // The configuration of the child that records (or previews) with the current choices.
     KWCaptureConfiguration configuration(const QString &outputFile) const;
     KWCaptureSession *captureSession() const { return m_session; }
@@ -70,6 +73,8 @@ public:
 Q_SIGNALS:
     // A recording child ended: its file, how it ended and its last error lines.
     void didFinishRecordingToOutputFile(const QString &path, KWProcessOutcome outcome, const QString &errors);
+    // The recording child's progress report: the time it has written so far.
+    void recordingProgress(qint64 microseconds);
 
 private:
     void restartCapture();
@@ -85,6 +90,7 @@ private:
     KWCaptureDevice m_audio;
     QPointer<KWCapturePreviewView> m_preview;
     KWCaptureSession *m_session = nullptr;
+    QString m_program = QStringLiteral("ffmpeg");
     QString m_recordingPath;
     bool m_recording = false;
     bool m_restartPending = false;

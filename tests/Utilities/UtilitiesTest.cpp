@@ -11,6 +11,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QLocale>
 #include <QtGui/QPainter>
 
 using velmora::test::makeTempDir;
@@ -51,6 +52,21 @@ TEST(Utilities, AspectFitSize)
     EXPECT_EQ(KWAspectFitSize(0, 0, 160, 120), QSize(160, 120));
     EXPECT_EQ(KWAspectFitSize(1920, 0, 160, 120), QSize(160, 120));
     EXPECT_EQ(KWAspectFitSize(1920, 1080, 0, 0), QSize(0, 0));
+}
+
+TEST(Utilities, DatedNameStampUsesATwelveHourClock)
+{
+    const QString am = QLocale::system().amText();
+    const QString pm = QLocale::system().pmText();
+    const struct { int hour; const QString &marker; const char *clock; } cases[] = {
+        {0, am, "12.55.39"}, {1, am, "01.55.39"}, {11, am, "11.55.39"},
+        {12, pm, "12.55.39"}, {13, pm, "01.55.39"}, {23, pm, "11.55.39"},
+    };
+    for (const auto &c : cases) {
+        const QDateTime moment(QDate(2026, 3, 4), QTime(c.hour, 55, 39));
+        EXPECT_EQ(KWDatedNameStamp(moment), QStringLiteral("2026-03-04 at %1 %2").arg(c.marker, QLatin1String(c.clock)))
+            << c.hour;
+    }
 }
 
 TEST(Utilities, UniquePathInARealFolder)

@@ -8,6 +8,7 @@
 #include "camerarecord/ZQTimerRemaidView.h"
 #include "camerarecord/ZQWaveView.h"
 #include "CustomerTable/KWButton.h"
+#include "CustomerTable/KWPopUpButton.h"
 #include "settings/KWSetting.h"
 #include "settings/ZQCameraRecorderSetting.h"
 
@@ -26,6 +27,7 @@
 #include <QtWidgets/QMessageBox>
 
 #include <cmath>
+#include <memory>
 
 using velmora::test::makeTempDir;
 using velmora::test::writeFile;
@@ -255,6 +257,85 @@ TEST_F(ZQCameraRecorderGuiTest, NoDevicesGiveEmptyListsAndNothingToRecord)
     m_recorder->setRecording(true);
     EXPECT_FALSE(m_recorder->isRecording());
     EXPECT_FALSE(m_recorder->captureSession()->isRunning());
+}
+
+// Cameras are the "video*" entries of a watched folder here (lavfi pictures stand for them): one
+// appearing is listed without a pop-up being opened, one leaving is deselected; the sound
+// sources are read again when their pop-up opens.
+TEST_F(ZQCameraRecorderGuiTest, DevicesAreReadAgainWhenACameraComesOrGoesAndWhenAPopUpOpens)
+{
+    const QString folder = makeTempDir();
+    writeFile(folder + QStringLiteral("/video0"), "");
+    writeFile(folder + QStringLiteral("/tty5"), "");
+    auto microphones = std::make_shared<int>(1);
+    m_recorder->setDeviceFolder(folder);
+    m_recorder->setDeviceSource(
+        {[folder] {
+             QList<KWCaptureDevice> cameras;
+             for (const QString &name : QDir(folder).entryList({QStringLiteral("video*")}, QDir::Files))
+                 cameras << lavfi(name, QStringLiteral("color=c=red:size=160x120:rate=10"));
+             return cameras;
+         },
+         [microphones] {
+             QList<KWCaptureDevice> list;
+             for (int i = 0; i < *microphones; ++i)
+                 list << lavfi(QStringLiteral("Microphone %1").arg(i), QStringLiteral("sine=frequency=440"));
+             return list;
+         }});
+    int reads = 0;
+    QObject::connect(m_recorder.get(), &ZQCameraRecorderController::devicesChanged, [&] { ++reads; });
+    m_recorder->toolWindow()->show();
+    m_recorder->getReadyToRecord();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 20000));
+    ASSERT_EQ(m_recorder->selectedVideoDevice().uniqueID, QStringLiteral("video0"));
+
+    // Another entry of the folder that is no camera reads nothing.
+    writeFile(folder + QStringLiteral("/tty6"), "");
+    writeFile(folder + QStringLiteral("/video2"), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->videoDevices().size() == 2; }, 20000));
+    EXPECT_EQ(m_recorder->videoDeviceMenu()->count(), 3);   // "None" and the two
+    EXPECT_EQ(m_recorder->selectedVideoDevice().uniqueID, QStringLiteral("video0")) << "listed, not selected";
+    QFile::remove(folder + QStringLiteral("/video0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->videoDevices().size() == 1; }, 20000));
+    EXPECT_TRUE(m_recorder->selectedVideoDevice().isNull()) << "the selected camera left";
+
+    // A second microphone is plugged in: seen when the sound pop-up opens.
+    *microphones = 2;
+    const int before = reads;
+    m_recorder->audioDeviceMenu()->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads > before; }, 20000));
+    m_recorder->audioDeviceMenu()->hidePopup();
+    EXPECT_EQ(m_recorder->audioDevices().size(), 2);
+    EXPECT_EQ(m_recorder->audioDeviceMenu()->count(), 3);
+}
+
+// A camera that cannot be opened ends the recording at once: the window says so.
+TEST_F(ZQCameraRecorderGuiTest, UnopenableCameraShowsTheFailedRecordingAlert)
+{
+    KWCaptureDevice camera;
+    camera.uniqueID = QStringLiteral("/nonexistent/video9");
+    camera.localizedName = QStringLiteral("Gone Camera");
+    camera.inputArguments = {QStringLiteral("-f"), QStringLiteral("v4l2"), QStringLiteral("-i"), camera.uniqueID};
+    m_recorder->setDeviceSource({[camera] { return QList<KWCaptureDevice>{camera}; },
+                                 [] { return QList<KWCaptureDevice>(); }});
+    bool listed = false;
+    QObject::connect(m_recorder.get(), &ZQCameraRecorderController::devicesChanged, [&] { listed = true; });
+    m_recorder->toolWindow()->show();
+    m_recorder->getReadyToRecord();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 20000));
+    ASSERT_EQ(m_recorder->selectedVideoDevice().uniqueID, camera.uniqueID);
+
+    QString kept = QStringLiteral("unset");
+    QObject::connect(m_recorder.get(), &ZQCameraRecorderController::recordingFinished, [&](const QString &path) { kept = path; });
+    m_recorder->setRecording(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
+    EXPECT_TRUE(kept.isEmpty());
+    EXPECT_FALSE(m_recorder->isRecording());
+    ASSERT_TRUE(m_recorder->alert());
+    EXPECT_EQ(m_recorder->alert()->text(), QStringLiteral("The camera recording failed."));
+    EXPECT_FALSE(m_recorder->alert()->informativeText().isEmpty());
+    EXPECT_TRUE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    m_recorder->alert()->accept();
 }
 
 TEST(ZQCameraRecorderViewsGuiTest, TransformersAndElapsedTime)

@@ -28,6 +28,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableWidget>
@@ -241,6 +242,51 @@ TEST_F(KWImageEditorGuiTest, BrowsingRemovingAndReordering)
     EXPECT_EQ(m_item->countOfPhotos(), 7);
 }
 
+// A folder's photos show as whole thumbnails, fitted into their cells with their shape kept,
+// not cut to the height of a cell that was measured before any thumbnail had loaded.
+TEST_F(KWImageEditorGuiTest, PhotoBrowserShowsWholeThumbnails)
+{
+    // Photos only at this level: the first cell is measured while its thumbnail still loads.
+    const QString tall = m_folderPaths.at(3) + QStringLiteral("/i.png");
+    ASSERT_TRUE(quadrantImage(90, 160, Qt::red, Qt::green, Qt::blue, Qt::yellow).save(tall));
+    m_item = KWGraphicsNode::graphicsNodeWithDirsStop({m_folderPaths.at(3)}, nullptr);
+    ASSERT_TRUE(m_item);
+    KWImageEditor &editor = open(m_item);
+    KWImageBrowserView *browser = editor.imageBrowserView();
+    editor.imageBrowserCellWasDoubleClickedAtIndex(0);
+    ASSERT_EQ(browser->model()->rowCount(), 2);
+    const int portrait = browser->model()->index(0, 0).data(KWImageBrowserModel::kPathRole).toString() == tall ? 0 : 1;
+    const auto loaded = [&](int row) {
+        const QIcon icon = browser->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+        const QImage picture = icon.pixmap(KWImageBrowserModel::kThumbnailWidth, KWImageBrowserModel::kThumbnailHeight).toImage();
+        return !picture.isNull() && qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)) == 255;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(0) && loaded(1); }, 30000));
+    QCoreApplication::processEvents();
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const QRect cell = browser->visualRect(browser->model()->index(row, 0));
+        EXPECT_GE(cell.height(), KWImageBrowserModel::kThumbnailHeight);
+        const QIcon icon = browser->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+        const QSize shown = icon.actualSize(QSize(KWImageBrowserModel::kThumbnailWidth, KWImageBrowserModel::kThumbnailHeight));
+        // The portrait keeps 9:16 (about 51 x 90), the landscape 4:3 (120 x 90).
+        EXPECT_EQ(shown.height(), KWImageBrowserModel::kThumbnailHeight);
+        EXPECT_NEAR(shown.width(), row == portrait ? 51 : 120, 1);
+    }
+    // As painted: the portrait's picture reaches down its cell (its lower quadrants are blue and
+    // yellow), not cut to a strip.
+    const QImage painted = browser->viewport()->grab().toImage();
+    const QRect first = browser->visualRect(browser->model()->index(portrait, 0));
+    bool lowerHalfShown = false;
+    for (int x = first.left(); x <= first.right(); ++x) {
+        const QRgb p = painted.pixel(x, first.top() + KWImageBrowserModel::kThumbnailHeight * 3 / 4);
+        lowerHalfShown |= qBlue(p) > 200 && qRed(p) < 60;
+    }
+    EXPECT_TRUE(lowerHalfShown);
+    if (const QByteArray folder = qgetenv("VELMORA_SCREENSHOT_DIR"); !folder.isEmpty())
+        editor.panel()->grab().save(QString::fromUtf8(folder) + QStringLiteral("/slideshow-photo-browser.png"));
+}
+
 TEST_F(KWImageEditorGuiTest, SortOrderFollowsTheSegmentLabels)
 {
     m_item->setting()->setAscOrDesc(kKWImageNodeOrderAscending);
@@ -270,7 +316,8 @@ TEST_F(KWImageEditorGuiTest, SortOrderFollowsTheSegmentLabels)
 
 TEST_F(KWImageEditorGuiTest, MusicSetsTheDuration)
 {
-    // 92 s of music already there, then the 3 s fixture: 95 s over 10 photos is 10 s each.
+    // 92 s of music already there, then the 3 s fixture: 95 s over 10 photos is 9.5 s each,
+    // 8.5 s shown and 1 s of transition.
     auto long_ = std::make_shared<KWGraphicsAudio>();
     long_->setAudioPath(QStringLiteral("/music/long.mp3"));
     long_->setAudioDuration(92);
@@ -288,11 +335,26 @@ TEST_F(KWImageEditorGuiTest, MusicSetsTheDuration)
     EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("00:00:03"));
     EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("x"));
     EXPECT_EQ(editor.totalAudioDuration(), QStringLiteral("00:01:35"));
-    EXPECT_FLOAT_EQ(m_item->setting()->interval(), 10.0f);
-    EXPECT_EQ(editor.valueOfDuration(), QStringLiteral("10.0"));
-    EXPECT_EQ(editor.displayDurations(), QStringList{QStringLiteral("10.0")} + KWImageEditor::defaultDurations());
-    EXPECT_EQ(editor.durationBox()->currentText(), QStringLiteral("10.0"));
-    EXPECT_EQ(editor.totalVideoDuration(), QStringLiteral("00:01:50"));
+    EXPECT_FLOAT_EQ(m_item->setting()->interval(), 8.5f);
+    EXPECT_EQ(editor.valueOfDuration(), QStringLiteral("8.5"));
+    EXPECT_EQ(editor.displayDurations(), QStringList{QStringLiteral("8.5")} + KWImageEditor::defaultDurations());
+    EXPECT_EQ(editor.durationBox()->currentText(), QStringLiteral("8.5"));
+    EXPECT_EQ(editor.totalVideoDuration(), QStringLiteral("00:01:35"));
+    // The figures the sheet shows agree, and so does its note.
+    auto *note = editor.panel()->findChild<QLabel *>(QStringLiteral("autoDurationNote"));
+    ASSERT_TRUE(note);
+    const auto labelText = [&](const char *name) {
+        auto *label = editor.panel()->findChild<QLabel *>(QLatin1String(name));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(labelText("totalVideoLabel"), QStringLiteral("Slideshow: 00:01:35"));
+    EXPECT_EQ(labelText("totalAudioLabel"), QStringLiteral("Music: 00:01:35"));
+    EXPECT_TRUE(note->isVisibleTo(editor.panel()));
+    // Another duration no longer fits the music: the note goes.
+    editor.durationBox()->setCurrentText(QStringLiteral("2.0"));
+    editor.durationBox()->lineEdit()->editingFinished();
+    EXPECT_EQ(labelText("totalVideoLabel"), QStringLiteral("Slideshow: 00:00:30"));
+    EXPECT_FALSE(note->isVisibleTo(editor.panel()));
 
     // No row selected: the remove button's action removes nothing.
     table->clearSelection();
@@ -334,6 +396,8 @@ TEST_F(KWImageEditorGuiTest, ChosenDurationRestartsThePreview)
         {"1.0", "1.0", 2.0f, 3000},
         {"0.5", "0.5", 2.0f, 3000},
         {"3.5", "3.5", 3.5f, 4500},
+        // Never longer than the engine shows a photo.
+        {"100000", "86400.0", kKWLongestPhotoInterval, 86401000},
     };
     for (const Row &row : rows) {
         editor.durationBox()->setCurrentText(QLatin1String(row.chosen));

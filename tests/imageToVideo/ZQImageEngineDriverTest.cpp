@@ -131,7 +131,7 @@ TEST(ZQImageEngineJob, NineKeysAndAFreeMovieName)
     EXPECT_EQ(ZQImageEngine::targetPathFor(output, moment), output + name + " (1).mov");
     const QDateTime morning(QDate(2026, 3, 4), QTime(0, 5, 0));
     EXPECT_TRUE(ZQImageEngine::targetPathFor(output, morning).endsWith(
-        QStringLiteral("at %1 00.05.00.mov").arg(QLocale::system().amText())));
+        QStringLiteral("at %1 12.05.00.mov").arg(QLocale::system().amText())));
 }
 
 TEST(ZQImageEngineRun, MissingEngineProgramFailsWithALogLine)

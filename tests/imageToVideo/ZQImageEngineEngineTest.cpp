@@ -9,6 +9,7 @@
 
 #include "convertAndProfile/ConvertManagerTestSupport.h"
 #include "convertAndProfile/KWConvertRun.h"
+#include "model/KWFileGroupNode.h"
 #include "model/KWGraphicsNode.h"
 #include "model/KWGraphicsSetting.h"
 #include "model/KWImageNode.h"
@@ -359,6 +360,146 @@ TEST_F(ZQImageEngineEngineTest, DriverReadsLinesOfOneReadAndLeavesNothingBehind)
         // The job file is gone after the run.
         EXPECT_TRUE(QDir(jobs).isEmpty());
     }
+}
+
+
+// A photo of 8160 x 6120 (50 MP, over Qt's whole-image allocation limit) in one flat colour,
+// made by ffmpeg.
+QString bigPhoto(const QString &folder, const QColor &colour)
+{
+    const QString path = folder + "/big.jpg";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            QStringLiteral("color=c=%1:s=8160x6120").arg(colour.name().mid(1).prepend("0x")),
+                            "-frames:v", "1", "-q:v", "5", path});
+    ffmpeg.waitForFinished(120000);
+    EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    return path;
+}
+
+QColor meanColour(const QImage &image)
+{
+    qint64 r = 0, g = 0, b = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+        }
+    const qint64 n = qint64(image.width()) * image.height();
+    return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+TEST_F(ZQImageEngineEngineTest, FiftyMegapixelPhotoIsRenderedAndAnUnreadableOneIsLogged)
+{
+    const QString folder = makeTempDir() + "/big";
+    QDir().mkpath(folder);
+    const QColor colour(48, 128, 192);
+    const QString big = bigPhoto(folder, colour);
+    // Same 4:3 shape as the frame: it fills it, no bars.
+    const QImage read = ZQEncoderUtility::CGImageForContentOfFile(big, QSizeF(kWidth, kHeight));
+    ASSERT_EQ(read.size(), QSize(kWidth, kHeight));
+    writeFile(folder + "/broken.jpg", "not a picture at all");
+
+    ZQImageEngine engine;
+    engine.setShowDuration(1);
+    engine.setEffectList({});
+    engine.setDataSource({big, folder + "/broken.jpg"});
+    engine.setVideoFrameResolution(QSizeF(kWidth, kHeight));
+    engine.setFrameRate(kFps);
+    engine.beginEncoding();
+    const QString movie = engine.finiallyVideoPath();
+    ASSERT_FALSE(movie.isEmpty()) << logText().toStdString();
+    // Mid-photo frame of each: the big photo's colour, then black for the unreadable one.
+    const QList<QImage> frames = decodeFrames(movie, {12, 48 + 12});
+    ASSERT_EQ(frames.size(), 2);
+    const QColor shown = meanColour(frames.at(0));
+    EXPECT_NEAR(shown.red(), colour.red(), 6);
+    EXPECT_NEAR(shown.green(), colour.green(), 6);
+    EXPECT_NEAR(shown.blue(), colour.blue(), 6);
+    EXPECT_LT(meanColour(frames.at(1)).value(), 20);
+    EXPECT_TRUE(logText().contains("The photo " + folder + "/broken.jpg cannot be read")) << logText().toStdString();
+    QFile::remove(movie);
+}
+
+TEST_F(ZQImageEngineEngineTest, SlideshowInAGroupLeavesOnlyTheGroupsOutput)
+{
+    const QString folder = makeTempDir() + "/one";
+    QDir().mkpath(folder);
+    quadrantImage(320, 240, Qt::red, Qt::green, Qt::blue, Qt::white).save(folder + "/a.png");
+    const auto first = slideshow({folder}, 1, {11}, {});
+    const auto second = slideshow({folder}, 1, {11}, {});
+    ASSERT_TRUE(first && second);
+    const auto group = KWFileGroupNode::fileGroupNodeWithMediaNodes({first, second});
+    ASSERT_TRUE(group);
+    group->setProfile(slideshowProfile());
+
+    KWConvertRun run;
+    run.prepare();
+    run.convertVideos({group});
+    ASSERT_FALSE(run.failed()) << logText().toStdString();
+    ASSERT_EQ(run.outputs().size(), 1);
+    // The members' rendered movies are gone: only the group's output is left.
+    EXPECT_EQ(outputFiles(), QStringList{QFileInfo(run.outputs().first()).fileName()});
+    EXPECT_TRUE(privateFiles().isEmpty()) << privateFiles().join(' ').toStdString();
+}
+
+TEST_F(ZQImageEngineEngineTest, DurationThatFitsTheMusicGivesAsMuchVideoAsAudio)
+{
+    // 20 s of music over 3 photos: 5.67 s each and three 1-second transitions.
+    const auto item = slideshow({photoFolders().first()}, 2, {1}, {music("twenty.m4a", 20, 440)});
+    ASSERT_TRUE(item);
+    while (item->countOfPhotos() > 3)
+        item->imageNodes().first()->imageNodes().removeLast();
+    item->setting()->setInterval(item->bestDisplayDuration());
+    EXPECT_NEAR(item->videoDuration(), 20.0, 0.001);
+
+    KWConvertRun run;
+    run.prepare();
+    run.convertVideos({item});
+    ASSERT_FALSE(run.failed()) << logText().toStdString();
+    ASSERT_EQ(run.outputs().size(), 1);
+    const QString lengths = probe(run.outputs().first(), {"-show_entries", "stream=codec_type,duration"});
+    double video = 0, audio = 0;
+    QString type;
+    for (const QString &line : lengths.split('\n')) {
+        if (line.startsWith("codec_type="))
+            type = line.section('=', 1);
+        else if (line.startsWith("duration="))
+            (type == "video" ? video : audio) = line.section('=', 1).toDouble();
+    }
+    EXPECT_NEAR(video, 20.0, 1.0 / kFps + 0.01) << lengths.toStdString();
+    EXPECT_NEAR(audio, 20.0, 0.1) << lengths.toStdString();
+    QFile::remove(run.outputs().first());
+}
+
+TEST_F(ZQImageEngineEngineTest, SeventyMinutesOverOnePhotoIsAcceptedByTheEngine)
+{
+    const QString folder = makeTempDir() + "/single";
+    QDir().mkpath(folder);
+    quadrantImage(64, 48, Qt::red, Qt::green, Qt::blue, Qt::white).save(folder + "/a.png");
+    const auto item = slideshow({folder}, 2, {}, {});
+    ASSERT_TRUE(item);
+    auto track = std::make_shared<KWGraphicsAudio>();
+    track->setAudioDuration(70 * 60);
+    item->audioTracks() = {track};
+    const float interval = item->bestDisplayDuration();
+    EXPECT_FLOAT_EQ(interval, 4199.0f);
+
+    // Rendering starts (the job is not refused); stopped at its first frame.
+    ZQImageEngine engine;
+    engine.setShowDuration(interval);
+    engine.setDataSource({folder + "/a.png"});
+    engine.setVideoFrameResolution(QSizeF(64, 48));
+    engine.setFrameRate(1);
+    std::thread worker([&] { engine.beginEncoding(); });
+    EXPECT_TRUE(waitFor([&] { return engine.currentFrame() > 0; }, 60000)) << logText().toStdString();
+    EXPECT_EQ(engine.totalFrames(), 4200u);
+    engine.stopEncoding();
+    worker.join();
+    EXPECT_FALSE(logText().contains("bad show duration"));
+    EXPECT_TRUE(outputFiles().isEmpty()) << outputFiles().join(' ').toStdString();
 }
 
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <QtCore/QDateTime>
 #include <QtCore/QMap>
 
@@ -237,14 +239,23 @@ TEST(KWGraphicsNodeTest, BestDisplayDurationStretchesThePhotosOverTheMusic)
         float expected;
     };
     const Case cases[] = {
-        {{95}, 10, 10.0f}, {{60, 35}, 10, 10.0f}, {{}, 10, 1.0f}, {{95}, 0, 95.0f},
-        {{100}, 10, 10.0f}, {{3}, 9, 1.0f}, {{101}, 10, 11.0f},
+        // Each photo's share of the music, less its one-second transition.
+        {{95}, 10, 8.5f}, {{60, 35}, 10, 8.5f}, {{}, 10, 1.0f}, {{95}, 0, 95.0f},
+        {{100}, 10, 9.0f}, {{3}, 9, 1.0f}, {{101}, 10, 9.1f}, {{20}, 8, 1.5f},
+        // A 70-minute track over one photo; longer than the engine takes: its longest.
+        {{4200}, 1, 4199.0f}, {{200000}, 1, kKWLongestPhotoInterval},
     };
     for (const Case &c : cases) {
         auto node = slideshow({photos(c.photoCount)});
         for (int seconds : c.music)
             node->audioTracks().append(music(seconds));
         EXPECT_FLOAT_EQ(node->bestDisplayDuration(), c.expected) << c.photoCount << " photos";
+        // The movie then lasts as long as the music, unless a bound holds.
+        node->setting()->setInterval(node->bestDisplayDuration());
+        const int seconds = std::accumulate(c.music.begin(), c.music.end(), 0);
+        if (c.photoCount > 0 && c.expected > 1.0f && c.expected < kKWLongestPhotoInterval) {
+            EXPECT_NEAR(node->videoDuration(), seconds, 0.001 * seconds) << c.photoCount << " photos";
+        }
     }
 }
 

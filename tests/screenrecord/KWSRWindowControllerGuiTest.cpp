@@ -274,7 +274,8 @@ TEST_F(KWSRWindowControllerGuiTest, CountdownFiresAfterItsTicksAndRecordingStart
     EXPECT_FALSE(m_recorder->cropButton()->isEnabled());
     EXPECT_FALSE(m_recorder->fullscreenBox()->isEnabled());
     ASSERT_TRUE(m_recorder->statusBarItem());
-    EXPECT_EQ(m_recorder->statusBarItem()->duration(), QStringLiteral("00:00:00"));
+    // The clock runs from the capture child's first report, which may have come during the 1.5 s.
+    EXPECT_LE(m_recorder->statusBarItem()->duration(), QStringLiteral("00:00:01"));
     m_recorder->toolWindow()->close();
     EXPECT_TRUE(m_recorder->toolWindow()->isVisible()) << "closing is refused while recording";
     ASSERT_TRUE(alert());
@@ -499,6 +500,7 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
     }, 60000));
     QObject::disconnect(watch);
     saveScreenshot(item->window(), QStringLiteral("screen-recorder-stop-window.png"));
+    const double clockAtStop = m_recorder->recordingClockMs() / 1000.0;
     item->stopButton()->click();
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
     ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
@@ -506,6 +508,8 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
     const Streams streams = probe(kept);
     EXPECT_EQ(streams.video, QStringLiteral("h264"));
     EXPECT_GE(streams.duration, 3.0);
+    // The clock never runs ahead of the video by more than one progress period (0.5 s).
+    EXPECT_GE(streams.duration, clockAtStop - 0.5) << clockAtStop;
     // Stopping takes the child a moment, longer on a loaded machine: a generous upper bound.
     EXPECT_LE(streams.duration, 5.0);
     const KWTestMovieFrames frames = decodeMovieFrames(kept, kCountSquare);
@@ -514,6 +518,57 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
         counts << KWTestScreenPattern::readCount(picture, QRect(QPoint(0, 0), kCountSquare.size()));
     const QStringList faults = countFaults(frames, counts, 30);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// The capture child starts when the countdown ends, before the recording is announced, and the
+// clock waits for its first progress report: a stand-in child reports when the test tells it.
+TEST_F(KWSRWindowControllerGuiTest, ClockStartsAtTheCaptureChildsFirstProgressReport)
+{
+    const QString folder = makeTempDir();
+    const QString waiting = folder + QStringLiteral("/waiting");
+    const QString told = folder + QStringLiteral("/told");
+    const QString child = folder + QStringLiteral("/capture");
+    writeFile(child, QStringLiteral("#!/bin/sh\ntrap 'exit 0' TERM\ntouch '%1'\n"
+                                    "while [ ! -e '%2' ]; do sleep 0.02; done\n"
+                                    "echo out_time_us=0 >&2\nwhile :; do sleep 0.05; done\n")
+                         .arg(waiting, told)
+                         .toUtf8());
+    QFile::setPermissions(child, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    KWSetting::shareSetting()->screenRecordSetting()->setCountDown(1);
+    open(x11Screen());
+    m_recorder->screenRecorder()->setCaptureProgram(child);
+    KWCaptureSession *session = m_recorder->screenRecorder()->captureSession();
+
+    m_recorder->onStartRecord();
+    QPointer<KWCountDown> countdown = m_recorder->countdown();
+    ASSERT_TRUE(countdown);
+    countdown->countdownTimer()->stop();
+    countdown->countDownCallback();   // 1: fires
+    // The recording is asked of the recorder at once (its preview child is then replaced by the
+    // recording child), before the recording is announced.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->screenRecorder()->isRecording(); }, 30000));
+    EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::CountingDown) << "the child starts before the announcement";
+    EXPECT_FALSE(m_recorder->statusBarItem());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->isRunning() && !session->configuration().outputFile.isEmpty(); }, 30000));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QFileInfo::exists(waiting) && m_recorder->recorderState() == KWSRWindowController::Recording;
+    }, 30000));
+    // Announced, the child running but silent: no clock yet.
+    EXPECT_FALSE(m_recorder->isRecordingClockRunning());
+    ASSERT_TRUE(m_recorder->statusBarItem());
+    EXPECT_EQ(m_recorder->statusBarItem()->duration(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(m_recorder->recordingClockMs(), 0);
+
+    writeFile(told, "report");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_recorder->isRecordingClockRunning(); }, 30000));
+
+    QString kept = QStringLiteral("unset");
+    QObject::connect(m_recorder.get(), &KWSRWindowController::recordingFinished, [&](const QString &path) { kept = path; });
+    m_recorder->onStartRecord();
+    EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
+    EXPECT_FALSE(m_recorder->isRecordingClockRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "imageToVideo/ZQEffectManager.h"
 #include "imageToVideo/ZQFilter.h"
 #include "imageToVideo/ZQImageEngine.h"
+#include "model/KWGraphicsSetting.h"
 #include "platform/KWPropertyList.h"
 
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 QSize KWParseSizeText(const QString &text)
 {
@@ -40,7 +42,7 @@ bool KWReadSlideshowJob(const QString &path, KWSlideshowJob *job, QString *error
         return fail(QStringLiteral("no target path"));
     bool ok = false;
     job->showDuration = map.value(kZQJobShowDurationKey).toDouble(&ok);
-    if (!ok || !std::isfinite(job->showDuration) || job->showDuration < 0 || job->showDuration > 3600)
+    if (!ok || !std::isfinite(job->showDuration) || job->showDuration < 0 || job->showDuration > kKWLongestPhotoInterval)
         return fail(QStringLiteral("bad show duration"));
     job->fps = map.value(kZQJobVideoFPSKey).toDouble(&ok);
     if (!ok || !std::isfinite(job->fps) || job->fps < 1 || job->fps > 240)
@@ -55,15 +57,18 @@ bool KWReadSlideshowJob(const QString &path, KWSlideshowJob *job, QString *error
     if (job->photos.isEmpty())
         return fail(QStringLiteral("no photos"));
     job->audio = map.value(kZQJobAudioListKey).toStringList();
+    // Frames are counted in an int.
+    const double frames = (job->showDuration + 1.0) * job->fps * double(job->photos.size());
+    if (frames >= double(std::numeric_limits<int>::max()) / 2)
+        return fail(QStringLiteral("the show is too long"));
     return true;
 }
 
 KWSlideshowPlan::KWSlideshowPlan(const KWSlideshowJob &job)
     : m_photos(int(job.photos.size()))
-    , m_showFrames(int(std::lround(job.showDuration * job.fps)))
     , m_transitionFrames(std::max(1, int(std::lround(job.fps))))
 {
-    m_perPhoto = m_showFrames + m_transitionFrames;
+    m_perPhoto = job.showDuration * job.fps + m_transitionFrames;
     for (int boundary = 0; boundary < m_photos; ++boundary) {
         int type = kZQEffectNone;
         if (!job.effectList.isEmpty())
@@ -74,17 +79,28 @@ KWSlideshowPlan::KWSlideshowPlan(const KWSlideshowJob &job)
     }
 }
 
+int KWSlideshowPlan::startOf(int photo) const
+{
+    return int(std::llround(double(photo) * m_perPhoto));
+}
+
 KWSlideshowFrame KWSlideshowPlan::frame(int index) const
 {
     KWSlideshowFrame f;
-    if (m_perPhoto <= 0)
+    if (m_photos <= 0 || m_perPhoto <= 0)
         return f;
-    f.photo = std::clamp(index / m_perPhoto, 0, std::max(0, m_photos - 1));
-    const int local = index - f.photo * m_perPhoto;
-    if (local >= m_showFrames) {
-        const int k = local - m_showFrames;
+    int photo = std::clamp(int(index / m_perPhoto), 0, m_photos - 1);
+    while (photo + 1 < m_photos && startOf(photo + 1) <= index)
+        ++photo;
+    while (photo > 0 && startOf(photo) > index)
+        --photo;
+    f.photo = photo;
+    const int local = index - startOf(photo);
+    const int showFrames = std::max(0, startOf(photo + 1) - startOf(photo) - m_transitionFrames);
+    if (local >= showFrames) {
+        const int k = local - showFrames;
         f.transition = true;
-        f.type = boundaryType(f.photo);
+        f.type = boundaryType(photo);
         f.progress = float((k + 0.5) / m_transitionFrames);
     }
     return f;

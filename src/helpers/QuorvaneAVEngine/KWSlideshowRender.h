@@ -34,23 +34,25 @@ struct KWSlideshowFrame {
     float progress = 0;     // (k + 0.5) / frames of the transition
 };
 
-// Each photo shows for round(showDuration x fps) frames, then a one-second transition of
-// round(fps) frames leads to the next photo (the last photo to the blank image). Boundary i
-// uses effectList entry i mod n; 19 draws a type at random for the whole boundary; an empty list
-// (and 18) is a cut, whose frames show the next picture.
+// Each photo shows for showDuration x fps frames, then a one-second transition of round(fps)
+// frames leads to the next photo (the last photo to the blank image). Photo i starts at frame
+// round(i x (showDuration x fps + transition frames)), so that a duration that is no whole number
+// of frames does not add up over many photos: the movie lasts photos x (showDuration + 1) s to
+// within one frame. Boundary i uses effectList entry i mod n; 19 draws a type at random for the
+// whole boundary; an empty list (and 18) is a cut, whose frames show the next picture.
 class KWSlideshowPlan {
 public:
     explicit KWSlideshowPlan(const KWSlideshowJob &job);
-    int frameCount() const { return m_perPhoto * m_photos; }
-    int showFrames() const { return m_showFrames; }
+    int frameCount() const { return startOf(m_photos); }
     int transitionFrames() const { return m_transitionFrames; }
     int boundaryType(int boundary) const { return m_types.value(boundary, 18); }
     KWSlideshowFrame frame(int index) const;
+    // The first frame of photo i (frameCount() for i = the number of photos).
+    int startOf(int photo) const;
 
 private:
     int m_photos = 0;
-    int m_showFrames = 0;
+    double m_perPhoto = 0;   // frames, not rounded
     int m_transitionFrames = 0;
-    int m_perPhoto = 0;
     QList<int> m_types;
 };
