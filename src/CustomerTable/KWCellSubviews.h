@@ -163,7 +163,8 @@ private:
     void showEditing(bool editing);
 };
 
-// A track pop-up: tells when it is about to open.
+// A track pop-up: tells when it is about to open. The wheel over a closed pop-up scrolls the
+// task list, never the choice.
 class KWTrackPopUp : public QComboBox {
     Q_OBJECT
 public:
@@ -177,6 +178,9 @@ public:
 
 Q_SIGNALS:
     void willPopUp();
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
 };
 
 // Factories of the rows' small controls. Labels draw no background, use the small system font
