@@ -13,7 +13,7 @@ PACKAGES=(
   iso-codes xvfb fonts-liberation2 fonts-wqy-zenhei exiv2
   qt6-translations-l10n xdotool imagemagick libx11-dev
   libcurl4-gnutls-dev curl libxml2-dev
-  xdg-utils fonts-thai-tlwg
+  xdg-utils fonts-thai-tlwg openbox adwaita-icon-theme
   pulseaudio-utils pulseaudio
 )
 

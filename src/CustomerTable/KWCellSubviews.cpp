@@ -12,6 +12,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QLabel>
 
 namespace {
@@ -232,15 +233,39 @@ namespace {
 enum ProfileLook { LookRest = 0, LookHover = 1, LookLeftHeld = 2, LookRightHeld = 3 };
 }
 
+namespace {
+
+// The settings button's frame starts under the profile button's last 13 pixels.
+constexpr int kProfileFrameOverlap = 13;
+constexpr int kSettingsButtonWidth = 35;
+
+// The gear on a canvas as wide as the settings button, centred in the part of it that the
+// profile button's frame does not cover, so that frame never crosses the gear.
+QImage gearBesideTheProfileFrame(const QImage &gear)
+{
+    if (gear.isNull())
+        return gear;
+    QImage canvas(qRound(kSettingsButtonWidth * gear.devicePixelRatio()), gear.height(), QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(gear.devicePixelRatio());
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    const QSizeF size = gear.deviceIndependentSize();
+    const qreal free = kSettingsButtonWidth - kProfileFrameOverlap;
+    painter.drawImage(QPointF(kProfileFrameOverlap + (free - size.width()) / 2, 0), gear);
+    return canvas;
+}
+
+} // namespace
+
 KWCellProfileImageView::KWCellProfileImageView(QWidget *parent) : QWidget(parent)
 {
     resize(80, 60);
     m_setting1 = new KWButton(KWButton::Tracking::None, this);
     m_setting2 = new KWButton(KWButton::Tracking::None, this);
     KWSetFrame(m_setting1, QRectF(1, 1, 58, 58));
-    KWSetFrame(m_setting2, QRectF(1 + 58 - 13, 1, 35, 58));
-    m_rightOn = KWRowImage(QStringLiteral("setting_icon_on.png"));
-    m_rightNor = KWRowImage(QStringLiteral("setting_icon_nor.png"));
+    KWSetFrame(m_setting2, QRectF(1 + 58 - kProfileFrameOverlap, 1, kSettingsButtonWidth, 58));
+    m_rightOn = gearBesideTheProfileFrame(KWRowImage(QStringLiteral("setting_icon_on.png")));
+    m_rightNor = gearBesideTheProfileFrame(KWRowImage(QStringLiteral("setting_icon_nor.png")));
     updateDisplayImage(QString());
     m_setting1->setMouseDownAction([this](KWButton *) { showLook(LookLeftHeld); });
     m_setting2->setMouseDownAction([this](KWButton *) { showLook(LookRightHeld); });
@@ -374,6 +399,11 @@ KWTrackPopUp::KWTrackPopUp(QWidget *parent) : KWPopUpButton(parent)
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(4);
     setFocusPolicy(Qt::NoFocus);
+}
+
+void KWTrackPopUp::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
 }
 
 int KWTrackPopUp::tagAt(int index) const

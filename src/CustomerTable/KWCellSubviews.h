@@ -165,7 +165,8 @@ private:
     void showEditing(bool editing);
 };
 
-// A track pop-up: tells when it is about to open.
+// A track pop-up: tells when it is about to open. The wheel over a closed pop-up scrolls the
+// task list, never the choice.
 class KWTrackPopUp : public KWPopUpButton {
     Q_OBJECT
 public:
@@ -175,6 +176,9 @@ public:
     int selectedTag() const { return tagAt(currentIndex()); }
     int indexOfTag(int tag) const;
     void addTaggedItem(const QString &title, int tag);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
 };
 
 // Factories of the rows' small controls. Labels draw no background, use the small system font

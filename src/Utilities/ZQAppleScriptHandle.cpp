@@ -31,7 +31,8 @@ bool ZQAppleScriptHandle::executeScriptWithPath(const QString &path, const QStri
 }
 
 bool ZQAppleScriptHandle::sendEmailWithMail(const QString &address, const QString &subject,
-                                            const QStringList &attachments, const QString &body)
+                                            const QStringList &attachments, const QString &body,
+                                            const std::function<void()> &failed)
 {
-    return KWPlatformActions::shared().composeMail(address, subject, body, attachments);
+    return KWPlatformActions::shared().composeMail(address, subject, body, attachments, failed);
 }

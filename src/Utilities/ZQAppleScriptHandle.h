@@ -9,6 +9,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+
 class ZQAppleScriptHandle {
 public:
     // Each file's name (with extension) as its title.
@@ -18,7 +20,8 @@ public:
     // Not available here: a log line and false.
     static bool executeScriptWithPath(const QString &path, const QString &function, const QStringList &arguments);
     // A new message to the address with the subject, body and attachments, shown by the desktop's
-    // mail program; returns at once.
+    // mail program; returns at once. failed (may be null) is called on another thread when the mail
+    // program could not be opened after the hand-off started.
     static bool sendEmailWithMail(const QString &address, const QString &subject, const QStringList &attachments,
-                                  const QString &body);
+                                  const QString &body, const std::function<void()> &failed = {});
 };

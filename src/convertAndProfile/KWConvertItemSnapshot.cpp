@@ -49,6 +49,9 @@ KWConvertItemSnapshot fileSnapshot(const KWFileNode &file)
     return snapshot;
 }
 
+// A group's range is its whole output: the members are converted without their own edits, one
+// after the other, so it runs from 0 to the sum of their lengths (a slideshow member's once it
+// has been rendered).
 KWConvertItemSnapshot groupSnapshot(const KWFileGroupNode &group)
 {
     KWConvertItemSnapshot snapshot;
@@ -56,6 +59,18 @@ KWConvertItemSnapshot groupSnapshot(const KWFileGroupNode &group)
     snapshot.path = group.path();
     snapshot.title = QFileInfo(snapshot.path).fileName();
     snapshot.outputName = group.outputName();
+    double length = 0;
+    for (const std::shared_ptr<ZQBasicMediaNode> &child : group.children()) {
+        std::shared_ptr<KWFileNode> member = ZQNodeAs<KWFileNode>(child);
+        if (!member) {
+            if (const auto slideshow = ZQNodeAs<KWGraphicsNode>(child))
+                member = slideshow->fileNode();
+        }
+        const std::shared_ptr<KWTVideo> track = member ? member->selectedVideoTrack() : nullptr;
+        if (track && track->duration() > 0)
+            length += track->duration();
+    }
+    snapshot.endSeconds = static_cast<qint64>(length);
     return snapshot;
 }
 

@@ -25,7 +25,8 @@ struct KWConvertItemSnapshot {
     QString outputName;
     // The source: the file, the group's member being converted, the disc's path.
     QString path;
-    // The converted range in whole seconds; merged titles have only a length (end - start).
+    // The converted range in whole seconds; merged titles have only a length (end - start), a
+    // file group runs from 0 to the sum of its members' lengths.
     qint64 startSeconds = 0;
     qint64 endSeconds = 0;
     // A DVD title backed up with the whole disc to an ISO image: no range, no converted time.

@@ -3,11 +3,13 @@
 #include "Utilities/Utilities.h"
 #include "Utilities/ZQAppleScriptHandle.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -93,7 +95,31 @@ void ZQAboutInfoController::homeClick()
 
 void ZQAboutInfoController::contactClick()
 {
-    ZQAppleScriptHandle::sendEmailWithMail(buttonSupportString(), KWContactTitle(), {}, QString());
+    // The hand-off may fail at once (no xdg-email) or later on its waiting thread (no mail
+    // program behind it): either way the user hears of it here, on the GUI thread.
+    QPointer<ZQAboutInfoController> self(this);
+    const auto tell = [self] {
+        if (self)
+            self->showNoMailProgramAlert();
+    };
+    const bool started = ZQAppleScriptHandle::sendEmailWithMail(buttonSupportString(), KWContactTitle(), {}, QString(),
+                                                                [tell] {
+                                                                    if (QCoreApplication *app = QCoreApplication::instance())
+                                                                        QMetaObject::invokeMethod(app, tell, Qt::QueuedConnection);
+                                                                });
+    if (!started)
+        tell();
+}
+
+void ZQAboutInfoController::showNoMailProgramAlert()
+{
+    auto *alert = new QMessageBox(QMessageBox::Warning, tr("No mail program could be opened."),
+                                  tr("No mail program could be opened."), QMessageBox::Ok, m_panel);
+    alert->setObjectName(QStringLiteral("noMailProgramAlert"));
+    alert->setInformativeText(tr("Please write to %1 from your mail program.").arg(buttonSupportString()));
+    alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
 }
 
 QDialog *ZQAboutInfoController::aboutPanel() const { return m_panel; }

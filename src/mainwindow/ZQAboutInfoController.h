@@ -1,6 +1,7 @@
 #pragma once
 // The about sheet (name and version, build date and time, the home page link and a contact link
-// that composes a support mail with KWContactTitle() as subject) and the log window (a text view
+// that composes a support mail with KWContactTitle() as subject, or tells the user when no mail
+// program could be opened) and the log window (a text view
 // to which timestamped lines are appended from any thread; nothing in the program shows it).
 //
 // GUI thread, except appendLogMsg and printLogMsg, which any thread may call.
@@ -43,6 +44,8 @@ public:
 private:
     void ensurePanel();
     void updateStatus();
+    // Tells the user that no mail program opened, with the support address to write to.
+    void showNoMailProgramAlert();
 
     QPointer<QDialog> m_panel;
     QPointer<QLabel> m_titleAndVersion;

@@ -469,7 +469,9 @@ void ZQAppController::setCpuCore(int cores)
 
 QMessageBox *ZQAppController::showSheetAlert(int icon, const QString &message, const QString &information)
 {
-    auto *alert = new QMessageBox(static_cast<QMessageBox::Icon>(icon), message, message, QMessageBox::NoButton,
+    // The title bar carries the program's short name: a narrow alert's title bar would cut the
+    // message short ("No m...rce!"); the message itself is the alert's text.
+    auto *alert = new QMessageBox(static_cast<QMessageBox::Icon>(icon), KWBundleName(), message, QMessageBox::NoButton,
                                   m_mainWindow);
     alert->addButton(tr("OK"), QMessageBox::AcceptRole);
     if (!information.isEmpty())

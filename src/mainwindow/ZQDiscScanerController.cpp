@@ -117,7 +117,6 @@ void ZQDiscScanerController::ensurePanels()
         grid->addWidget(new QLabel(prompt, page), 0, 0, 1, 2);
         field = new QLineEdit(page);
         field->setObjectName(QString::fromLatin1(name));
-        field->setReadOnly(true);
         field->setMinimumWidth(320);
         auto *button = new QPushButton(tr("Browse..."), page);
         button->setObjectName(QString::fromLatin1(name) + QStringLiteral("Browse"));
@@ -134,6 +133,9 @@ void ZQDiscScanerController::ensurePanels()
     m_tabView->addTab(pathPage(tr("Choose an ISO image of a DVD:"), m_isoPathField, "isoPathFeild",
                                &ZQDiscScanerController::browseToSelectISOFile),
                       tr("ISO Image"));
+    // The folder may be typed or pasted; the image is chosen with Browse only.
+    m_isoPathField->setReadOnly(true);
+    connect(m_dvdFolderPathField, &QLineEdit::textEdited, this, &ZQDiscScanerController::dvdFolderFieldEdited);
     connect(m_tabView, &QTabWidget::currentChanged, this, &ZQDiscScanerController::onTabChanged);
     column->addWidget(m_tabView);
 
@@ -385,10 +387,8 @@ void ZQDiscScanerController::browseDVDFolderPanelDidEnd(const QString &chosen)
 {
     if (chosen.isEmpty())
         return;
-    QString folder = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
-    if (lastPathComponent(folder) == QLatin1String("VIDEO_TS")) {
-        folder = QFileInfo(folder).path();
-    } else if (!QFileInfo(folder + QStringLiteral("/VIDEO_TS")).isDir()) {
+    const QString folder = dvdFolderOf(QFileInfo(chosen).absoluteFilePath());
+    if (folder.isEmpty()) {
         showFailureAlert();
         return;
     }
@@ -396,6 +396,23 @@ void ZQDiscScanerController::browseDVDFolderPanelDidEnd(const QString &chosen)
     if (m_dvdFolderPathField)
         m_dvdFolderPathField->setText(folder);
     updateOkButton();
+}
+
+void ZQDiscScanerController::dvdFolderFieldEdited(const QString &text)
+{
+    // Typed or pasted: OK follows whether the text names a DVD folder; no alert while typing.
+    m_dvdFolderPath = dvdFolderOf(text.trimmed());
+    updateOkButton();
+}
+
+QString ZQDiscScanerController::dvdFolderOf(const QString &chosen)
+{
+    if (chosen.isEmpty() || !QDir::isAbsolutePath(chosen))
+        return QString();
+    const QString folder = QDir::cleanPath(chosen);
+    if (lastPathComponent(folder) == QLatin1String("VIDEO_TS") && QFileInfo(folder).isDir())
+        return QFileInfo(folder).path();
+    return QFileInfo(folder + QStringLiteral("/VIDEO_TS")).isDir() ? folder : QString();
 }
 
 void ZQDiscScanerController::browseISOPanelDidEnd(const QString &chosen)

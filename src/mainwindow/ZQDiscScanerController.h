@@ -69,6 +69,11 @@ public:
     // ---- The sheet's controls ----
     // The Browse buttons open a file dialog on the sheet; its choice arrives here.
     void browseDVDFolderPanelDidEnd(const QString &chosen);
+    // The folder field was typed in or pasted into.
+    void dvdFolderFieldEdited(const QString &text);
+    // The DVD folder a chosen or typed absolute path names: the path itself when it holds
+    // VIDEO_TS, its parent when it is the VIDEO_TS folder; empty for anything else.
+    static QString dvdFolderOf(const QString &chosen);
     void browseISOPanelDidEnd(const QString &chosen);
     void makeChoose();     // OK
     void cancelChoose();   // Cancel

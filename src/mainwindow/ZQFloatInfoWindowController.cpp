@@ -39,6 +39,13 @@ QString number(int value)
     return KWFormat("%d", value);
 }
 
+// A stream's bit rate in whole kilobits; containers such as Matroska give none per stream, and
+// a rate that is not positive shows as unknown rather than as 0 Kbps.
+QString bitRateText(double bitRate)
+{
+    return bitRate > 0 ? KWFormat("%.f Kbps", bitRate / 1000.0) : ZQFloatInfoWindowController::tr("Unknown");
+}
+
 QList<ZQObjKV> fileOutline(const KWFileNode &file)
 {
     using C = ZQFloatInfoWindowController;
@@ -58,10 +65,9 @@ QList<ZQObjKV> fileOutline(const KWFileNode &file)
 
     for (int i = 0; i < videos.size(); ++i) {
         const KWTVideo &video = *videos.at(i);
-        const double kbps = video.bitRate() > 0 ? video.bitRate() / 1000.0 : 0.0;
         groups.append(ZQObjKV{C::tr("Video %1").arg(i + 1), QString(),
                               {ZQObjKV::kvWithKeyValue(C::tr("Video Codec"), video.codec()),
-                               ZQObjKV::kvWithKeyValue(C::tr("Stream BitRate"), KWFormat("%.f Kbps", kbps)),
+                               ZQObjKV::kvWithKeyValue(C::tr("Stream BitRate"), bitRateText(video.bitRate())),
                                ZQObjKV::kvWithKeyValue(C::tr("Frame Size"),
                                                        KWFormat("%dx%d pixels", video.width(), video.height())),
                                ZQObjKV::kvWithKeyValue(C::tr("Aspect Ratio"), video.aspectRatio()),
@@ -72,8 +78,7 @@ QList<ZQObjKV> fileOutline(const KWFileNode &file)
         groups.append(ZQObjKV{C::tr("Audio %1").arg(i + 1), QString(),
                               {ZQObjKV::kvWithKeyValue(C::tr("Audio Codec"), audio.codec()),
                                ZQObjKV::kvWithKeyValue(C::tr("Channels"), number(audio.channel())),
-                               ZQObjKV::kvWithKeyValue(C::tr("Stream BitRate"),
-                                                       KWFormat("%.f Kbps", audio.bitRate() / 1000.0)),
+                               ZQObjKV::kvWithKeyValue(C::tr("Stream BitRate"), bitRateText(audio.bitRate())),
                                ZQObjKV::kvWithKeyValue(C::tr("Language"), orUnknown(audio.language()))}});
     }
     for (int i = 0; i < subtitles.size(); ++i) {

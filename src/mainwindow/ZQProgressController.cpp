@@ -27,6 +27,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -38,6 +39,7 @@ constexpr int kPageHeight = 210;
 constexpr int kEncodeCategoryPhotos = 0;
 const QString kNoRange = QStringLiteral("--:--:--");
 const QString kZeroTime = QStringLiteral("00:00:00");
+const QString kNoSpeed = QStringLiteral("--");
 const QString kStopImageName = QStringLiteral("Convert_Stop_on.png");
 
 // The remaining-time estimate carries over from run to run.
@@ -399,7 +401,12 @@ void ZQProgressController::updateInfomation()
         m_curProgress->setValue(percent);
         setConvertFPS(info->value(kZQCurrentFPSKey).toInt());
         setConvertProgress(percent);
-        setCurConvertTime(info->value(kZQConvertedTimeKey).toInt());
+        // The engine's converted time is the member's being converted; a group shows its own
+        // share of its whole length, as far as the bar has come.
+        if (m_item.kind == KWConvertItemKind::FileGroup)
+            setCurConvertTime(static_cast<int>((m_item.endSeconds - m_item.startSeconds) * std::clamp(percent, 0, 100) / 100));
+        else
+            setCurConvertTime(info->value(kZQConvertedTimeKey).toInt());
     }
     showItemLines();
 }
@@ -417,6 +424,7 @@ void ZQProgressController::showItemLines()
     switch (m_item.kind) {
     case KWConvertItemKind::File:
     case KWConvertItemKind::FileGroup:
+        // A group's range is its whole output (KWConvertItemSnapshot).
         m_currentTitle->setText(m_item.title);
         m_currentTargetName->setText(outputFileName);
         setRange(m_item.startSeconds, m_item.endSeconds);
@@ -475,7 +483,8 @@ void ZQProgressController::setConvertedFrames(int)
 
 void ZQProgressController::setConvertFPS(int fps)
 {
-    m_convertfps->setText(QStringLiteral("%1 ").arg(fps));
+    // Until the engine reports a speed there is none to show.
+    m_convertfps->setText(fps > 0 ? QStringLiteral("%1 ").arg(fps) : kNoSpeed);
 }
 
 // ---- States ----
@@ -514,7 +523,7 @@ void ZQProgressController::onConvertStopped()
 void ZQProgressController::cleanAllFieldData()
 {
     m_stopButton->setEnabled(false);
-    m_convertfps->setText(QStringLiteral("0"));
+    setConvertFPS(0);
     m_curProgress->setValue(0);
     m_totalFrams->setText(QStringLiteral("0"));
     m_converttime->setText(kZeroTime);

@@ -2,11 +2,14 @@
 
 #include "mainwindow/KWAnimation.h"
 #include "platform/KWNotificationCenter.h"
+#include "screenrecord/KWRecordFrame.h"
 #include "Utilities/ZQAction.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QMargins>
 #include <QtCore/QTimer>
+#include <QtCore/QVariant>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
@@ -61,15 +64,20 @@ class ZQTransitionMaskWindow : public QWidget {
 public:
     ZQTransitionMaskWindow(const QPixmap &from, const QPixmap &to, const QRect &frame,
                            const QPoint &fromOffset, const QPoint &toOffset,
-                           ZQWindowTransition::Type type)
+                           ZQWindowTransition::Type type, bool translucent)
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                               | Qt::BypassWindowManagerHint),
-          m_from(from), m_to(to), m_fromOffset(fromOffset), m_toOffset(toOffset), m_type(type)
+          m_from(from), m_to(to), m_fromOffset(fromOffset), m_toOffset(toOffset), m_type(type),
+          m_translucent(translucent)
     {
         setObjectName(QStringLiteral("ZQWindowTransitionMaskWindow"));
-        // Uncomposited X servers show translucent windows as black: the window paints every
-        // pixel itself on an opaque backdrop.
-        setAttribute(Qt::WA_OpaquePaintEvent);
+        // Where a compositor runs, only the turning picture shows over the desktop. Uncomposited
+        // X servers show translucent windows as black: there the window paints every pixel
+        // itself on an opaque backdrop.
+        if (m_translucent)
+            setAttribute(Qt::WA_TranslucentBackground);
+        else
+            setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setGeometry(frame);
@@ -93,7 +101,13 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(28, 29, 33));
+        if (m_translucent) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(rect(), Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else {
+            painter.fillRect(rect(), QColor(28, 29, 33));
+        }
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         if (m_type == ZQWindowTransition::Translate) {
             painter.setOpacity(1.0 - m_progress);
@@ -134,6 +148,7 @@ private:
     QPoint m_fromOffset;
     QPoint m_toOffset;
     ZQWindowTransition::Type m_type;
+    bool m_translucent;
     QVariantAnimation *m_animation = nullptr;
     double m_progress = 0.0;
 };
@@ -145,7 +160,7 @@ struct ZQWindowTransition::Request {
     QPointer<QWidget> to;
     Type type = FlipForward;
     std::shared_ptr<ZQAction> endAction;
-    QPoint arrivingOrigin;
+    QRect arrivingGeometry;   // the arriving window's client geometry (without its frame)
     bool movesArriving = false;
     bool maskClosed = false;
     bool endDone = false;
@@ -199,6 +214,27 @@ QPixmap grabWindow(QWidget *window)
     return window ? window->grab() : QPixmap();
 }
 
+// The window's frame margins (title bar and borders). A hidden window has lost its frame, so
+// the margins seen while it was last shown are kept on it and used then; a window never shown
+// takes those of the window it replaces, whose decoration is the same kind.
+const char kFrameMarginsProperty[] = "zqFrameMargins";
+
+QMargins frameMarginsOf(QWidget *window, const QMargins &fallback)
+{
+    if (!window)
+        return fallback;
+    if (window->isVisible()) {
+        const QRect frame = window->frameGeometry();
+        const QRect client = window->geometry();
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                               frame.right() - client.right(), frame.bottom() - client.bottom());
+        window->setProperty(kFrameMarginsProperty, QVariant::fromValue(margins));
+        return margins;
+    }
+    const QVariant kept = window->property(kFrameMarginsProperty);
+    return kept.canConvert<QMargins>() ? kept.value<QMargins>() : fallback;
+}
+
 } // namespace
 
 ZQWindowTransition &ZQWindowTransition::transition()
@@ -237,6 +273,18 @@ void ZQWindowTransition::flipWindowToIsForward(QWidget *from, QWidget *to, bool 
 void ZQWindowTransition::transilateWindowTo(QWidget *from, QWidget *to)
 {
     enqueue(from, to, Translate, nullptr);
+}
+
+bool ZQWindowTransition::compositorRuns()
+{
+    if (s_compositedForTesting)
+        return *s_compositedForTesting;
+    return QGuiApplication::platformName() == QLatin1String("wayland") || KWRecordFrame::compositorActive();
+}
+
+void ZQWindowTransition::setCompositedForTesting(std::optional<bool> composited)
+{
+    s_compositedForTesting = composited;
 }
 
 QWidget *ZQWindowTransition::maskWindow() const
@@ -298,8 +346,10 @@ void ZQWindowTransition::startNext()
     // device pixel ratio, so the pictures carry the screen's scale.
     const QPixmap fromPicture = grabWindow(from);
     const QPixmap toPicture = grabWindow(to);
-    const QRect fromFrame = from ? from->frameGeometry() : to->frameGeometry();
-    const QSize toSize = to->frameGeometry().size();
+    const QMargins fromMargins = frameMarginsOf(from, QMargins());
+    const QMargins toMargins = frameMarginsOf(to, fromMargins);
+    const QRect fromFrame = from ? from->frameGeometry() : to->geometry().marginsAdded(toMargins);
+    const QSize toSize = to->size().grownBy(toMargins);
 
     QRect playRect;
     QPoint fromOffset;
@@ -309,15 +359,19 @@ void ZQWindowTransition::startNext()
         request.movesArriving = false;
     } else {
         playRect = ZQWindowTransitionFlipRect(fromFrame, toSize);
-        request.arrivingOrigin = ZQWindowTransitionArrivingOrigin(fromFrame, toSize);
+        // Placed by its client geometry: a hidden window's frame position would be taken for
+        // its client position by some window managers, and the window would come back lower by
+        // its title bar each time.
+        const QPoint frameOrigin = ZQWindowTransitionArrivingOrigin(fromFrame, toSize);
+        request.arrivingGeometry = QRect(frameOrigin + QPoint(toMargins.left(), toMargins.top()), to->size());
         request.movesArriving = true;
     }
     const QRect maskFrame = ZQWindowTransitionMaskFrame(playRect);
     fromOffset = fromFrame.topLeft() - maskFrame.topLeft();
-    toOffset = to->frameGeometry().topLeft() - maskFrame.topLeft();
+    toOffset = to->geometry().topLeft() - QPoint(toMargins.left(), toMargins.top()) - maskFrame.topLeft();
 
     auto *mask = new ZQTransitionMaskWindow(fromPicture, toPicture, maskFrame, fromOffset, toOffset,
-                                            request.type);
+                                            request.type, compositorRuns());
     m_maskWindow = mask;
     mask->show();
     mask->raise();
@@ -354,7 +408,7 @@ void ZQWindowTransition::animationDidEnd()
         return;
     }
     if (request.movesArriving)
-        to->move(request.arrivingOrigin);
+        to->setGeometry(request.arrivingGeometry);
     to->show();
     to->raise();
     to->activateWindow();

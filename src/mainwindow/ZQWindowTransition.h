@@ -21,6 +21,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 
 class QWidget;
 class ZQAction;
@@ -79,6 +80,11 @@ public:
     int currentFactor() const;
     // The screen's device pixel ratio, at which the windows are grabbed and drawn.
     double screenScaleFactor() const { return m_screenScaleFactor; }
+    // Whether a compositor runs (Wayland, or an X11 compositing manager): the mask window is then
+    // transparent around the turning picture; otherwise it paints a dark backdrop.
+    static bool compositorRuns();
+    // Tests: the answer of compositorRuns() (nullopt: ask the desktop).
+    static void setCompositedForTesting(std::optional<bool> composited);
 
     ~ZQWindowTransition() override;
 
@@ -96,4 +102,5 @@ private:
     std::unique_ptr<Request> m_current;
     QPointer<ZQTransitionMaskWindow> m_maskWindow;
     double m_screenScaleFactor = 1.0;
+    static inline std::optional<bool> s_compositedForTesting;
 };

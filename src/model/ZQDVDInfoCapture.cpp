@@ -3,9 +3,11 @@
 #include "model/KWDVDNode.h"
 #include "model/KWThumbnailCapture.h"
 #include "model/ZQDVDSourceInfo.h"
+#include "Utilities/KWThemeIcon.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
+#include <QtGui/QPainter>
 
 #include <exception>
 
@@ -53,7 +55,18 @@ ZQDVDInfoCapture::~ZQDVDInfoCapture()
 
 QImage ZQDVDInfoCapture::placeholderCover()
 {
-    return KWLogoPlaceholderThumbnail();
+    static const QImage cover = [] {
+        QImage image = KWLogoPlaceholderThumbnail();
+        const int side = image.height() * 3 / 5;
+        const QImage disc = KWThemeIcon(QStringLiteral("media-optical-dvd-symbolic"), side, QColor(200, 204, 212));
+        if (disc.isNull())
+            return image;
+        image.fill(QColor(28, 29, 33));
+        QPainter painter(&image);
+        painter.drawImage(QRect((image.width() - side) / 2, (image.height() - side) / 2, side, side), disc);
+        return image;
+    }();
+    return cover;
 }
 
 void ZQDVDInfoCapture::captureDVDCoverForNode(const std::shared_ptr<KWDVDNode> &node)

@@ -37,7 +37,8 @@ public:
     // Waits until every queued look-up has run; false when msecs passed first (-1: no limit).
     bool waitForDone(int msecs = -1);
 
-    // The picture of an item without a cover: the logo placeholder of every missing thumbnail.
+    // The picture of an item without a cover: the icon theme's optical disc on the dark backdrop of
+    // every missing thumbnail (the logo placeholder where the theme is missing).
     static QImage placeholderCover();
 
 private:

@@ -91,9 +91,9 @@ public:
     }
 
     bool composeMail(const QString &address, const QString &subject, const QString &body,
-                     const QStringList &attachments) override
+                     const QStringList &attachments, const std::function<void()> &failed) override
     {
-        return KWComposeMailWithXdgEmail(address, subject, body, attachments);
+        return KWComposeMailWithXdgEmail(address, subject, body, attachments, failed);
     }
 };
 
@@ -182,7 +182,7 @@ bool KWFakePlatformActions::addToMusicLibrary(const QStringList &paths)
 }
 
 bool KWFakePlatformActions::composeMail(const QString &address, const QString &subject, const QString &body,
-                                        const QStringList &attachments)
+                                        const QStringList &attachments, const std::function<void()> &)
 {
     record(QStringLiteral("composeMail ") + (QStringList{address, subject, body} + attachments).join(QLatin1Char('|')));
     return true;
@@ -207,15 +207,18 @@ void KWFakePlatformActions::record(const QString &line)
 }
 
 bool KWComposeMailWithXdgEmail(const QString &address, const QString &subject, const QString &body,
-                               const QStringList &attachments)
+                               const QStringList &attachments, const std::function<void()> &failed)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (program.isEmpty()) {
         KWPlatformLog(QStringLiteral("No mail hand-off: xdg-email is not on PATH."));
         return false;
     }
-    QList<QByteArray> arguments{QFile::encodeName(program), "--utf8", "--subject", subject.toUtf8(), "--body",
-                                body.toUtf8()};
+    QList<QByteArray> arguments{QFile::encodeName(program), "--utf8"};
+    if (!subject.isEmpty())
+        arguments << "--subject" << subject.toUtf8();
+    if (!body.isEmpty())
+        arguments << "--body" << body.toUtf8();
     for (const QString &path : attachments) {
         arguments.append("--attach");
         arguments.append(QFile::encodeName(path));
@@ -233,15 +236,18 @@ bool KWComposeMailWithXdgEmail(const QString &address, const QString &subject, c
         return false;
     }
     // xdg-email waits for the mail program it opened: only a worker waits for it.
-    std::thread([pid] {
+    std::thread([pid, failed] {
         int status = 0;
         pid_t done;
         do {
             done = waitpid(pid, &status, 0);
         } while (done < 0 && errno == EINTR);
-        if (done == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        if (done == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
             KWPlatformLog(QStringLiteral("xdg-email ended with status %1.")
                               .arg(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)));
+            if (failed)
+                failed();
+        }
     }).detach();
     return true;
 }

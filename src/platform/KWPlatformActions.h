@@ -8,6 +8,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -26,19 +27,23 @@ public:
     // reports false.
     virtual bool addToMusicLibrary(const QStringList &paths) = 0;
     // A new message in the desktop's mail program (KWComposeMailWithXdgEmail); returns at once.
+    // failed (may be null) is called on another thread when the mail program could not be
+    // opened after the hand-off started.
     virtual bool composeMail(const QString &address, const QString &subject, const QString &body,
-                             const QStringList &attachments) = 0;
+                             const QStringList &attachments, const std::function<void()> &failed) = 0;
 
     static KWPlatformActions &shared();
     static void setShared(std::shared_ptr<KWPlatformActions> actions);   // null restores the default
 };
 
 // Starts xdg-email with one argument per value ("--utf8", "--subject", subject, "--body", body,
-// "--attach" and a path per attachment, then the address) and returns without waiting for it:
-// xdg-email stays until the mail program it started is closed. A worker thread waits for it and
-// logs a non-zero exit. False, with a log line, when xdg-email is not on PATH or cannot start.
+// "--attach" and a path per attachment, then the address; an empty subject or body leaves its
+// option out, as xdg-email refuses empty values) and returns without waiting for it: xdg-email
+// stays until the mail program it started is closed. A worker thread waits for it, logs a
+// non-zero exit and then calls failed (when given) on that thread. False, with a log line, when
+// xdg-email is not on PATH or cannot start.
 bool KWComposeMailWithXdgEmail(const QString &address, const QString &subject, const QString &body,
-                               const QStringList &attachments);
+                               const QStringList &attachments, const std::function<void()> &failed = {});
 
 // Records every call as one line ("powerOff", "openUrl <url>", "openPath <path>",
 // "reveal <path>", "restart", "logOut", "composeMail <address>|<subject>|<body>|<path>...") and
@@ -53,7 +58,7 @@ public:
     bool revealInFileManager(const QString &path) override;
     bool addToMusicLibrary(const QStringList &paths) override;
     bool composeMail(const QString &address, const QString &subject, const QString &body,
-                     const QStringList &attachments) override;
+                     const QStringList &attachments, const std::function<void()> &failed) override;
 
     QStringList calls() const;
     void clear();

@@ -288,3 +288,25 @@ TEST(KWRootCellGuiTest, PhotoRowTexts)
     EXPECT_EQ(cell->folderSizeLabel()->text(), KWRootPhotoCell::sizeText(slideshow->sizeOfPhotos()));
     EXPECT_TRUE(cell->thumbnailView()->isPlayIconHidden()) << "a slideshow row has no play button";
 }
+
+// The profile button's frame (shown on hover and on the selected row) ends where the gear of the
+// settings button begins: the gear is drawn clear of it.
+TEST(KWRootCellGuiTest, TheProfileFrameNeverCrossesTheGear)
+{
+    KWCellProfileImageView view;
+    view.resize(80, 60);
+    KWButton *gear = view.settingsButton();
+    // At rest the settings button's picture is the gear alone; the hover look lays the same
+    // picture on the frames.
+    const QImage picture = gear->normalImage();
+    ASSERT_FALSE(picture.isNull());
+    int left = picture.width();
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < left; ++x)
+            if (picture.pixelColor(x, y).alpha() > 0)
+                left = x;
+    ASSERT_LT(left, picture.width()) << "the gear is drawn";
+    // KWButton draws its picture centred at the picture's own size.
+    const qreal offset = (gear->width() - picture.deviceIndependentSize().width()) / 2;
+    EXPECT_GT(gear->x() + offset + left / picture.devicePixelRatio(), view.profileButton()->geometry().right());
+}

@@ -117,6 +117,32 @@ TEST(ZQProfilePreviewCellGuiTest, RecommendedRowMovesTheDescriptionDown)
     EXPECT_EQ(plain.convert_model(), 2);
 }
 
+// The left column's lines (title, recommendation, description, codec line) stay clear of the
+// speed and quality column and fit their width, long texts ending with an ellipsis.
+TEST(ZQProfilePreviewCellGuiTest, TextsNeverRunUnderTheSpeedAndQualityColumn)
+{
+    ZQProfilePreviewCell cell;
+    cell.resize(460, ZQProfilePreviewCell::kCellHeight);
+    cell.setRecommend(true);
+    const QString longText = QStringLiteral("H.264 High Profile 1920x1080 29.97 fps 8000 Kbps, AAC 48000 Hz 2 ch 320 Kbps");
+    cell.setProfileTitle(QStringLiteral("Apple TV 4K Dolby Vision HDR High Frame Rate MP4 Video"));
+    cell.setDescribe(longText);
+    cell.setBottomOtherInfomationText(longText);
+    QList<QWidget *> column{cell.levelSilder()};
+    for (QLabel *label : cell.findChildren<QLabel *>())
+        if (QStringList{QStringLiteral("Fast"), QStringLiteral("Slow"), QStringLiteral("LQ"), QStringLiteral("HQ")}.contains(label->text()))
+            column << label;
+    ASSERT_EQ(column.size(), 5);
+    for (QLabel *line : {cell.profileTitle(), cell.recommandLabel(), cell.describe(), cell.otherInfo()}) {
+        SCOPED_TRACE(line->text().toStdString());
+        for (QWidget *part : std::as_const(column))
+            EXPECT_FALSE(line->geometry().intersects(part->geometry())) << "under " << part->objectName().toStdString();
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+    }
+    EXPECT_EQ(cell.otherInfo()->toolTip(), longText);
+    EXPECT_TRUE(cell.otherInfo()->text().endsWith(QChar(0x2026)));
+}
+
 TEST(ZQCategoryCellGuiTest, ImagesOtherThanTwentyPointsAreDrawnAtTwentyFour)
 {
     EXPECT_EQ(ZQCategoryCell::drawnImageSize(QSize(32, 32)), QSize(24, 24));
@@ -210,13 +236,47 @@ TEST(KWProfileIconsGuiTest, CatalogueNamesAreDrawnInTheirFamilyAndUnknownNamesAr
             EXPECT_EQ(image.size(), QSize(kKWProfileIconSide, kKWProfileIconSide));
         }
     }
-    EXPECT_EQ(KWProfileIconLabel(QStringLiteral("iphone_nor.png")), QStringLiteral("IPHO"));
     // The highlighted variant differs from the normal one.
     EXPECT_NE(KWImageStore::shared().imageNamed(QStringLiteral("ipad_on.png")),
               KWImageStore::shared().imageNamed(QStringLiteral("ipad_nor.png")));
     for (const char *name : {"icon_default_nor.png", "secondary_default.png", "profile_back_nor.png",
                              "profile_back_down.png"})
         EXPECT_FALSE(KWImageStore::shared().imageNamed(QString::fromLatin1(name)).isNull()) << name;
+}
+
+// Each major category of the chooser shows a picture of its own, told apart by the picture and
+// not by a caption too small to read (the bottom rows are left out of the comparison).
+TEST(KWProfileIconsGuiTest, EveryMajorCategoryHasItsOwnPicture)
+{
+    KWRegisterProfileIcons();
+    const QStringList majors = {QStringLiteral("recent"), QStringLiteral("backup"), QStringLiteral("popular"),
+                                QStringLiteral("apple"),  QStringLiteral("android"), QStringLiteral("windows"),
+                                QStringLiteral("sony"),   QStringLiteral("mobile"), QStringLiteral("web"),
+                                QStringLiteral("pc"),     QStringLiteral("mac"),    QStringLiteral("hd"),
+                                QStringLiteral("music")};
+    for (const char *variant : {"_nor.png", "_on.png"}) {
+        QList<QImage> pictures;
+        for (const QString &name : majors) {
+            QImage image = KWImageStore::shared().imageNamed(name + QLatin1String(variant));
+            ASSERT_FALSE(image.isNull()) << name.toStdString();
+            image = image.copy(0, 0, image.width(), image.height() - 9);
+            for (int i = 0; i < pictures.size(); ++i)
+                EXPECT_NE(image, pictures.at(i)) << name.toStdString() << " looks like " << majors.at(i).toStdString();
+            pictures << image;
+        }
+    }
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QImage sheet(majors.size() * 40, 80, QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        for (int i = 0; i < majors.size(); ++i) {
+            painter.drawImage(i * 40 + 4, 4, KWImageStore::shared().imageNamed(majors.at(i) + QStringLiteral("_nor.png")));
+            painter.drawImage(i * 40 + 4, 44, KWImageStore::shared().imageNamed(majors.at(i) + QStringLiteral("_on.png")));
+        }
+        painter.end();
+        sheet.save(folder + QStringLiteral("/profile-category-icons.png"));
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QtCore/QDir>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -175,16 +176,13 @@ TEST(KWAVEncoderFiguresTest, PercentSpeedAndTimeAsPolled)
     EXPECT_EQ(KWAVEncoderPercentFigure(240, 200), 120);   // the manager filters it
     EXPECT_EQ(KWAVEncoderPercentFigure(INT32_MAX, 1), INT_MAX);
 
-    EXPECT_EQ(KWAVEncoderSpeedFigure(25.9f, 0), 45);
-    EXPECT_EQ(KWAVEncoderSpeedFigure(1.0f, 0), 21);
-    for (unsigned random : {0u, 199u, 200u, 12345u, 0xffffffffu}) {
-        for (float rate : {0.0f, 0.99f, -0.5f}) {
-            const int figure = KWAVEncoderSpeedFigure(rate, random);
-            EXPECT_GE(figure, 600);
-            EXPECT_LE(figure, 799);
-        }
-    }
-    EXPECT_EQ(KWAVEncoderSpeedFigure(0.5f, 345), 745);
+    // Until ffmpeg reports a whole frame a second there is no speed, not a made-up one.
+    const struct {
+        float rate;
+        int figure;
+    } speeds[] = {{25.9f, 45}, {1.0f, 21}, {0.0f, 0}, {0.99f, 0}, {-0.5f, 0}, {NAN, 0}};
+    for (const auto &row : speeds)
+        EXPECT_EQ(KWAVEncoderSpeedFigure(row.rate), row.figure) << row.rate;
 
     EXPECT_EQ(KWAVEncoderTimeFigure(86401, 120), 120);
     EXPECT_EQ(KWAVEncoderTimeFigure(86400, 120), 86400);

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextEdit>
 
@@ -63,6 +65,51 @@ TEST(ZQAboutInfoControllerTest, SheetShowsNameAndVersionAndItsLinksOpenAndMail)
     about.OKClick();
     EXPECT_FALSE(about.aboutPanel()->isVisible());
     KWPlatformActions::setShared(nullptr);
+}
+
+// The support link through the desktop's xdg-email: no empty option values are handed over, and
+// when no mail program can be opened (xdg-email missing, or ending with "no tool found") the
+// user is told, with the address to write to.
+TEST(ZQAboutInfoControllerTest, TheSupportLinkTellsTheUserWhenNoMailProgramOpens)
+{
+    velmora::test::EnvironmentOverride desktop("VELMORA_FAKE_PLATFORM", "0");
+    KWPlatformActions::setShared(nullptr);
+    const QString record = velmora::test::makeTempDir() + QStringLiteral("/args");
+    const QString standIn = velmora::test::makeTempDir();
+    const QString script = velmora::test::writeFile(standIn + QStringLiteral("/xdg-email"),
+                                                    "#!/bin/sh\n"
+                                                    "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$XDG_EMAIL_RECORD\"\n"
+                                                    "exit 3\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    velmora::test::EnvironmentOverride out("XDG_EMAIL_RECORD", QFile::encodeName(record));
+    const struct {
+        const char *name;
+        QString path;
+    } rows[] = {{"xdg-email ends with status 3", standIn}, {"no xdg-email", velmora::test::makeTempDir()}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        velmora::test::EnvironmentOverride path("PATH", QFile::encodeName(row.path));
+        QWidget window;
+        window.resize(640, 420);
+        window.show();
+        ZQAboutInfoController about;
+        about.showWithInWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about.aboutPanel()));
+        auto *contact = about.aboutPanel()->findChild<QPushButton *>(QStringLiteral("contactButton"));
+        QTest::mouseClick(contact, Qt::LeftButton);
+        QMessageBox *alert = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            alert = about.aboutPanel()->findChild<QMessageBox *>(QStringLiteral("noMailProgramAlert"));
+            return alert && alert->isVisible();
+        }, 30000));
+        EXPECT_TRUE(alert->informativeText().contains(kZQSupportAddress));
+        saveScreenshot(alert, QStringLiteral("about-no-mail-program"));
+        QTest::keyClick(alert, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !about.aboutPanel()->findChild<QMessageBox *>(); }, 30000));
+    }
+    QList<QByteArray> got = velmora::test::readFile(record).split('\0');
+    ASSERT_EQ(got.takeLast(), QByteArray());
+    EXPECT_EQ(got, (QList<QByteArray>{"--utf8", "--subject", KWContactTitle().toUtf8(), kZQSupportAddress.toUtf8()}));
 }
 
 TEST(ZQLogControllerTest, LinesFromAnotherThreadArriveInOrder)

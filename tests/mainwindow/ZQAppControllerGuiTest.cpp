@@ -574,6 +574,7 @@ TEST_F(ZQAppControllerGuiTest, StartRefusesWithOneAlertPerFault)
         QMessageBox *box = alert();
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text(), test.message);
+        EXPECT_EQ(box->windowTitle(), KWBundleName()) << "a short title that no title bar cuts";
         EXPECT_EQ(box->icon(), test.icon);
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         EXPECT_EQ(box->parentWidget(), m_window.data());

@@ -19,6 +19,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
@@ -232,6 +234,53 @@ TEST_F(ZQDiscScanerControllerGuiTest, FolderChoiceFollowsTheVideoTsRule)
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_TRUE(m_controller->dvdFolderPath().isEmpty());
     EXPECT_TRUE(m_controller->dvdFolderPathField()->text().isEmpty());
+}
+
+// The folder field takes typing and pasting: OK follows whether the text names a DVD folder (or
+// its VIDEO_TS), without alerts while typing, and OK loads the typed folder.
+TEST_F(ZQDiscScanerControllerGuiTest, ATypedOrPastedFolderEnablesOk)
+{
+    const QString pal = canonical(fixturePath(QStringLiteral("dvd/pal")));
+    const QString plain = canonical(makeTempDir());
+    m_controller->loadDVDFolderPanel(&m_window, finishAction());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->dvdLoadPanel()));
+    QLineEdit *field = m_controller->dvdFolderPathField();
+    const auto enter = [&](const QString &text, bool paste) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        if (paste) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(field, text);
+        }
+        EXPECT_EQ(field->text(), text);
+    };
+    const struct {
+        QString text;
+        bool paste;
+        QString folder;
+    } rows[] = {
+        {plain, false, QString()},
+        {pal, false, pal},
+        {QStringLiteral("dvd/pal"), false, QString()},
+        {pal + QStringLiteral("/VIDEO_TS"), true, pal},
+        {pal + QStringLiteral("/VIDEO"), false, QString()},
+        {pal, true, pal},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        enter(row.text, row.paste);
+        EXPECT_EQ(m_controller->dvdFolderPath(), row.folder);
+        EXPECT_EQ(m_controller->okButton()->isEnabled(), !row.folder.isEmpty());
+    }
+    EXPECT_TRUE(m_controller->failureAlerts().isEmpty());
+    QTest::mouseClick(m_controller->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForNotifications(1));
+    ASSERT_EQ(m_items.size(), 1);
+    ASSERT_TRUE(m_items.first());
+    EXPECT_EQ(m_items.first()->sourceInfo()->path(), pal);
 }
 
 TEST_F(ZQDiscScanerControllerGuiTest, FolderAndImageEachGiveOneItemThenTheNotification)

@@ -131,14 +131,15 @@ TEST(ZQFloatInfoWindowOutline, TransportStreamWithTwoAudioLanguages)
 
 TEST(ZQFloatInfoWindowOutline, BitRatesInWholeKilobitsAndShortTextsAsUnknown)
 {
-    // Whole kilobits as the C library rounds ("%.f": halves go to the even number).
+    // Whole kilobits as the C library rounds ("%.f": halves go to the even number); a stream
+    // without a known rate (Matroska gives none per stream) shows as unknown.
     const struct {
         int videoBitRate;
         const char *videoText;
         int audioBitRate;
         const char *audioText;
     } rows[] = {
-        {0, "0 Kbps", 0, "0 Kbps"},        {-1, "0 Kbps", 128000, "128 Kbps"}, {1500, "2 Kbps", 1500, "2 Kbps"},
+        {0, "Unknown", 0, "Unknown"},      {-1, "Unknown", 128000, "128 Kbps"}, {1500, "2 Kbps", 1500, "2 Kbps"},
         {2500, "2 Kbps", 2500, "2 Kbps"},  {1499, "1 Kbps", 3500, "4 Kbps"},   {999999, "1000 Kbps", 500, "0 Kbps"},
     };
     for (const auto &row : rows) {

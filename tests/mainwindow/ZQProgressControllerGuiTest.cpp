@@ -7,6 +7,7 @@
 #include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZQProgressController.h"
 #include "convertAndProfile/ConvertManagerTestSupport.h"
+#include "model/KWFileGroupNode.h"
 #include "platform/KWNotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,42 @@ TEST_F(ZQProgressControllerGuiTest, PercentAndRemainingTime)
     m_sheet.setConvertProgress(10);
     const int third = QTime(0, 0).secsTo(QTime::fromString(m_sheet.timeRemaid()->text(), QStringLiteral("HH:mm:ss")));
     EXPECT_EQ(third, first - 2);
+}
+
+// A merged group shows its own range and converted time (not the member's, not zeros), and the
+// speed stays empty until the engine reports one.
+TEST_F(ZQProgressControllerGuiTest, AGroupShowsItsOwnTimesAndNoSpeedUntilTheEngineReportsOne)
+{
+    EXPECT_EQ(m_sheet.convertfps()->text(), QStringLiteral("--"));
+    const auto profile = makeManagerProfile(QStringLiteral("KWAVVideoArgvMP4"));
+    const auto group = KWFileGroupNode::fileGroupNodeWithNodes(
+        {makeManagerFileItem(QStringLiteral("/in/a.mp4"), QStringLiteral("a"), profile, 160, 120, 30.4f),
+         makeManagerFileItem(QStringLiteral("/in/b.mp4"), QStringLiteral("b"), profile, 160, 120, 50.2f)});
+    ASSERT_TRUE(group);
+    open();
+    m_sheet.setTotalConvertCount(1);
+    m_sheet.setInfoWithItem(KWConvertItemSnapshotOf(group.get(), 0));
+    settle();
+    const struct {
+        int percent;
+        int fps;
+        int engineTime;   // the member's converted seconds
+        const char *speed;
+        const char *converted;
+    } ticks[] = {{0, 0, 0, "--", "00:00:00"}, {50, 24, 7, "24 ", "00:00:40"}, {100, 31, 50, "31 ", "00:01:20"}};
+    for (const auto &tick : ticks) {
+        SCOPED_TRACE(tick.percent);
+        m_info = QVariantMap{{kZQEncodeCategoryKey, 2}, {kZQCurrentPercentKey, tick.percent},
+                             {kZQCurrentFPSKey, tick.fps}, {kZQConvertedTimeKey, tick.engineTime}};
+        m_sheet.updateInfomation();
+        EXPECT_EQ(m_sheet.currentTitle()->text(), QStringLiteral("a.mp4"));
+        EXPECT_EQ(m_sheet.startTimeLabel()->text(), QStringLiteral("00:00:00"));
+        EXPECT_EQ(m_sheet.endTimeLabel()->text(), QStringLiteral("00:01:20"));
+        EXPECT_EQ(m_sheet.medioDuration()->text(), QStringLiteral("00:01:20"));
+        EXPECT_EQ(m_sheet.convertfps()->text(), QLatin1String(tick.speed));
+        EXPECT_EQ(m_sheet.converttime()->text(), QLatin1String(tick.converted));
+    }
+    saveScreenshot(m_sheet.progressPanel(), QStringLiteral("progress-group"));
 }
 
 TEST_F(ZQProgressControllerGuiTest, ItemLinesOfDVDTitlesMergedTitlesAndISOBackups)

@@ -6,6 +6,7 @@
 #include "mainwindow/ZQAppController.h"
 
 #include "CustomerTable/KWButton.h"
+#include "CustomerTable/KWCellSubviews.h"
 #include "CustomerTable/KWCellView.h"
 #include "CustomerTable/ZQSwitch.h"
 #include "Utilities/KWLog.h"
@@ -29,6 +30,7 @@
 
 #include <QtCore/QThreadPool>
 #include <QtGui/QCursor>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
@@ -559,6 +561,49 @@ TEST_F(ZQTaskListGuiTest, RowWidgetsAreBoundedByTheViewportAndFollowTheirRecords
     }
     EXPECT_LE(most, viewportRows + 2 * (230 / 115 + 1) + 2);
     EXPECT_LT(m_table->counters().widgetsCreated, 30);
+}
+
+// The wheel scrolls the list wherever the pointer rests on a row: over its picture, its labels,
+// its output field or its track pop-ups (which keep their choice).
+TEST_F(ZQTaskListGuiTest, TheWheelScrollsTheListOverEveryPartOfARow)
+{
+    add({file("a"), file("b"), file("c"), file("d"), file("e"), file("f")});
+    settle();
+    m_window->resize(900, 480);
+    settle();
+    QScrollBar *bar = m_table->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    KWCellView *row = m_table->viewForRecord(m_table->recordForItem(m_controller->mediaFiles()[0].get()));
+    ASSERT_TRUE(row);
+    QList<QWidget *> parts{row};
+    for (QWidget *part : row->findChildren<QWidget *>())
+        if (part->isVisible() && !part->rect().isEmpty())
+            parts << part;
+    auto *popUp = row->findChild<KWTrackPopUp *>();
+    ASSERT_TRUE(popUp) << "a file row shows its tracks";
+    ASSERT_GT(popUp->count(), 0);
+    const int chosen = popUp->currentIndex();
+    for (QWidget *part : std::as_const(parts)) {
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        const QPoint inWindow = part->mapTo(m_window, part->rect().center());
+        QWidget *under = m_window->childAt(inWindow);
+        ASSERT_TRUE(under) << part->metaObject()->className();
+        if (!row->isAncestorOf(under) && under != row)
+            continue;   // covered by another part, tried on its own
+        // Delivered as the window system does: to the widget under the pointer, then up the
+        // parents while nobody took it.
+        const QPoint global = m_window->mapToGlobal(inWindow);
+        for (QWidget *target = under; target; target = target->parentWidget()) {
+            QWheelEvent wheel(target->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(0, -120), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(target, &wheel);
+            if (wheel.isAccepted() || target->isWindow())
+                break;
+        }
+        EXPECT_GT(bar->value(), 0) << "over " << under->metaObject()->className();
+        EXPECT_EQ(popUp->currentIndex(), chosen);
+    }
 }
 
 // Pictures of the list for a person to look at, saved only when VELMORA_SCREENSHOT_DIR is set.

@@ -190,6 +190,31 @@ TEST_F(ZQWindowTransitionGuiTest, FlipAskedDuringAnotherRunsAfterItWithBothEndAc
     EXPECT_EQ(m_main->frameGeometry(), QRect(100, 100, 800, 600));
 }
 
+// Decorated windows: each flip to the tool window and back leaves the main window exactly where
+// it was, frame and client, however often it is repeated.
+TEST_F(ZQWindowTransitionGuiTest, DecoratedMainWindowReturnsExactlyWhereItWas)
+{
+    auto main = std::make_unique<QWidget>(nullptr, Qt::Window);
+    main->setGeometry(140, 120, 640, 420);
+    auto tool = std::make_unique<QWidget>(nullptr, Qt::Window);
+    tool->resize(330, 250);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    const QRect client = main->geometry();
+    const QRect frame = main->frameGeometry();
+    auto &transition = ZQWindowTransition::transition();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        transition.flipWindowToIsForward(main.get(), tool.get(), true);
+        ASSERT_TRUE(waitIdle());
+        transition.flipWindowToIsForward(tool.get(), main.get(), false);
+        ASSERT_TRUE(waitIdle());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        EXPECT_EQ(main->geometry(), client);
+        EXPECT_EQ(main->frameGeometry(), frame);
+    }
+}
+
 TEST_F(ZQWindowTransitionGuiTest, ArrivingWindowDeletedMidFlipStillEndsTheFlip)
 {
     // The end action still runs and the queue moves on to the next flip.
@@ -208,30 +233,41 @@ TEST_F(ZQWindowTransitionGuiTest, ArrivingWindowDeletedMidFlipStillEndsTheFlip)
 
 TEST_F(ZQWindowTransitionGuiTest, MidFlipFrameShowsTheTurningWindow)
 {
-    // A picture for a person: the mask window a third of the way into a real-time flip. The
+    // A picture for a person: the mask window a third of the way into a real-time flip. Without
+    // a compositor the backdrop is opaque; with one, only the turning picture is painted. The
     // flip's animation is held at that point before the event loop runs again, so the frame does
     // not depend on how fast the machine is.
-    KWSetAnimationTimeScale(1);
-    auto &transition = ZQWindowTransition::transition();
-    transition.flipWindowToIsForward(m_main.get(), m_tool.get(), true);
-    ASSERT_NE(transition.maskWindow(), nullptr);
-    QPointer<QWidget> mask = transition.maskWindow();
-    auto *animation = mask->findChild<QVariantAnimation *>();
-    ASSERT_NE(animation, nullptr);
-    animation->pause();
-    animation->setCurrentTime(animation->duration() / 3);
-    const QImage frame = mask->grab().toImage();
-    animation->resume();
-    // Mid-turn the picture is narrower than the window it shows and the backdrop is opaque.
-    EXPECT_EQ(frame.pixelColor(2, 2).alpha(), 255);
-    EXPECT_NE(frame.pixelColor(frame.width() / 2, frame.height() / 2), frame.pixelColor(2, 2));
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        frame.save(folder + QStringLiteral("/window-flip-mid.png"));
-        // What the screen shows (on a real display server): the mask window over the desktop.
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            screen->grabWindow(0).save(folder + QStringLiteral("/window-flip-mid-screen.png"));
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "composited" : "not composited");
+        ZQWindowTransition::setCompositedForTesting(composited);
+        KWSetAnimationTimeScale(1);
+        auto &transition = ZQWindowTransition::transition();
+        QWidget *from = composited ? m_tool.get() : m_main.get();
+        QWidget *to = composited ? m_main.get() : m_tool.get();
+        transition.flipWindowToIsForward(from, to, true);
+        ASSERT_NE(transition.maskWindow(), nullptr);
+        QPointer<QWidget> mask = transition.maskWindow();
+        auto *animation = mask->findChild<QVariantAnimation *>();
+        ASSERT_NE(animation, nullptr);
+        animation->pause();
+        animation->setCurrentTime(animation->duration() / 3);
+        const QImage frame = mask->grab().toImage();
+        animation->resume();
+        // Mid-turn the picture is narrower than the window it shows.
+        EXPECT_EQ(frame.pixelColor(2, 2).alpha(), composited ? 0 : 255);
+        EXPECT_NE(frame.pixelColor(frame.width() / 2, frame.height() / 2), frame.pixelColor(2, 2));
+        EXPECT_EQ(frame.pixelColor(frame.width() / 2, frame.height() / 2).alpha(), 255);
+        const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty() && !composited) {
+            frame.save(folder + QStringLiteral("/window-flip-mid.png"));
+            // What the screen shows (on a real display server): the mask window over the desktop.
+            if (QScreen *screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(folder + QStringLiteral("/window-flip-mid-screen.png"));
+        }
+        KWSetAnimationTimeScale(0);
+        ASSERT_TRUE(waitIdle());
     }
+    ZQWindowTransition::setCompositedForTesting(std::nullopt);
 }
 
 TEST_F(ZQWindowTransitionGuiTest, TranslationCrossFadesWithoutTurningOrMoving)

@@ -11,6 +11,7 @@
 #include "model/KWDVDUtility.h"
 #include "model/KWFileNode.h"
 #include "model/KWMediaNodePredicates.h"
+#include "model/KWThumbnailCapture.h"
 #include "model/ZQDVDInfoCapture.h"
 #include "model/ZQDVDSourceInfo.h"
 #include "support/TestSupport.h"
@@ -649,4 +650,22 @@ TEST(KWDVDNode, CoverIsLookedUpForDiscsOnly)
         EXPECT_EQ(node->dvdCover(), c.expectCover);
         EXPECT_EQ(node->thumbnail().size(), c.expectCover ? cover.size() : QSize(300, 200));
     }
+}
+
+// A disc without a cover shows the icon theme's optical disc, light on the dark backdrop, not the
+// emblem that every missing thumbnail shows.
+TEST(ZQDVDInfoCaptureTest, ADiscWithoutACoverShowsADiscPicture)
+{
+    const QImage cover = ZQDVDInfoCapture::placeholderCover();
+    const QImage logo = KWLogoPlaceholderThumbnail();
+    ASSERT_EQ(cover.size(), logo.size());
+    EXPECT_NE(cover, logo);
+    const int side = cover.height() * 3 / 5;
+    const QRect disc((cover.width() - side) / 2, (cover.height() - side) / 2, side, side);
+    int light = 0;
+    for (int y = disc.top(); y <= disc.bottom(); ++y)
+        for (int x = disc.left(); x <= disc.right(); ++x)
+            light += qGray(cover.pixel(x, y)) > 150;
+    EXPECT_GT(light, side * side / 5) << "the disc is drawn";
+    EXPECT_LT(qGray(cover.pixel(2, 2)), 60) << "on the dark backdrop";
 }

@@ -100,7 +100,7 @@ TEST(KWComposeMailTest, TheFakeRecordsTheCall)
 {
     KWFakePlatformActions fake;
     EXPECT_TRUE(fake.composeMail(QStringLiteral("a@b.invalid"), QStringLiteral("Subj"), QStringLiteral("Body"),
-                                 {QStringLiteral("/x.log")}));
+                                 {QStringLiteral("/x.log")}, {}));
     EXPECT_EQ(fake.calls(), QStringList{QStringLiteral("composeMail a@b.invalid|Subj|Body|/x.log")});
 }
 

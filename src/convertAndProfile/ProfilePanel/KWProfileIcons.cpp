@@ -1,5 +1,6 @@
 #include "convertAndProfile/ProfilePanel/KWProfileIcons.h"
 
+#include "Utilities/KWThemeIcon.h"
 #include "platform/KWImageStore.h"
 
 #include <QtCore/QHash>
@@ -61,6 +62,47 @@ const QHash<QString, KWProfileIconFamily> &familyTable()
         return t;
     }();
     return table;
+}
+
+// The theme icon of a catalogue name: the major categories each have their own, every other
+// name takes its family's.
+QString themeIconName(const QString &base, KWProfileIconFamily family)
+{
+    static const QHash<QString, QString> byName = {
+        {QStringLiteral("recent"), QStringLiteral("document-open-recent-symbolic")},
+        {QStringLiteral("backup"), QStringLiteral("media-optical-dvd-symbolic")},
+        {QStringLiteral("popular"), QStringLiteral("emblem-favorite-symbolic")},
+        {QStringLiteral("apple"), QStringLiteral("phone-apple-iphone-symbolic")},
+        {QStringLiteral("iphone"), QStringLiteral("phone-apple-iphone-symbolic")},
+        {QStringLiteral("ipad"), QStringLiteral("computer-apple-ipad-symbolic")},
+        {QStringLiteral("ipod"), QStringLiteral("multimedia-player-apple-ipod-touch-symbolic")},
+        {QStringLiteral("appletv"), QStringLiteral("tv-symbolic")},
+        {QStringLiteral("android"), QStringLiteral("phone-symbolic")},
+        {QStringLiteral("windows"), QStringLiteral("computer-symbolic")},
+        {QStringLiteral("sony"), QStringLiteral("input-gaming-symbolic")},
+        {QStringLiteral("mobile"), QStringLiteral("phone-old-symbolic")},
+        {QStringLiteral("web"), QStringLiteral("web-browser-symbolic")},
+        {QStringLiteral("pc"), QStringLiteral("video-display-symbolic")},
+        {QStringLiteral("mac"), QStringLiteral("camera-video-symbolic")},
+        {QStringLiteral("hd"), QStringLiteral("video-x-generic-symbolic")},
+        {QStringLiteral("music"), QStringLiteral("audio-x-generic-symbolic")},
+    };
+    const auto found = byName.constFind(base);
+    if (found != byName.constEnd())
+        return *found;
+    using F = KWProfileIconFamily;
+    switch (family) {
+    case F::Phone: return QStringLiteral("phone-symbolic");
+    case F::Tablet: return QStringLiteral("tablet-symbolic");
+    case F::Player: return QStringLiteral("multimedia-player-symbolic");
+    case F::Console: return QStringLiteral("input-gaming-symbolic");
+    case F::Web: return QStringLiteral("web-browser-symbolic");
+    case F::Audio: return QStringLiteral("audio-x-generic-symbolic");
+    case F::Disc: return QStringLiteral("media-optical-symbolic");
+    case F::Film: return QStringLiteral("video-x-generic-symbolic");
+    case F::Fallback: break;
+    }
+    return QString();
 }
 
 // ---- Drawing ----
@@ -162,7 +204,9 @@ void drawGlyph(QPainter &p, KWProfileIconFamily family, const QRectF &area, cons
     p.restore();
 }
 
-QImage drawIcon(KWProfileIconFamily family, Variant variant, const QString &label)
+// The icon theme's picture for the name, in the variant's colour on its backdrop; where the
+// theme is missing, the family's glyph drawn here. No caption: at this size no text is legible.
+QImage drawIcon(KWProfileIconFamily family, Variant variant, const QString &themeName)
 {
     QImage image(kKWProfileIconSide, kKWProfileIconSide, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -174,15 +218,14 @@ QImage drawIcon(KWProfileIconFamily family, Variant variant, const QString &labe
         p.drawRoundedRect(QRectF(0.5, 0.5, kKWProfileIconSide - 1, kKWProfileIconSide - 1), 5, 5);
     }
     const QColor color = glyphColor(variant);
-    drawGlyph(p, family, QRectF(4, 2, kKWProfileIconSide - 8, 20), color);
-    if (!label.isEmpty()) {
-        QFont font;
-        font.setPixelSize(7);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(color);
-        p.drawText(QRectF(0, 23, kKWProfileIconSide, 9), Qt::AlignCenter, label);
+    constexpr int kThemeSide = 24;
+    const QImage themed = KWThemeIcon(themeName, kThemeSide, color);
+    if (!themed.isNull()) {
+        const int at = (kKWProfileIconSide - kThemeSide) / 2;
+        p.drawImage(QRect(at, at, kThemeSide, kThemeSide), themed);
+        return image;
     }
+    drawGlyph(p, family, QRectF(4, 4, kKWProfileIconSide - 8, kKWProfileIconSide - 8), color);
     return image;
 }
 
@@ -253,13 +296,6 @@ QString KWProfileIconFamilyName(KWProfileIconFamily family)
     return QStringLiteral("fallback");
 }
 
-QString KWProfileIconLabel(const QString &name)
-{
-    QString base = baseName(name).toUpper();
-    base.remove(QLatin1Char('_'));
-    return base.left(4);
-}
-
 QImage KWDrawProfileIcon(const QString &name)
 {
     Variant variant = Variant::Plain;
@@ -271,7 +307,7 @@ QImage KWDrawProfileIcon(const QString &name)
     const KWProfileIconFamily family = KWProfileIconFamilyOfName(base);
     if (family == KWProfileIconFamily::Fallback)
         return {};
-    return drawIcon(family, variant, KWProfileIconLabel(base));
+    return drawIcon(family, variant, themeIconName(base.toLower(), family));
 }
 
 void KWRegisterProfileIcons()

@@ -24,6 +24,17 @@ QString orEmpty(const QString &text)
     return text.isNull() ? QString(QLatin1String("")) : text;
 }
 
+// The left column's texts end before the speed and quality column, which starts at x 320.
+constexpr int kTextColumnWidth = 310;
+
+// One line that ends with an ellipsis where it does not fit; the whole text is the tooltip.
+void setElidedLine(QLabel *label, const QString &text)
+{
+    const QString shown = orEmpty(text);
+    label->setText(label->fontMetrics().elidedText(shown, Qt::ElideRight, label->width()));
+    label->setToolTip(shown);
+}
+
 } // namespace
 
 ZQProfilePreviewCell::ZQProfilePreviewCell(QWidget *parent)
@@ -61,13 +72,13 @@ QLabel *ZQProfilePreviewCell::makeLabel(const QRect &bottomRect, int pointSize, 
 
 void ZQProfilePreviewCell::makeInit()
 {
-    m_profileTitle = makeLabel(fromBottom(10, 40, 320, 30), 14, true);
+    m_profileTitle = makeLabel(fromBottom(10, 40, kTextColumnWidth, 30), 14, true);
     m_describe = makeLabel(QRect(), 10);
     if (m_layout == Layout::DVD) {
         m_describe->setWordWrap(true);
         m_describe->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     } else {
-        m_otherInfo = makeLabel(fromBottom(10, 3, 320, 14), 10);
+        m_otherInfo = makeLabel(fromBottom(10, 3, kTextColumnWidth, 14), 10);
     }
     if (m_layout == Layout::Standard) {
         m_levelSilder = new QSlider(Qt::Horizontal, this);
@@ -101,12 +112,13 @@ void ZQProfilePreviewCell::placeFields()
     if (m_layout == Layout::DVD)
         m_describe->setGeometry(m_recommended ? fromBottom(10, 2, 400, 30) : fromBottom(10, 10, 400, 30));
     else
-        m_describe->setGeometry(m_recommended ? fromBottom(10, 18, 310, 14) : fromBottom(10, 23, 310, 14));
+        m_describe->setGeometry(m_recommended ? fromBottom(10, 18, kTextColumnWidth, 14)
+                                              : fromBottom(10, 23, kTextColumnWidth, 14));
 }
 
 void ZQProfilePreviewCell::setProfileTitle(const QString &title)
 {
-    m_profileTitle->setText(orEmpty(title));
+    setElidedLine(m_profileTitle, title);
 }
 
 void ZQProfilePreviewCell::setDescribe(const QString &text)
@@ -122,7 +134,7 @@ void ZQProfilePreviewCell::setDescribe(const QString &text)
 void ZQProfilePreviewCell::setBottomOtherInfomationText(const QString &text)
 {
     if (m_otherInfo)
-        m_otherInfo->setText(orEmpty(text));
+        setElidedLine(m_otherInfo, text);
 }
 
 void ZQProfilePreviewCell::setConvert_model(int phase)
@@ -144,7 +156,7 @@ void ZQProfilePreviewCell::setRecommend(bool recommended)
 {
     m_recommended = recommended;
     if (recommended && !m_recommandLabel) {
-        m_recommandLabel = makeLabel(fromBottom(10, 33, 320, 14), 10);
+        m_recommandLabel = makeLabel(fromBottom(10, 33, kTextColumnWidth, 14), 10);
         m_recommandLabel->setText(tr("\u27a4 Recommended"));
         m_recommandLabel->show();
     } else if (!recommended && m_recommandLabel) {

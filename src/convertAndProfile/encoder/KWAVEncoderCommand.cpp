@@ -224,12 +224,12 @@ int KWAVEncoderPercentFigure(int32_t position, int32_t duration)
     return static_cast<int>(percent);
 }
 
-int KWAVEncoderSpeedFigure(float rate, unsigned random)
+int KWAVEncoderSpeedFigure(float rate)
 {
     constexpr float kLargestRate = 1.0e6f;
     const int whole = std::isfinite(rate) ? static_cast<int>(std::fmax(-kLargestRate, std::fmin(rate, kLargestRate))) : 0;
     if (whole == 0)
-        return kKWAVEncoderStalledSpeedBase + static_cast<int>(random % kKWAVEncoderStalledSpeedRange);
+        return 0;   // no speed reported yet
     return whole + kKWAVEncoderSpeedOffset;
 }
 

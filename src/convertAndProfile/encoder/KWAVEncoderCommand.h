@@ -77,11 +77,9 @@ bool KWAVEncoderParseProgressLine(const QByteArray &line, KWAVEncoderProgressBlo
 // frames per second) and the seconds the pass converts.
 inline constexpr int32_t kKWAVEncoderMaxPlausiblePosition = 86400;
 inline constexpr int kKWAVEncoderSpeedOffset = 20;
-inline constexpr int kKWAVEncoderStalledSpeedBase = 600;
-inline constexpr int kKWAVEncoderStalledSpeedRange = 200;
 // Percent done: position / duration x 100 in single precision, integer part; 0 for duration 0.
 int KWAVEncoderPercentFigure(int32_t position, int32_t duration);
-// Integer part of the rate plus 20; while that part is 0, 600 + (random % 200).
-int KWAVEncoderSpeedFigure(float rate, unsigned random);
+// Integer part of the rate plus 20; 0 (no speed) while that part is 0.
+int KWAVEncoderSpeedFigure(float rate);
 // The position; the duration instead when the position is beyond one day.
 int KWAVEncoderTimeFigure(int32_t position, int32_t duration);

@@ -12,7 +12,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
-#include <QtCore/QRandomGenerator>
 
 #include <algorithm>
 #include <climits>
@@ -265,7 +264,7 @@ int AVEncoderProgress()
 int AVEncoderSpeed()
 {
     std::lock_guard lock(g_driverMutex);
-    return g_context ? KWAVEncoderSpeedFigure(g_context->status.rate, QRandomGenerator::global()->generate()) : 0;
+    return g_context ? KWAVEncoderSpeedFigure(g_context->status.rate) : 0;
 }
 
 int AVEncoderCurrentTime()
