@@ -1,6 +1,7 @@
 // The download manager against the local test server, with links made by hand: the order of
 // states and notifications of a run, parts, audio merges checked with ffprobe, Skip at each
-// step, Stop All, refused jobs, failures and the user's proxy.
+// step, Stop All, refused jobs, failures, a complete partial file moved on a retry and the
+// user's proxy.
 
 #include "mainwindow/ZQNotificationNames.h"
 #include "platform/KWHTTPClient.h"
@@ -272,6 +273,29 @@ TEST_F(KWYoutubeDownloadManagerTest, AFileThatAppearsAtTheOutputIsNeverReplaced)
     EXPECT_EQ(readFile(m_folder + "/Taken.mp4"), "someone else's");
     EXPECT_EQ(sha256(readFile(m_folder + "/Taken[VideoStream].mp4")), sha256(video));
     EXPECT_EQ(m_events.filter("file "), QStringList());
+}
+
+TEST_F(KWYoutubeDownloadManagerTest, ACompletePartialFileIsMovedOnARetryNotFetchedAgain)
+{
+    const QByteArray video = mediaBytes(testMedia().h264Mp4);
+    const auto job = makeJob("Whole", "mp4", {serve("/whole", video, true)});
+    ASSERT_TRUE(m_manager.addJob(job, m_folder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 10000));
+    // The folder goes while the stream arrives: the whole stream cannot be moved into it.
+    QDir(m_folder).removeRecursively();
+    m_server.releaseGate();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(job->state(), KWYoutubeNodeStateFailed);
+    const qsizetype asked = m_server.requests().size();
+
+    // The retry makes the folder again and moves the partial file there.
+    job->setState(KWYoutubeNodeStateIdle);
+    ASSERT_TRUE(m_manager.addJob(job, m_folder));
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(job->state(), KWYoutubeNodeStateFinished);
+    EXPECT_EQ(m_server.requests().size(), asked);
+    EXPECT_EQ(sha256(readFile(m_folder + "/Whole.mp4")), sha256(video));
+    EXPECT_EQ(filesInFolder(), QStringList{"Whole.mp4"});
 }
 
 TEST_F(KWYoutubeDownloadManagerTest, SkipAtEachStep)
