@@ -242,10 +242,11 @@ TEST_F(KWYoutubeParseControllerTest, OnlyTheSecondOfTwoAnalysesIsShown)
     EXPECT_EQ(m_sheet.currentLinkNode()->title(), QStringLiteral("Second"));
     EXPECT_EQ(m_sheet.videoList()->rowCount(), 3);
 
-    // Cancel while an analysis runs: nothing arrives afterwards.
+    // Cancel while an analysis runs: nothing arrives afterwards (a cancelled analysis may end
+    // before it reaches the plug-in).
     analyse(page(QStringLiteral("Third"), false));
     m_sheet.onCancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_plugin.uninstallCalls() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_plugin.uninstallCalls() == m_plugin.initializeCalls(); }, 20000));
     QTest::qWait(50);
     EXPECT_FALSE(m_sheet.currentLinkNode());
     EXPECT_FALSE(m_sheet.isInAnalyzingURL());
