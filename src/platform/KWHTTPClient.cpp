@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -544,7 +545,7 @@ QString KWHTTPRequest::sidecarPath(const QString &partialPath)
 
 void KWHTTPRequest::start()
 {
-    if (m_transfer)
+    if (m_transfer || m_localFinish)
         return;
     m_errorString.clear();
     m_responseData.clear();
@@ -576,8 +577,14 @@ void KWHTTPRequest::start()
                 const QJsonObject sidecar = QJsonDocument::fromJson(file.readAll()).object();
                 const QString validator = sidecar.value(QLatin1String(kSidecarValidator)).toString();
                 const qint64 length = qint64(sidecar.value(QLatin1String(kSidecarLength)).toDouble(-1));
-                if (sidecar.value(QLatin1String(kSidecarURL)).toString() == m_url && !validator.isEmpty()
-                    && !validator.startsWith(QLatin1String("W/")) && (length < 0 || info.size() < length)) {
+                const bool strong = sidecar.value(QLatin1String(kSidecarURL)).toString() == m_url
+                    && !validator.isEmpty() && !validator.startsWith(QLatin1String("W/"));
+                if (strong && length > 0 && info.size() == length) {
+                    // Complete already (its move failed before, e.g. into a missing folder).
+                    finishFromCompletePartial(partial);
+                    return;
+                }
+                if (strong && (length < 0 || info.size() < length)) {
                     resume = true;
                     t->resumeFrom = info.size();
                     t->ifRange = validator.toUtf8();
@@ -593,8 +600,37 @@ void KWHTTPRequest::start()
     KWHTTPClient::shared().submit(t);
 }
 
+void KWHTTPRequest::finishFromCompletePartial(const QString &partial)
+{
+    static std::atomic<quint64> s_serial{0};
+    const quint64 serial = ++s_serial;
+    m_localFinish = serial;
+    m_resumedFrom = QFileInfo(partial).size();
+    const QString destination = m_destinationPath;
+    // Queued, as a transfer's signals are: the caller connects after start().
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial, partial, destination] {
+            if (m_localFinish != serial)
+                return;
+            Q_EMIT started();
+            if (m_localFinish != serial)
+                return;
+            m_localFinish = 0;
+            if (!KWMoveFileNoReplace(partial, destination)) {
+                m_errorString = QStringLiteral("cannot move the file to %1").arg(destination);
+                Q_EMIT failed();
+                return;
+            }
+            QFile::remove(sidecarPath(partial));
+            Q_EMIT finished();
+        },
+        Qt::QueuedConnection);
+}
+
 void KWHTTPRequest::cancel()
 {
+    m_localFinish = 0;
     if (!m_transfer)
         return;
     auto t = std::move(m_transfer);

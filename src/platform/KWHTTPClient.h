@@ -10,7 +10,8 @@
 // - Resume: beside a partial file lies a sidecar naming its address, its validator (a strong
 //   ETag, else Last-Modified) and its full length. A new request for the same address continues
 //   the partial with a range request guarded by If-Range; any other partial starts from 0, and
-//   so does a resumed request that the server answers with the whole body.
+//   so does a resumed request that the server answers with the whole body. A partial file that
+//   its sidecar shows complete is moved to the destination without asking the server again.
 // - Speed limit: process-wide, in bytes per second, paced in the write callback (libcurl's own
 //   limit overshoots on a fast link).
 // - A transfer that receives nothing for the stall time fails.
@@ -63,7 +64,7 @@ public:
     void start();
     // Ends the transfer; no signal follows. A resumable partial file stays.
     void cancel();
-    bool isRunning() const { return m_transfer != nullptr; }
+    bool isRunning() const { return m_transfer != nullptr || m_localFinish != 0; }
 
     // After finished(): the body of an in-memory request.
     QByteArray responseData() const { return m_responseData; }
@@ -89,6 +90,8 @@ Q_SIGNALS:
 private:
     friend class KWHTTPClient;
     void deliverEnd(bool ok, int status, const QString &error, const QByteArray &body);
+    // The complete partial file becomes the destination: started, then finished or failed.
+    void finishFromCompletePartial(const QString &partial);
 
     QString m_url;
     QString m_destinationPath;
@@ -103,6 +106,8 @@ private:
     int m_stallTimeoutMs = kDefaultStallTimeoutMs;
     int m_httpStatus = 0;
     bool m_allowResume = false;
+    // Nonzero while a complete partial file waits to be moved (the serial of that start).
+    quint64 m_localFinish = 0;
 };
 
 class KWHTTPClient {

@@ -10,6 +10,9 @@
 
 namespace {
 constexpr int kKillWaitMs = 3000;
+// mplayer ends its network-cache child only on SIGTERM: a player is asked first and killed only
+// when it outlives this.
+constexpr int kStopGraceMs = 1500;
 }
 
 std::shared_ptr<ZQPlayerProcess> ZQPlayerProcess::launch(QObject *context, const QStringList &arguments,
@@ -70,10 +73,8 @@ std::shared_ptr<ZQPlayerProcess> ZQPlayerProcess::start(QObject *context, const 
     QDir().mkpath(workingDirectory);
     std::weak_ptr<ZQPlayerProcess> weak = process;
     process->m_registryToken = KWPlayerProcessRegistry::shared().add([weak] {
-        if (const std::shared_ptr<ZQPlayerProcess> p = weak.lock()) {
-            p->kill();
-            p->waitFinished(kKillWaitMs);
-        }
+        if (const std::shared_ptr<ZQPlayerProcess> p = weak.lock())
+            p->stopAndWait();
     });
     const QString program = KWBundleBinPath(QStringLiteral("ZARoruve"));
     QPointer<QObject> guard(context);
@@ -101,9 +102,21 @@ std::shared_ptr<ZQPlayerProcess> ZQPlayerProcess::start(QObject *context, const 
     return process;
 }
 
+void ZQPlayerProcess::stopAndWait()
+{
+    terminate();
+    if (waitFinished(kStopGraceMs))
+        return;
+    kill();
+    waitFinished(kKillWaitMs);
+}
+
 ZQPlayerProcess::~ZQPlayerProcess()
 {
-    m_runner.killNow();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        stopAndWait();
+    else
+        m_runner.killNow();
     join();
     KWPlayerProcessRegistry::shared().remove(m_registryToken);
 }

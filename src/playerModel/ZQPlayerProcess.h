@@ -35,13 +35,16 @@ public:
     static std::shared_ptr<ZQPlayerProcess> launchWithOutput(QObject *context, const QStringList &arguments,
                                                              const QString &workingDirectory, OutputHandler onOutput,
                                                              EndHandler onEnded);
-    ~ZQPlayerProcess();   // kills a program that still runs and waits for its thread
+    ~ZQPlayerProcess();   // stops a program that still runs (stopAndWait) and waits for its thread
 
     bool isFinished() const;
     // Writes a command; dropped when the program is gone.
     bool write(const QByteArray &command);
     void terminate() { m_runner.stop(); }   // SIGTERM; the wrapper passes it on
     void kill() { m_runner.killNow(); }
+    // SIGTERM, and SIGKILL only when the program outlives a short grace; returns once it ended
+    // (bounded). How every player is stopped: mplayer's cache child ends only on SIGTERM.
+    void stopAndWait();
     qint64 pid() const { return m_runner.pid(); }
     QString workingDirectory() const { return m_workingDirectory; }
     // Waits (bounded) until the program has ended. False when it outlived the wait.

@@ -57,7 +57,8 @@ QList<KWOnlinePreviewState::Event> KWOnlinePreviewState::readOutput(const QByteA
 
 void KWOnlinePreviewState::readLine(const QByteArray &bytes, QList<Event> &events)
 {
-    static const QRegularExpression statusLine(QStringLiteral("^A:.*V:.*A-V:"));
+    // With sound "A: ... V: ... A-V: ..."; a stream without sound gives "V: ..." alone.
+    static const QRegularExpression statusLine(QStringLiteral("^(?:A:.*V:.*A-V:|V:\\s*[0-9.-]+)"));
     const QString line = QString::fromUtf8(bytes);
     if (statusLine.match(line).hasMatch()) {
         const KWPlayerStatus status = KWParseStatusLine(line);

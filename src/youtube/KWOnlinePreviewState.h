@@ -6,7 +6,8 @@
 // Output arrives in chunks cut anywhere. Lines end with LF, CR or CR LF (mplayer rewrites its
 // status line in place with CR, and ends it with ESC [ J); a line cut by a chunk's end waits for
 // the rest.
-// - A status line ("A: ... V: ... A-V: ...") gives the position (its video time) and, as its last
+// - A status line ("A: ... V: ... A-V: ...", or "V: ..." alone for a stream without sound) gives
+//   the position (its video time) and, as its last
 //   field, the cache fill in percent: at most 1 % means waiting for the cache, above 1 % means the
 //   cache is available again.
 // - "ID_LENGTH=" gives the duration. Every other line changes nothing.

@@ -19,6 +19,11 @@ extern "C" {
 #define KW_ONLINE_VIDEO_STRUCT_VERSION 101
 /* Status: the plug-in cannot analyse the page and a newer plug-in is needed. */
 #define KW_ONLINE_VIDEO_STATUS_NEEDS_NEWER 3
+/* The program reads at most this many streams of a record; a plug-in need not describe more. */
+#define KW_ONLINE_VIDEO_MAX_STREAMS 256
+/* Stream sizes are finite and at most this many bytes (1 PiB): a larger or infinite size a
+ * server announces is taken as this. */
+#define KW_ONLINE_VIDEO_MAX_STREAM_SIZE 1125899906842624.0
 
 typedef struct online_video_stream {
     double size;              /* bytes */
@@ -64,11 +69,16 @@ _Static_assert(offsetof(online_video_info, status) == 784, "info layout");
 _Static_assert(sizeof(online_video_info) == 792, "info layout");
 #endif
 
-/* Entry points, in the order the program calls them. SetProxy and GetStructVersion are
- * optional; the others are required. */
+/* Entry points, in the order the program calls them. SetProxy, SetCancelFlag and
+ * GetStructVersion are optional; the others are required.
+ * SetCancelFlag hands over the flag of the analysis that the calling thread runs next (called,
+ * like SetProxy, on that thread before get_online_video_info_20120922): once the program sets it
+ * to nonzero (an atomic store), the plug-in stops between requests and returns what it has. The
+ * flag outlives the analysis. */
 typedef const char *(*KWOnlineVideoGetVersionFn)(void);
 typedef unsigned char (*KWOnlineVideoInitializeFn)(void);
 typedef void (*KWOnlineVideoSetProxyFn)(const char *hostColonPort);
+typedef void (*KWOnlineVideoSetCancelFlagFn)(const int32_t *flag);
 typedef online_video_info *(*KWOnlineVideoGetInfoFn)(const char *pageAddress);
 typedef void (*KWOnlineVideoFreeInfoFn)(online_video_info *info);
 typedef void (*KWOnlineVideoUninstallFn)(void);

@@ -383,6 +383,10 @@ void KWYoutubeCell::onDownloadSizeChanged(qint64 bytes)
     if (total <= 0)
         total = bytes * 10 + 1;
     m_progressbar->setDoubleValue(double(bytes) / double(total));
+    // Finished, failed and skipped rows keep their state's text.
+    const int state = job->state();
+    if (state == KWYoutubeNodeStateFinished || state == KWYoutubeNodeStateFailed || state == KWYoutubeNodeStateSkipped)
+        return;
     setStateText(megabytes("%.2f/%.2f Mb", bytes / kMiB, total / kMiB),
                  m_stateField->property("stateColor").value<QColor>());
 }

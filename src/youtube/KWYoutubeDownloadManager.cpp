@@ -81,6 +81,14 @@ void KWYoutubeDownloadManager::cancelYoutubeDownloadJob(const std::shared_ptr<KW
         job->setState(KWYoutubeNodeStateSkipped);
 }
 
+bool KWYoutubeDownloadManager::prepareOutputDir(const QString &dir)
+{
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        return false;
+    const QFileInfo info(dir);
+    return info.isDir() && info.isWritable();
+}
+
 // ---- Queue ----
 
 bool KWYoutubeDownloadManager::addJob(const std::shared_ptr<KWYoutubeNode> &job, const QString &outputDir)
@@ -145,6 +153,10 @@ void KWYoutubeDownloadManager::startNextJob()
         failCurrent(QStringLiteral("no stream address to download"));
         return;
     }
+    if (!prepareOutputDir(m_outputDir)) {
+        failCurrent(QStringLiteral("the download folder %1 cannot be created or written").arg(m_outputDir));
+        return;
+    }
     if (!KWIsDownloadContainerAllowed(segment->containerFormat().toLower())) {
         failCurrent(QStringLiteral("the container \"%1\" is not one the download can be saved in")
                         .arg(segment->containerFormat()));
@@ -158,6 +170,15 @@ void KWYoutubeDownloadManager::prepare(KWHTTPRequest *request)
     request->setAllowResume(true);
     request->setStallTimeoutMs(m_stallTimeoutMs);
     QDir().mkpath(m_tempDownloadDir);
+    // A resumed transfer counts the bytes it continues from, so the counter and the bar show
+    // the whole file from the first answer on.
+    m_seededBytes = 0;
+    connect(request, &KWHTTPRequest::started, this, [this, request] {
+        if (!m_current)
+            return;
+        m_current->setDownloadSize(m_current->downloadSize() + request->resumedFrom() - m_seededBytes);
+        m_seededBytes = request->resumedFrom();
+    });
     connect(request, &KWHTTPRequest::receivedBytes, this, [this](qint64 count) {
         if (m_current)
             m_current->setDownloadSize(m_current->downloadSize() + count);
@@ -199,10 +220,7 @@ void KWYoutubeDownloadManager::videoFinished()
         failCurrent(QStringLiteral("the video stream cannot be moved to %1").arg(output));
         return;
     }
-    m_current->setState(KWYoutubeNodeStateFinished);
-    m_current->setDownloadSize(qint64(m_current->selectedSgmt()->videoSize()));
-    KWNotificationCenter::defaultCenter().post(kKWNotificationAYoutubeDownloadFinished, output);
-    partDone();
+    partDone(output);
 }
 
 void KWYoutubeDownloadManager::startAudio()
@@ -215,8 +233,7 @@ void KWYoutubeDownloadManager::startAudio()
         if (m_request)
             m_request->deleteLater();
         m_request = nullptr;
-        m_current->setDownloadSize(qint64(m_current->selectedSgmt()->videoSize()));
-        m_current->setState(KWYoutubeNodeStateFinished);
+        // The job stays downloading until the merge has made its file.
         startMerge();
     });
     KWApplyDownloadRequestSettings(*request);
@@ -237,18 +254,25 @@ void KWYoutubeDownloadManager::startMerge()
             failCurrent(QStringLiteral("the merge into %1 failed").arg(merge->destFile()));
             return;
         }
-        KWNotificationCenter::defaultCenter().post(kKWNotificationAYoutubeDownloadFinished, merge->destFile());
-        partDone();
+        partDone(merge->destFile());
     });
     m_merge = merge;
     merge->start();
 }
 
-void KWYoutubeDownloadManager::partDone()
+void KWYoutubeDownloadManager::partDone(const QString &file)
 {
     ++m_part;
     const auto segment = m_current->selectedSgmt();
-    if (segment && m_part < segment->videoURLCount())
+    const bool more = segment && m_part < segment->videoURLCount();
+    if (!more) {
+        // The count first: a finished row keeps the state's text.
+        if (segment)
+            m_current->setDownloadSize(qint64(segment->videoSize()));
+        m_current->setState(KWYoutubeNodeStateFinished);
+    }
+    KWNotificationCenter::defaultCenter().post(kKWNotificationAYoutubeDownloadFinished, file);
+    if (more)
         startVideoPart();
     else
         endJob();

@@ -8,9 +8,10 @@
 // files and the end of a run are notifications (KWNotificationAYoutubeDownloadFinished with the
 // file's path, KWNotificationFinishedDownloadProcess).
 //
-// Job states: 0 -> 1 (request prepared) -> 2 (answering) -> 3 (finished; also while the merge
-// runs); a failure that is not the user's cancel -> 4; Skip -> 5; Stop All -> 0. Only jobs in
-// state 0 are accepted.
+// Job states: 0 -> 1 (request prepared) -> 2 (answering, then the audio and the merge) -> 3
+// (after the last part's file exists); a failure that is not the user's cancel -> 4; Skip -> 5;
+// Stop All -> 0. Only jobs in state 0 are accepted. A resumed transfer counts from the bytes it
+// continues.
 
 #include "youtube/KWYoutubeNode.h"
 
@@ -40,6 +41,9 @@ public:
     static bool isYoutubeDownloaderDownloading();
     static void cancelAll();
     static void cancelYoutubeDownloadJob(const std::shared_ptr<KWYoutubeNode> &job);
+    // Makes the folder when it is missing; true when it is a folder we can write in. Checked
+    // when a job starts (a job whose folder fails fails before it downloads anything).
+    static bool prepareOutputDir(const QString &dir);
 
     // Queues a job in state 0 (not already queued) with the folder for its files, and starts
     // the run when none is in progress. False when refused.
@@ -70,7 +74,8 @@ private:
     void startMerge();
     void prepare(KWHTTPRequest *request);
     void videoFinished();
-    void partDone();
+    // The part's file exists: announces it, then the next part or the job's end.
+    void partDone(const QString &file);
     void failCurrent(const QString &reason);
     void endJob();
     void downloadNext();
@@ -84,6 +89,8 @@ private:
     QString m_outputDir;
     QString m_tempDownloadDir;
     int m_part = 0;
+    // The resumed offset already added to the job's count for the current transfer.
+    qint64 m_seededBytes = 0;
     int m_stallTimeoutMs;
     bool m_isDownloading = false;
 };

@@ -7,7 +7,9 @@
 #include "Utilities/KWLog.h"
 #include "youtube/KWYoutubeParser.h"
 
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
@@ -22,12 +24,22 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <mutex>
-#include <thread>
 
 namespace {
 
 constexpr int kCoverWidth = 160;
 constexpr int kCoverHeight = 120;
+// Analysis threads: the one running and one that a cancel is ending (it stops between requests).
+// Further analyses wait for a thread instead of adding one.
+constexpr int kAnalysisThreads = 2;
+
+QThreadPool &analysisPool()
+{
+    static QThreadPool pool;
+    static std::once_flag once;
+    std::call_once(once, [] { pool.setMaxThreadCount(kAnalysisThreads); });
+    return pool;
+}
 
 std::mutex g_dylibPathMutex;
 QString g_dylibPathForTesting;
@@ -65,16 +77,18 @@ QImage defaultCover()
 
 // One analysis request. The thread reports through the controller only while the analysis has
 // not been cancelled; cancelling and reporting are serialised by the mutex, so a report is
-// never posted to a controller that has gone.
+// never posted to a controller that has gone. The plug-in reads cancelFlag between requests.
 struct KWYoutubeParseController::Analysis {
     std::mutex mutex;
     bool cancelled = false;
+    int32_t cancelFlag = 0;
     KWYoutubeParseController *target = nullptr;
 
     void cancel()
     {
         std::lock_guard<std::mutex> lock(mutex);
         cancelled = true;
+        __atomic_store_n(&cancelFlag, 1, __ATOMIC_RELEASE);
     }
     bool isCancelled()
     {
@@ -129,6 +143,9 @@ void KWYoutubeParseController::buildPanel()
     m_videoList->setColumnWidth(0, 28);
     m_videoList->setShowGrid(false);
     m_videoList->setMinimumSize(360, kCoverHeight);
+    m_noticeField = new QLabel(m_panel);
+    m_noticeField->setObjectName(QStringLiteral("noticeField"));
+    m_noticeField->hide();
 
     m_cancelButton = new QPushButton(tr("Cancel"), m_panel);
     m_okButton = new QPushButton(tr("OK"), m_panel);
@@ -153,6 +170,7 @@ void KWYoutubeParseController::buildPanel()
     layout->addWidget(prompt);
     layout->addLayout(addressRow);
     layout->addLayout(resultRow, 1);
+    layout->addWidget(m_noticeField);
     layout->addLayout(buttonRow);
     m_panel->resize(600, 260);
 
@@ -190,6 +208,7 @@ void KWYoutubeParseController::displayPanelWithWindow(QWidget *window)
     m_indexOfSelect = 0;
     reloadTable();
     m_youtubeURLAddress->clear();
+    m_noticeField->hide();
     m_coverImage = QImage();
     showCover(defaultCover());
 
@@ -241,7 +260,9 @@ bool KWYoutubeParseController::isURLInvalied(const QString &address)
         return false;
     if (!address.startsWith(QLatin1String("http://")) && !address.startsWith(QLatin1String("https://")))
         return false;
-    return address.contains(QLatin1String("youtube"), Qt::CaseSensitive);
+    // The plug-in reads video pages of any site: any web address with a host will do.
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty();
 }
 
 void KWYoutubeParseController::textDidChange(const QString &text)
@@ -272,6 +293,7 @@ void KWYoutubeParseController::userWantAnalyzeURL()
 void KWYoutubeParseController::invvokeAnalysis(const QString &address)
 {
     setIsInAnalyzingURL(true);
+    m_noticeField->hide();
     m_progressIndicator->show();
     m_progressIndicator->startAnimation();
     cancelAnalysis();
@@ -280,15 +302,18 @@ void KWYoutubeParseController::invvokeAnalysis(const QString &address)
     analysis->target = this;
     m_currentAnalysis = analysis;
     const QString dylibPath = youtubeParseDylibPath(true);
-    std::thread([analysis, address, dylibPath] {
+    analysisPool().start([analysis, address, dylibPath] {
+        if (analysis->isCancelled())
+            return;
         KWLog("will begin youtube website parse with URL: %@", address);
         bool tryAgain = false;
-        auto link = KWYoutubeParser::analysisYoutubeWebSourceDylibPathTryAgain(address, dylibPath, &tryAgain);
+        auto link = KWYoutubeParser::analysisYoutubeWebSourceDylibPathTryAgain(address, dylibPath, &tryAgain,
+                                                                               &analysis->cancelFlag);
         if (!link && tryAgain && !analysis->isCancelled()) {
             KWLog("Parse failed, try again");
             if (downloadLatestYoutubeParseLib(youtubeParseLibUpdateAddress()) && isReplacementLibraryVerified())
                 link = KWYoutubeParser::analysisYoutubeWebSourceDylibPathTryAgain(address, youtubeParseDylibPath(false),
-                                                                                  &tryAgain);
+                                                                                  &tryAgain, &analysis->cancelFlag);
         }
         std::lock_guard<std::mutex> lock(analysis->mutex);
         if (analysis->cancelled)
@@ -299,7 +324,7 @@ void KWYoutubeParseController::invvokeAnalysis(const QString &address)
         KWYoutubeParseController *target = analysis->target;
         QMetaObject::invokeMethod(target, [target, analysis, link] { target->finishedAnalysis(analysis, link); },
                                   Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void KWYoutubeParseController::cancelAnalysis()
@@ -317,6 +342,11 @@ void KWYoutubeParseController::finishedAnalysis(const std::shared_ptr<Analysis> 
         return;
     m_currentAnalysis.reset();
     applyResult(std::move(link));
+    // The analysis found nothing to download: say so.
+    if (!m_isReady2ClickOK) {
+        m_noticeField->setText(tr("No video was found on this page."));
+        m_noticeField->show();
+    }
 }
 
 void KWYoutubeParseController::applyResult(std::shared_ptr<KWYoutubeLinkNode> link)

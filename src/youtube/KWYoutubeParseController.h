@@ -7,10 +7,12 @@
 // sheet; every opening starts empty). After OK the controller emits userHaveChoosedWhatHeWant()
 // 0.25 s after the sheet closed; the caller then asks needDownloadNodeAndCover().
 //
-// Threads: the controller lives on the GUI thread. Each analysis runs on a new detached thread;
-// starting another, Cancel, OK, a new opening or the controller's end cancel it, and a cancelled
-// analysis reports nothing (its plug-in call still runs to its end). The result comes back
-// queued to the GUI thread; the cover is fetched with the HTTP client, also on the GUI thread.
+// Threads: the controller lives on the GUI thread. Analyses run on a small pool of threads
+// shared by every sheet; starting another, Cancel, OK, a new opening or the controller's end
+// cancel it: a cancelled analysis reports nothing, and the plug-in stops between its requests.
+// The result comes back queued to the GUI thread; an analysis that finds no stream says "No
+// video was found on this page." under the table. The cover is fetched with the HTTP client,
+// also on the GUI thread.
 
 #include "youtube/KWYoutubeLinkNode.h"
 
@@ -54,7 +56,7 @@ public:
     QVariantMap needDownloadNodeAndCover() const;
 
     // True when the address is acceptable (the name reads the other way): it starts with
-    // "http://" or "https://" and contains "youtube" (case-sensitive).
+    // "http://" or "https://" and names a host.
     static bool isURLInvalied(const QString &address);
 
     // ---- Actions of the sheet's buttons ----
@@ -91,6 +93,8 @@ public:
     QLineEdit *youtubeURLAddress() const { return m_youtubeURLAddress; }
     QTableWidget *videoList() const { return m_videoList; }
     QLabel *imageView() const { return m_imageView; }
+    // Shown when an analysis found nothing to download.
+    QLabel *noticeField() const { return m_noticeField; }
     KWProgressIndicator *progressIndicator() const { return m_progressIndicator; }
     QPushButton *pasteButton() const { return m_pasteButton; }
     QPushButton *analyzeButton() const { return m_analyzeButton; }
@@ -132,6 +136,7 @@ private:
     QLineEdit *m_youtubeURLAddress = nullptr;
     QTableWidget *m_videoList = nullptr;
     QLabel *m_imageView = nullptr;
+    QLabel *m_noticeField = nullptr;
     KWProgressIndicator *m_progressIndicator = nullptr;
     QPushButton *m_pasteButton = nullptr;
     QPushButton *m_analyzeButton = nullptr;

@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -105,9 +106,10 @@ std::shared_ptr<KWYoutubeLinkNode> linkFromRecord(const online_video_info &info,
         const online_video_stream *stream = info.streams[i];
         if (!stream)
             continue;
-        // Not a number counts as no size.
+        // Not a number counts as no size; an infinite one is clamped.
         if (!(stream->size >= 1.0))
             continue;
+        const double size = std::min(stream->size, KW_ONLINE_VIDEO_MAX_STREAM_SIZE);
         const QString codec = fieldText(stream->codec);
         if (codec.compare(QLatin1String("vp9"), Qt::CaseInsensitive) == 0)
             continue;
@@ -117,16 +119,16 @@ std::shared_ptr<KWYoutubeLinkNode> linkFromRecord(const online_video_info &info,
             continue;
         const QByteArray quality = fieldBytes(stream->quality);
         if (quality == "audio") {
-            if (codec.compare(QLatin1String("aac"), Qt::CaseInsensitive) == 0 && stream->size > biggestAudio) {
+            if (codec.compare(QLatin1String("aac"), Qt::CaseInsensitive) == 0 && size > biggestAudio) {
                 link->setBiggestSizeOfAudioStream(addresses);
-                link->setAudioStreamSize(stream->size);
-                biggestAudio = stream->size;
+                link->setAudioStreamSize(size);
+                biggestAudio = size;
             }
             continue;
         }
         auto segment = std::make_shared<KWYoutubeVideoSegment>();
         segment->setResolution(leadingInteger(quality));
-        segment->setVideoSize(stream->size);
+        segment->setVideoSize(size);
         segment->setContainerFormat(fieldText(stream->container));
         segment->setVideoFormat(codec);
         segment->setVideoURLs(addresses);
@@ -147,7 +149,7 @@ std::shared_ptr<ZQVideoDownloadSetting> downloadSetting()
 } // namespace
 
 std::shared_ptr<KWYoutubeLinkNode> KWYoutubeParser::analysisYoutubeWebSourceDylibPathTryAgain(
-    const QString &pageAddress, const QString &dylibPath, bool *tryAgain)
+    const QString &pageAddress, const QString &dylibPath, bool *tryAgain, const int32_t *cancelFlag)
 {
     if (pageAddress.isNull())
         return nullptr;
@@ -178,6 +180,9 @@ std::shared_ptr<KWYoutubeLinkNode> KWYoutubeParser::analysisYoutubeWebSourceDyli
         const QByteArray proxy = (setting->proxyAddress().trimmed() + QLatin1Char(':') + setting->proxyPort().trimmed()).toUtf8();
         setProxy(proxy.constData());
     }
+
+    if (const auto setCancelFlag = library.symbol<KWOnlineVideoSetCancelFlagFn>("SetCancelFlag"))
+        setCancelFlag(cancelFlag);
 
     const QByteArray address = pageAddress.toUtf8();
     online_video_info *info = getInfo(address.constData());

@@ -5,8 +5,10 @@
 // any thread; none takes a lock or touches a widget.
 //
 // Records are read defensively: strings never past their field, at most kKWMaxPluginStreams
-// streams and kKWMaxPluginStreamURLs addresses per stream, NULL pointers skipped.
+// streams and kKWMaxPluginStreamURLs addresses per stream, NULL pointers skipped, sizes clamped
+// to KW_ONLINE_VIDEO_MAX_STREAM_SIZE.
 
+#include "youtube/KWOnlineVideoPlugin.h"
 #include "youtube/KWYoutubeLinkNode.h"
 
 #include <QtCore/QList>
@@ -15,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-inline constexpr int kKWMaxPluginStreams = 256;
+inline constexpr int kKWMaxPluginStreams = KW_ONLINE_VIDEO_MAX_STREAMS;
 inline constexpr int kKWMaxPluginStreamURLs = 64;
 // The record structure version this program reads.
 inline constexpr int kKWPluginStructVersion = 101;
@@ -26,10 +28,12 @@ class KWYoutubeParser {
 public:
     // Loads the plug-in at dylibPath, analyses the page and returns the link, or null on any
     // failure. *tryAgain becomes true only when the plug-in asks for a newer plug-in (status 3);
-    // it is left untouched otherwise.
+    // it is left untouched otherwise. A plug-in that takes a cancel flag gets cancelFlag: once
+    // another thread stores nonzero in it (__atomic_store_n), the plug-in stops between requests.
     static std::shared_ptr<KWYoutubeLinkNode> analysisYoutubeWebSourceDylibPathTryAgain(const QString &pageAddress,
                                                                                        const QString &dylibPath,
-                                                                                       bool *tryAgain);
+                                                                                       bool *tryAgain,
+                                                                                       const int32_t *cancelFlag = nullptr);
 
     // The index of the segment to preselect, by the favourite container and resolution of the
     // download setting. An empty list is a caller's mistake: logged, 0.

@@ -180,15 +180,21 @@ void ZQOVPlayerControl::sendToMplayersInput(const QByteArray &command)
         m_run->write(command);
 }
 
+void ZQOVPlayerControl::sendKeepingPause(const QByteArray &command)
+{
+    // mplayer resumes playback on most commands; while paused the prefix keeps it paused.
+    sendToMplayersInput(m_state.isPaused() ? "pausing_keep_force " + command : command);
+}
+
 void ZQOVPlayerControl::setPlayerVolume(float volume)
 {
     m_volumes = volume;
-    sendToMplayersInput(KWVolumeCommand(volume));
+    sendKeepingPause(KWVolumeCommand(volume));
 }
 
 void ZQOVPlayerControl::seekToDuration(double seconds)
 {
-    sendToMplayersInput(KWSeekCommand(seconds, 2));
+    sendKeepingPause(KWSeekCommand(seconds, 2));
 }
 
 void ZQOVPlayerControl::seekToDurationInPercent(double percent)
@@ -198,7 +204,7 @@ void ZQOVPlayerControl::seekToDurationInPercent(double percent)
 
 void ZQOVPlayerControl::skipSeconds(double seconds)
 {
-    sendToMplayersInput(KWSeekCommand(seconds, 0));
+    sendKeepingPause(KWSeekCommand(seconds, 0));
 }
 
 void ZQOVPlayerControl::pauseOrContinue()
@@ -231,5 +237,5 @@ void ZQOVPlayerControl::forceRedraw()
 
 void ZQOVPlayerControl::saveSnapshotToDirectory(const QString &)
 {
-    sendToMplayersInput("screenshot 0\n");
+    sendKeepingPause("screenshot 0\n");
 }

@@ -70,6 +70,9 @@ public:
 
     // Commands, dropped while no player runs.
     void sendToMplayersInput(const QByteArray &command);
+    // Volume, seek and snapshot: sent with "pausing_keep_force" while paused, so they do not
+    // resume playback behind the window's back.
+    void sendKeepingPause(const QByteArray &command);
     void setPlayerVolume(float volume);
     float volume() const { return m_volumes; }
     void seekToDuration(double seconds);

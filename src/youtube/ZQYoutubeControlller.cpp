@@ -3,6 +3,7 @@
 #include "CustomerTable/KWButton.h"
 #include "CustomerTable/KWControlImages.h"
 #include "CustomerTable/ZQSlider.h"
+#include "mainwindow/KWUpdateViewController.h"
 #include "mainwindow/ZQNotificationNames.h"
 #include "mainwindow/ZelkVideoConverterAppDelegate.h"
 #include "platform/KWImageStore.h"
@@ -212,6 +213,7 @@ void ZQYoutubeControlller::buildWindow()
     connect(m_downloadNowButton, &QAbstractButton::clicked, this, &ZQYoutubeControlller::userStartDownload);
     connect(m_homePage, &QAbstractButton::clicked, this, &ZQYoutubeControlller::onOpenHomePage);
     connect(m_openSite, &QAbstractButton::clicked, this, &ZQYoutubeControlller::onOpenYoutube);
+    connect(m_checkNewVersion, &QAbstractButton::clicked, this, &ZQYoutubeControlller::onCheckNewVersion);
     connect(m_ytPlayStop, &QAbstractButton::clicked, this, &ZQYoutubeControlller::playAndStopYTVideo);
     connect(m_ytPauseGoon, &QAbstractButton::clicked, this, &ZQYoutubeControlller::pauseAndGoonYTVideo);
     connect(m_snapshot, &QAbstractButton::clicked, this, &ZQYoutubeControlller::userWantGetSnapshot);
@@ -424,6 +426,16 @@ void ZQYoutubeControlller::userStartDownload()
         m_isDownloadStarted = false;
         return;
     }
+    // A folder that cannot be made or written is refused before anything downloads.
+    if (!KWYoutubeDownloadManager::prepareOutputDir(m_destFolderPath)) {
+        QMessageBox *alert = makeAlert(tr("The download folder \"%1\" cannot be created or written. Choose another "
+                                          "folder in the options.")
+                                           .arg(m_destFolderPath),
+                                       false);
+        alert->setStandardButtons(QMessageBox::Ok);
+        alert->open();
+        return;
+    }
     if (KWYoutubeDownloadManager::addYoutubeDownloadJobs(jobs, m_destFolderPath) > 0)
         setDownloadStarted(true);
 }
@@ -504,9 +516,13 @@ void ZQYoutubeControlller::onKWNotificationFinishedDownloadProcess()
     setDownloadStarted(false);
     if (m_window)
         QApplication::alert(m_window, kAttentionMs);
-    // Only a run that ended by itself may power the computer off; a stop by the user is no end.
-    if (!m_stoppingDownloads)
-        downloadFinishedAndDoExtFunc();
+    // Only a run that ended by itself opens the folder or powers the computer off; a stop by
+    // the user is no end.
+    if (m_stoppingDownloads)
+        return;
+    if (downloadSetting()->isFinishedOpenTarget())
+        OpenDestFolder();
+    downloadFinishedAndDoExtFunc();
 }
 
 void ZQYoutubeControlller::downloadFinishedAndDoExtFunc()
@@ -601,6 +617,15 @@ void ZQYoutubeControlller::onOpenYoutube()
     const QString address = KWUserDefaults::standardUserDefaults().stringForKey(kZQOnlineVideoSiteURLKey);
     if (!address.isEmpty())
         KWOpenURLInBrowser(address);
+}
+
+void ZQYoutubeControlller::onCheckNewVersion()
+{
+    if (!m_window)
+        return;
+    if (!m_updateController)
+        m_updateController = new KWUpdateViewController(this);
+    m_updateController->showUpgradePanel(m_window);
 }
 
 void ZQYoutubeControlller::onOpenHomePage()

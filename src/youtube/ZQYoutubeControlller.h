@@ -27,6 +27,7 @@
 #include <memory>
 
 class KWButton;
+class KWUpdateViewController;
 class KWYoutubeLinkNode;
 class QCheckBox;
 class QLabel;
@@ -88,6 +89,8 @@ public:
     void targetOpenPanelDidEnd(bool ok, const QString &folder);
     void onOpenYoutube();
     void onOpenHomePage();
+    // The update check of the main window, as a sheet on this window.
+    void onCheckNewVersion();
     void changeVideoVolume();
 
     // The preview.
@@ -152,6 +155,8 @@ public:
     // The preview's refresh timer; null while it does not run.
     QTimer *refreshTimer() const { return m_refeshUpdateTimer.data(); }
     KWButton *homePage() const { return m_homePage; }
+    KWButton *checkNewVersionButton() const { return m_checkNewVersion; }
+    KWUpdateViewController *updateController() const { return m_updateController; }
     KWButton *openSiteButton() const { return m_openSite; }
     // The alert on screen (clear all, quit warning, outdated plug-in); null once it closed.
     QMessageBox *currentAlert() const { return m_currentAlert.data(); }
@@ -212,6 +217,7 @@ private:
     QWidget *m_previewArea = nullptr;
     ZQOVPlayerControl *m_ovPlaybackControl = nullptr;
     ZQVideoDownloadOption *m_downloadOptionController = nullptr;
+    KWUpdateViewController *m_updateController = nullptr;
     QPointer<QMessageBox> m_currentAlert;
     QPointer<QTimer> m_refeshUpdateTimer;
     // The job the preview was started for: it plays until the preview ends.

@@ -226,8 +226,8 @@ public:
                 return;
             }
             status = 206;
-            extra.append("Content-Range: bytes " + QByteArray::number(first) + '-' + QByteArray::number(last)
-                         + '/' + QByteArray::number(total));
+            extra.append("Content-Range: bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
+                         + (resource.rangeTotal.isEmpty() ? QByteArray::number(total) : resource.rangeTotal));
             body = body.mid(first, last - first + 1);
         }
         logged.status = status;

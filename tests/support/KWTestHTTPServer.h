@@ -30,6 +30,7 @@ public:
         bool gzip = false;           // the body goes out gzip-compressed
         bool gated = false;          // held until releaseGate()
         bool head = true;            // false: HEAD is refused with 405, as by a server without it
+        QByteArray rangeTotal;       // not empty: the total Content-Range announces instead
     };
 
     struct LoggedRequest {

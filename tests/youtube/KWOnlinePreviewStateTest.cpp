@@ -70,6 +70,9 @@ TEST(KWOnlinePreviewStateTest, RecordedOutputGivesTheSameStatesWhereverItIsCut)
         {"the identified length", "ID_LENGTH=212.00\n" + status5, {A}, {2, 1}, 212, 0.4, 5},
         {"cache fill lines change nothing", "Cache fill:  0.00% (0 bytes)   \rCache fill: 17.19% (180224 bytes)   \r",
          {}, {2}, 0, 0, 0},
+        {"a stream without sound: its V: lines alone", "V:   0.0   0/  0 ??% ??% ??,?% 0 0 0% \x1b[J\r"
+                                                       "V:   1.2  30/ 30  5%  1%  0.0% 0 0 12% \x1b[J\r",
+         {A}, {2, 1}, 0, 1.2, 12},
         {"a status line without a cache fill leaves the waiting as it is",
          "A:   1.0 V:   1.0 A-V:  0.000 ct:  0.000   0/  0  3%  7%  0.5% 0 0 \x1b[J\r", {}, {2}, 0, 1.0, 0},
     };

@@ -1,6 +1,7 @@
 // Our online-video plug-in on pages served by the local test server: the exact record of a
-// page, the link made from it, refused addresses and pages, the field limits, the proxy, and two
-// analyses at once in one loaded copy.
+// page, the link made from it, refused addresses and pages, the field limits, the proxy, two
+// analyses at once in one loaded copy, the cap on candidates, the deadline and Cancel on
+// addresses that never answer, and infinite sizes.
 
 #include "support/KWTestHTTPServer.h"
 #include "support/TestSupport.h"
@@ -14,6 +15,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -44,6 +47,7 @@ public:
         getInfo = reinterpret_cast<KWOnlineVideoGetInfoFn>(dlsym(m_handle, "get_online_video_info_20120922"));
         freeInfo = reinterpret_cast<KWOnlineVideoFreeInfoFn>(dlsym(m_handle, "free_online_video_info_20120922"));
         uninstall = reinterpret_cast<KWOnlineVideoUninstallFn>(dlsym(m_handle, "uninstall"));
+        setCancelFlag = reinterpret_cast<KWOnlineVideoSetCancelFlagFn>(dlsym(m_handle, "SetCancelFlag"));
     }
     ~Plugin()
     {
@@ -53,12 +57,14 @@ public:
     void *handle() const { return m_handle; }
 
     // One analysis as the program runs it; the record as text lines, empty when NULL.
-    QStringList analyse(const QString &address, const char *proxy = nullptr)
+    QStringList analyse(const QString &address, const char *proxy = nullptr, const int32_t *cancelFlag = nullptr)
     {
         if (!initialize || !initialize())
             return {};
         if (proxy)
             setProxy(proxy);
+        if (cancelFlag)
+            setCancelFlag(cancelFlag);
         online_video_info *info = getInfo(address.toUtf8().constData());
         const QStringList lines = info ? describe(*info) : QStringList();
         freeInfo(info);
@@ -90,6 +96,7 @@ public:
     KWOnlineVideoGetInfoFn getInfo = nullptr;
     KWOnlineVideoFreeInfoFn freeInfo = nullptr;
     KWOnlineVideoUninstallFn uninstall = nullptr;
+    KWOnlineVideoSetCancelFlagFn setCancelFlag = nullptr;
 
 private:
     void *m_handle;
@@ -280,6 +287,93 @@ TEST_F(KWOnlineVideoPluginTest, TwoAnalysesAtOnceInOneLoadedCopy)
     EXPECT_EQ(two.value(0), QStringLiteral("title Two"));
     EXPECT_EQ(one.value(5), "100||mp4||" + url("/media/ok.mp4"));
     EXPECT_EQ(two.value(5), "100||mp4||" + url("/media/ok.mp4"));
+}
+
+TEST_F(KWOnlineVideoPluginTest, OnlyTheStreamsTheProgramReadsAreSized)
+{
+    // 3,000 sources: the first 256 are described and sized, the rest never asked for.
+    QByteArray html = "<html><body>";
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray path = "/media/m" + QByteArray::number(i) + ".mp4";
+        serveMedia(path, 100 + i);
+        html += "<video src=\"" + path + "\"></video>";
+    }
+    const QString page = servePage("/many", html + "</body></html>");
+    const QStringList record = m_plugin.analyse(page);
+    ASSERT_EQ(record.size(), 5 + KW_ONLINE_VIDEO_MAX_STREAMS);
+    EXPECT_EQ(record[5], "100||mp4||" + url("/media/m0.mp4"));
+    EXPECT_EQ(record.last(), "355||mp4||" + url("/media/m255.mp4"));
+    const auto requests = m_server.requests();
+    EXPECT_EQ(requests.size(), 1 + KW_ONLINE_VIDEO_MAX_STREAMS);   // the page, one HEAD per stream
+    for (const auto &request : requests) {
+        if (request.method == "HEAD")
+            EXPECT_LT(request.path.mid(8).chopped(4).toInt(), KW_ONLINE_VIDEO_MAX_STREAMS) << request.path.constData();
+    }
+}
+
+TEST_F(KWOnlineVideoPluginTest, AddressesThatNeverAnswerEndByTheDeadlineAndCancelEndsSooner)
+{
+    // Two analyses at once, each of a page whose two streams are accepted and never answered.
+    for (const QByteArray name : {"a1", "a2", "b1", "b2"}) {
+        KWTestHTTPServer::Resource silent;
+        silent.body = "never";
+        silent.gated = true;
+        m_server.setResource("/silent/" + name, silent);
+    }
+    const QString waited = servePage("/waited", "<html><body><video src=\"/silent/a1\"></video>"
+                                                "<video src=\"/silent/a2\"></video></body></html>");
+    const QString cancelled = servePage("/cancelled", "<html><body><video src=\"/silent/b1\"></video>"
+                                                      "<video src=\"/silent/b2\"></video></body></html>");
+    int32_t cancelFlag = 0;
+    std::atomic<bool> waitedDone{false};
+    std::atomic<bool> cancelledDone{false};
+    QStringList waitedRecord;
+    QStringList cancelledRecord;
+    const auto begin = std::chrono::steady_clock::now();
+    double waitedSeconds = 0;
+    std::thread a([&] {
+        waitedRecord = m_plugin.analyse(waited);
+        waitedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        waitedDone = true;
+    });
+    std::thread b([&] {
+        cancelledRecord = m_plugin.analyse(cancelled, nullptr, &cancelFlag);
+        cancelledDone = true;
+    });
+    // Both streams of both pages are asked for at once.
+    const bool allHeld = velmora::test::waitFor([&] { return m_server.heldCount() == 4; }, 20000);
+    __atomic_store_n(&cancelFlag, 1, __ATOMIC_RELEASE);
+    const bool cancelEnded = velmora::test::waitFor([&] { return cancelledDone.load(); }, 60000);
+    const bool cancelEndedFirst = cancelEnded && !waitedDone.load();
+    a.join();
+    b.join();
+    EXPECT_TRUE(allHeld);
+    EXPECT_TRUE(cancelEndedFirst);
+    // One deadline of about 30 s for the whole analysis, not 30 s per request (generous bound).
+    EXPECT_LT(waitedSeconds, 60);
+    ASSERT_EQ(waitedRecord.size(), 7);
+    EXPECT_EQ(waitedRecord[5], "0||||" + url("/silent/a1"));
+    EXPECT_EQ(waitedRecord[6], "0||||" + url("/silent/a2"));
+    EXPECT_EQ(m_server.heldCount(), 4);   // nothing asked again after the deadline or the cancel
+}
+
+TEST_F(KWOnlineVideoPluginTest, AnInfiniteSizeIsClamped)
+{
+    KWTestHTTPServer::Resource huge;
+    huge.body = QByteArray(10, 'h');
+    huge.head = false;
+    huge.rangeTotal = QByteArray(400, '9');   // reads as infinity
+    m_server.setResource("/media/huge.mp4", huge);
+    const QString page = servePage("/huge", "<html><body><video src=\"/media/huge.mp4\"></video></body></html>");
+    const QStringList record = m_plugin.analyse(page);
+    ASSERT_EQ(record.size(), 6);
+    EXPECT_EQ(record[5], QStringLiteral("%1||mp4||").arg(KW_ONLINE_VIDEO_MAX_STREAM_SIZE) + url("/media/huge.mp4"));
+
+    bool tryAgain = false;
+    const auto link = KWYoutubeParser::analysisYoutubeWebSourceDylibPathTryAgain(page, pluginPath(), &tryAgain);
+    ASSERT_TRUE(link);
+    ASSERT_EQ(link->videosSegments().size(), 1);
+    EXPECT_EQ(qint64(link->videosSegments()[0]->videoSize()), qint64(KW_ONLINE_VIDEO_MAX_STREAM_SIZE));
 }
 
 } // namespace

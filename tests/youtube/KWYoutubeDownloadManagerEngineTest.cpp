@@ -1,6 +1,7 @@
 // The download manager against the local test server, with links made by hand: the order of
 // states and notifications of a run, parts, audio merges checked with ffprobe, Skip at each
-// step, Stop All, refused jobs, failures and the user's proxy.
+// step, Stop All, refused jobs, failures, a complete partial file moved on a retry and the
+// user's proxy.
 
 #include "mainwindow/ZQNotificationNames.h"
 #include "platform/KWHTTPClient.h"
@@ -118,11 +119,13 @@ protected:
         return QTest::qWaitFor([&] { return !m_manager.isDownloading(); }, timeoutMs);
     }
 
-    // A stand-in ffmpeg that waits until the gate file exists, then runs the real one.
+    // A stand-in ffmpeg that writes <gate>.started, waits until the gate file exists, then runs
+    // the real one.
     QString heldFFmpeg(const QString &gate) const
     {
         const QString path = velmora::test::writeFile(m_folder + ".ffmpeg",
-                                                      "#!/bin/sh\nwhile [ ! -e '" + gate.toUtf8()
+                                                      "#!/bin/sh\n: > '" + gate.toUtf8() + ".started'\nwhile [ ! -e '"
+                                                          + gate.toUtf8()
                                                           + "' ]; do sleep 0.02; done\nexec ffmpeg \"$@\"\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
@@ -149,7 +152,8 @@ TEST_F(KWYoutubeDownloadManagerTest, RunsJobsOneAfterAnotherWithTheirParts)
     EXPECT_FALSE(m_manager.addJob(second, m_folder));   // already queued
     ASSERT_TRUE(waitForRunEnd());
 
-    EXPECT_EQ(m_events, (QStringList{"Clip 1", "Clip 2", "Clip 3", "file Clip.mp4",
+    // Finished only after its last part.
+    EXPECT_EQ(m_events, (QStringList{"Clip 1", "Clip 2", "file Clip.mp4",
                                      "Clip 1", "Clip 2", "Clip 3", "file Clip2.mp4",
                                      "Other 1", "Other 2", "Other 3", "file Other.webm", "run finished"}));
     EXPECT_EQ(sha256(readFile(m_folder + "/Clip.mp4")), sha256(one));
@@ -168,16 +172,16 @@ TEST_F(KWYoutubeDownloadManagerTest, MergesAudioIntoTheVideoHeldByAStandInFFmpeg
     const auto job = makeJob("Song", "mp4", {serve("/v", mediaBytes(testMedia().h264Mp4))},
                              {serve("/small", "unused"), serve("/audio", mediaBytes(testMedia().aacM4a))});
     ASSERT_TRUE(m_manager.addJob(job, m_folder));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return job->state() == KWYoutubeNodeStateFinished; }, 30000));
-    // Finished while the merge is held: no file yet, nothing announced.
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(gate + ".started"); }, 30000));
+    // While the merge is held the job is still downloading: no file yet, nothing announced.
+    EXPECT_EQ(job->state(), KWYoutubeNodeStateDownloading);
     EXPECT_FALSE(QFileInfo::exists(m_folder + "/Song.mp4") && QFileInfo(m_folder + "/Song.mp4").size() > 0);
     EXPECT_FALSE(m_events.contains("file Song.mp4"));
     EXPECT_TRUE(m_manager.isDownloading());
 
     velmora::test::writeFile(gate, "go");
     ASSERT_TRUE(waitForRunEnd());
-    EXPECT_EQ(m_events, (QStringList{"Song 1", "Song 2", "Song 3", "merged Song.mp4", "file Song.mp4",
+    EXPECT_EQ(m_events, (QStringList{"Song 1", "Song 2", "merged Song.mp4", "Song 3", "file Song.mp4",
                                      "run finished"}));
     EXPECT_EQ(probeCodecs(m_folder + "/Song.mp4"), "h264,aac");
     EXPECT_EQ(filesInFolder(), QStringList{"Song.mp4"});   // both stream files gone
@@ -206,7 +210,7 @@ TEST_F(KWYoutubeDownloadManagerTest, BrokenAudioFailsTheJobAndKeepsTheStreams)
     ASSERT_TRUE(m_manager.addJob(next, m_folder));
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(broken->state(), KWYoutubeNodeStateFailed);
-    EXPECT_EQ(m_events, (QStringList{"Broken 1", "Broken 2", "Broken 3", "Broken 4",
+    EXPECT_EQ(m_events, (QStringList{"Broken 1", "Broken 2", "Broken 4",
                                      "Next 1", "Next 2", "Next 3", "file Next.mp4", "run finished"}));
     EXPECT_EQ(filesInFolder(), (QStringList{"Broken[AudioStream].data", "Broken[VideoStream].mp4", "Next.mp4"}));
 }
@@ -271,6 +275,29 @@ TEST_F(KWYoutubeDownloadManagerTest, AFileThatAppearsAtTheOutputIsNeverReplaced)
     EXPECT_EQ(m_events.filter("file "), QStringList());
 }
 
+TEST_F(KWYoutubeDownloadManagerTest, ACompletePartialFileIsMovedOnARetryNotFetchedAgain)
+{
+    const QByteArray video = mediaBytes(testMedia().h264Mp4);
+    const auto job = makeJob("Whole", "mp4", {serve("/whole", video, true)});
+    ASSERT_TRUE(m_manager.addJob(job, m_folder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 10000));
+    // The folder goes while the stream arrives: the whole stream cannot be moved into it.
+    QDir(m_folder).removeRecursively();
+    m_server.releaseGate();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(job->state(), KWYoutubeNodeStateFailed);
+    const qsizetype asked = m_server.requests().size();
+
+    // The retry makes the folder again and moves the partial file there.
+    job->setState(KWYoutubeNodeStateIdle);
+    ASSERT_TRUE(m_manager.addJob(job, m_folder));
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(job->state(), KWYoutubeNodeStateFinished);
+    EXPECT_EQ(m_server.requests().size(), asked);
+    EXPECT_EQ(sha256(readFile(m_folder + "/Whole.mp4")), sha256(video));
+    EXPECT_EQ(filesInFolder(), QStringList{"Whole.mp4"});
+}
+
 TEST_F(KWYoutubeDownloadManagerTest, SkipAtEachStep)
 {
     const QByteArray video = mediaBytes(testMedia().h264Mp4);
@@ -300,8 +327,9 @@ TEST_F(KWYoutubeDownloadManagerTest, SkipAtEachStep)
     m_manager.stopDownload(duringAudio);
     EXPECT_EQ(duringAudio->state(), KWYoutubeNodeStateSkipped);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return duringMerge->state() == KWYoutubeNodeStateFinished; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(gate + ".started"); }, 20000));
     EXPECT_EQ(m_manager.currentJob(), duringMerge);
+    EXPECT_EQ(duringMerge->state(), KWYoutubeNodeStateDownloading);
     m_manager.stopDownload(duringMerge);
     EXPECT_EQ(duringMerge->state(), KWYoutubeNodeStateSkipped);
     velmora::test::writeFile(gate, "go");

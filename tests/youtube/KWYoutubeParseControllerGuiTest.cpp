@@ -1,6 +1,6 @@
 // The add-URL sheet on a plain window, with the test plug-in and the local test server: the
 // address check, paste, two analyses in a row, OK before the cover, the cover itself, the table's
-// selection and Cancel.
+// selection and Cancel; and our own plug-in on a loopback page of no particular site.
 
 #include "CustomerTable/KWProgressIndicator.h"
 #include "platform/KWHTTPClient.h"
@@ -121,13 +121,16 @@ TEST_F(KWYoutubeParseControllerTest, AddressCheck)
         QString address;
         bool acceptable;
     };
+    // Any web address of any site: the plug-in reads plain video pages.
     const Row rows[] = {
         {"https://www.youtube.com/watch?v=abc", true},
         {"http://youtube.example/page", true},
-        {"https://www.YouTube.com/watch?v=abc", false},
+        {"https://www.YouTube.com/watch?v=abc", true},
+        {"https://example.com/video", true},
+        {"http://127.0.0.1:8080/watch", true},
+        {"https://", false},
         {"ftp://www.youtube.com/watch?v=abc", false},
         {"www.youtube.com/watch?v=abc", false},
-        {"https://example.com/video", false},
         {"", false},
     };
     m_sheet.displayPanelWithWindow(&m_window);
@@ -239,10 +242,11 @@ TEST_F(KWYoutubeParseControllerTest, OnlyTheSecondOfTwoAnalysesIsShown)
     EXPECT_EQ(m_sheet.currentLinkNode()->title(), QStringLiteral("Second"));
     EXPECT_EQ(m_sheet.videoList()->rowCount(), 3);
 
-    // Cancel while an analysis runs: nothing arrives afterwards.
+    // Cancel while an analysis runs: nothing arrives afterwards (a cancelled analysis may end
+    // before it reaches the plug-in).
     analyse(page(QStringLiteral("Third"), false));
     m_sheet.onCancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_plugin.uninstallCalls() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_plugin.uninstallCalls() == m_plugin.initializeCalls(); }, 20000));
     QTest::qWait(50);
     EXPECT_FALSE(m_sheet.currentLinkNode());
     EXPECT_FALSE(m_sheet.isInAnalyzingURL());
@@ -268,6 +272,37 @@ TEST_F(KWYoutubeParseControllerTest, OkBeforeTheCoverHandsOverTheDefaultCover)
     EXPECT_TRUE(link->videosSegments()[1]->isSelected());
     EXPECT_EQ(result.value(kKWYoutubeParseCoverKey).value<QImage>(),
               KWImageStore::shared().imageNamed(kKWDefaultYoutubeCoverImage));
+}
+
+TEST_F(KWYoutubeParseControllerTest, OurPluginAnalysesALoopbackPageAndSaysWhenItFindsNoVideo)
+{
+    KWYoutubeParseController::setDylibPathForTesting(QString());
+    KWTestHTTPServer::Resource media;
+    media.body = QByteArray(5000, 'm');
+    m_server.setResource("/media/clip.mp4", media);
+    KWTestHTTPServer::Resource page;
+    page.contentType = "text/html; charset=utf-8";
+    page.body = "<html><head><title>Loopback clip</title></head><body>"
+                "<video src=\"/media/clip.mp4\" data-height=\"360\"></video></body></html>";
+    m_server.setResource("/watch", page);
+    page.body = "<html><head><title>Words only</title></head><body><p>no video</p></body></html>";
+    m_server.setResource("/words", page);
+
+    m_sheet.displayPanelWithWindow(&m_window);
+    analyse(m_server.url(QStringLiteral("/watch")));
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Loopback clip")));
+    EXPECT_EQ(m_sheet.videoList()->rowCount(), 1);
+    EXPECT_EQ(m_sheet.videoList()->item(0, 1)->text(), QStringLiteral("360P"));
+    EXPECT_TRUE(m_sheet.okButton()->isEnabled());
+    EXPECT_FALSE(m_sheet.noticeField()->isVisible());
+
+    analyse(m_server.url(QStringLiteral("/words")));
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Words only")));
+    EXPECT_EQ(m_sheet.videoList()->rowCount(), 0);
+    EXPECT_FALSE(m_sheet.okButton()->isEnabled());
+    EXPECT_TRUE(m_sheet.noticeField()->isVisible());
+    EXPECT_EQ(m_sheet.noticeField()->text(), QStringLiteral("No video was found on this page."));
+    saveScreenshot(m_sheet.panel(), QStringLiteral("add-url-sheet-no-video"));
 }
 
 } // namespace

@@ -98,6 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "stream\t2000000\tvp8\twebm\thd\thttp://v/hd\n",
                    true, false, {"720P mp4 h264 6 http://v/720", "0P webm vp8 7 http://v/hd"},
                    {"http://a/5a", "http://a/5b"}, 5},
+        RecordCase{"InfiniteSizeClampedAndNanDropped",
+                   "stream\tinf\th264\tmp4\t720\thttp://v/inf\n"
+                   "stream\tnan\th264\tmp4\t480\thttp://v/nan\n",
+                   true, false, {"720P mp4 h264 1.1259e+09 http://v/inf"}, {}},
         RecordCase{"AacAudioIsNeverASegment", "stream\t3000000\taac\tm4a\taudio\thttp://a/3\n", true, false, {},
                    {"http://a/3"}, 3},
         RecordCase{"NullEntriesSkipped",

@@ -1,12 +1,17 @@
 // The online-video window's preview with the real player program, playing a clip from the local
 // test server: frames in the video view, pause and continue, a snapshot, the end, Stop, the
-// addresses that are never played; and the position slider's loaded mark.
+// addresses that are never played, a stream without sound, no player left after the window
+// closes; a stand-in player for the commands sent while paused; and the position slider's
+// loaded mark.
 
 #include "CustomerTable/KWButton.h"
+#include "CustomerTable/ZQSlider.h"
 #include "mainwindow/KWAnimation.h"
 #include "platform/KWImageStore.h"
 #include "platform/KWPlatformActions.h"
 #include "platform/KWProcessRunner.h"
+#include "settings/KWSetting.h"
+#include "settings/ZQVideoDownloadSetting.h"
 #include "support/KWTestHTTPServer.h"
 #include "support/TestSupport.h"
 #include "youtube/KWYoutubeCell.h"
@@ -270,6 +275,117 @@ TEST_F(ZQOnlinePreviewTest, StopEndsThePlayerAndOnlyWebAddressesArePlayed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 0; }, kPlayTimeoutMs));
     expectIdle(job);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid_t(pid), 0) != 0; }));
+}
+
+// A 3 s clip without sound, in colour under noise.
+const QByteArray &servedSilentClip()
+{
+    static const QByteArray clip = [] {
+        const QString path = velmora::test::homeDir() + QStringLiteral("/online-preview-silent.mp4");
+        KWProcessRunner runner;
+        const KWProcessResult result = runner.run(
+            QStringLiteral("ffmpeg"),
+            {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             "color=c=0x2060c0:s=320x240:r=25:d=3,noise=alls=30:allf=t", "-c:v", "libx264", "-preset", "ultrafast",
+             "-pix_fmt", "yuv420p", "-movflags", "+faststart", path},
+            {});
+        EXPECT_TRUE(result.succeeded()) << result.description().toStdString();
+        return velmora::test::readFile(path);
+    }();
+    return clip;
+}
+
+// The processes whose command line names the text (mplayer and its cache child name the stream).
+int processesNaming(const QByteArray &text)
+{
+    int count = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile file(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(ZQOnlinePreviewTest, AVideoOnlyStreamShowsItsTimeAndPauses)
+{
+    KWTestHTTPServer::Resource clip;
+    clip.body = servedSilentClip();
+    clip.contentType = "video/mp4";
+    m_server.setResource("/silent.mp4", clip);
+    const auto job = addJob(m_server.url(QStringLiteral("/silent.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+    m_controller->ytPlayStop()->click();
+    // Its "V:" status lines end the cache wait and give the position.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 1 && m_preview->currentPlaybackTime() >= 1; },
+                                kPlayTimeoutMs));
+    m_controller->updateAndRefeshInfo();
+    EXPECT_NE(m_controller->playedTimeField()->text(), QStringLiteral("00:00:00"));
+    m_controller->ytPauseGoon()->click();
+    EXPECT_EQ(m_preview->status(), 3);
+    EXPECT_EQ(m_controller->ytPauseGoon()->normalImage(), storeImage("right_continue.png"));
+    m_controller->ytPauseGoon()->click();
+    EXPECT_EQ(m_preview->status(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_controller->isPlayerStarted(); }, kPlayTimeoutMs));
+    expectIdle(job);
+}
+
+TEST_F(ZQOnlinePreviewTest, VolumeWhilePausedKeepsThePause)
+{
+    // A stand-in mplayer: one status line without sound, then it writes every command it gets
+    // into a log until it is told to quit.
+    const QString folder = velmora::test::makeTempDir();
+    const QString log = folder + QStringLiteral("/commands.log");
+    const QString player = velmora::test::writeFile(
+        folder + QStringLiteral("/mplayer"),
+        "#!/bin/sh\necho ID_LENGTH=60.00\nprintf 'V:   1.5  37/ 37  0%%  0%%  0.0%% 0 0 50%%\\n'\n"
+        "while IFS= read -r line; do printf '%s\\n' \"$line\" >> '"
+            + log.toUtf8() + "'; [ \"$line\" = quit ] && exit 0; done\n");
+    QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    velmora::test::EnvironmentOverride path("PATH", (folder + QLatin1Char(':') + qEnvironmentVariable("PATH")).toUtf8());
+    const auto commands = [&] { return QString::fromUtf8(velmora::test::readFile(log)).split('\n', Qt::SkipEmptyParts); };
+
+    addJob(m_server.url(QStringLiteral("/clip.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+    m_controller->ytPlayStop()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 1; }, kPlayTimeoutMs));
+    m_controller->ytPauseGoon()->click();
+    ASSERT_EQ(m_preview->status(), 3);
+    ZQSlider *volume = m_controller->ytVolumeControl();
+    QTest::mouseClick(volume, Qt::LeftButton, {}, QPoint(volume->width() * 3 / 4, volume->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commands().size() >= 2; }, kPlayTimeoutMs));
+    EXPECT_EQ(commands().value(0), QStringLiteral("pause"));
+    EXPECT_TRUE(commands().value(1).startsWith(QStringLiteral("pausing_keep_force set_property volume ")))
+        << commands().value(1).toStdString();
+    EXPECT_EQ(m_preview->status(), 3);
+    m_controller->ytPauseGoon()->click();
+    m_controller->ytPlayStop()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 0; }, kPlayTimeoutMs));
+}
+
+TEST_F(ZQOnlinePreviewTest, ClosingTheWindowMidPreviewLeavesNoPlayer)
+{
+    // Long and large enough for a network cache: mplayer runs a cache child beside itself.
+    const QString address = m_server.url(QStringLiteral("/clip.mp4"));
+    const auto job = addJob(address);
+    job->youtubeLink()->setDuration(600);
+    job->selectedSgmt()->setVideoSize(30.0 * 1048576);
+    KWSetting::shareSetting()->downloadSetting()->setDonotShowQuitWarningAgain(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+    m_controller->ytPlayStop()->click();
+    ASSERT_TRUE(waitForPicture());
+    EXPECT_GE(processesNaming(address.toUtf8()), 1);
+    m_controller->window()->close();
+    EXPECT_FALSE(m_controller->window()->isVisible());
+    // The main window releases the closed window's controller at once.
+    m_controller.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processesNaming(address.toUtf8()) == 0; }, kPlayTimeoutMs))
+        << processesNaming(address.toUtf8());
+    KWSetting::shareSetting()->downloadSetting()->setDonotShowQuitWarningAgain(false);
 }
 
 TEST(ZQPreloadSliderGuiTest, LoadedMarkLiesBetweenTheValueAndTheLoadedPart)

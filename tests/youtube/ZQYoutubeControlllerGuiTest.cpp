@@ -1,11 +1,13 @@
 // The online-video window against the local test server: Download Now and Stop All, a job added
-// during a run, Skip, removing a waiting row, clearing, the end-of-run power-off, closing with
-// the quit warning, the files handed to the task list, the preview's controls before playing and
-// the video view's place.
+// during a run, Skip, removing a waiting row, clearing, the end-of-run power-off and folder,
+// closing with the quit warning (also during a merge), the files handed to the task list, a
+// resumed row, a download folder that cannot be made, the update check, the preview's controls
+// before playing and the video view's place.
 
 #include "CustomerTable/KWButton.h"
 #include "CustomerTable/ZQSlider.h"
 #include "mainwindow/KWAnimation.h"
+#include "mainwindow/KWUpdateViewController.h"
 #include "mainwindow/ZQNotificationNames.h"
 #include "platform/KWHTTPClient.h"
 #include "platform/KWNotificationCenter.h"
@@ -20,6 +22,7 @@
 #include "youtube/KWYoutubeImageView.h"
 #include "youtube/KWYoutubeParseController.h"
 #include "youtube/ZQButton.h"
+#include "youtube/ZQProgressBar.h"
 #include "youtube/ZQOVPlayerControl.h"
 #include "youtube/ZQPreloadSlider.h"
 #include "youtube/ZQVideoDownloadOption.h"
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMap>
 #include <QtCore/QThreadPool>
@@ -413,6 +417,132 @@ TEST_F(ZQYoutubeControlllerTest, OptionsSheetChangesTheDownloadFolder)
     options->enableProxySegment(1)->click();
     options->done()->click();
     EXPECT_FALSE(options->optionPanel()->isVisible());
+}
+
+TEST_F(ZQYoutubeControlllerTest, ClosingDuringAMergeWarnsAndTheMergedFileReachesTheList)
+{
+    // A stand-in ffmpeg holds the merge until the gate file exists.
+    const QString gate = m_folder + ".gate";
+    const QString ffmpeg = velmora::test::writeFile(m_folder + ".ffmpeg",
+                                                    "#!/bin/sh\n: > '" + gate.toUtf8() + ".started'\nwhile [ ! -e '"
+                                                        + gate.toUtf8() + "' ]; do sleep 0.02; done\nexec ffmpeg \"$@\"\n");
+    QFile::setPermissions(ffmpeg, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    velmora::test::EnvironmentOverride stand("VELMORA_FFMPEG", ffmpeg.toUtf8());
+
+    auto job = addJob(QStringLiteral("Song"));
+    KWTestHTTPServer::Resource video;
+    video.body = velmora::test::readFile(velmora::test::testMedia().h264Mp4);
+    m_server.setResource("/Song.mp4", video);
+    KWTestHTTPServer::Resource audio;
+    audio.body = velmora::test::readFile(velmora::test::testMedia().aacM4a);
+    m_server.setResource("/Song-audio.m4a", audio);
+    job->youtubeLink()->setBiggestSizeOfAudioStream({m_server.url(QStringLiteral("/Song-audio.m4a"))});
+
+    clickDownloadNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(gate + ".started"); }, kRunTimeoutMs));
+    EXPECT_EQ(job->state(), KWYoutubeNodeStateDownloading);
+    EXPECT_NE(job->cell()->stateField()->text(), QStringLiteral("Finished"));
+
+    // Closing warns; the user stays.
+    QWidget *window = m_controller->window();
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(m_controller->currentAlert());
+    m_controller->currentAlert()->button(QMessageBox::Cancel)->click();
+
+    velmora::test::writeFile(gate, "go");
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(job->state(), KWYoutubeNodeStateFinished);
+    EXPECT_EQ(job->cell()->stateField()->text(), QStringLiteral("Finished"));
+    const QString merged = m_folder + "/Song.mp4";
+    EXPECT_GT(QFileInfo(merged).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(m_folder + "/Song[VideoStream].mp4"));
+
+    // Now it closes without a word and hands the merged file over.
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(m_controller->fileListNeedToConvert(), QStringList{merged});
+}
+
+TEST_F(ZQYoutubeControlllerTest, AResumedRowCountsFromItsOffsetAndEndsFinished)
+{
+    // The first run is cut after 20,000 bytes; the second continues from there. The announced
+    // size differs from the bytes that arrive, as it often does.
+    auto job = addJob(QStringLiteral("Resumed"));
+    KWTestHTTPServer::Resource resource = m_server.resource("/Resumed.mp4");
+    resource.etag = "\"resumed\"";
+    resource.cutAfter = 20000;
+    m_server.setResource("/Resumed.mp4", resource);
+    job->selectedSgmt()->setVideoSize(resource.body.size() + 1000);
+
+    clickDownloadNow();
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(job->state(), KWYoutubeNodeStateIdle);   // failed, and reset at the run's end
+
+    resource.cutAfter = -1;
+    m_server.setResource("/Resumed.mp4", resource);
+    QList<qint64> counts;
+    QObject::connect(job->notifier(), &ZQYoutubeNodeNotifier::downloadSizeChanged, [&](qint64 bytes) {
+        if (bytes > 0)
+            counts << bytes;
+    });
+    clickDownloadNow();
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(job->state(), KWYoutubeNodeStateFinished);
+    EXPECT_EQ(m_server.requests().last().range, "bytes=20000-");
+    // From the first answer on, the count includes the 20,000 bytes already there; it reaches
+    // everything the file holds, then the announced size.
+    ASSERT_GE(counts.size(), 2);
+    EXPECT_GE(counts.first(), 20000);
+    EXPECT_TRUE(counts.contains(resource.body.size()));
+    EXPECT_EQ(counts.last(), resource.body.size() + 1000);
+    EXPECT_EQ(job->cell()->stateField()->text(), QStringLiteral("Finished"));
+    EXPECT_DOUBLE_EQ(job->cell()->progressbar()->doubleValue(), 1.0);
+}
+
+TEST_F(ZQYoutubeControlllerTest, ADownloadFolderThatCannotBeMadeIsRefusedAtTheStart)
+{
+    auto job = addJob(QStringLiteral("Nowhere"));
+    // A missing folder is made.
+    m_controller->setDestFolderPath(m_folder + "/new/inner");
+    clickDownloadNow();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(job->state(), KWYoutubeNodeStateFinished);
+    EXPECT_TRUE(QFileInfo::exists(m_folder + "/new/inner/Nowhere.mp4"));
+
+    // One under a file cannot be: nothing starts and the user is told.
+    auto next = addJob(QStringLiteral("Refused"));
+    velmora::test::writeFile(m_folder + "/file", "x");
+    m_controller->setDestFolderPath(m_folder + "/file/inner");
+    clickDownloadNow();
+    EXPECT_FALSE(KWYoutubeDownloadManager::isYoutubeDownloaderDownloading());
+    EXPECT_EQ(next->state(), KWYoutubeNodeStateIdle);
+    EXPECT_EQ(buttonTitle(), QStringLiteral("Download Now"));
+    ASSERT_TRUE(m_controller->currentAlert());
+    EXPECT_TRUE(m_controller->currentAlert()->text().contains(m_folder + "/file/inner"));
+    m_controller->currentAlert()->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(requested(QStringLiteral("Refused")));
+}
+
+TEST_F(ZQYoutubeControlllerTest, ARunThatEndsByItselfOpensTheFolderAndCheckForUpdatesChecks)
+{
+    m_setting->setIsFinishedOpenTarget(true);
+    addJob(QStringLiteral("Opened"));
+    clickDownloadNow();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(m_fake->calls().count("openPath " + m_folder), 1);
+
+    // Stop All is no end: the folder stays closed.
+    auto slow = addSlowJob(QStringLiteral("Stopped"));
+    ASSERT_TRUE(startWithSlowJob(slow));
+    clickDownloadNow();
+    EXPECT_EQ(m_fake->calls().count("openPath " + m_folder), 1);
+
+    // The update check runs as a sheet on this window (no update address here: it says so).
+    QTest::mouseClick(m_controller->checkNewVersionButton(), Qt::LeftButton);
+    ASSERT_TRUE(m_controller->updateController());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_controller->updateController()->panel()->isVisible(); }));
+    m_controller->updateController()->onQuitUpdateView();
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 //
 // - mplayer writes yuv4mpeg to fd 3, a pipe this program owns. A header whose size differs from
 //   the current one (a new stream) is a stop and a start; an identical header (a loop) is not.
-// - The program and mplayer die with their parent (PR_SET_PDEATHSIG): a paused mplayer whose
-//   pipes are closed would otherwise run forever.
-// - SIGTERM, SIGINT and SIGHUP are passed on to mplayer; the program ends when mplayer has ended.
+// - The program and mplayer end with their parent (PR_SET_PDEATHSIG, SIGTERM): a paused mplayer
+//   whose pipes are closed would otherwise run forever.
+// - SIGTERM, SIGINT and SIGHUP are passed on to mplayer (SIGTERM ends its cache child too, SIGKILL
+//   would leave it running); mplayer still running 2 s later is killed. The program ends when
+//   mplayer has ended.
 // - VELMORA_PLAYER_AUDIO_OUT, when set, replaces the audio output that "-ao coreaudio" becomes.
 //
 // Exit status: mplayer's, 128 + signal when a signal ended it, 125 when it could not be started.
@@ -36,11 +38,21 @@
 namespace {
 
 volatile sig_atomic_t g_child = 0;
+// A stopped mplayer that outlives this many seconds is killed.
+constexpr unsigned kStopGraceSeconds = 2;
 
 void forwardSignal(int signal)
 {
-    if (g_child > 0)
+    if (g_child > 0) {
         ::kill(g_child, signal);
+        ::alarm(kStopGraceSeconds);
+    }
+}
+
+void killChild(int)
+{
+    if (g_child > 0)
+        ::kill(g_child, SIGKILL);
 }
 
 bool writeAll(int fd, const void *data, size_t size)
@@ -303,8 +315,9 @@ int main(int argc, char **argv)
 {
     // Die with the application. The parent may already have gone between our start and here:
     // then nobody would ever end us.
+    // SIGTERM, passed on to mplayer: mplayer's network-cache child ends only on SIGTERM.
     const pid_t parent = ::getppid();
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent)
         return 1;
 
@@ -324,6 +337,10 @@ int main(int argc, char **argv)
     sigemptyset(&forward.sa_mask);
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &forward, nullptr);
+    struct sigaction graceOver {};
+    graceOver.sa_handler = killChild;
+    sigemptyset(&graceOver.sa_mask);
+    ::sigaction(SIGALRM, &graceOver, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     const pid_t self = ::getpid();
@@ -333,7 +350,7 @@ int main(int argc, char **argv)
         return 125;
     }
     if (child == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != self)
             ::_exit(125);
         // The frame pipe must be fd 3 when mplayer starts: with fd 3 free, mplayer opens its
@@ -348,7 +365,7 @@ int main(int argc, char **argv)
             (void)!::write(STDERR_FILENO, message, sizeof message - 1);
             ::_exit(125);
         }
-        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGALRM})
             std::signal(signal, SIG_DFL);
         std::vector<char *> childArgv;
         childArgv.push_back(const_cast<char *>("mplayer"));

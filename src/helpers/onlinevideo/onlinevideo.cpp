@@ -2,8 +2,7 @@
 // Contents/fws/onlinevideo.so (entry points and records in youtube/KWOnlineVideoPlugin.h).
 //
 // It fetches the page (http and https only, redirects too, at most 10; 10 MiB counted after
-// decompression; 10 s to connect, 30 s for the whole page), parses it with libxml2's HTML parser
-// and reads:
+// decompression; 10 s to connect), parses it with libxml2's HTML parser and reads:
 // - title: og:title, else <title>, cut to the field at a UTF-8 boundary;
 // - covers: og:image and the first poster, in that order; an address that does not fit its
 //   field is left out, never cut;
@@ -12,13 +11,20 @@
 //   "audio") and og:video, in that order, each address once. Container from the MIME type or
 //   the extension, codec from codecs= (audio/mp4 and .m4a without codecs= are AAC), height from
 //   data-height or height (of the source, else of its media element), size from a HEAD request,
-//   else from a GET of the range 0-0 (the total of Content-Range).
-// Addresses are resolved against the page's final address; only http and https ones are taken.
+//   else from a GET of the range 0-0 (the total of Content-Range), clamped to
+//   KW_ONLINE_VIDEO_MAX_STREAM_SIZE.
+// Addresses are resolved against the page's final address; only http and https ones are taken,
+// each once, and at most the KW_ONLINE_VIDEO_MAX_STREAMS the program reads.
+//
+// Time: the whole analysis has one deadline (kAnalysisDeadlineMs from its start): the page and
+// then the sizes, which are asked for several at once through libcurl's multi interface. A
+// stream whose size has not arrived by the deadline has size 0 (unknown). A set cancel flag
+// (SetCancelFlag) ends the analysis within one poll interval, between or during requests.
 //
 // Threads: analyses may run at once in one loaded copy. Nothing of an analysis is global: the
-// proxy handed over by SetProxy belongs to the calling thread (the program calls SetProxy and
-// the analysis on one thread), initialize and uninstall only count, and libcurl's and libxml2's
-// global state is set up once and never ended (the program uses libcurl too).
+// proxy handed over by SetProxy and the cancel flag belong to the calling thread (the program
+// calls them and the analysis on one thread), initialize and uninstall only count, and libcurl's
+// and libxml2's global state is set up once and never ended (the program uses libcurl too).
 
 #include "youtube/KWOnlineVideoPlugin.h"
 
@@ -29,6 +35,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cmath>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,12 +53,32 @@ namespace {
 constexpr size_t kMaxPageBytes = 10 * 1024 * 1024;
 constexpr long kMaxRedirects = 10;
 constexpr long kConnectTimeoutSeconds = 10;
-constexpr long kPageTimeoutSeconds = 30;
+constexpr long kAnalysisDeadlineMs = 30000;
+// Size requests in flight at once.
+constexpr size_t kParallelSizeRequests = 16;
+// How often a wait looks at the cancel flag and the deadline.
+constexpr int kPollIntervalMs = 100;
+
+using Clock = std::chrono::steady_clock;
 
 std::once_flag g_globalInit;
 std::atomic<int> g_initializeCount{0};
 // "host:port" of the analysis running on this thread; empty: none.
 thread_local char t_proxy[512];
+// The program's cancel flag for the analysis running on this thread; null: none.
+thread_local const int32_t *t_cancelFlag = nullptr;
+
+bool cancelled()
+{
+    return t_cancelFlag && __atomic_load_n(t_cancelFlag, __ATOMIC_ACQUIRE) != 0;
+}
+
+// Milliseconds left until the deadline; 0 once it has passed.
+long remainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? long(left) : 0;
+}
 
 // ---- Text helpers ----
 
@@ -93,14 +122,22 @@ void copyField(char (&field)[N], const std::string &text)
 
 // ---- HTTP ----
 
-void commonOptions(CURL *easy)
+int abortWhenCancelled(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return cancelled() ? 1 : 0;
+}
+
+// The request ends by the deadline at the latest, and soon after the analysis is cancelled.
+void commonOptions(CURL *easy, Clock::time_point deadline)
 {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, kPageTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, remainingMs(deadline)));
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, abortWhenCancelled);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0 (X11; Linux x86_64) Velmora");
     if (t_proxy[0]) {
@@ -132,13 +169,13 @@ struct Page {
     std::string charset;   // from Content-Type, if any
 };
 
-std::optional<Page> fetchPage(const std::string &address)
+std::optional<Page> fetchPage(const std::string &address, Clock::time_point deadline)
 {
     CURL *easy = curl_easy_init();
     if (!easy)
         return std::nullopt;
     PageBody body;
-    commonOptions(easy);
+    commonOptions(easy, deadline);
     curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writePage);
@@ -168,12 +205,13 @@ std::optional<Page> fetchPage(const std::string &address)
     return page;
 }
 
-size_t discardBody(char *, size_t size, size_t count, void *user)
+// A Content-Range total as a size in bytes: 0 when absent, clamped when too large (a total of
+// hundreds of digits reads as infinity).
+double clampedSize(double size)
 {
-    // A ranged request wants the headers only; a server sending the whole body is cut off.
-    auto *received = static_cast<size_t *>(user);
-    *received += size * count;
-    return *received > 1 ? 0 : size * count;
+    if (!(size > 0))
+        return 0;
+    return std::min(size, KW_ONLINE_VIDEO_MAX_STREAM_SIZE);
 }
 
 size_t readContentRange(char *data, size_t size, size_t count, void *user)
@@ -185,53 +223,128 @@ size_t readContentRange(char *data, size_t size, size_t count, void *user)
         if (slash != std::string::npos) {
             const std::string total = trimmed(line.substr(slash + 1));
             if (!total.empty() && std::isdigit(static_cast<unsigned char>(total[0])))
-                *static_cast<double *>(user) = strtod(total.c_str(), nullptr);
+                *static_cast<double *>(user) = clampedSize(strtod(total.c_str(), nullptr));
         }
     }
     return length;
 }
 
-// The size of the resource in bytes; 0 when the server does not tell.
-double streamSize(const std::string &address)
+// The sizing of one stream: a HEAD request, then, when that tells no length, a GET of the range
+// 0-0 whose headers carry the total.
+struct Sizing {
+    size_t index = 0;          // into the addresses being sized
+    CURL *easy = nullptr;
+    bool ranged = false;
+    double rangeTotal = 0;
+    size_t received = 0;
+};
+
+size_t discardBody(char *, size_t size, size_t count, void *user)
 {
-    double size = 0;
-    CURL *easy = curl_easy_init();
-    if (!easy)
-        return 0;
-    commonOptions(easy);
-    curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    // A ranged request wants the headers only; a server sending the whole body is cut off.
+    auto *sizing = static_cast<Sizing *>(user);
+    sizing->received += size * count;
+    return sizing->received > 1 ? 0 : size * count;
+}
+
+void startSizing(Sizing &sizing, const std::string &address, Clock::time_point deadline)
+{
+    curl_easy_reset(sizing.easy);
+    commonOptions(sizing.easy, deadline);
+    curl_easy_setopt(sizing.easy, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(sizing.easy, CURLOPT_PRIVATE, &sizing);
+    if (!sizing.ranged) {
+        curl_easy_setopt(sizing.easy, CURLOPT_NOBODY, 1L);
+        return;
+    }
+    sizing.rangeTotal = 0;
+    sizing.received = 0;
+    curl_easy_setopt(sizing.easy, CURLOPT_RANGE, "0-0");
+    curl_easy_setopt(sizing.easy, CURLOPT_HEADERFUNCTION, readContentRange);
+    curl_easy_setopt(sizing.easy, CURLOPT_HEADERDATA, &sizing.rangeTotal);
+    curl_easy_setopt(sizing.easy, CURLOPT_WRITEFUNCTION, discardBody);
+    curl_easy_setopt(sizing.easy, CURLOPT_WRITEDATA, &sizing);
+}
+
+// The size a finished request tells; 0 when it tells none.
+double sizeOf(const Sizing &sizing, CURLcode result)
+{
     long status = 0;
-    if (curl_easy_perform(easy) == CURLE_OK) {
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_off_t length = -1;
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        if (status >= 200 && status < 300 && length > 0)
-            size = double(length);
+    curl_easy_getinfo(sizing.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(sizing.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (!sizing.ranged)
+        return result == CURLE_OK && status >= 200 && status < 300 && length > 0 ? clampedSize(double(length)) : 0;
+    if (status == 206)
+        return sizing.rangeTotal;
+    if (status == 200 && length > 0)   // the range was ignored: the whole length
+        return clampedSize(double(length));
+    return 0;
+}
+
+// The sizes of the addresses in bytes (0: unknown), asked for several at once until every
+// answer is in, the deadline passes or the analysis is cancelled.
+std::vector<double> streamSizes(const std::vector<std::string> &addresses, Clock::time_point deadline)
+{
+    std::vector<double> sizes(addresses.size(), 0.0);
+    CURLM *multi = curl_multi_init();
+    if (!multi)
+        return sizes;
+    std::deque<size_t> waiting;
+    for (size_t i = 0; i < addresses.size(); ++i)
+        waiting.push_back(i);
+    std::vector<Sizing> slots(std::min(kParallelSizeRequests, addresses.size()));
+    std::vector<Sizing *> idle;
+    for (Sizing &slot : slots) {
+        slot.easy = curl_easy_init();
+        if (slot.easy)
+            idle.push_back(&slot);
     }
-    if (size <= 0) {
-        curl_easy_reset(easy);
-        commonOptions(easy);
-        double total = 0;
-        size_t received = 0;
-        curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(easy, CURLOPT_RANGE, "0-0");
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, readContentRange);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &total);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discardBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
-        curl_easy_perform(easy);
-        status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_off_t length = -1;
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        if (status == 206 && total > 0)
-            size = total;
-        else if (status == 200 && length > 0)   // the range was ignored: the whole length
-            size = double(length);
+    size_t running = 0;
+    while ((running > 0 || (!waiting.empty() && !idle.empty())) && remainingMs(deadline) > 0 && !cancelled()) {
+        while (!waiting.empty() && !idle.empty()) {
+            Sizing *sizing = idle.back();
+            idle.pop_back();
+            sizing->index = waiting.front();
+            waiting.pop_front();
+            sizing->ranged = false;
+            startSizing(*sizing, addresses[sizing->index], deadline);
+            curl_multi_add_handle(multi, sizing->easy);
+            ++running;
+        }
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        int left = 0;
+        while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            Sizing *sizing = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &sizing);
+            const CURLcode result = message->data.result;
+            curl_multi_remove_handle(multi, sizing->easy);
+            const double size = sizeOf(*sizing, result);
+            if (size <= 0 && !sizing->ranged && remainingMs(deadline) > 0 && !cancelled()) {
+                sizing->ranged = true;
+                startSizing(*sizing, addresses[sizing->index], deadline);
+                curl_multi_add_handle(multi, sizing->easy);
+                continue;
+            }
+            sizes[sizing->index] = size;
+            idle.push_back(sizing);
+            --running;
+        }
+        if (running > 0)
+            curl_multi_poll(multi, nullptr, 0, int(std::min<long>(kPollIntervalMs, std::max(1L, remainingMs(deadline)))),
+                            nullptr);
     }
-    curl_easy_cleanup(easy);
-    return size;
+    for (Sizing &slot : slots) {
+        if (!slot.easy)
+            continue;
+        curl_multi_remove_handle(multi, slot.easy);
+        curl_easy_cleanup(slot.easy);
+    }
+    curl_multi_cleanup(multi);
+    return sizes;
 }
 
 // The address resolved against the page; empty unless it is http or https.
@@ -492,7 +605,8 @@ void freeStream(online_video_stream *stream)
 
 online_video_info *analyse(const std::string &pageAddress)
 {
-    const std::optional<Page> page = fetchPage(pageAddress);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kAnalysisDeadlineMs);
+    const std::optional<Page> page = fetchPage(pageAddress, deadline);
     if (!page)
         return nullptr;
     PageInfo info;
@@ -524,17 +638,28 @@ online_video_info *analyse(const std::string &pageAddress)
 
     if (!info.ogVideo.empty())
         info.candidates.push_back({info.ogVideo, info.ogVideoType, {}, false});
-    std::vector<online_video_stream *> streams;
-    std::vector<std::string> seen;
+    // The streams the program will read: the first addresses, each once.
+    std::vector<std::string> addresses;
+    std::vector<const Candidate *> described;
     for (const Candidate &candidate : info.candidates) {
-        const std::string address = resolve(page->address, candidate.address);
-        if (address.empty() || std::find(seen.begin(), seen.end(), address) != seen.end())
+        if (addresses.size() >= KW_ONLINE_VIDEO_MAX_STREAMS)
+            break;
+        std::string address = resolve(page->address, candidate.address);
+        if (address.empty() || std::find(addresses.begin(), addresses.end(), address) != addresses.end())
             continue;
-        seen.push_back(address);
+        addresses.push_back(std::move(address));
+        described.push_back(&candidate);
+    }
+    const std::vector<double> sizes = streamSizes(addresses, deadline);
+
+    std::vector<online_video_stream *> streams;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const std::string &address = addresses[i];
+        const Candidate &candidate = *described[i];
         auto *stream = static_cast<online_video_stream *>(calloc(1, sizeof(online_video_stream)));
         if (!stream)
             break;
-        stream->size = streamSize(address);
+        stream->size = sizes[i];
         copyField(stream->codec, codecOf(candidate, address));
         copyField(stream->container, containerOf(candidate.mime, address));
         copyField(stream->quality, candidate.audio ? std::string("audio") : candidate.height);
@@ -570,6 +695,7 @@ KW_EXPORT unsigned char initialize(void)
         xmlInitParser();
     });
     t_proxy[0] = '\0';
+    t_cancelFlag = nullptr;
     g_initializeCount.fetch_add(1);
     return 1;
 }
@@ -577,6 +703,11 @@ KW_EXPORT unsigned char initialize(void)
 KW_EXPORT void SetProxy(const char *hostColonPort)
 {
     snprintf(t_proxy, sizeof t_proxy, "%s", hostColonPort ? hostColonPort : "");
+}
+
+KW_EXPORT void SetCancelFlag(const int32_t *flag)
+{
+    t_cancelFlag = flag;
 }
 
 KW_EXPORT online_video_info *get_online_video_info_20120922(const char *pageAddress)
