@@ -265,7 +265,11 @@ TEST(KWVideoEditorInputGuiTest, SeekClicksKeepTheTrimAndHandlesKeepTheirTimesOnR
     const ZQLimitSegment *pair = sheet.slider()->segmentsCell();
     EXPECT_NEAR(pair->segmentStart(), sheet.xOfTime(10), 0.5);
     EXPECT_NEAR(pair->segmentEnd(), sheet.xOfTime(40), 0.5);
-    // A dragged handle's inner edge follows the pointer.
+    // A seek to 12 s keeps the knob away from the handle; a dragged handle's inner edge follows
+    // the pointer.
+    QTest::mouseClick(sheet.slider(), Qt::LeftButton, Qt::NoModifier,
+                      QPointF(sheet.xOfTime(12), sheet.slider()->progressRect().center().y()).toPoint());
+    EXPECT_EQ(item->trimStartTime(), 10u);
     const QPointF grab = pair->rightOne().frame().center();
     const QPointF drop(sheet.xOfTime(50), grab.y());
     mouse(sheet.slider(), QEvent::MouseButtonPress, grab);
