@@ -7,6 +7,30 @@ namespace {
 constexpr int kSamplePoints = 25;
 constexpr double kThreshold = 10.0;
 constexpr int kMinimumAgreement = 5;   // more than this many lines must agree
+// A bar is black: its first pixel has no colour channel above this level. A line that starts on a
+// brighter pixel starts on the picture and holds no bar.
+constexpr int kDarkLevel = 40;
+constexpr int kStartsOnPicture = -2;
+// A bar is one colour along the edge: the lines' first pixels differ by at most this much (the
+// sum of the three colour channels), or the dark strips belong to the picture.
+constexpr int kBarUniformity = 30;
+
+// The first pixel's colour sum when it is dark; -1 when it is brighter.
+int darkStart(const QImage &image, int x, int y)
+{
+    const QRgb pixel = image.pixel(x, y);
+    if (std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > kDarkLevel)
+        return -1;
+    return qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+}
+
+bool uniformBar(const QList<int> &starts)
+{
+    if (starts.isEmpty())
+        return true;
+    const auto [low, high] = std::minmax_element(starts.begin(), starts.end());
+    return *high - *low <= kBarUniformity;
+}
 
 int bytesPerPixel(const QImage &image)
 {
@@ -40,7 +64,10 @@ int firstBrightIndex(int first, int count, int step, int bytes, PixelAt pixelAt)
     return -1;
 }
 
-int agreedPosition(const QList<int> &positions, int noEdge)
+// The position most lines agree on. A bar runs the whole length of the edge, so more than 5
+// lines that meet the picture before that position (or start on it) deny the bar: a picture
+// without bars, such as colour bars, keeps its edges.
+int agreedPosition(const QList<int> &positions, int noEdge, bool fromStart)
 {
     const QList<QList<int>> groups = groupSamplePositions(positions);
     const QList<int> *largest = nullptr;
@@ -50,7 +77,15 @@ int agreedPosition(const QList<int> &positions, int noEdge)
     }
     if (!largest || largest->size() <= kMinimumAgreement)
         return noEdge;
-    return largest->first();
+    const int edge = largest->first();
+    const auto denies = [edge, fromStart](int position) {
+        if (position == kStartsOnPicture)
+            return true;
+        return position >= 0 && (fromStart ? position < edge : position > edge);
+    };
+    if (std::count_if(positions.begin(), positions.end(), denies) > kMinimumAgreement)
+        return noEdge;
+    return edge;
 }
 
 } // namespace
@@ -78,15 +113,22 @@ int dividingLengthHorizontal(const QImage &image, bool fromLeft)
     const int bytes = bytesPerPixel(image);
     if (bytes < 1 || bytes > 4 || height <= kSamplePoints || width < 2)
         return noEdge;
-    QList<int> positions;
+    QList<int> positions, starts;
     for (int j = 0; j < kSamplePoints; ++j) {
-        const uchar *row = image.constScanLine(j * (height / kSamplePoints));
+        const int y = j * (height / kSamplePoints);
+        const int start = darkStart(image, fromLeft ? 0 : width - 1, y);
+        if (start < 0) {
+            positions.append(kStartsOnPicture);
+            continue;
+        }
+        starts.append(start);
+        const uchar *row = image.constScanLine(y);
         auto pixelAt = [row, bytes](int x) { return row + size_t(x) * bytes; };
         const int bright = fromLeft ? firstBrightIndex(0, width, 1, bytes, pixelAt)
                                     : firstBrightIndex(width - 1, width, -1, bytes, pixelAt);
         positions.append(bright < 0 ? -1 : (fromLeft ? bright - 1 : bright + 1));
     }
-    return agreedPosition(positions, noEdge);
+    return uniformBar(starts) ? agreedPosition(positions, noEdge, fromLeft) : noEdge;
 }
 
 int dividingLengthVertical(const QImage &image, bool fromTop)
@@ -96,15 +138,22 @@ int dividingLengthVertical(const QImage &image, bool fromTop)
     const int bytes = bytesPerPixel(image);
     if (bytes < 1 || bytes > 4 || width <= kSamplePoints || height < 2)
         return noEdge;
-    QList<int> positions;
+    QList<int> positions, starts;
     for (int j = 0; j < kSamplePoints; ++j) {
-        const size_t column = size_t(j * (width / kSamplePoints)) * bytes;
+        const int x = j * (width / kSamplePoints);
+        const int start = darkStart(image, x, fromTop ? 0 : height - 1);
+        if (start < 0) {
+            positions.append(kStartsOnPicture);
+            continue;
+        }
+        starts.append(start);
+        const size_t column = size_t(x) * bytes;
         auto pixelAt = [&image, column](int y) { return image.constScanLine(y) + column; };
         const int bright = fromTop ? firstBrightIndex(0, height, 1, bytes, pixelAt)
                                    : firstBrightIndex(height - 1, height, -1, bytes, pixelAt);
         positions.append(bright < 0 ? -1 : (fromTop ? bright - 1 : bright + 1));
     }
-    return agreedPosition(positions, noEdge);
+    return uniformBar(starts) ? agreedPosition(positions, noEdge, fromTop) : noEdge;
 }
 
 QRect extentByDividingBlackRegion(const QImage &image)

@@ -1,7 +1,10 @@
 #pragma once
 // Black-border detection: the rectangle of the picture inside the black bars of a letterboxed or
 // pillarboxed frame. Each edge is scanned along 25 sample lines; an edge counts when more than 5
-// lines agree on it. Rows are read with QImage::scanLine (rows may be padded).
+// lines agree on it and no more than 5 lines deny it: a bar is dark and of one colour along the
+// whole edge, so a line that starts on a bright pixel, or meets the picture before the edge,
+// denies it, and dark starts of differing colours deny every edge. Rows are read with
+// QImage::scanLine (rows may be padded).
 
 #include <QtCore/QList>
 #include <QtCore/QMap>

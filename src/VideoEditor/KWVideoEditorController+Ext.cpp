@@ -111,13 +111,13 @@ void KWVideoEditorController::setEditEnableTrimming(bool on)
 {
     if (KWVideoEditProtocol *face = edit())
         face->setEnableTrimming(on);
-    m_startTrimTime->setEnabled(on);
-    m_endTrimTime->setEnabled(on);
     m_editDurationSlider->setEnableSegments(on);
+    refreshTrimmingControls();
     setTabImageState(kKWEditorTabTrimming, on);
-    if (on)
-        updateWithTraggeDurationSlider();
-    else
+    if (on) {
+        applySegmentToTrim();
+        m_renderControl->seekToDurationInPercent(float(m_editDurationSlider->value()));
+    } else
         m_renderControl->setLimitedLeftTime(0);
 }
 

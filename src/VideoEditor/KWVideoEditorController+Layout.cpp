@@ -253,6 +253,13 @@ QWidget *KWVideoEditorController::buildGeneralTab()
     turns->addWidget(mirror);
     turns->addStretch(1);
     form->addRow(tr("Picture:"), turns);
+    // Switched off, the general settings are not applied: their controls rest.
+    const auto refreshEnabled = [this, volume, rotate, mirror] {
+        for (QWidget *control : std::initializer_list<QWidget *>{volume, rotate, mirror})
+            control->setEnabled(enableGeneral());
+    };
+    follow(this, page, refreshEnabled, kRefreshNode);
+    connect(enable, &QCheckBox::toggled, page, refreshEnabled);
     return page;
 }
 
@@ -319,7 +326,13 @@ QWidget *KWVideoEditorController::buildSubtitleTab()
     grid->addWidget(external, 2, 0);
     grid->addWidget(path, 2, 1);
     grid->addWidget(load, 2, 2);
-    grid->addWidget(new QLabel(tr("Position:")), 3, 0);
+    // Only a DVD item's conversion places the subtitle: a file item has no position to choose.
+    auto *positionLabel = new QLabel(tr("Position:"));
+    follow(this, position, [this, position, positionLabel] {
+        position->setVisible(isForDVDEdit());
+        positionLabel->setVisible(isForDVDEdit());
+    }, kRefreshNode);
+    grid->addWidget(positionLabel, 3, 0);
     grid->addWidget(position, 3, 1);
     grid->addWidget(expand, 4, 0, 1, 3);
     grid->setColumnStretch(1, 1);
@@ -332,8 +345,13 @@ QWidget *KWVideoEditorController::buildTrimmingTab()
     KWTabViewItem *page = tabPage(kKWEditorTabTrimming);
     auto *grid = new QGridLayout(page);
     auto *enable = enableBox(QStringLiteral("enableTrimming"), tr("Enable trimming"));
+    m_enableTrimmingBox = enable;
     bindControl<QCheckBox, bool>(this, enable, [this] { return editEnableTrimming(); },
                                  [this](bool on) { setEditEnableTrimming(on); }, kRefreshNode);
+    m_trimmingUnavailable = new QLabel(tr("This clip is 20 seconds or shorter: it cannot be trimmed."));
+    m_trimmingUnavailable->setObjectName(QStringLiteral("trimmingUnavailable"));
+    m_trimmingUnavailable->setWordWrap(true);
+    m_trimmingUnavailable->hide();
     m_startTrimTime = new ZQTimePicker;
     m_startTrimTime->setObjectName(QStringLiteral("startTrimTime"));
     m_endTrimTime = new ZQTimePicker;
@@ -344,6 +362,7 @@ QWidget *KWVideoEditorController::buildTrimmingTab()
     m_gernalTimeTrimDuration->setObjectName(QStringLiteral("gernalTimeTrimDuration"));
     auto *reset = new QPushButton(tr("Reset"));
     reset->setObjectName(QStringLiteral("resetTrimming"));
+    m_trimmingReset = reset;
     connect(reset, &QPushButton::clicked, this, &KWVideoEditorController::resetTimeTrimming);
     grid->addWidget(enable, 0, 0, 1, 4);
     grid->addWidget(new QLabel(tr("Start time:")), 1, 0);
@@ -353,8 +372,9 @@ QWidget *KWVideoEditorController::buildTrimmingTab()
     grid->addWidget(new QLabel(tr("Length:")), 2, 0);
     grid->addWidget(m_gernalTimeTrimDuration, 2, 1);
     grid->addWidget(reset, 2, 3);
+    grid->addWidget(m_trimmingUnavailable, 3, 0, 1, 5);
     grid->setColumnStretch(4, 1);
-    grid->setRowStretch(3, 1);
+    grid->setRowStretch(4, 1);
     return page;
 }
 

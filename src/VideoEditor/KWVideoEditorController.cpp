@@ -20,6 +20,7 @@
 #include "tableView/ZQMediaTableView.h"
 #include "VideoEditor/KWVideoEditorSheet.h"
 
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -146,7 +147,7 @@ void KWVideoEditorController::tabDidSelect(int index)
     const QString identifier = index >= 0 ? m_editorTabView->widget(index)->objectName() : QString();
     KWVideoEditProtocol *face = edit();
     m_selectionView->setVisible(identifier == kKWEditorTabCrop && face && face->isEnableCrop());
-    m_editDurationSlider->setEditable(identifier == kKWEditorTabTrimming);
+    m_editDurationSlider->setEditable(identifier == kKWEditorTabTrimming && isTrimmingPossible());
     m_watermark->setEditabled(identifier == kKWEditorTabWatermark);
 }
 
@@ -235,8 +236,11 @@ void KWVideoEditorController::updateVideoEditConfigureOnEnter()
         const int effect = m_effectTabItemBackup ? m_editorTabView->indexOf(m_effectTabItemBackup) : -1;
         if (effect >= 0)
             m_editorTabView->removeTab(effect);
-        if (m_watermarkTabItemBackup && m_editorTabView->indexOf(m_watermarkTabItemBackup) < 0)
+        if (m_watermarkTabItemBackup && m_editorTabView->indexOf(m_watermarkTabItemBackup) < 0) {
             m_editorTabView->addTab(m_watermarkTabItemBackup, tr("Watermark"));
+            // The page never left the tab widget's stack, so it is not told it joined again.
+            m_watermarkTabItemBackup->refreshTabIcon();
+        }
     }
 
     setTabImageState(kKWEditorTabGeneral, face->isEnableGeneral());
@@ -276,9 +280,8 @@ void KWVideoEditorController::updateVideoEditConfigureOnEnter()
     const bool trimming = face->isEnableTrimming();
     m_renderControl->setLimitedLeftTime(trimming ? float(face->trimStartTime()) : 0.0f);
     m_renderControl->setLimitedRightTime(trimming ? float(face->trimEndTime()) : float(face->currentVideoTrackDuration()));
-    m_startTrimTime->setEnabled(trimming);
-    m_endTrimTime->setEnabled(trimming);
     m_editDurationSlider->setEnableSegments(trimming);
+    refreshTrimmingControls();
     if (!trimming) {
         m_startTrimTime->setIntegerValue(0);
         m_endTrimTime->setIntegerValue(0);
@@ -389,6 +392,7 @@ void KWVideoEditorController::updateVideoEditConfigureOnVideoStart()
     const float h = float(m_renderControl->originalVideoHeight());
     if (face->isEnableTrimming())
         trimmingSetUp();
+    refreshTrimmingControls();
     if (w <= 0 || h <= 0)
         return;
     // The playing scale has no lower bound: a small picture is shown enlarged (scale below 1).
@@ -416,6 +420,11 @@ void KWVideoEditorController::videoStarted()
 {
     setDoneButtonsEnabled(true);
     stopSpinners();
+    // A new preview plays: the button offers Pause, whatever the last opening ended with.
+    if (m_renderControl->isPaused())
+        videoPaused();
+    else
+        videoContinus();
 }
 
 void KWVideoEditorController::videoStopped()
@@ -471,16 +480,26 @@ std::optional<QRectF> KWVideoEditorController::rectByCoppingBlackRegion()
     if (!face)
         return std::nullopt;
     if (face->isEnableCrop() && !face->isCropLetterboxAuto()) {
-        // The scan works on the preview's frame; the item keeps source pixels.
-        const QRectF frame = m_originalView->cropedImageBlackRegionRect();
-        const KWFloatRect pixels{float(frame.x()) * m_videoScale, float(frame.y()) * m_videoScale,
-                                 float(frame.width()) * m_videoScale, float(frame.height()) * m_videoScale};
-        face->setCropRect(pixels);
+        // The scan works on the preview's frame (origin at the lower left); the item keeps source
+        // pixels and the selector its own points, both taken in proportion to the frame, so the
+        // area stays where the picture is even when the bars are uneven.
+        const QSize frameSize = m_originalView->currentVideoFrame().size();
+        const QRectF found = m_originalView->cropedImageBlackRegionRect();
+        if (frameSize.isEmpty())
+            return std::nullopt;
+        QSizeF source = face->resolutionOfSelectedVideoTrack();
+        if (source.isEmpty())
+            source = QSizeF(frameSize) * m_videoScale;
+        const auto scaled = [&found, frameSize](const QSizeF &to) {
+            const double sx = to.width() / frameSize.width(), sy = to.height() / frameSize.height();
+            return QRectF(found.x() * sx, found.y() * sy, found.width() * sx, found.height() * sy);
+        };
+        const QRectF pixels = scaled(source);
+        face->setCropRect({float(pixels.x()), float(pixels.y()), float(pixels.width()), float(pixels.height())});
         face->setCropLetterboxAuto(true);
-        return QRectF(pixels.x, pixels.y, pixels.width, pixels.height);
+        return scaled(QSizeF(m_selectionView->size()));
     }
-    const KWFloatRect stored = face->cropRect();
-    return QRectF(stored.x, stored.y, stored.width, stored.height);
+    return areaFromPixels(face->cropRect(), m_videoScale);
 }
 
 void KWVideoEditorController::effectSelectedAtIndex(int index)
@@ -530,23 +549,63 @@ void KWVideoEditorController::taggeDurationSlider()
 
 void KWVideoEditorController::updateWithTraggeDurationSlider()
 {
+    if (!edit())
+        return;
+    // A click or a knob drag only seeks: the trim stays as the user set it.
+    if (m_editDurationSlider->segmentEditedByUser())
+        applySegmentToTrim();
+    m_renderControl->seekToDurationInPercent(float(m_editDurationSlider->value()));
+}
+
+void KWVideoEditorController::applySegmentToTrim()
+{
     KWVideoEditProtocol *face = edit();
     if (!face)
         return;
     const auto [left, right] = m_editDurationSlider->segmentValuePosition();
     m_renderControl->setPercentageLimitedLeftTimeLimitedRight(float(left), float(right));
-    const unsigned start = unsigned(std::max(0.0f, m_renderControl->convertPercentToTime(float(left))));
-    const unsigned end = unsigned(std::max(0.0f, m_renderControl->convertPercentToTime(float(right))));
+    // The nearest whole second: a handle's place is a fraction of a track a few hundred points wide.
+    const auto seconds = [this](double fraction) {
+        return unsigned(std::lround(std::max(0.0f, m_renderControl->convertPercentToTime(float(fraction)))));
+    };
+    const unsigned start = seconds(left);
+    const unsigned end = seconds(right);
     face->setTrimStartTime(int(start));
     face->setTrimEndTime(end);
     applyTrimFields(start, end);
-    m_renderControl->seekToDurationInPercent(float(m_editDurationSlider->value()));
+}
+
+bool KWVideoEditorController::isTrimmingPossible() const
+{
+    KWVideoEditProtocol *face = edit();
+    const int duration = face ? face->currentVideoTrackDuration() : 0;
+    return duration <= 0 || duration > kShortestSection;
+}
+
+void KWVideoEditorController::refreshTrimmingControls()
+{
+    const bool possible = isTrimmingPossible();
+    const bool on = possible && editEnableTrimming();
+    m_startTrimTime->setEnabled(on);
+    m_endTrimTime->setEnabled(on);
+    m_trimmingReset->setEnabled(on);
+    m_enableTrimmingBox->setEnabled(possible);
+    m_trimmingUnavailable->setVisible(!possible);
+    const int index = m_editorTabView->currentIndex();
+    tabDidSelect(index);
+}
+
+void KWVideoEditorController::settlePendingTimePickers()
+{
+    for (ZQTimePicker *picker : {m_startTrimTime, m_endTrimTime})
+        picker->sendPendingAction();
 }
 
 void KWVideoEditorController::timePickerAction(QObject *sender)
 {
     KWVideoEditProtocol *face = edit();
-    if (!face)
+    // A picker's late action after the sheet ended would write the pickers' reset values.
+    if (!face || !m_panel || !m_panel->isVisible())
         return;
     const int shortest = limitation();
     const int a = m_startTrimTime->integerValue();
@@ -603,6 +662,8 @@ void KWVideoEditorController::saveMediaNodeInfomation()
 
 void KWVideoEditorController::onEditorDone()
 {
+    // What was typed into a time field counts before the values are read and the fields reset.
+    settlePendingTimePickers();
     m_renderControl->stopPlay();
     m_isUserWantExit = true;
     m_playbackCheckTimer.stop();
@@ -651,6 +712,7 @@ void KWVideoEditorController::onApplytoAll()
     KWVideoEditProtocol *face = edit();
     if (!face)
         return;
+    settlePendingTimePickers();
     saveMediaNodeInfomation();
     KWNotificationCenter::defaultCenter().post(kKWNotificationApplytoAllEditSetting, face->editSetting());
 }

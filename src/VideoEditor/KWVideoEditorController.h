@@ -267,6 +267,14 @@ private:
     void videoEditorDidEnd();
     void trimmingSetUp();
     void applyTrimFields(unsigned start, unsigned end);
+    // The trim from the slider's segment, to the nearest second.
+    void applySegmentToTrim();
+    // An item of at most the shortest section (20 s) cannot be trimmed: its trim controls are
+    // disabled and a line says why. An item of unknown length keeps them.
+    bool isTrimmingPossible() const;
+    void refreshTrimmingControls();
+    // Sends the action of a time field whose typed digit still waits for its delay.
+    void settlePendingTimePickers();
     void setDoneButtonsEnabled(bool on);
     void stopSpinners();
     void placeSelectors(const QSizeF &picture);
@@ -297,6 +305,9 @@ private:
     ZQTimePicker *m_startTrimTime = nullptr;
     ZQTimePicker *m_endTrimTime = nullptr;
     QLabel *m_gernalTimeTrimDuration = nullptr;
+    QCheckBox *m_enableTrimmingBox = nullptr;
+    QPushButton *m_trimmingReset = nullptr;
+    QLabel *m_trimmingUnavailable = nullptr;
     KWAreaSelectView *m_selectionView = nullptr;
     KWEffectsView *m_effectView = nullptr;
     QPushButton *m_doneButton = nullptr;

@@ -48,12 +48,20 @@ void ZQSegmentSlider::updateGeometryOfTrack() const
     m_progressRect = QRectF(kTrackInset, height() - kTrackBottomGap - kTrackHeight, width() - 2 * kTrackInset,
                             kTrackHeight);
     if (m_segmentsCell) {
+        // A new track width (the sheet was resized) puts the handles back on their times.
+        const bool placeAgain = m_placedTrackWidth != trackWidth();
         for (ZQImageCell *handle : {&m_segmentsCell->leftOne(), &m_segmentsCell->rightOne()}) {
             QRectF frame = handle->frame();
             frame.moveTop(m_progressRect.center().y() - frame.height() / 2);
             handle->setFrame(frame);
         }
+        if (placeAgain) {
+            const double y = m_segmentsCell->leftOne().frame().y();
+            m_segmentsCell->leftOne().setPosition(QPointF(m_startOffset + m_segmentStartFraction * trackWidth(), y));
+            m_segmentsCell->rightOne().setPosition(QPointF(m_startOffset + m_segmentEndFraction * trackWidth(), y));
+        }
     }
+    m_placedTrackWidth = trackWidth();
     m_progressKnob.setPosition(QPointF(valueToSliderPositionX(), kKnobBottomFromTop - m_progressKnob.frame().height()));
 }
 
@@ -93,6 +101,14 @@ double ZQSegmentSlider::positionToSegementValue(double position) const
     return trackWidth() != 0 ? range() * (position - m_startOffset) / trackWidth() : 0;
 }
 
+void ZQSegmentSlider::rememberSegmentFractions()
+{
+    if (!m_segmentsCell || trackWidth() <= 0)
+        return;
+    m_segmentStartFraction = (m_segmentsCell->segmentStart() - m_startOffset) / trackWidth();
+    m_segmentEndFraction = (m_segmentsCell->segmentEnd() - m_startOffset) / trackWidth();
+}
+
 void ZQSegmentSlider::updateCurrent()
 {
     updateGeometryOfTrack();
@@ -128,6 +144,8 @@ void ZQSegmentSlider::addNewLimitSegmentInPosition()
     const double y = m_progressRect.center().y() - left.frame().height() / 2;
     left.setPosition(QPointF(m_progressRect.x(), y));
     right.setPosition(QPointF(m_progressRect.x() + trackWidth(), y));
+    m_segmentStartFraction = 0;
+    m_segmentEndFraction = 1;
     updateCurrent();
 }
 
@@ -156,6 +174,7 @@ void ZQSegmentSlider::setSegmentLeftValue(double value)
         return;
     updateGeometryOfTrack();
     m_segmentsCell->leftOne().setXPosition(valueToSegmentPosition(true, value));
+    rememberSegmentFractions();
     update();
 }
 
@@ -165,6 +184,7 @@ void ZQSegmentSlider::setSegmentRightValue(double value)
         return;
     updateGeometryOfTrack();
     m_segmentsCell->rightOne().setXPosition(valueToSegmentPosition(false, value));
+    rememberSegmentFractions();
     update();
 }
 
@@ -219,6 +239,7 @@ void ZQSegmentSlider::mousePressEvent(QMouseEvent *event)
     const QPointF p = event->position();
     m_mouseDown = true;
     m_segmentMoveStarted = false;
+    m_segmentEdited = false;
     if (m_progressKnob.frame().contains(p)) {
         m_mouseDownType = KnobDrag;
         setCursor(Qt::ClosedHandCursor);
@@ -266,6 +287,8 @@ void ZQSegmentSlider::mouseMoveEvent(QMouseEvent *event)
         if (m_segmentsCell->beyondRectWithOffset(m_progressRect, offset))
             return;
         m_segmentsCell->offsetSegment(offset);
+        rememberSegmentFractions();
+        m_segmentEdited = true;
         value = m_currentValue + (trackWidth() != 0 ? range() * offset / trackWidth() : 0);
         m_markMoveStartX = x;
         break;
@@ -279,6 +302,7 @@ void ZQSegmentSlider::mouseMoveEvent(QMouseEvent *event)
             setSegmentLeftValue(position);
         else
             setSegmentRightValue(position);
+        m_segmentEdited = true;
         value = positionToSegementValue(x);
         break;
     }

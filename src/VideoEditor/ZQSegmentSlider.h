@@ -3,6 +3,8 @@
 // trimming is on, a highlighted segment between two handles that keep a minimum distance. Shift
 // or Control held drags the whole segment. Values set while the mouse is down are held and take
 // effect at mouse-up, before triggered() (the action), which every mouse-up sends.
+// The handles stand for times: the segment is kept as fractions of the track, and the handles are
+// placed again whenever the track's width changes.
 //
 // With W the track width, S its start x (14) and range = max - min: the knob's x is
 // S + (W - 5) f - 3 with f = (value - min) / range clamped to 0..1, and a track x converts to the
@@ -56,6 +58,9 @@ public:
     void setSegmentLeftProportionValueRightProportionValue(double left, double right);
     // The segment as fractions of the track (start, end); (0, 1) without a pair.
     std::pair<double, double> segmentValuePosition() const;
+    // Whether the mouse gesture that sent the current action dragged a handle or the segment
+    // (a click or a knob drag only seeks).
+    bool segmentEditedByUser() const { return m_segmentEdited; }
 
     // Geometry, in widget coordinates, for drawing and for tests.
     // They follow the current size, also while the slider is hidden (no resize event yet).
@@ -88,6 +93,8 @@ private:
     void addNewLimitSegmentInPosition();
     double checkPositionValueForOne(double x, bool isLeft) const;
     void updateHoverCursor(const QPointF &point);
+    // The handles' current places kept as fractions of the track.
+    void rememberSegmentFractions();
 
     mutable ZQImageCell m_progressKnob;
     std::unique_ptr<ZQLimitSegment> m_segmentsCell;
@@ -108,4 +115,9 @@ private:
     double m_markMoveStartX = 0;
     mutable QRectF m_progressRect;
     double m_startOffset = 14;
+    bool m_segmentEdited = false;
+    // The segment as fractions of the track, and the track width the handles were placed for.
+    double m_segmentStartFraction = 0;
+    double m_segmentEndFraction = 1;
+    mutable double m_placedTrackWidth = -1;
 };

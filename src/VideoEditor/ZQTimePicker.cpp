@@ -201,6 +201,17 @@ void ZQTimePicker::fire2SendAction()
     update();
 }
 
+bool ZQTimePicker::hasPendingAction() const
+{
+    return m_delayedAction->isActive();
+}
+
+void ZQTimePicker::sendPendingAction()
+{
+    if (hasPendingAction())
+        fire2SendAction();
+}
+
 void ZQTimePicker::enterDigit(int digit, double timestamp)
 {
     const bool withinInterval = timestamp - m_cell.eventTimeInterval() <= kDigitInterval;
@@ -252,6 +263,11 @@ void ZQTimePicker::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Down:
         stepDown();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The typed value is the user's answer: it is sent now, and the sheet stays open.
+        fire2SendAction();
         break;
     default:
         event->ignore();

@@ -6,6 +6,8 @@
 // Digits: a digit more than 1 s after the previous one starts the field anew and the action
 // follows 1 s later; within 1 s, a field of at most 5 takes the digit as its second one and the
 // action is sent at once (a field above 5 starts anew). The time is the key event's timestamp.
+// Return or Enter sends a pending action at once and is taken by the picker, so it never reaches
+// the window's default button.
 
 #include "VideoEditor/ZQTimeCell.h"
 
@@ -54,6 +56,8 @@ public:
 
     // The selected field: 0 hours, 1 minutes, 2 seconds, -1 none.
     int selectIndex() const { return m_cell.selectIndex(); }
+    // Where field index (0 hours, 1 minutes, 2 seconds) is drawn; a click there selects it.
+    QRectF fieldRect(int index) const { return m_cell.timeRectWidhtIndex(index, width()); }
     void moveRight();
     void moveLeft();
     // One step of the selected field (seconds when none), clamped, with the action at once.
@@ -64,6 +68,10 @@ public:
 
     // Clamps, sends the action and repaints.
     void fire2SendAction();
+    // A typed digit whose action is still waiting for its 1 s.
+    bool hasPendingAction() const;
+    // Sends the waiting action now; nothing when none waits.
+    void sendPendingAction();
 
     QSize sizeHint() const override;
 

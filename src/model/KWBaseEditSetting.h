@@ -45,6 +45,13 @@ public:
     void setForceSubOnly(bool v) { m_forceSubOnly = v; }
     unsigned volume() const { return m_volume; }
     void setVolume(unsigned v) { m_volume = v; }
+    // What a conversion applies of the general settings: the volume and the turns count only while
+    // they are enabled; switched off, the neutral values (100 %, no turn, no mirror) stand in and
+    // the stored ones wait for the switch to come back on.
+    unsigned appliedVolume() const { return m_generalEnable ? m_volume : kNeutralVolume; }
+    int appliedRotationAngle() const { return m_generalEnable ? m_rotationAngle : 0; }
+    bool appliedMirror() const { return m_generalEnable && m_mirror; }
+    static constexpr unsigned kNeutralVolume = 100;
     // Vertical subtitle position in percent of the picture height: 67 top, 78 centre, 100 bottom.
     unsigned position() const { return m_position; }
     void setPosition(unsigned v) { m_position = v; }

@@ -309,6 +309,14 @@ void KWSRWindowController::onSetRecordRegion()
         return;
     m_areaSelector = std::make_unique<KWAreaSelectWindow>(m_screen.screenGeometry, m_screen.devicePixelRatio);
     m_areaSelector->setDelegate(this);
+    // Without a compositing manager the translucent picker would black the screen out: the screen
+    // is grabbed before the picker shows and painted under its veil.
+    if (!KWRecordFrame::compositorActive()) {
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect g = m_screen.screenGeometry;
+            m_areaSelector->setScreenBackdrop(screen->grabWindow(0, 0, 0, g.width(), g.height()).toImage());
+        }
+    }
     m_areaSelector->show();
     m_areaSelector->raise();
     m_areaSelector->activateWindow();

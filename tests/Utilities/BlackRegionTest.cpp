@@ -1,5 +1,7 @@
 #include "Utilities/CIImage+BlackRegion.h"
 
+#include "support/MediaProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -67,6 +69,46 @@ TEST(BlackRegionTest, NoiseUpToTenKeepsWalkingAStepOfElevenEndsIt)
         for (int y = 50; y < 100; ++y)
             std::fill(image.scanLine(y), image.scanLine(y) + 100, uchar(220));
         EXPECT_EQ(dividingLengthVertical(image, true), step == 10 ? 49 : 19);
+    }
+}
+
+// One decoded frame of an ffmpeg test source through the filters, as the preview shows it (RGB32).
+QImage decodedFrame(const QString &source, const QString &filters)
+{
+    const QByteArray png = velmora::test::runCapture(
+        QStringLiteral("ffmpeg"), {"-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", source,
+                                   "-vf", filters + QStringLiteral(",format=yuv420p"), "-frames:v", "1", "-f",
+                                   "image2pipe", "-vcodec", "png", "-"});
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(BlackRegionTest, PicturesWithoutBarsKeepEveryEdgeLetterboxesLoseTheirBars)
+{
+    struct Case {
+        const char *source;
+        const char *filters;
+        QRect expected;   // origin at the lower left
+    } cases[] = {
+        // Full-frame pictures: colour bars start bright on some edges and have dark strips on others.
+        {"smptebars=size=640x480", "null", {0, 0, 640, 480}},
+        {"smptehdbars=size=1280x720", "null", {0, 0, 1280, 720}},
+        {"testsrc2=size=640x480", "null", {0, 0, 640, 480}},
+        {"rgbtestsrc=size=640x480", "null", {0, 0, 640, 480}},
+        // Uneven bars: 100 rows above, 20 below; 100 columns left, 60 right.
+        {"smptebars=size=640x360", "pad=640:480:0:100", {0, 20, 640, 361}},
+        {"smptehdbars=size=480x480", "pad=640:480:100:0", {99, 0, 481, 480}},
+        {"testsrc2=size=640x360", "pad=640:480:0:60", {0, 60, 640, 361}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + c.filters);
+        const QImage frame = decodedFrame(QString::fromLatin1(c.source), QString::fromLatin1(c.filters));
+        ASSERT_FALSE(frame.isNull());
+        const QRect found = extentByDividingBlackRegion(frame);
+        // The scaler may soften the row or column next to a bar.
+        EXPECT_NEAR(found.x(), c.expected.x(), 1);
+        EXPECT_NEAR(found.y(), c.expected.y(), 1);
+        EXPECT_NEAR(found.width(), c.expected.width(), 2);
+        EXPECT_NEAR(found.height(), c.expected.height(), 2);
     }
 }
 

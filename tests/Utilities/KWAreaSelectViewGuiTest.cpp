@@ -208,8 +208,9 @@ TEST(KWAreaSelectViewGuiTest, BlackBordersThroughTheDelegate)
         QRectF expected;
         QSizeF aspect;
     } cases[] = {
-        // Only the size counts: 320 x 180 fitted into 400 x 300 and centred.
-        {"fitted and centred", true, QRectF(10, 20, 320, 180), {0, 37.5, 400, 225}, {0, 0}},
+        // The picture where it was found: uneven bars keep it off the centre.
+        {"where it is", true, QRectF(0, 12.5, 400, 225), {0, 12.5, 400, 225}, {0, 0}},
+        {"kept inside the frame", true, QRectF(-4, 80, 404, 240), {0, 80, 400, 220}, {0, 0}},
         {"no current frame", false, QRectF(10, 20, 320, 180), {10, 20, 100, 50}, {4, 3}},
         {"no detection offered", true, std::nullopt, {10, 20, 100, 50}, {4, 3}},
     };

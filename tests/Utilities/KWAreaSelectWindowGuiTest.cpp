@@ -97,6 +97,27 @@ TEST(KWAreaSelectWindowGuiTest, DrawingOutAreas)
     EXPECT_EQ(window.selectionArea(), QRectF(200, 300, 300, 300));
 }
 
+TEST(KWAreaSelectWindowGuiTest, AScreenGrabShowsThroughTheVeil)
+{
+    // Without a compositor the picker paints the screen grabbed before it opened: a white window
+    // stays white inside the area and shows veiled, not black, around it.
+    KWAreaSelectWindow window(kScreen);
+    QImage white(kScreen.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    window.setScreenBackdrop(white);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage shot = window.grab().toImage();
+    const QPoint inside(720, 300);    // the area is 320..1120 x 150..750 (from the top)
+    const QPoint outside(100, 100);
+    EXPECT_GT(qRed(shot.pixel(inside)), 235);
+    EXPECT_GT(qGray(shot.pixel(outside)), 60) << "the veil darkens the screen";
+    EXPECT_LT(qGray(shot.pixel(outside)), 200) << "the veil is there";
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        shot.save(folder + QStringLiteral("/region-picker-backdrop.png"));
+}
+
 TEST(KWAreaSelectWindowGuiTest, MovingKeepsTheButtonCentredAndTheLabelBeside)
 {
     KWAreaSelectWindow window(kScreen);

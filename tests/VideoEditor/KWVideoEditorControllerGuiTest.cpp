@@ -22,6 +22,8 @@
 #include "support/TestSupport.h"
 #include "tableView/ZQMediaTableView.h"
 
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -154,9 +156,10 @@ TEST(KWVideoEditorControllerGuiTest, TabsFollowTheKindOfItem)
     EXPECT_FALSE(sheet.editor.languageChoosePanel()->isVisible());
     sheet.editor.onEditorDone();
 
-    // A file item gets the watermark tab back at the end; the effect tab stays away.
+    // A file item gets the watermark tab back at the end, with its light; the effect tab stays away.
     sheet.open(fileItem(640, 480), 2);
     EXPECT_EQ(sheet.editor.tabIdentifiers(), all.mid(0, 5));
+    EXPECT_FALSE(sheet.editor.editorTabView()->tabIcon(4).isNull());
     EXPECT_EQ(sheet.editor.editorTabView()->currentWidget()->objectName(), kKWEditorTabTrimming);
     auto *enableWatermark = sheet.control<QCheckBox>("enableWatermark");
     EXPECT_TRUE(enableWatermark->isEnabled());
@@ -234,6 +237,18 @@ TEST(KWVideoEditorControllerGuiTest, VolumeSubtitlePositionAndLanguages)
 
     auto *volume = sheet.control<QSlider>("volumeSlider");
     EXPECT_EQ(volume->value(), 100);
+    // General settings off: the volume and the turns rest until they are on again.
+    sheet.editor.editorTabView()->setCurrentIndex(0);
+    auto *general = sheet.control<QCheckBox>("enableGeneral");
+    const QList<QWidget *> generalControls{volume, sheet.control<QPushButton>("rotateButton"),
+                                           sheet.control<QPushButton>("mirrorButton")};
+    for (const bool on : {false, true}) {
+        QTest::mouseClick(general, Qt::LeftButton, Qt::NoModifier, QPoint(8, general->height() / 2));
+        EXPECT_EQ(item->isEnableGeneral(), on);
+        for (QWidget *control : generalControls)
+            EXPECT_EQ(control->isEnabled(), on) << control->objectName().toStdString();
+    }
+    sheet.editor.editorTabView()->setCurrentIndex(1);
     volume->setValue(60);
     EXPECT_EQ(item->generalVolume(), 60u);
     EXPECT_FLOAT_EQ(sheet.editor.renderControl()->playerVolume(), 30);
@@ -244,6 +259,7 @@ TEST(KWVideoEditorControllerGuiTest, VolumeSubtitlePositionAndLanguages)
 
     auto *position = sheet.control<QComboBox>("subtitlePosition");
     EXPECT_EQ(position->currentText(), QStringLiteral("Bottom")) << "90 reads as the bottom";
+    EXPECT_FALSE(position->isVisible()) << "a file item's conversion does not place the subtitle";
     item->setSubtitlePos(67);
     sheet.editor.setSubtitlePosition(QStringLiteral("Bottom"));
     EXPECT_EQ(item->subtitlePos(), 100u);
@@ -268,57 +284,94 @@ TEST(KWVideoEditorControllerGuiTest, VolumeSubtitlePositionAndLanguages)
     KWUserDefaults::standardUserDefaults().removeObjectForKey(kKWAppleLanguagesKey);
 }
 
-TEST(KWVideoEditorControllerGuiTest, TrimmingOfATwelveSecondItem)
+TEST(KWVideoEditorControllerGuiTest, ATwelveSecondItemShowsWhyItCannotBeTrimmed)
 {
     Sheet sheet;
     auto item = fileItem(640, 480, 12);
     sheet.open(item, 2);
-    ASSERT_EQ(sheet.editor.limitation(), 12) << "the shortest section is the whole item";
     auto *enable = sheet.control<QCheckBox>("enableTrimming");
-    enable->setChecked(true);
-    EXPECT_TRUE(item->isEnableTrimming());
+    auto *reason = sheet.control<QLabel>("trimmingUnavailable");
+    EXPECT_FALSE(enable->isEnabled());
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_FALSE(reason->text().isEmpty());
+    EXPECT_FALSE(sheet.editor.startTrimTime()->isEnabled());
+    EXPECT_FALSE(sheet.editor.endTrimTime()->isEnabled());
+    EXPECT_FALSE(sheet.editor.editDurationSlider()->editable());
+    QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, QPoint(8, enable->height() / 2));
+    EXPECT_FALSE(item->isEnableTrimming());
+    saveScreenshot(sheet.editor.panel(), QStringLiteral("editor-short-clip-trimming"));
+    sheet.editor.onEditorDone();
+
+    // A longer item has the controls and no such line.
+    sheet.open(fileItem(640, 480, 40), 2);
+    EXPECT_TRUE(enable->isEnabled());
+    EXPECT_FALSE(reason->isVisible());
+    sheet.editor.onEditorDone();
+}
+
+TEST(KWVideoEditorControllerGuiTest, TrimmingOfAFortySecondItemByMouseAndKeys)
+{
+    Sheet sheet;
+    auto item = fileItem(640, 480, 40);
+    sheet.open(item, 2);
+    ASSERT_EQ(sheet.editor.limitation(), 20);
+    auto *enable = sheet.control<QCheckBox>("enableTrimming");
+    QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, QPoint(8, enable->height() / 2));
+    ASSERT_TRUE(item->isEnableTrimming());
     ZQTimePicker *start = sheet.editor.startTrimTime();
     ZQTimePicker *end = sheet.editor.endTrimTime();
     EXPECT_TRUE(start->isEnabled());
     EXPECT_EQ(start->integerValue(), 0);
-    EXPECT_EQ(end->integerValue(), 12);
-    EXPECT_EQ(start->maxTimeValue(), 0);
-    EXPECT_EQ(end->minTimeValue(), 12);
+    EXPECT_EQ(end->integerValue(), 40);
+    EXPECT_EQ(start->maxTimeValue(), 20);
+    EXPECT_EQ(end->minTimeValue(), 20);
 
-    // A drag of the left handle: the section and both pickers follow; the next tick is skipped.
+    // A drag of the left handle to a quarter of the track: the section and both pickers follow;
+    // the next tick is skipped.
     ZQSegmentSlider *slider = sheet.editor.editDurationSlider();
-    slider->setSegmentLeftProportionValue(0.5);
-    sheet.editor.taggeDurationSlider();
-    EXPECT_EQ(item->trimStartTime(), 6u);
-    EXPECT_EQ(start->integerValue(), 6);
-    EXPECT_EQ(end->minTimeValue(), 18);
-    EXPECT_EQ(start->maxTimeValue(), 0);
-    EXPECT_EQ(sheet.editor.gernalTimeTrimDuration()->text(), QStringLiteral("00:00:06"));
+    const QRectF track = slider->progressRect();
+    const QPointF grab = slider->segmentsCell()->leftOne().frame().center();
+    const QPointF drop(track.x() + track.width() / 4, grab.y());
+    for (const auto &[type, at] : {std::pair{QEvent::MouseButtonPress, grab}, std::pair{QEvent::MouseMove, drop},
+                                   std::pair{QEvent::MouseButtonRelease, drop}}) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, slider->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(slider, &event);
+    }
+    EXPECT_EQ(item->trimStartTime(), 10u);
+    EXPECT_EQ(start->integerValue(), 10);
+    EXPECT_EQ(end->minTimeValue(), 30);
+    EXPECT_EQ(sheet.editor.gernalTimeTrimDuration()->text(), QStringLiteral("00:00:30"));
     sheet.editor.editPlayTime()->setText(QStringLiteral("kept"));
     sheet.editor.update_UI_timer_callback();
     EXPECT_EQ(sheet.editor.editPlayTime()->text(), QStringLiteral("kept")) << "the tick after a drag is skipped";
     sheet.editor.update_UI_timer_callback();
     EXPECT_EQ(sheet.editor.editPlayTime()->text(), QStringLiteral("00:00:00"));
 
-    // The pickers: the start picker sets the start and the end picker's minimum.
-    start->setIntegerValue(0);
-    sheet.editor.timePickerAction(start);
-    EXPECT_EQ(item->trimStartTime(), 0u);
-    EXPECT_EQ(end->minTimeValue(), 12);
-    end->setIntegerValue(12);
-    sheet.editor.timePickerAction(end);
-    EXPECT_EQ(item->trimEndTime(), 12u);
-    EXPECT_EQ(start->maxTimeValue(), 0);
-    EXPECT_EQ(sheet.editor.gernalTimeTrimDuration()->text(), QStringLiteral("00:00:12"));
+    // Typed into the start's seconds: two quick digits send at once, Return sends one digit.
+    QTest::mouseClick(start, Qt::LeftButton, Qt::NoModifier, start->fieldRect(2).center().toPoint());
+    for (const auto &[key, ms] : {std::pair{Qt::Key_1, 10000ul}, std::pair{Qt::Key_5, 10100ul}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(key)));
+        press.setTimestamp(ms);
+        QApplication::sendEvent(start, &press);
+    }
+    EXPECT_EQ(item->trimStartTime(), 15u);
+    EXPECT_EQ(end->minTimeValue(), 35);
+    QKeyEvent digit(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+    digit.setTimestamp(20000);
+    QApplication::sendEvent(start, &digit);
+    EXPECT_EQ(item->trimStartTime(), 15u) << "a single digit waits";
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_EQ(item->trimStartTime(), 3u);
+    EXPECT_TRUE(sheet.editor.panel()->isVisible()) << "Return stays in the field";
+    EXPECT_EQ(sheet.editor.gernalTimeTrimDuration()->text(), QStringLiteral("00:00:37"));
 
     // The reset leaves the volume and the switch alone.
     item->setGeneralVolume(40);
-    start->setMaxTimeValue(12);
-    start->setIntegerValue(3);
-    sheet.editor.timePickerAction(start);
-    sheet.editor.resetTimeTrimming();
+    QTest::mouseClick(sheet.control<QPushButton>("resetTrimming"), Qt::LeftButton);
     EXPECT_EQ(item->trimStartTime(), 0u);
-    EXPECT_EQ(item->trimEndTime(), 12u);
+    EXPECT_EQ(item->trimEndTime(), 40u);
     EXPECT_EQ(item->generalVolume(), 40u);
     EXPECT_TRUE(item->isEnableTrimming());
     EXPECT_TRUE(enable->isChecked());

@@ -172,6 +172,49 @@ TEST(ZQSegmentSliderGuiTest, ModifiersDragTheSegment)
     EXPECT_NEAR(s.widget.segmentValuePosition().first, 0.4, 1e-9);
 }
 
+TEST(ZQSegmentSliderGuiTest, HandlesKeepTheirTimesOverResizesAndOnlyDragsEditTheSegment)
+{
+    Slider s;
+    s.widget.setEnableSegments(true);
+    s.widget.setSegmentLeftProportionValueRightProportionValue(0.2, 0.6);
+    for (const int width : {628, 200, 900, 328}) {
+        SCOPED_TRACE(width);
+        s.widget.resize(width, 30);
+        const double track = width - 28;
+        expectSegment(s.widget.segmentValuePosition(), 0.2, 0.6);
+        EXPECT_NEAR(s.widget.segmentsCell()->segmentStart(), 14 + 0.2 * track, 1e-9);
+        EXPECT_NEAR(s.widget.segmentsCell()->segmentEnd(), 14 + 0.6 * track, 1e-9);
+    }
+
+    // Which gestures edited the segment, as the action reads it.
+    const QPointF knob = s.widget.knobFrame().center();
+    const QPointF left = s.widget.segmentsCell()->leftOne().frame().center();
+    const struct {
+        const char *name;
+        QPointF press, release;
+        Qt::KeyboardModifiers modifiers;
+        bool edited;
+    } gestures[] = {
+        {"knob drag", knob, {200, knob.y()}, Qt::NoModifier, false},
+        {"click in the segment", {150, s.trackY()}, {150, s.trackY()}, Qt::NoModifier, false},
+        {"handle drag", left, {left.x() - 20, left.y()}, Qt::NoModifier, true},
+        {"segment drag", {180, s.trackY()}, {190, s.trackY()}, Qt::ShiftModifier, true},
+    };
+    for (const auto &g : gestures) {
+        SCOPED_TRACE(g.name);
+        QList<bool> editedAtAction;
+        const QMetaObject::Connection c = QObject::connect(
+            &s.widget, &ZQSegmentSlider::triggered, [&] { editedAtAction << s.widget.segmentEditedByUser(); });
+        sendMouseWith(&s.widget, QEvent::MouseButtonPress, g.press, g.modifiers);
+        if (g.release != g.press)
+            sendMouseWith(&s.widget, QEvent::MouseMove, g.release, g.modifiers);
+        sendMouseWith(&s.widget, QEvent::MouseButtonRelease, g.release, g.modifiers);
+        QObject::disconnect(c);
+        ASSERT_FALSE(editedAtAction.isEmpty());
+        EXPECT_EQ(editedAtAction.last(), g.edited);
+    }
+}
+
 QRgb tabLightCentre(const QTabWidget &tabs, int index)
 {
     const QImage icon = tabs.tabIcon(index).pixmap(tabs.iconSize()).toImage();

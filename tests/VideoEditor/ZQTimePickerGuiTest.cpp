@@ -166,6 +166,39 @@ TEST(ZQTimePickerGuiTest, ASingleDigitFiresOnceAfterTheWait)
     EXPECT_FALSE(actions.wait(1300)) << "the delayed action of the first digit was cancelled";
 }
 
+TEST(ZQTimePickerGuiTest, APendingDigitIsSentOnDemandAndReturnStaysInThePicker)
+{
+    // A parent that records the keys reaching it, as a dialog's default button would take them.
+    struct Parent : QWidget {
+        QList<int> keys;
+        void keyPressEvent(QKeyEvent *event) override { keys << event->key(); }
+    } parent;
+    auto *picker = new ZQTimePicker(&parent);
+    QSignalSpy actions(picker, &ZQTimePicker::triggered);
+    const struct {
+        const char *name;
+        bool byReturn;
+    } cases[] = {{"sent on demand", false}, {"sent by Return", true}};
+    ulong clockMs = 5000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        actions.clear();
+        pressKey(*picker, Qt::Key_4, clockMs += 5000);
+        EXPECT_TRUE(picker->hasPendingAction());
+        if (c.byReturn)
+            QTest::keyClick(picker, Qt::Key_Return);
+        else
+            picker->sendPendingAction();
+        EXPECT_FALSE(picker->hasPendingAction());
+        EXPECT_EQ(actions.count(), 1);
+        EXPECT_EQ(picker->integerValue(), 4);
+        picker->sendPendingAction();
+        EXPECT_EQ(actions.count(), 1) << "nothing pending, nothing sent";
+    }
+    QTest::keyClick(picker, Qt::Key_Escape);
+    EXPECT_EQ(parent.keys, QList<int>{Qt::Key_Escape}) << "Return never reaches the parent; Escape does";
+}
+
 TEST(ZQTimePickerGuiTest, StepperHalvesAndFieldClicks)
 {
     ZQTimePicker picker;

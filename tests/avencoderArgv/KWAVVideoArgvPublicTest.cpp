@@ -303,6 +303,12 @@ TEST(KWAVVideoArgvHelpersTest, VolumeFactorKeepsTwoDecimals)
         else
             EXPECT_TRUE(GenVolumeFilter(item.get()).isNull());
     }
+    // General settings off: the volume is left alone, and comes back with the switch.
+    item->setting()->setVolume(40);
+    item->setting()->setGeneralEnable(false);
+    EXPECT_TRUE(GenVolumeFilter(item.get()).isNull());
+    item->setting()->setGeneralEnable(true);
+    EXPECT_EQ(GenVolumeFilter(item.get()), QLatin1String("volume=0.40[audio]"));
 }
 
 // ---- The video filter chain ----
@@ -414,6 +420,13 @@ TEST_F(KWAVVideoArgvFilterTest, PictureStages)
          },
          "[0:v:0]transpose=dir=2,hflip[video]"},
         {"360", 640, 360, "keep origin", [](KWNodeSetting &s, KWConvertOptions &) { s.setRotationAngle(360); },
+         nullptr},
+        {"turns and mirror with general settings off", 640, 360, "keep origin",
+         [](KWNodeSetting &s, KWConvertOptions &) {
+             s.setRotationAngle(90);
+             s.setMirror(true);
+             s.setGeneralEnable(false);
+         },
          nullptr},
         // A quarter turn in a chain that pads is fitted as turned (720x1280 into 640x480): the
         // scale works on the unturned picture, the pad receives 272x480.

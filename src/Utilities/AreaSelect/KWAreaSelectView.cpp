@@ -90,8 +90,8 @@ void KWAreaSelectView::setSelectedAspect(int index)
         const std::optional<QRectF> picture = target->rectByCoppingBlackRegion();
         if (!picture)
             break;
-        // Only the size of the detected picture counts; it is fitted and centred.
-        setSelectionArea(fittedRect(picture->size(), size()));
+        // The detected picture where it is: uneven bars keep the area over the picture.
+        setSelectionArea(picture->intersected(boundsArea()));
         m_aspect = QSizeF(0, 0);
         QTimer::singleShot(0, this, [this] { selectAreaDidChanged(); });
         break;

@@ -82,10 +82,22 @@ void KWAreaSelectWindow::onCropRectClicked()
     QTimer::singleShot(kHideDelayMs, this, [this] { hide(); });
 }
 
+void KWAreaSelectWindow::setScreenBackdrop(const QImage &backdrop)
+{
+    m_backdrop = backdrop;
+    update();
+}
+
 void KWAreaSelectWindow::paintEvent(QPaintEvent *)
 {
     // Nearly transparent, so the screen shows through and the window still takes the mouse.
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!m_backdrop.isNull()) {
+        // No compositor: the screen as it was before the picker opened stands in for it.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), m_backdrop);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     painter.fillRect(rect(), QColor::fromRgbF(0.1, 0.1, 0.1, 0.05));
 }

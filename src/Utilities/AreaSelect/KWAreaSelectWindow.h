@@ -4,8 +4,11 @@
 // on the screen (lower limit 100 x 80). "Start Recording" tells the delegate and hides the
 // window 0.1 s later; Escape hides it without a report. Wayland compositors may refuse the
 // placement and the stay-on-top hint; X11 and Xvfb honour them.
+// Without a compositing manager a translucent window shows black: the owner then hands in a grab
+// of the screen taken before the picker is shown, and the picker paints it under the veil.
 
 #include <QtCore/QRectF>
+#include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
 class KWAreaSelectWindow;
@@ -38,6 +41,10 @@ public:
 
     KWWindowSelectView *selectView() const { return m_view; }
 
+    // The picture of the screen painted under the veil; a null image leaves the window translucent.
+    void setScreenBackdrop(const QImage &backdrop);
+    QImage screenBackdrop() const { return m_backdrop; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -49,4 +56,5 @@ private:
     KWWindowSelectView *m_view = nullptr;
     QRect m_screenGeometry;
     qreal m_devicePixelRatio = 1.0;
+    QImage m_backdrop;
 };

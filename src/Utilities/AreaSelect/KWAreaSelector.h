@@ -25,7 +25,8 @@ public:
     virtual void onAreaSelectDidChanged(KWAreaSelector *selector) { (void)selector; }
     // Black-border removal: whether there is a current frame to scan...
     virtual bool canCropBlackRegion() { return false; }
-    // ...and the picture's rectangle without its black borders; nothing when not offered.
+    // ...and the picture's rectangle without its black borders, in the selector's points (origin
+    // at the lower left); nothing when not offered.
     virtual std::optional<QRectF> rectByCoppingBlackRegion() { return std::nullopt; }
 };
 

@@ -504,10 +504,9 @@ QString GenSubtitleStreamMark(const KWFileNode *item, const KWConvertOptions &op
 
 QString GenVolumeFilter(const KWFileNode *item)
 {
-    constexpr unsigned kUnchanged = 100;
-    if (!item || item->setting()->volume() == kUnchanged)
+    if (!item || item->setting()->appliedVolume() == KWBaseEditSetting::kNeutralVolume)
         return QString();
-    return KWFormat("volume=%.2f[audio]", double(item->setting()->volume()) / 100.0);
+    return KWFormat("volume=%.2f[audio]", double(item->setting()->appliedVolume()) / 100.0);
 }
 
 QString GenSubtitlesFilter(const QString &path, const QString &codePage)
@@ -539,9 +538,9 @@ QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const 
 
     const bool padded = expand == KWExpandToProfile::Always || setting->autoExpandToProfile();
     const PictureStages stages =
-        pictureStages(*setting, *track, resolution, padded, turnsByAQuarter(setting->rotationAngle()));
+        pictureStages(*setting, *track, resolution, padded, turnsByAQuarter(setting->appliedRotationAngle()));
     const QString deinterlace = options.deinterlace ? QStringLiteral("yadif=0,") : QString();
-    const QString rotation = rotationStage(setting->rotationAngle(), setting->mirror());
+    const QString rotation = rotationStage(setting->appliedRotationAngle(), setting->appliedMirror());
     const QString main = mainChain(deinterlace + stages.crop + stages.scale + rotation + stages.pad);
 
     const QString subtitle = (burnSubtitles && setting->subtitleIndex() >= 0)

@@ -27,7 +27,7 @@ KWArgument *buildMusic(const char *builder, Music music, ZQBasicMediaNode *item,
     switch (music) {
     case Music::MP3: {
         road.append({"-oac", "mp3lame", "-lameopts"});
-        const unsigned volume = road.setting().volume();
+        const unsigned volume = road.setting().appliedVolume();
         if (volume == 0) {
             road.appendText(QStringLiteral("vbr=0:br=%1:mode=0").arg(road.audioBitrate()));
             road.append({"-af", "volume=-200"});

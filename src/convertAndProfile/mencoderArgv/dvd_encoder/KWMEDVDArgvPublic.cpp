@@ -94,9 +94,9 @@ QString GenDVDVideoFilter(const KWDVDNode *node, int titleIndex, const KWConvert
 
     QString rotation;
     if (setting) {
-        const int r = setting->rotationAngle() % 360;
-        if (r >= 90 || r <= -90 || setting->mirror())
-            rotation = GenDVDRotateFilter(r / 90, setting->mirror() ? 1 : 0);
+        const int r = setting->appliedRotationAngle() % 360;
+        if (r >= 90 || r <= -90 || setting->appliedMirror())
+            rotation = GenDVDRotateFilter(r / 90, setting->appliedMirror() ? 1 : 0);
     }
 
     float w = track ? static_cast<float>(track->videoResolution().width()) : 0;

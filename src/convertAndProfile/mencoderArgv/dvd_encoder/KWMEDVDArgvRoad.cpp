@@ -161,7 +161,7 @@ bool KWDVDTitleRoad::audioTrack(bool writeNoSound)
 
 QString KWDVDTitleRoad::volumeFilter() const
 {
-    return KWDVDVolumeFilter(m_setting->volume());
+    return KWDVDVolumeFilter(m_setting->appliedVolume());
 }
 
 void KWDVDTitleRoad::subtitles()

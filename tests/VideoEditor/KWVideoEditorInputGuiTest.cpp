@@ -1,0 +1,348 @@
+// The video editor sheet driven as a user drives it, with the real preview player: digits typed
+// into the time fields and then Done, Escape, Return or Apply to All; clicks and drags on the
+// position slider of a sheet resized to several widths; the black-border preset on uneven bars.
+// Each edit is converted once and the output's length and picture size are read back.
+
+#include "../playerModel/PlayerTestSupport.h"
+#include "support/MediaProbe.h"
+
+#include "VideoEditor/KWVideoEditorController.h"
+
+#include "Utilities/AreaSelect/KWAreaSelectView.h"
+#include "VideoEditor/ZQEditMovieView.h"
+#include "VideoEditor/ZQSegmentSlider.h"
+#include "VideoEditor/ZQTimePicker.h"
+#include "convertAndProfile/KWProfileManager.h"
+#include "convertAndProfile/KWVideoConvertManager.h"
+#include "convertAndProfile/ZQProfileParser.h"
+#include "mainwindow/ZQNotificationNames.h"
+#include "model/KWFileNode.h"
+#include "platform/KWNotificationCenter.h"
+#include "platform/KWTemporaryFolder.h"
+#include "settings/KWAppSetting.h"
+#include "settings/KWMainWindowSetting.h"
+#include "settings/KWSetting.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QPushButton>
+
+#include <any>
+#include <cmath>
+
+using namespace velmora::test;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+// A clip with a picture and a tone, made once per test home.
+QString clip(const QString &name, const QString &picture, double seconds)
+{
+    const QString path = homeDir() + QStringLiteral("/clips/") + name;
+    if (QFile::exists(path))
+        return path;
+    QDir().mkpath(homeDir() + QStringLiteral("/clips"));
+    const QString length = QString::number(seconds);
+    KWProcessRunner runner;
+    const KWProcessResult result = runner.run(
+        QStringLiteral("ffmpeg"),
+        {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+         picture + QStringLiteral(",fps=10,trim=duration=") + length, "-f", "lavfi", "-i",
+         QStringLiteral("sine=sample_rate=8000:duration=") + length, "-c:v", "libx264", "-preset", "ultrafast", "-g",
+         "10", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path},
+        {});
+    EXPECT_TRUE(result.succeeded()) << result.description().toStdString();
+    return path;
+}
+
+// The item converted with the shipped H.264 MP4 profile; the output's path.
+QString convert(const std::shared_ptr<KWFileNode> &item)
+{
+    auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
+                                                      + QStringLiteral("/Video_MP4_H264_Profile.plist"));
+    EXPECT_TRUE(profile);
+    item->setProfile(profile);
+    const std::shared_ptr<KWSetting> settings = KWSetting::shareSetting();
+    settings->appSetting()->setVideoOutputDirectory(makeTempDir());
+    settings->mainWindowSetting()->setCpuCore(2);
+    const QString run = KWTemporaryFolder::createRunFolder();
+    KWVideoConverterBeginRun(run);
+    const int result = KWVideoConverterStart(item, 0, nullptr, nullptr);
+    KWVideoConverterEndRun();
+    KWTemporaryFolder::removeFolder(run);
+    EXPECT_EQ(result, kKWVideoConverterSucceeded);
+    return item->outputName();
+}
+
+// A key press and release at a given time of the event clock (ms), as a keyboard sends them.
+void key(QWidget *widget, int code, ulong &clockMs)
+{
+    const QString text = code >= Qt::Key_0 && code <= Qt::Key_9 ? QString(QChar(code)) : QString();
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    press.setTimestamp(clockMs);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    release.setTimestamp(clockMs + 5);
+    QApplication::sendEvent(widget, &release);
+    clockMs += 50;
+}
+
+// A mouse event of the left button, as a pointer sends it.
+void mouse(QWidget *widget, QEvent::Type type, const QPointF &position)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, position, widget->mapToGlobal(position), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Clicks the picker's seconds field and types the digits, the first one more than a second after
+// anything typed before.
+void typeSeconds(ZQTimePicker *picker, const QString &digits, ulong &clockMs)
+{
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, picker->fieldRect(2).center().toPoint());
+    EXPECT_EQ(picker->selectIndex(), 2);
+    clockMs += 5000;
+    for (const QChar digit : digits)
+        key(picker, Qt::Key_0 + digit.digitValue(), clockMs);
+}
+
+struct InputSheet {
+    QWidget window;
+    KWVideoEditorController editor;
+    InputSheet()
+    {
+        qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+        window.resize(900, 720);
+        window.show();
+    }
+    // Opens the sheet on the tab and waits until the preview plays and Done can be clicked.
+    bool open(const std::shared_ptr<ZQBasicMediaNode> &item, int tab)
+    {
+        editor.setTabViewAppearItemIndex(tab);
+        editor.setMediaNode(item);
+        editor.displayVideoEditorPanel(&window);
+        return QTest::qWaitFor([&] { return editor.timeOfLoop() > 0 && editor.doneButton()->isEnabled(); },
+                               kWaitMs);
+    }
+    ZQSegmentSlider *slider() const { return editor.editDurationSlider(); }
+    // The sheet at a width; true once the slider has followed.
+    bool resizeTo(int width)
+    {
+        const int before = slider()->width();
+        editor.panel()->resize(width, editor.panel()->height());
+        return QTest::qWaitFor([&] { return slider()->width() != before; }, kWaitMs);
+    }
+    double xOfTime(double seconds) const
+    {
+        const QRectF track = slider()->progressRect();
+        return track.x() + track.width() * seconds / double(editor.renderControl()->duration());
+    }
+};
+
+std::shared_ptr<KWFileNode> trimmedItem(const QString &path, unsigned start, unsigned end)
+{
+    auto item = KWFileNode::fileNodeWithFile(path);
+    EXPECT_TRUE(item);
+    item->setEnableTrimming(true);
+    item->setTrimStartTime(int(start));
+    item->setTrimEndTime(end);
+    return item;
+}
+
+void expectLength(const QString &output, double seconds)
+{
+    const MediaProbe probe = MediaProbe::of(output);
+    EXPECT_NEAR(probe.duration(), seconds, 0.3) << output.toStdString();
+    EXPECT_EQ(probe.size(), QSize(160, 120));
+}
+
+TEST(KWVideoEditorInputGuiTest, ADigitTypedJustBeforeTheSheetEndsIsKept)
+{
+    const QString source = clip(QStringLiteral("input-61s.mp4"), QStringLiteral("testsrc2=size=160x120"), 61);
+    enum Ending { DoneButton, EscapeKey, ApplyToAllThenDone };
+    const struct {
+        const char *name;
+        Ending ending;
+    } cases[] = {{"Done", DoneButton}, {"Escape", EscapeKey}, {"Apply to All", ApplyToAllThenDone}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = trimmedItem(source, 10, 50);
+        InputSheet sheet;
+        ASSERT_TRUE(sheet.open(item, 2));
+        ZQTimePicker *start = sheet.editor.startTrimTime();
+        ulong clockMs = 100000;
+        if (c.ending == ApplyToAllThenDone) {
+            // Return takes the typed value and leaves the sheet open.
+            typeSeconds(start, QStringLiteral("7"), clockMs);
+            key(start, Qt::Key_Return, clockMs);
+            EXPECT_TRUE(sheet.editor.panel()->isVisible());
+            EXPECT_EQ(item->trimStartTime(), 7u);
+        }
+        typeSeconds(start, QStringLiteral("5"), clockMs);
+        ASSERT_TRUE(start->hasPendingAction());
+        EXPECT_NE(item->trimStartTime(), 5u) << "the typed digit waits for its second";
+        std::shared_ptr<KWBaseEditSetting> applied;
+        KWNotificationCenter::defaultCenter().addObserver(&sheet, kKWNotificationApplytoAllEditSetting,
+                                                          [&](const KWNotification &n) {
+                                                              if (const auto *s = std::any_cast<
+                                                                      std::shared_ptr<KWBaseEditSetting>>(&n.object))
+                                                                  applied = (*s)->clone();
+                                                          });
+        switch (c.ending) {
+        case DoneButton:
+            QTest::mouseClick(sheet.editor.doneButton(), Qt::LeftButton);
+            break;
+        case EscapeKey:
+            key(start, Qt::Key_Escape, clockMs);
+            break;
+        case ApplyToAllThenDone:
+            QTest::mouseClick(sheet.editor.apply2AllButton(), Qt::LeftButton);
+            ASSERT_TRUE(applied);
+            EXPECT_FLOAT_EQ(applied->trimStartPercent(), item->setting()->trimStartPercent())
+                << "Apply to All hands on the typed start";
+            EXPECT_EQ(item->trimStartTime(), 5u);
+            QTest::mouseClick(sheet.editor.doneButton(), Qt::LeftButton);
+            break;
+        }
+        KWNotificationCenter::defaultCenter().removeObserver(&sheet);
+        EXPECT_FALSE(sheet.editor.panel()->isVisible());
+        EXPECT_FALSE(start->hasPendingAction()) << "nothing left to rewrite the trim later";
+        EXPECT_EQ(item->trimStartTime(), 5u);
+        EXPECT_EQ(item->trimEndTime(), 50u);
+        // A picker's action arriving after the sheet ended changes nothing.
+        start->fire2SendAction();
+        EXPECT_EQ(item->trimStartTime(), 5u);
+        expectLength(convert(item), 45);
+    }
+}
+
+TEST(KWVideoEditorInputGuiTest, SeekClicksKeepTheTrimAndHandlesKeepTheirTimesOnResize)
+{
+    const QString source = clip(QStringLiteral("input-61s.mp4"), QStringLiteral("testsrc2=size=160x120"), 61);
+    auto item = trimmedItem(source, 1, 60);
+    InputSheet sheet;
+    ASSERT_TRUE(sheet.open(item, 2));
+    ZQTimePicker *start = sheet.editor.startTrimTime();
+    ulong clockMs = 100000;
+    const int opened = sheet.editor.panel()->width();
+    for (const int width : {opened, opened + 300, opened + 120}) {
+        SCOPED_TRACE(width);
+        if (width != opened) {
+            ASSERT_TRUE(sheet.resizeTo(width));
+        }
+        for (const unsigned seconds : {1u, 2u, 4u, 8u, 16u, 32u}) {
+            SCOPED_TRACE(seconds);
+            typeSeconds(start, QString::number(seconds), clockMs);
+            key(start, Qt::Key_Return, clockMs);
+            ASSERT_EQ(item->trimStartTime(), seconds);
+            // A click inside the segment, off the knob, only seeks.
+            const ZQLimitSegment *pair = sheet.slider()->segmentsCell();
+            ASSERT_NE(pair, nullptr);
+            const double y = sheet.slider()->progressRect().center().y();
+            double x = (pair->segmentStart() + pair->segmentEnd()) / 2;
+            if (sheet.slider()->knobFrame().contains(QPointF(x, y)))
+                x = pair->segmentEnd() - 5;
+            QTest::mouseClick(sheet.slider(), Qt::LeftButton, Qt::NoModifier, QPointF(x, y).toPoint());
+            EXPECT_EQ(item->trimStartTime(), seconds);
+            EXPECT_EQ(item->trimEndTime(), 60u);
+        }
+    }
+
+    // Trim 10 - 40 s, the sheet 300 points wider: the handles stand at their times, and dragging
+    // the right one to 50 s leaves the start where it was.
+    typeSeconds(start, QStringLiteral("10"), clockMs);
+    typeSeconds(sheet.editor.endTrimTime(), QStringLiteral("40"), clockMs);
+    key(sheet.editor.endTrimTime(), Qt::Key_Return, clockMs);
+    ASSERT_EQ(item->trimStartTime(), 10u);
+    ASSERT_EQ(item->trimEndTime(), 40u);
+    ASSERT_TRUE(sheet.resizeTo(sheet.editor.panel()->width() + 300));
+    const ZQLimitSegment *pair = sheet.slider()->segmentsCell();
+    EXPECT_NEAR(pair->segmentStart(), sheet.xOfTime(10), 0.5);
+    EXPECT_NEAR(pair->segmentEnd(), sheet.xOfTime(40), 0.5);
+    // A seek to 12 s keeps the knob away from the handle; a dragged handle's inner edge follows
+    // the pointer.
+    QTest::mouseClick(sheet.slider(), Qt::LeftButton, Qt::NoModifier,
+                      QPointF(sheet.xOfTime(12), sheet.slider()->progressRect().center().y()).toPoint());
+    EXPECT_EQ(item->trimStartTime(), 10u);
+    const QPointF grab = pair->rightOne().frame().center();
+    const QPointF drop(sheet.xOfTime(50), grab.y());
+    mouse(sheet.slider(), QEvent::MouseButtonPress, grab);
+    mouse(sheet.slider(), QEvent::MouseMove, drop);
+    mouse(sheet.slider(), QEvent::MouseButtonRelease, drop);
+    EXPECT_EQ(item->trimStartTime(), 10u);
+    EXPECT_NEAR(double(item->trimEndTime()), 50, 1);
+    const unsigned end = item->trimEndTime();
+    QTest::mouseClick(sheet.editor.doneButton(), Qt::LeftButton);
+    EXPECT_EQ(item->trimStartTime(), 10u);
+    EXPECT_EQ(item->trimEndTime(), end);
+    expectLength(convert(item), double(end) - 10);
+}
+
+TEST(KWVideoEditorInputGuiTest, UnevenBlackBarsAreCroppedWhereTheyAre)
+{
+    // 640 x 480 with a bar of 100 rows above the picture and 20 below.
+    const QString source = clip(QStringLiteral("input-bars-100-20.mp4"),
+                                QStringLiteral("color=c=0xC08040:size=640x360,pad=640:480:0:100"), 3);
+    auto item = KWFileNode::fileNodeWithFile(source);
+    ASSERT_TRUE(item);
+    InputSheet sheet;
+    ASSERT_TRUE(sheet.open(item, 3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.editor.originalView()->currentVideoFrame().isNull(); }, kWaitMs));
+    auto *enable = qobject_cast<QCheckBox *>(sheet.editor.controlNamed(QStringLiteral("enableCrop")));
+    auto *preset = qobject_cast<QComboBox *>(sheet.editor.controlNamed(QStringLiteral("cropPreset")));
+    ASSERT_TRUE(enable && preset);
+    QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, QPoint(8, enable->height() / 2));
+    ASSERT_TRUE(item->isEnableCrop());
+    preset->setFocus();
+    while (preset->currentIndex() > 0)
+        QTest::keyClick(preset, Qt::Key_Up);
+    QTest::keyClick(preset, Qt::Key_Down);
+    ASSERT_EQ(preset->currentIndex(), 1) << "the black-border preset";
+    QTest::mouseClick(sheet.editor.doneButton(), Qt::LeftButton);
+
+    // The crop keeps the picture's rows: from 20 above the bottom, 360 high (origin at the bottom);
+    // centred it would start 60 above the bottom. The preview's scaled frame blurs the edge rows.
+    const KWFloatRect crop = item->cropRect();
+    EXPECT_NEAR(crop.x, 0, 2);
+    EXPECT_NEAR(crop.y, 20, 4);
+    EXPECT_NEAR(crop.width, 640, 2);
+    EXPECT_NEAR(crop.height, 360, 6);
+
+    const QString output = convert(item);
+    const MediaProbe probe = MediaProbe::of(output);
+    EXPECT_NEAR(probe.size().width(), 640, 2);
+    EXPECT_NEAR(probe.size().height(), 360, 6);
+    const QByteArray png = runCapture(QStringLiteral("ffmpeg"),
+                                      {"-nostdin", "-loglevel", "error", "-i", output, "-frames:v", "1", "-f",
+                                       "image2pipe", "-vcodec", "png", "-"});
+    const QImage frame = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(frame.isNull());
+    for (const int row : {4, frame.height() - 5})
+        EXPECT_GT(qRed(frame.pixel(frame.width() / 2, row)), 150) << "row " << row << " shows picture, not bar";
+}
+
+TEST(KWVideoEditorInputGuiTest, APausedSheetOpenedAgainOffersPause)
+{
+    const QString source = clip(QStringLiteral("input-61s.mp4"), QStringLiteral("testsrc2=size=160x120"), 61);
+    auto item = KWFileNode::fileNodeWithFile(source);
+    ASSERT_TRUE(item);
+    InputSheet sheet;
+    ASSERT_TRUE(sheet.open(item, 0));
+    auto *play = qobject_cast<QPushButton *>(sheet.editor.controlNamed(QStringLiteral("playButton")));
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->text(), QStringLiteral("Pause"));
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play->text() == QStringLiteral("Play"); }, kWaitMs));
+    QTest::mouseClick(sheet.editor.doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(sheet.open(item, 0));
+    EXPECT_EQ(play->text(), QStringLiteral("Pause")) << "the new preview plays";
+    QTest::mouseClick(sheet.editor.doneButton(), Qt::LeftButton);
+}
+
+} // namespace
