@@ -159,7 +159,7 @@ TEST_P(KWFileProfilesEngineTest, EveryShippedProfileConverts)
         QStringList sections = {QStringLiteral("-show_format"), QStringLiteral("-show_streams")};
         if (swf)
             sections.prepend(QStringLiteral("-count_frames"));
-        const QJsonObject probe = ffprobe(run.output, sections);
+        const QJsonObject probe = readOnce(run.output, [&] { return ffprobe(run.output, sections); });
         const QJsonObject format = probe.value(QStringLiteral("format")).toObject();
         EXPECT_TRUE(format.value(QStringLiteral("format_name")).toString().contains(QLatin1String(row.format)))
             << text(format, "format_name");

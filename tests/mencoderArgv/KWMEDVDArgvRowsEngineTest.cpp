@@ -91,7 +91,7 @@ protected:
 // The checks of a row's output against the row's vector and profile.
 void verifyRowOutput(const QStringList &vector, const KWDVDNode &node, const QString &output)
 {
-    const QJsonObject probe = ffprobe(output);
+    const QJsonObject probe = readOnce(output, [&] { return ffprobe(output); });
     const QString format = probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("format_name")).toString();
     int videoCount = 0, audioCount = 0;
     const QJsonObject video = firstStream(probe, "video", &videoCount);
@@ -163,7 +163,7 @@ void verifyRowOutput(const QStringList &vector, const KWDVDNode &node, const QSt
     if (valueAfter(vector, "-ovc") != QLatin1String("copy")) {
         EXPECT_NEAR(formatDuration(probe), kTrimSeconds, kDurationTolerance);
     }
-    EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
+    EXPECT_NEAR(readOnce(output, [&] { return toneOf(output); }), kFrenchTone, kFrenchTone * 0.1);
 }
 
 TEST_P(KWMEDVDArgvRowsEngineTest, ShippedProfileConvertsTitleOne)

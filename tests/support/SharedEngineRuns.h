@@ -1,8 +1,8 @@
 #pragma once
 // Engine runs shared by the rows of a table. Rows whose vectors differ only in their own folders
 // (the output folder, a temporary folder) make the same output, so the engine runs once per
-// distinct vector in the process: a later row checks the output of the row that ran it, and
-// every row names that row on a line of the test output.
+// distinct vector in the process: a later row checks the output (and what was read from it) of
+// the row that ran it, and every row names that row on a line of the test output.
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,18 @@ const SharedEngineRun &sharedEngineRun(const QString &key, const QString &row, c
         found->second.succeeded = run();
     }
     std::printf("%s: run of %s\n", qPrintable(row), qPrintable(found->second.row));
+    return found->second;
+}
+
+// A reading of a shared output (its probe, its tone), made once per output: the rows of one run
+// check the same file. Each call site keeps its own readings.
+template <typename Read, typename Value = std::decay_t<std::invoke_result_t<Read &>>>
+const Value &readOnce(const QString &output, Read &&read)
+{
+    static std::map<QString, Value> readings;
+    auto found = readings.find(output);
+    if (found == readings.end())
+        found = readings.emplace(output, read()).first;
     return found->second;
 }
 
