@@ -17,6 +17,8 @@
 #include "platform/KWCaptureSession.h"
 
 #include <QtCore/QDateTime>
+#include "CustomerTable/KWPopUpButton.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSize>
@@ -26,7 +28,6 @@
 
 class KWButton;
 class KWCapturePreviewView;
-class KWPopUpButton;
 class QComboBox;
 class QFileSystemWatcher;
 class QMessageBox;

@@ -2,11 +2,14 @@
 // and the av-encoder driver into ffmpeg. One test per row, so that the rows run in parallel; each
 // output is checked with ffprobe against what the profile and the vector ask: container (and the
 // major brand of the QuickTime family), codecs and the AVI tag, picture size, frame rate, sample
-// rate, channels and duration (SWF, which ffprobe gives none, by its frame count).
+// rate, channels and duration (SWF, which ffprobe gives none, by its frame count). Profiles of a
+// row whose vectors differ only in their folders share one conversion (SharedEngineRuns.h); each
+// is still checked against its own vector.
 
 #include "EngineTestSupport.h"
 
 #include "convertAndProfile/encoder/KWMEncoder.h"
+#include "support/SharedEngineRuns.h"
 
 #include <string_view>
 
@@ -131,7 +134,8 @@ TEST_P(KWFileProfilesEngineTest, EveryShippedProfileConverts)
     ASSERT_TRUE(builder);
     const QString source = fixturePath(QStringLiteral("media/small.mp4"));
     const QJsonObject sourceAudio = firstStream(ffprobe(source), "audio");
-    KWAVVideoArgvSetTemporaryFolder(makeTempDir());
+    const QString temporaryFolder = makeTempDir();
+    KWAVVideoArgvSetTemporaryFolder(temporaryFolder);
 
     const auto profiles = shippedProfilesOf(row.name);
     ASSERT_FALSE(profiles.isEmpty());
@@ -141,17 +145,21 @@ TEST_P(KWFileProfilesEngineTest, EveryShippedProfileConverts)
         auto item = KWFileNode::fileNodeWithFile(source);
         ASSERT_TRUE(item);
         item->setProfile(profile);
-        Argument argument(builder(item.get(), 0, makeOptions(makeTempDir())));
+        const QString outputDir = makeTempDir();
+        Argument argument(builder(item.get(), 0, makeOptions(outputDir)));
         ASSERT_TRUE(argument);
         const QStringList vector = words(argument.get());
-        if (!encode(*argument))
+        const QString key = sharedEngineRunKey(vector, {{outputDir, QStringLiteral("<output folder>")},
+                                                        {temporaryFolder, QStringLiteral("<temporary folder>")}});
+        const SharedEngineRun &run = sharedEngineRun(key, file, item->outputName(), [&] { return encode(*argument); });
+        if (!run.succeeded)
             continue;
 
         const bool swf = builder == KWFindArgvAssembler("Video_To_SWF_With_AVEncoder");
         QStringList sections = {QStringLiteral("-show_format"), QStringLiteral("-show_streams")};
         if (swf)
             sections.prepend(QStringLiteral("-count_frames"));
-        const QJsonObject probe = ffprobe(item->outputName(), sections);
+        const QJsonObject probe = readOnce(run.output, [&] { return ffprobe(run.output, sections); });
         const QJsonObject format = probe.value(QStringLiteral("format")).toObject();
         EXPECT_TRUE(format.value(QStringLiteral("format_name")).toString().contains(QLatin1String(row.format)))
             << text(format, "format_name");

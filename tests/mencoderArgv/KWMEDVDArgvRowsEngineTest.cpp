@@ -1,16 +1,24 @@
 // Every row of the DVD roads that the encoder core runs converts title 1 of the generated PAL
-// disc, trimmed to 2 s, with its shipped profile, through its table entry and the encoder core;
-// one test per row so that the rows run in parallel. Each output is checked with ffprobe:
-// container, codecs (and the AVI tag), picture size as the "-vf" chain fits it, duration, the
-// chosen second audio track (660 Hz), "Simple Profile" for MPEG-4 video, and for music the
-// profile's sample rate (the track's 48000 Hz for "keep origin"). The disc backups run through
-// their own modules and are tested with them.
+// disc, trimmed to 2 s, with its shipped profile, through its table entry and the encoder core.
+// Each output is checked with ffprobe: container, codecs (and the AVI tag), picture size as the
+// "-vf" chain fits it, duration, the chosen second audio track (660 Hz), "Simple Profile" for
+// MPEG-4 video, and for music the profile's sample rate (the track's 48000 Hz for "keep origin").
+// The disc backups run through their own modules and are tested with them.
+//
+// Many rows build the same vector but for their output folder: every row builds and checks its
+// own vector, and the encoder runs once per distinct vector in the process (SharedEngineRuns.h);
+// the test's "run" property names the row whose run it checked. The table runs as three
+// processes: the H.264 rows, the MPEG-4 rows and the rest.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
+#include "support/SharedEngineRuns.h"
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
 #include <vector>
 
 using namespace velmora::test;
@@ -21,15 +29,23 @@ constexpr int kTrimSeconds = 2;
 constexpr double kDurationTolerance = 0.5;
 constexpr int kFrenchTrack = 1;
 
-std::vector<int> builtRows()
+// The rows of the roads whose name begins with the prefix, or with an empty prefix the rows of
+// every other road. Rows of different roads never share a vector, so each part of the table
+// (a process of its own) runs the engine only for its own distinct vectors.
+std::vector<int> builtRows(const char *roadPrefix)
 {
+    static const char *const kSplitRoads[] = {"H.264, muxer chosen", "MPEG-4, muxer chosen"};
     std::vector<int> rows;
     for (int i = 0; i < kKWDVDArgvAssemblerRowCount; ++i) {
         const KWDVDArgvAssemblerRow &row = KWDVDArgvAssemblerTable[i];
         const QByteArray entry(row.entryFunction);
         const bool ownModule = entry == "DVD_Backup_To_ISO" || entry == "DVD_Backup_To_MKV"
                                || QByteArray(row.builder) == "DVD_To_DVD_FullBackup_MPEG2_With_MEncoder";
-        if (isBuiltDVDRoad(row) && !ownModule)
+        const QByteArray road(row.road);
+        const bool inPart = *roadPrefix ? road.startsWith(roadPrefix)
+                                        : std::none_of(std::begin(kSplitRoads), std::end(kSplitRoads),
+                                                       [&](const char *split) { return road.startsWith(split); });
+        if (isBuiltDVDRoad(row) && !ownModule && inPart)
             rows.push_back(i);
     }
     return rows;
@@ -57,30 +73,25 @@ QSize chainSize(const QString &chain)
 
 class KWMEDVDArgvRowsEngineTest : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { KWAVVideoArgvSetTemporaryFolder(makeTempDir()); }
+    void SetUp() override
+    {
+        temporaryFolder = makeTempDir();
+        KWAVVideoArgvSetTemporaryFolder(temporaryFolder);
+    }
     void TearDown() override
     {
         KWAVVideoArgvSetTemporaryFolder(QString());
         if (HasFailure())
             std::printf("%s\n", readFile(KWCurrentLogFilePath()).right(6000).constData());
     }
+
+    QString temporaryFolder;
 };
 
-TEST_P(KWMEDVDArgvRowsEngineTest, ShippedProfileConvertsTitleOne)
+// The checks of a row's output against the row's vector and profile.
+void verifyRowOutput(const QStringList &vector, const KWDVDNode &node, const QString &output)
 {
-    const KWDVDArgvAssemblerRow &row = KWDVDArgvAssemblerTable[GetParam()];
-    SCOPED_TRACE(row.name);
-    auto node = readDisc(fixturePath(QStringLiteral("dvd/pal")), shippedDVDProfile(row.name));
-    ASSERT_TRUE(node);
-    ASSERT_TRUE(node->profile());
-    trimTitle(*node->titleAtIndex(0), kTrimSeconds, kFrenchTrack);
-    Argument argument(KWFindDVDArgvAssembler(row.name)(node.get(), 0, makeDVDOptions(makeTempDir())));
-    ASSERT_TRUE(argument);
-    const QStringList vector = words(argument.get());
-    ASSERT_EQ(runEncoderCore(*argument), kEncoderSucceeded) << vector.join(QLatin1Char(' ')).toStdString();
-
-    const QString output = node->titleAtIndex(0)->outputName();
-    const QJsonObject probe = ffprobe(output);
+    const QJsonObject probe = readOnce(output, [&] { return ffprobe(output); });
     const QString format = probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("format_name")).toString();
     int videoCount = 0, audioCount = 0;
     const QJsonObject video = firstStream(probe, "video", &videoCount);
@@ -128,7 +139,7 @@ TEST_P(KWMEDVDArgvRowsEngineTest, ShippedProfileConvertsTitleOne)
         if (valueAfter(vector, "-ovc") == QLatin1String("x264")) {
             EXPECT_EQ(videoCodec, QStringLiteral("h264"));
         } else {
-            EXPECT_EQ(videoCodec, node->profile()->videoCodec()->currentValue());
+            EXPECT_EQ(videoCodec, node.profile()->videoCodec()->currentValue());
             EXPECT_EQ(video.value(QStringLiteral("profile")).toString(), QStringLiteral("Simple Profile"));
         }
     }
@@ -152,12 +163,44 @@ TEST_P(KWMEDVDArgvRowsEngineTest, ShippedProfileConvertsTitleOne)
     if (valueAfter(vector, "-ovc") != QLatin1String("copy")) {
         EXPECT_NEAR(formatDuration(probe), kTrimSeconds, kDurationTolerance);
     }
-    EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
+    EXPECT_NEAR(readOnce(output, [&] { return toneOf(output); }), kFrenchTone, kFrenchTone * 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, KWMEDVDArgvRowsEngineTest, ::testing::ValuesIn(builtRows()),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return std::to_string(info.param + 1) + "_" + KWDVDArgvAssemblerTable[info.param].name;
-                         });
+TEST_P(KWMEDVDArgvRowsEngineTest, ShippedProfileConvertsTitleOne)
+{
+    const KWDVDArgvAssemblerRow &row = KWDVDArgvAssemblerTable[GetParam()];
+    SCOPED_TRACE(row.name);
+    auto node = readDisc(fixturePath(QStringLiteral("dvd/pal")), shippedDVDProfile(row.name));
+    ASSERT_TRUE(node);
+    ASSERT_TRUE(node->profile());
+    trimTitle(*node->titleAtIndex(0), kTrimSeconds, kFrenchTrack);
+    const QString outputDir = makeTempDir();
+    Argument argument(KWFindDVDArgvAssembler(row.name)(node.get(), 0, makeDVDOptions(outputDir)));
+    ASSERT_TRUE(argument);
+    const QStringList vector = words(argument.get());
+    const QString output = node->titleAtIndex(0)->outputName();
+    const QString rowName = QStringLiteral("%1_%2").arg(row.row).arg(QLatin1String(row.name));
+
+    const QString key = sharedEngineRunKey(vector, {{outputDir, QStringLiteral("<output folder>")},
+                                                    {temporaryFolder, QStringLiteral("<temporary folder>")}});
+    const SharedEngineRun &run = sharedEngineRun(key, rowName, output, [&] {
+        return runEncoderCore(*argument) == kEncoderSucceeded;
+    });
+    RecordProperty("run", run.row.toStdString());
+    ASSERT_TRUE(run.succeeded) << "run of " << run.row.toStdString() << ": "
+                               << vector.join(QLatin1Char(' ')).toStdString();
+    verifyRowOutput(vector, *node, run.output);
+}
+
+std::string rowTestName(const ::testing::TestParamInfo<int> &info)
+{
+    return std::to_string(info.param + 1) + "_" + KWDVDArgvAssemblerTable[info.param].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(H264Rows, KWMEDVDArgvRowsEngineTest, ::testing::ValuesIn(builtRows("H.264, muxer chosen")),
+                         rowTestName);
+INSTANTIATE_TEST_SUITE_P(MPEG4Rows, KWMEDVDArgvRowsEngineTest,
+                         ::testing::ValuesIn(builtRows("MPEG-4, muxer chosen")), rowTestName);
+INSTANTIATE_TEST_SUITE_P(OtherRows, KWMEDVDArgvRowsEngineTest, ::testing::ValuesIn(builtRows("")), rowTestName);
 
 } // namespace
