@@ -89,12 +89,14 @@ struct WholeTitleCase {
     const char *videoCodec;   // null: the profile's codec setting stays
     bool twoPasses;
     bool video;               // the output has a picture
-    bool decodeChecked;       // false: a copy with the known cut defects of mencoder's copy
+    // false: a video copy with the known cut defects of mencoder's copy (README): of the 2 s
+    // title's 50 frames ffmpeg decodes 18, so neither its errors nor its length are checked.
+    bool decodeChecked;
 };
 
 const WholeTitleCase kWholeTitles[] = {
-    {"AVIDivX", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", Disc::PALFolder, 0, "DIVX", false, true, true},
-    {"AVIXvid", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", Disc::PALImage, 1, "XVID", false, true, true},
+    {"AVIDivX", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", Disc::PALFolder, 0, "divx", false, true, true},
+    {"AVIXvid", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", Disc::PALImage, 1, "xvid", false, true, true},
     {"H264MP4", "DVD_To_iPhone3GSAndBelow_H264_With_MEncoder", Disc::NTSCFolder, 0, nullptr, false, true, true},
     {"H264MOV", "DVD_To_Android_MeizuMX4_MOV_H264_With_MEncoder", Disc::PALFolder, 2, nullptr, false, true, true},
     {"AVC", "DVD_To_PCGen_AVC_With_MEncoder", Disc::PALImage, 2, nullptr, false, true, true},
@@ -126,8 +128,8 @@ TEST_P(DVDWholeTitleEngineTest, EndsWholeAndIsShownAtTheTitlesShape)
     ASSERT_EQ(KWVideoConverterStart(node, c.title, nullptr, nullptr), kKWVideoConverterSucceeded);
     const QString output = node->titleAtIndex(c.title)->outputName();
     const QJsonObject probe = ffprobe(output);
-    EXPECT_NEAR(formatDuration(probe), facts.seconds, kDurationTolerance);
     if (c.decodeChecked) {
+        EXPECT_NEAR(formatDuration(probe), facts.seconds, kDurationTolerance);
         EXPECT_EQ(decodeErrors(output), QStringList());
     }
     int videos = 0;
