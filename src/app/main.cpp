@@ -4,6 +4,7 @@
 #include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZelkVideoConverterAppDelegate.h"
 
+#include "platform/KWMachineNumbers.h"
 #include "platform/KWUserDefaults.h"
 
 #include <QtCore/QDir>
@@ -73,6 +74,7 @@ int main(int argc, char **argv)
 
     KWSetupApplicationLanguage();
     QApplication app(argc, argv);
+    KWUseMachineNumbers();
     app.setQuitOnLastWindowClosed(false);
     KWInstallTranslators(app, KWUserDefaults::standardUserDefaults().appleLanguages().value(0));
 

@@ -3,6 +3,7 @@
 #include "Utilities/KWLog.h"
 #include "Utilities/Utilities.h"
 #include "imageToVideo/ZQEffectManager.h"
+#include "platform/KWEngineWatchdog.h"
 #include "platform/KWBundle.h"
 #include "platform/KWPropertyList.h"
 #include "platform/KWTemporaryFolder.h"
@@ -184,7 +185,12 @@ void ZQImageEngine::beginEncoding()
     }
 
     KWProcessRunner::Options options;
-    options.onStdoutLine = [this](const QByteArray &line) { onMPlayerOutputChanged(line); };
+    // Each line is a progress report of the engine; a silent engine is ended by the watchdog.
+    options.noProgressMs = KWEngineNoProgressMs();
+    options.onStdoutLine = [this](const QByteArray &line) {
+        m_runner.noteProgress();
+        onMPlayerOutputChanged(line);
+    };
     options.onStderrLine = [](const QByteArray &line) {
         KWLog("Slideshow engine: %@", QString::fromUtf8(line));
     };

@@ -273,6 +273,8 @@ QString KWProcessResult::description() const
         return QStringLiteral("stopped by the user");
     case KWProcessOutcome::TimedOut:
         return QStringLiteral("stopped after running too long");
+    case KWProcessOutcome::Stalled:
+        return QStringLiteral("stopped by the watchdog: no progress for %1 s").arg(noProgressMs / 1000.0);
     case KWProcessOutcome::Crashed: {
         const char *name = sigabbrev_np(signal);
         return QStringLiteral("crashed with signal %1 (SIG%2)").arg(signal).arg(QLatin1String(name ? name : "?"));
@@ -314,6 +316,8 @@ KWProcessOutcome KWProcessRunner::decideOutcome(const KWProcessFacts &facts)
         return KWProcessOutcome::StartFailed;
     if (facts.timedOut)
         return KWProcessOutcome::TimedOut;
+    if (facts.stalled)
+        return KWProcessOutcome::Stalled;
     if (facts.signaled)
         return KWProcessOutcome::Crashed;
     if (facts.exitCode != 0)
@@ -435,6 +439,12 @@ bool KWProcessRunner::deadlinePassed(const Options &options, Clock::time_point s
             m_stopTime = now;
         signalChildLocked(SIGTERM);
     }
+    if (options.noProgressMs > 0 && !m_stalled && !m_stopRequested && m_stopTime == Clock::time_point()
+        && madeNoProgress(options, now)) {
+        m_stalled = true;
+        m_stopTime = now;
+        signalChildLocked(SIGTERM);
+    }
     if (m_stopRequested && m_stopTime == Clock::time_point()) {
         // stop() came between the spawn and the publication of the pid.
         m_stopTime = now;
@@ -446,6 +456,26 @@ bool KWProcessRunner::deadlinePassed(const Options &options, Clock::time_point s
         signalChildLocked(SIGKILL);
     }
     return stopping;
+}
+
+void KWProcessRunner::noteProgress()
+{
+    m_lastProgress.store(Clock::now().time_since_epoch().count());
+}
+
+// Called with the mutex held. A growing (or shrinking) expected output counts as progress.
+bool KWProcessRunner::madeNoProgress(const Options &options, Clock::time_point now)
+{
+    if (!options.expectedOutputFile.isEmpty()) {
+        const QFileInfo output(options.expectedOutputFile);
+        const qint64 size = output.exists() ? output.size() : -1;
+        if (size != m_lastOutputSize) {
+            m_lastOutputSize = size;
+            m_lastProgress.store(now.time_since_epoch().count());
+        }
+    }
+    const Clock::time_point last{Clock::duration(m_lastProgress.load())};
+    return now - last >= std::chrono::milliseconds(options.noProgressMs);
 }
 
 void KWProcessRunner::readLoop(Pipes &pipes, const Options &options, KWProcessResult &result,
@@ -563,6 +593,9 @@ KWProcessResult KWProcessRunner::run(const QByteArray &program, const QList<QByt
 {
     const Clock::time_point started = Clock::now();
     KWProcessResult result;
+    result.noProgressMs = options.noProgressMs;
+    m_lastProgress.store(started.time_since_epoch().count());
+    m_lastOutputSize = -1;
     KWProcessFacts facts;
     facts.expectsOutput = !options.expectedOutputFile.isEmpty() || options.expectStdoutData;
 
@@ -579,6 +612,7 @@ KWProcessResult KWProcessRunner::run(const QByteArray &program, const QList<QByt
             runner->m_stopTime = Clock::time_point();
             runner->m_killed = false;
             runner->m_timedOut = false;
+            runner->m_stalled = false;
             runner->m_stopRequested = false;
         }
     } clearOnReturn{this};
@@ -661,6 +695,7 @@ KWProcessResult KWProcessRunner::run(const QByteArray &program, const QList<QByt
     }
     facts.exitCode = result.exitCode;
     facts.timedOut = m_timedOut.load();
+    facts.stalled = m_stalled.load();
     if (!options.expectedOutputFile.isEmpty()) {
         const QFileInfo output(options.expectedOutputFile);
         facts.outputSize = output.exists() ? output.size() : -1;

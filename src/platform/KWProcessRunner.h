@@ -15,7 +15,7 @@
 // - stop() may be called from any thread at any time and never waits: it sends SIGTERM to that
 //   one child, and run() follows up with SIGKILL when the child outlives the grace period.
 // - How the run ended is decided in one function, in this order: not found or not started,
-//   stopped by the user, timed out, crashed (killed by a signal), non-zero exit code, missing or
+//   stopped by the user, timed out or stalled, crashed (killed by a signal), non-zero exit code, missing or
 //   empty output. A stop is never a failure, a failure is never a success.
 
 #include <QtCore/QByteArray>
@@ -59,6 +59,7 @@ enum class KWProcessOutcome {
     StartFailed,       // found, but it could not be started (pipes, spawn)
     Stopped,           // stop() was called: the user's Stop, never a failure
     TimedOut,          // ran past Options::timeoutMs and was stopped by us
+    Stalled,           // made no progress for Options::noProgressMs and was stopped by us
     Crashed,           // ended by a signal nobody here sent
     ExitCode,          // exited with a non-zero code
     MissingOutput,     // exited with 0 but the expected output is missing or empty
@@ -70,6 +71,7 @@ struct KWProcessFacts {
     bool started = true;
     bool stopRequested = false;
     bool timedOut = false;
+    bool stalled = false;
     bool signaled = false;
     int exitCode = 0;
     bool expectsOutput = false;
@@ -84,6 +86,7 @@ struct KWProcessResult {
     QByteArray capturedStdout;   // with Options::captureStdout
     bool captureOverflow = false;   // more than Options::captureLimit bytes arrived; the rest dropped
     qint64 elapsedMs = 0;
+    int noProgressMs = 0;        // the watchdog's limit, for the description of a stalled run
 
     bool succeeded() const { return outcome == KWProcessOutcome::Succeeded; }
     bool stopped() const { return outcome == KWProcessOutcome::Stopped; }
@@ -109,6 +112,10 @@ public:
         bool stdinPipe = false;                 // writeToStdin() allowed; otherwise stdin is /dev/null
         int stopGraceMs = 1500;                 // SIGTERM, then SIGKILL after this long
         int timeoutMs = 0;                      // 0: no limit
+        // No-progress watchdog: the child is stopped (SIGTERM, then SIGKILL) as Stalled when
+        // neither noteProgress() was called nor the expected output file changed size for this
+        // long. 0: no watchdog.
+        int noProgressMs = 0;
         // The child gets SIGKILL when the thread that called run() ends, which includes our
         // process dying (PR_SET_PDEATHSIG). run() blocks that thread until the child has ended.
         bool dieWithParent = false;
@@ -130,6 +137,9 @@ public:
     // began is not lost; the request is cleared when that run returns.
     void stop();
     bool isStopRequested() const { return m_stopRequested.load(); }
+    // Any thread, never waits: the running child made progress (its figures moved), which holds
+    // off the no-progress watchdog.
+    void noteProgress();
     bool isRunning() const;
     // The running child's process id; 0 when none runs.
     pid_t pid() const;
@@ -160,6 +170,7 @@ private:
     void readLoop(Pipes &pipes, const Options &options, KWProcessResult &result,
                   bool &reaped, int &status);
     bool deadlinePassed(const Options &options, Clock::time_point started);
+    bool madeNoProgress(const Options &options, Clock::time_point now);
     void signalChildLocked(int signal);
 
     mutable std::mutex m_mutex;        // guards m_pid, m_stdinFd and the stop time
@@ -169,4 +180,7 @@ private:
     bool m_killed = false;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_timedOut{false};
+    std::atomic<bool> m_stalled{false};
+    std::atomic<Clock::rep> m_lastProgress{0};   // time_since_epoch of the last progress
+    qint64 m_lastOutputSize = -1;                // of the expected output, at the last check
 };

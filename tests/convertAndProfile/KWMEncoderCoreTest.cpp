@@ -164,12 +164,14 @@ TEST(KWMEncoderStatusLineTest, PercentIsThePositionAgainstTheRunOrMEncodersFigur
 
 const char kDevice[] = "/discs/Movie Disc";
 
-// Title 1: two AC-3 tracks; title 2: one MPEG audio track.
+// Title 1: two AC-3 tracks; title 2: one MPEG audio track; title 4: a 16:9 PAL picture.
 std::optional<KWMEncoderTitleInfo> fakeTitle(const QByteArray &device, int title)
 {
-    if (device != kDevice || (title != 1 && title != 2))
+    if (device != kDevice || (title != 1 && title != 2 && title != 4))
         return std::nullopt;
-    return title == 1 ? KWMEncoderTitleInfo{8.0, {128, 129}} : KWMEncoderTitleInfo{3.0, {0}};
+    if (title == 4)
+        return KWMEncoderTitleInfo{6.0, {128}, "16:9", 720, 576, 25};
+    return title == 1 ? KWMEncoderTitleInfo{8.0, {128, 129}, {}, 0, 0, 0} : KWMEncoderTitleInfo{3.0, {0}, {}, 0, 0, 0};
 }
 
 KWMEncoderPlan plan(const QByteArray &vector, int duration = 0)
@@ -271,32 +273,72 @@ const PlanRow kPlanRows[] = {
      0,
      "dvd://1 -dvd-device %DEV% -af volume=8 -ovc lavc -oac mp3lame -o /out/M_T1.avi",
      "", 8.0},
-    {"a copied MPEG audio track goes through lavf's DVD muxer",
+    {"a copied MPEG audio track goes through lavf's DVD muxer; a copy from the start seeks to it",
      "dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf -aid 0 -o /out/M_T2.mpg",
      0,
-     "dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of lavf -aid 0 -o /out/M_T2.mpg -lavfopts format=dvd",
+     "dvd://2 -dvd-device %DEV% -ss 0.01 -ovc copy -oac copy -of lavf -aid 0 -o /out/M_T2.mpg -lavfopts format=dvd",
      "", 3.0},
     {"a re-encoded MPEG-2 of an MPEG audio track keeps the program-stream muxer",
      "dvd://2 -dvd-device %DEV% -ss 0 -oac copy -channels 1 -ovc lavc -of mpeg -mpegopts format=dvd:tsaf -nosound "
      "-o /out/M_T2.mpg",
      0,
-     "dvd://2 -dvd-device %DEV% -ss 0 -oac copy -channels 1 -ovc lavc -of mpeg -mpegopts format=dvd:tsaf -nosound "
+     "dvd://2 -dvd-device %DEV% -ss 0.01 -oac copy -channels 1 -ovc lavc -of mpeg -mpegopts format=dvd:tsaf -nosound "
      "-o /out/M_T2.mpg",
      "", 3.0},
-    {"dvdnav bounded by the title's length minus the start",
+    {"an unbounded dvdnav title is read as dvd:// to its end, never with a bound at the end",
      "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T1.mpg",
      0,
-     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 129 -o /out/M_T1.mpg -endpos 6.000",
+     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 129 -o /out/M_T1.mpg",
+     "", 6.0},
+    {"a bound that reaches the title's end is dropped",
+     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T1.mpg -endpos 6",
+     6,
+     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 129 -o /out/M_T1.mpg",
+     "", 6.0},
+    {"a bound within a frame of the end counts as the end",
+     "dvd://1 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -o /out/M_T1.mpg -endpos 7.9",
+     0,
+     "dvd://1 -dvd-device %DEV% -ss 0.01 -ovc copy -oac copy -of mpeg -o /out/M_T1.mpg",
+     "", 8.0},
+    {"a bound inside the title stays, with the disc's navigation",
+     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T1.mpg -endpos 3",
+     3,
+     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 129 -o /out/M_T1.mpg -endpos 3",
+     "", 3.0},
+    {"\"keep origin\" gets the title's own display shape; a given one stays",
+     "dvd://4 -dvd-device %DEV% -ss 0 -ovc lavc -vf pp,scale=-2:360,eq2=1:1:0:1,harddup,fixpts -oac mp3lame -o /out/M_T4.avi",
+     0,
+     "dvd://4 -dvd-device %DEV% -ss 0 -ovc lavc -vf pp,scale=-2:360,eq2=1:1:0:1,harddup,fixpts -oac mp3lame -o /out/M_T4.avi "
+     "-aspect 16:9",
+     "", 6.0},
+    {"a given display shape stays",
+     "dvd://4 -dvd-device %DEV% -ovc lavc -aspect 4:3 -vf pp,scale=320:-2 -oac mp3lame -o /out/M_T4.avi",
+     0,
+     "dvd://4 -dvd-device %DEV% -ovc lavc -aspect 4:3 -vf pp,scale=320:-2 -oac mp3lame -o /out/M_T4.avi",
+     "", 6.0},
+    {"H.264 at 1280x720 is written with the level it needs",
+     "dvd://4 -dvd-device %DEV% -vf pp,scale=-2:720,harddup -ovc x264 "
+     "-x264encopts bitrate=800:level_idc=30:nocabac:profile=baseline:level=30 -oac mp3lame -o /out/M_T4.avi",
+     0,
+     "dvd://4 -dvd-device %DEV% -vf pp,scale=-2:720,harddup -ovc x264 "
+     "-x264encopts bitrate=800:level_idc=31:nocabac:profile=baseline:level=31 -oac mp3lame -o /out/M_T4.avi -aspect 16:9",
+     "", 6.0},
+    {"H.264 that fits level 3.0 keeps it",
+     "dvd://4 -dvd-device %DEV% -vf pp,scale=720:-2,harddup -ovc x264 "
+     "-x264encopts bitrate=800:level_idc=30:level=30 -oac mp3lame -o /out/M_T4.avi",
+     0,
+     "dvd://4 -dvd-device %DEV% -vf pp,scale=720:-2,harddup -ovc x264 "
+     "-x264encopts bitrate=800:level_idc=30:level=30 -oac mp3lame -o /out/M_T4.avi -aspect 16:9",
      "", 6.0},
     {"dvdnav of an unreadable title is read without navigation",
      "dvdnav://3 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T3.mpg",
      0,
-     "dvd://3 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T3.mpg",
+     "dvd://3 -dvd-device %DEV% -ss 0.01 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T3.mpg",
      "", 0.0},
     {"-aid past the title's tracks stays as written",
      "dvd://1 -dvd-device %DEV% -ovc copy -oac copy -aid 2 -o /out/M_T1.avi",
      0,
-     "dvd://1 -dvd-device %DEV% -ovc copy -oac copy -aid 2 -o /out/M_T1.avi",
+     "dvd://1 -dvd-device %DEV% -ovc copy -oac copy -aid 2 -o /out/M_T1.avi -ss 0.01",
      "", 8.0},
     {"AAC audio only: ffmpeg writes ADTS without the frame numbers",
      "dvd://1 -dvd-device %DEV% -ss 0 -srate 44100 -ovc frameno -oac faac -faacopts br=128:mpeg=4:object=2 "
@@ -340,6 +382,48 @@ TEST(KWMEncoderPlanTest, BuilderVectorsBecomeTheProgramsThatRunHere)
             EXPECT_FALSE(result.changes.isEmpty());
         }
     }
+}
+
+struct PictureRow {
+    const char *chain;
+    QSize source;
+    double aspect;
+    QSize size;
+    double rate;
+    int level;
+};
+
+const PictureRow kPictureRows[] = {
+    {"pp,scale=-2:360,eq2=1:1:0:1,harddup,fixpts", {720, 576}, 16.0 / 9, {640, 360}, 25, 30},
+    {"pp,scale=720:-2,expand=720:406,eq2=1:1:0:1", {720, 576}, 16.0 / 9, {720, 406}, 25, 30},
+    {"yadif=0,scale=720:-2,harddup", {720, 480}, 4.0 / 3, {720, 540}, 30000.0 / 1001, 31},
+    {"pp,crop=576:384:72:48,scale=640:426,harddup", {720, 480}, 16.0 / 9, {640, 426}, 25, 30},
+    {"pp,scale=-2:720,harddup", {720, 576}, 16.0 / 9, {1280, 720}, 25, 31},
+    {"pp,scale=1136:908,harddup", {720, 576}, 16.0 / 9, {1136, 908}, 25, 32},
+    {"pp,scale=1920:1080,rotate=1", {720, 576}, 16.0 / 9, {1080, 1920}, 30000.0 / 1001, 40},
+    {"pp,scale=320:-2", {720, 576}, 4.0 / 3, {320, 240}, 25, 13},
+};
+
+TEST(KWMEncoderPlanTest, ChainSizeAndTheH264LevelItNeeds)
+{
+    for (const PictureRow &row : kPictureRows) {
+        SCOPED_TRACE(row.chain);
+        const QSize size = KWMEncoderChainOutputSize(row.chain, row.source, row.aspect);
+        EXPECT_EQ(size, row.size);
+        EXPECT_EQ(KWMEncoderH264Level(size.width(), size.height(), row.rate), row.level);
+    }
+    EXPECT_FALSE(KWMEncoderChainOutputSize("pp,scale=-2:-2", {720, 576}, 16.0 / 9).isValid());
+    EXPECT_EQ(KWMEncoderH264Level(8192, 8192, 60), 0);
+}
+
+TEST(KWMEncoderStatusLineTest, HugeFiguresAreClampedNotConvertedOutOfRange)
+{
+    const std::optional<KWMEncoderStatus> status =
+        KWMEncoderParseStatusLine("Pos:   1.0s 99999999999999999999f (99999999999%)  0.00fps Trem:   0min");
+    ASSERT_TRUE(status);
+    EXPECT_GT(status->frames, 0);
+    EXPECT_GE(status->percent, 100);
+    EXPECT_EQ(KWMEncoderPercent(*status, 0), 100);
 }
 
 TEST(KWMEncoderPlanTest, WhatIsCheckedAfterTheRun)

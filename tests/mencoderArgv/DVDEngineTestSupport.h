@@ -63,4 +63,45 @@ inline intptr_t runEncoderCore(const KWArgument &argument)
     return result;
 }
 
+// The shape a viewer sees, width / height: the stream's display aspect, else its size times its
+// sample aspect; 0 when ffprobe tells neither.
+inline double displayAspectOf(const QJsonObject &video)
+{
+    const auto ratio = [](const QString &text) {
+        const QStringList parts = text.split(QLatin1Char(':'));
+        const double a = parts.value(0).toDouble();
+        const double b = parts.value(1).toDouble();
+        return parts.size() == 2 && a > 0 && b > 0 ? a / b : 0.0;
+    };
+    const double width = video.value(QStringLiteral("width")).toInt();
+    const double height = video.value(QStringLiteral("height")).toInt();
+    if (const double shown = ratio(video.value(QStringLiteral("display_aspect_ratio")).toString()); shown > 0)
+        return shown;
+    if (height <= 0)
+        return 0;
+    const double sample = ratio(video.value(QStringLiteral("sample_aspect_ratio")).toString());
+    return width * (sample > 0 ? sample : 1.0) / height;
+}
+
+// Within 2 % of the title's own 16:9 or 4:3.
+inline ::testing::AssertionResult showsAspect(const QJsonObject &video, double expected)
+{
+    const double shown = displayAspectOf(video);
+    if (std::abs(shown / expected - 1) <= 0.02)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "shown at " << shown << " (" << video.value(QStringLiteral("width")).toInt()
+                                         << "x" << video.value(QStringLiteral("height")).toInt() << "), not " << expected;
+}
+
+// What "ffmpeg -v error" says while decoding the whole file: empty for a clean file.
+inline QStringList decodeErrors(const QString &path)
+{
+    const QByteArray said = runCapture(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                                                                  QStringLiteral("error"), QStringLiteral("-i"), path,
+                                                                  QStringLiteral("-f"), QStringLiteral("null"),
+                                                                  QStringLiteral("-")},
+                                       true);
+    return QString::fromUtf8(said).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 } // namespace velmora::test

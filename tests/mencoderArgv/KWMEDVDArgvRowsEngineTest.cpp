@@ -157,6 +157,9 @@ void verifyRowOutput(const QStringList &vector, const KWDVDNode &node, const QSt
         EXPECT_GT(width, 0);
         EXPECT_GT(height, 0);
     }
+    if (!music) {
+        EXPECT_TRUE(showsAspect(video, 16.0 / 9));   // title 1 is 16:9
+    }
     // Not checked for the trimmed video copy (the main backup): mencoder reports 2.04 s and 48
     // frames written, but ffmpeg decodes only 18 of them (1.28 s) from the cut program stream.
     // The whole-title copy is checked in KWMEDVDArgvEngineTest.

@@ -290,8 +290,8 @@ const MergeCase kMerges[] = {
     // 18 of title 3's 50), and the joined file holds what the two copies hold (126 frames).
     {"MainBackupOfTwoAC3Titles", "DVD_To_DVDMainBackup_MPEG_With_MEncoder", {0, 2}, false, "mpeg", "mpeg2video", "ac3",
      0},
-    // A copy of title 1 (AC-3, 720x576) and title 2 (MPEG audio, 352x288): mencoder's copy join
-    // stops after the first part with exit 1.
+    // A copy of title 1 (AC-3, 720x576) and title 2 (MPEG audio, 352x288): parts of two picture
+    // sizes are refused before the join runs.
     {"MainBackupOfAnAC3AndAnMPEGAudioTitle", "DVD_To_DVDMainBackup_MPEG_With_MEncoder", {0, 1}, false, nullptr,
      nullptr, nullptr, 0},
 };
@@ -336,7 +336,8 @@ TEST_P(DVDMergeEngineTest, SelectedTitlesBecomeOneFileAndThePartsGo)
     if (!c.format) {
         EXPECT_EQ(result, kKWVideoConverterFailed);
         const QString log = logText();
-        EXPECT_TRUE(log.contains(QLatin1String("EncoderCore: mencoder failed: exited with code 1"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QLatin1String("EncoderCore: the parts cannot be joined: their pictures differ in size")))
+            << log.toStdString();
         EXPECT_TRUE(log.contains(QLatin1String("Encoder module 0 failed")));
         return;
     }

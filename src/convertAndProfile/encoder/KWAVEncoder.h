@@ -49,7 +49,9 @@ struct AVEncoderMediaInfoRecord {
     char reserved[1028 - 256 - 8 - 8 - 4 - 4];
     int32_t videoStreamCount;   // attached pictures (cover art) are not counted
     int32_t audioStreamCount;
-    char reserved2[12];
+    int32_t videoWidth;         // the first video stream's picture; 0 when unknown
+    int32_t videoHeight;
+    char reserved2[4];
 };
 static_assert(sizeof(AVEncoderMediaInfoRecord) == 1048);
 static_assert(offsetof(AVEncoderMediaInfoRecord, videoStreamCount) == 1028);

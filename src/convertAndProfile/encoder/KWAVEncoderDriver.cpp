@@ -6,6 +6,7 @@
 #include "Utilities/KWLog.h"
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWLastLines.h"
+#include "platform/KWEngineWatchdog.h"
 #include "platform/KWBundle.h"
 #include "platform/KWProcessRunner.h"
 
@@ -200,9 +201,15 @@ int AVEncoderEncode(int argc, char **argv, int duration)
     KWProcessRunner::Options options;
     options.environment = fontconfigEnvironment();
     options.stopGraceMs = kEncodeStopGraceMs;
+    options.noProgressMs = KWEngineNoProgressMs();
     options.expectedOutputFile = QFile::decodeName(KWAVEncoderOutputPath(command));
+    qint64 lastOutTime = -1;
     options.onStdoutLine = [&](const QByteArray &line) {
         if (KWAVEncoderParseProgressLine(line, block)) {
+            if (block.outTimeUs > lastOutTime) {
+                lastOutTime = block.outTimeUs;
+                context->runner.noteProgress();
+            }
             updateStatus(*context, block);
             block = KWAVEncoderProgressBlock{};
         }

@@ -66,8 +66,10 @@ AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
         const AVStream *stream = format->streams[i];
         switch (stream->codecpar->codec_type) {
         case AVMEDIA_TYPE_VIDEO:
-            if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-                ++record->videoStreamCount;
+            if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && record->videoStreamCount++ == 0) {
+                record->videoWidth = stream->codecpar->width;
+                record->videoHeight = stream->codecpar->height;
+            }
             break;
         case AVMEDIA_TYPE_AUDIO:
             ++record->audioStreamCount;

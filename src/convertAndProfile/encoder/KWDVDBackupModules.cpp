@@ -7,6 +7,7 @@
 #include "convertAndProfile/encoder/KWDVDBackupOutput.h"
 #include "convertAndProfile/encoder/KWLastLines.h"
 #include "convertAndProfile/encoder/KWModuleStopGate.h"
+#include "platform/KWEngineWatchdog.h"
 #include "platform/KWBundle.h"
 #include "platform/KWDVDTitleReader.h"
 #include "platform/KWProcessRunner.h"
@@ -281,6 +282,7 @@ int KWMPlayer::startMplayerEndPos(const QStringList &arguments, int endPos)
     KWProcessRunner::Options options;
     options.expectedOutputFile = plan.dumpFile;
     options.stopGraceMs = kStopGraceMs;
+    options.noProgressMs = KWEngineNoProgressMs();   // the growing dump is its progress
     options.onStdoutLine = [&](const QByteArray &line) {
         lastLines.add(line);
         if (KWParseMPlayerDumpLine(std::string_view(line.constData(), size_t(line.size()))).hasBytes)
@@ -371,6 +373,7 @@ int KWISOBackUpCore::startBackupDvdDuration(const QStringList &arguments, int dv
     options.workingDirectory = QFileInfo(program).absolutePath();
     options.expectedOutputFile = arguments[1];
     options.stopGraceMs = kStopGraceMs;
+    options.noProgressMs = KWEngineNoProgressMs();   // the growing image is its progress
     options.onStdoutLine = [this](const QByteArray &line) { onMPlayerOutputChanged(line); };
     options.onStderrLine = [&](const QByteArray &line) {
         lastLines.add(line);

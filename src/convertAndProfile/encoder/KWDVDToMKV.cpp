@@ -6,6 +6,7 @@
 #include "Utilities/KWLog.h"
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWLastLines.h"
+#include "platform/KWEngineWatchdog.h"
 #include "platform/KWProcessRunner.h"
 #include "platform/KWTemporaryFolder.h"
 
@@ -254,9 +255,15 @@ int runJob(const KWDVDToMKVJob &job, int32_t limit)
     KWProcessRunner::Options options;
     options.expectedOutputFile = job.output;
     options.stopGraceMs = kStopGraceMs;
+    options.noProgressMs = KWEngineNoProgressMs();
+    qint64 lastOutTime = -1;
     options.onStdoutLine = [&](const QByteArray &line) {
         if (!KWAVEncoderParseProgressLine(line, block))
             return;
+        if (block.outTimeUs > lastOutTime) {
+            lastOutTime = block.outTimeUs;
+            running->runner.noteProgress();
+        }
         if (block.fps >= 0)
             rate = float(block.fps);
         if (block.outTimeUs >= 0 && window->jobSeconds > 0) {

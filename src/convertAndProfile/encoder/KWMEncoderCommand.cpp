@@ -41,6 +41,26 @@ const QList<QByteArray> kMP4FamilyFormats = {"ipod", "mov", "mp4", "psp", "3gp",
 const QList<QString> kMP4AudioExtensions = {QStringLiteral("m4a"), QStringLiteral("m4b"),
                                             QStringLiteral("m4r"), QStringLiteral("mp4")};
 const QByteArray kDefaultLavcAudioCodec = "mp2";   // mencoder's own default for -oac lavc
+// A bound closer than this to the title's end is taken for the end (a little more than a frame).
+constexpr double kTitleEndMargin = 0.25;
+// The start of a title whose audio is copied (see KWMEncoderMakePlan).
+const QByteArray kCopyStart = "0.01";
+// The level the H.264 vectors are written with, and the keys that carry it.
+constexpr int kWrittenH264Level = 30;
+const QList<QByteArray> kH264LevelKeys = {"level_idc", "level"};
+
+// H.264 levels: frame size in macroblocks and macroblocks a second each allows.
+struct H264Level {
+    int level;
+    qint64 maxFrameMacroblocks;
+    qint64 maxMacroblocksPerSecond;
+};
+constexpr H264Level kH264Levels[] = {
+    {10, 99, 1485},       {11, 396, 3000},      {12, 396, 6000},       {13, 396, 11880},
+    {20, 396, 11880},     {21, 792, 19800},     {22, 1620, 20250},     {30, 1620, 40500},
+    {31, 3600, 108000},   {32, 5120, 216000},   {40, 8192, 245760},    {41, 8192, 245760},
+    {42, 8704, 522240},   {50, 22080, 589824},  {51, 36864, 983040},   {52, 36864, 2073600},
+};
 
 enum class AudioEncoder { Other, AAC, AC3, MP2 };
 
@@ -53,9 +73,7 @@ bool isPositiveNumber(const QByteArray &text)
 
 QByteArray formatSeconds(double seconds)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", seconds);
-    return QByteArray(text);
+    return QByteArray::number(seconds, 'f', 3);
 }
 
 // "-ss" and "-endpos" as the builders write them: seconds, or [[hh:]mm:]ss[.ms].
@@ -189,6 +207,54 @@ void planConcat(const KWMEncoderCommandLine &line, const KWMEncoderPlanContext &
     if (line.has("-aspect"))
         plan.changes << QStringLiteral("-aspect %1 not applied again: the parts carry it")
                             .arg(QString::fromUtf8(line.value("-aspect")));
+}
+
+// "16:9", "16/9" or "1.7778" as width / height; 0 when it is none of them.
+double parseRatio(const QByteArray &text)
+{
+    for (const char separator : {':', '/'}) {
+        const QList<QByteArray> parts = text.split(separator);
+        if (parts.size() == 2) {
+            bool okA = false, okB = false;
+            const double a = parts[0].toDouble(&okA);
+            const double b = parts[1].toDouble(&okB);
+            return okA && okB && a > 0 && b > 0 ? a / b : 0;
+        }
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && value > 0 ? value : 0;
+}
+
+// The builders write the fixed level 3.0, which misstates a bigger picture (1280x720 was written
+// with level 30 in its stream header): the level the output's size and frame rate need replaces
+// it; a picture that fits 3.0 keeps the written level.
+void raiseH264Level(KWMEncoderCommandLine &line, const std::optional<KWMEncoderTitleInfo> &title, QStringList &changes)
+{
+    KWMEncoderSubOptions options = KWMEncoderParseSubOptions(line.value("-x264encopts"));
+    const bool writtenLevel = std::any_of(options.begin(), options.end(), [](const auto &option) {
+        return kH264LevelKeys.contains(option.first) && option.second.toInt() == kWrittenH264Level;
+    });
+    if (!writtenLevel || !title || title->width <= 0 || title->height <= 0)
+        return;
+    const QSize source(title->width, title->height);
+    double aspect = parseRatio(line.value("-aspect"));
+    if (aspect <= 0)
+        aspect = double(source.width()) / source.height();
+    const QSize size = KWMEncoderChainOutputSize(line.value("-vf"), source, aspect);
+    double rate = parseRatio(line.value("-ofps"));
+    if (rate <= 0)
+        rate = title->frameRate;
+    const int level = KWMEncoderH264Level(size.width(), size.height(), rate);
+    if (!size.isValid() || level <= kWrittenH264Level)
+        return;
+    for (auto &option : options) {
+        if (kH264LevelKeys.contains(option.first))
+            option.second = QByteArray::number(level);
+    }
+    line.setValue("-x264encopts", KWMEncoderJoinSubOptions(options));
+    changes << QStringLiteral("H.264 level %1 for %2x%3 at %4 frames a second (level %5 does not hold it)")
+                   .arg(level).arg(size.width()).arg(size.height()).arg(rate).arg(kWrittenH264Level);
 }
 
 // PCM into a temporary AVI, then ffmpeg encodes the audio into the container asked for.
@@ -435,6 +501,64 @@ QByteArray KWMEncoderFFmpegFormat(const KWMEncoderCommandLine &line)
     return QByteArray();
 }
 
+// ---- Picture size and H.264 level ----
+
+int KWMEncoderH264Level(int width, int height, double frameRate)
+{
+    if (width <= 0 || height <= 0 || !(frameRate > 0))
+        return 0;
+    const qint64 frame = qint64((width + 15) / 16) * ((height + 15) / 16);
+    const double perSecond = frame * frameRate;
+    for (const H264Level &level : kH264Levels) {
+        if (frame <= level.maxFrameMacroblocks && perSecond <= double(level.maxMacroblocksPerSecond))
+            return level.level;
+    }
+    return 0;
+}
+
+QSize KWMEncoderChainOutputSize(const QByteArray &chain, QSize source, double displayAspect)
+{
+    if (!source.isValid() || !(displayAspect > 0))
+        return QSize();
+    int width = source.width();
+    int height = source.height();
+    double aspect = displayAspect;
+    const auto even = [](double value) { return int(std::lround(value / 2)) * 2; };
+    for (const QByteArray &filter : chain.split(',')) {
+        const qsizetype equals = filter.indexOf('=');
+        const QByteArray name = filter.left(equals < 0 ? filter.size() : equals);
+        const QList<QByteArray> values = equals < 0 ? QList<QByteArray>() : filter.mid(equals + 1).split(':');
+        const int a = values.value(0).toInt();
+        const int b = values.value(1).toInt();
+        if (name == "crop" && a > 0 && b > 0) {
+            aspect = aspect * (double(a) / width) / (double(b) / height);
+            width = a;
+            height = b;
+        } else if (name == "scale" && values.size() >= 2) {
+            if (a > 0 && b > 0) {
+                width = a;
+                height = b;
+            } else if (a == -2 && b > 0) {
+                width = even(b * aspect);
+                height = b;
+            } else if (a > 0 && b == -2) {
+                width = a;
+                height = even(a / aspect);
+            } else {
+                return QSize();
+            }
+        } else if (name == "expand" && a > 0 && b > 0) {
+            width = std::max(width, a);
+            height = std::max(height, b);
+            aspect = double(width) / height;
+        } else if (name == "rotate" && (a == 1 || a == 2)) {
+            std::swap(width, height);
+            aspect = 1 / aspect;
+        }
+    }
+    return QSize(width, height);
+}
+
 // ---- The plan ----
 
 KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int duration,
@@ -492,20 +616,55 @@ KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int durati
         }
     }
 
-    if (dvd && dvd->navigation && !line.has("-endpos")) {
-        const double length = title ? title->lengthSeconds - start : 0;
-        if (length > 0) {
-            line.append("-endpos", formatSeconds(length));
-            plan.changes << QStringLiteral("dvdnav bounded by the title: -endpos %1")
-                                .arg(QString::fromUtf8(formatSeconds(length)));
-        } else {
-            // Unbounded, dvdnav may never end: read the title without the disc's navigation.
+    // The end of a DVD title. Debian's mencoder never exits when it is asked to stop at or past
+    // the end of the title's stream: it writes the whole file and its summary, then spins. Measured
+    // on the fixture disc (folder and ISO, PAL and NTSC): "-endpos 6.000" on the 6 s PAL title,
+    // "2.000" on the 2 s one and "3.003" on the NTSC title (90 frames at 29.97) hang, with dvd://
+    // and dvdnav:// alike, and "dvd://1 -ss 4 -endpos 2" too; "5.9", "1.96", "3.000" end at once.
+    // dvdnav:// without "-endpos" follows the disc's navigation and hangs or runs on past the
+    // title. dvd://N without "-endpos" stops at the title's end on every title. So a bound that
+    // reaches within kTitleEndMargin of the title's end is dropped and the title is read as
+    // dvd://N to its end; a bound well inside the title stays as written.
+    if (dvd) {
+        const bool bounded = line.has("-endpos");
+        const double end = bounded ? start + parseTime(line.value("-endpos")) : 0;
+        const double length = title ? title->lengthSeconds : 0;
+        const bool reachesEnd = length > 0 && bounded && end > length - kTitleEndMargin;
+        if (reachesEnd) {
+            plan.changes << QStringLiteral("-endpos %1 dropped: it reaches the end of the %2 s title, which is read to its end")
+                                .arg(QString::fromUtf8(line.value("-endpos")), QString::fromUtf8(formatSeconds(length)));
+            line.remove("-endpos");
+        }
+        if (dvd->navigation && (!bounded || reachesEnd)) {
             QList<QByteArray> plain = sources;
             plain[0] = kDVDScheme + QByteArray::number(dvd->title);
             line.replaceSources(plain);
-            plan.changes << QStringLiteral("%1 read as %2: the title's length is not known")
+            plan.changes << QStringLiteral("%1 read as %2 to the title's end")
                                 .arg(QString::fromUtf8(sources.first()), QString::fromUtf8(plain.first()));
         }
+    }
+
+    // The display shape. Debian's mencoder sets up the "-vf" chain before it knows the movie's
+    // aspect, so without "-aspect" every -2 side of "scale=" and every "expand" is computed from
+    // the stored frame (5:4 PAL, 3:2 NTSC). The title's own aspect stands in for a vector that
+    // gives none; a video copy keeps the title's picture as it is.
+    if (dvd && title && !title->aspect.isEmpty() && !line.has("-aspect") && line.has("-vf")
+        && line.value("-ovc") != "copy") {
+        line.append("-aspect", title->aspect);
+        plan.changes << QStringLiteral("-aspect %1: the title's own shape").arg(QString::fromUtf8(title->aspect));
+    }
+    if (line.value("-ovc") == "x264")
+        raiseH264Level(line, title, plan.changes);
+
+    // A copied audio track read from the title's start begins with what mencoder read while it
+    // probed the stream: frames 2 to 7 of the track and a cut piece of the 8th (an AC-3 frame
+    // that no decoder reads: "exponent -1 is out-of-range"), then the whole track from its first
+    // frame. A start a hundredth of a second in makes mencoder seek to the title's start before
+    // it writes anything, so the copy begins with the track's first frame, on its boundary.
+    if (dvd && line.value("-oac") == "copy" && start <= 0) {
+        line.setValue("-ss", kCopyStart);
+        plan.changes << QStringLiteral("-ss %1: the copied audio starts with the track's first frame")
+                            .arg(QString::fromUtf8(kCopyStart));
     }
 
     if (duration > 0)
@@ -607,6 +766,9 @@ bool expect(const QByteArray &text, qsizetype &pos, const char *mark)
     return true;
 }
 
+constexpr qint64 kMaxStatusFrames = qint64(1) << 53;   // exactly representable as a double
+constexpr int kMaxStatusPercent = 1000;
+
 struct Summary {
     double seconds = -1;
     qint64 frames = -1;
@@ -669,7 +831,9 @@ std::optional<KWMEncoderStatus> KWMEncoderParseStatusLine(const QByteArray &line
     skipBlanks(text, pos);
     if (!readNumber(text, pos, false, value) || !expect(text, pos, "f"))
         return status;
-    status.frames = qint64(value);
+    // Huge figures are clamped before they become integers: the conversion of a double beyond
+    // the integer's range is undefined.
+    status.frames = qint64(std::min(value, double(kMaxStatusFrames)));
 
     skipBlanks(text, pos);
     if (!expect(text, pos, "("))
@@ -677,7 +841,7 @@ std::optional<KWMEncoderStatus> KWMEncoderParseStatusLine(const QByteArray &line
     skipBlanks(text, pos);
     if (!readNumber(text, pos, false, value) || !expect(text, pos, "%)"))
         return status;
-    status.percent = int(value);
+    status.percent = int(std::min(value, double(kMaxStatusPercent)));
 
     skipBlanks(text, pos);
     if (readNumber(text, pos, false, value) && expect(text, pos, "fps"))

@@ -22,6 +22,7 @@
 #include "platform/KWProcessRunner.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QSize>
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QString>
@@ -90,7 +91,19 @@ std::optional<KWMEncoderDVDSource> KWMEncoderDVDSourceOf(const KWMEncoderCommand
 struct KWMEncoderTitleInfo {
     double lengthSeconds = 0;     // 0 when unknown
     QList<int> audioStreamIds;    // mencoder's stream id of each audio track, by position
+    QByteArray aspect;            // the display shape, "16:9" or "4:3"; empty when unknown
+    int width = 0;                // the stored frame; 0 when unknown
+    int height = 0;
+    double frameRate = 0;         // 25 or 29.97; 0 when unknown
 };
+
+// The lowest H.264 level (10 x the level number: 30 is 3.0) whose frame size and macroblock rate
+// hold a picture of width x height at the rate; 0 when none of the table does.
+int KWMEncoderH264Level(int width, int height, double frameRate);
+// The picture size the "-vf" chain gives a source of width x height shown at the display aspect
+// (width / height of the viewed picture): crop, scale (-2 for a side that keeps the shape),
+// expand and quarter turns. An invalid size when a step cannot be followed.
+QSize KWMEncoderChainOutputSize(const QByteArray &chain, QSize source, double displayAspect);
 
 // ---- The plan of a run ----
 

@@ -8,6 +8,7 @@
 #include "convertAndProfile/encoder/KWLastLines.h"
 #include "convertAndProfile/encoder/KWMEncoderCommand.h"
 #include "platform/KWDVDStructure.h"
+#include "platform/KWEngineWatchdog.h"
 #include "platform/KWProcessRunner.h"
 #include "platform/KWTemporaryFolder.h"
 
@@ -28,6 +29,9 @@ constexpr int kStopGraceMs = 1500;        // mencoder and ffmpeg close their fil
 constexpr int kLastMessageLines = 4;      // the program's closing lines quoted when a step fails
 constexpr double kFpsFromCountAfter = 0.5;   // seconds of run before frames / time stands in for a 0 fps
 constexpr int kMaxFps = 9999;
+constexpr int kDVDStandardAspect = 0;   // KWDVDVideoStreamInfo::aspect of a 4:3 title
+constexpr int kDVDWideAspect = 3;       // and of a 16:9 one
+constexpr int kDVDStandardPAL = 1;    // KWDVDVideoStreamInfo::standard
 
 struct CoreState {
     QBEncoderEventCallback eventCallback = nullptr;
@@ -107,12 +111,57 @@ std::optional<KWMEncoderTitleInfo> readTitleInfo(const QByteArray &device, int t
         info.lengthSeconds += found.frames / 29.97;
     for (const KWDVDAudioStreamInfo &audio : found.audioStreams)
         info.audioStreamIds.append(audio.streamId);
+    if (found.frameRateCode == kKWDVDFrameRateCode25)
+        info.frameRate = 25;
+    else if (found.frameRateCode == kKWDVDFrameRateCode2997)
+        info.frameRate = 30000.0 / 1001;
+    if (!found.videoStreams.empty()) {
+        const KWDVDVideoStreamInfo &video = found.videoStreams.front();
+        if (video.aspect == kDVDWideAspect)
+            info.aspect = QByteArrayLiteral("16:9");
+        else if (video.aspect == kDVDStandardAspect)
+            info.aspect = QByteArrayLiteral("4:3");
+        const int lines = video.standard == kDVDStandardPAL ? 576 : 480;
+        static constexpr int kWidths[] = {720, 704, 352, 352};
+        info.width = kWidths[video.pictureSize & 3];
+        info.height = (video.pictureSize & 3) == 3 ? lines / 2 : lines;
+    }
     return info;
 }
 
 const char *programName(KWMEncoderProgram program)
 {
     return program == KWMEncoderProgram::MEncoder ? "mencoder" : "ffmpeg";
+}
+
+// A copy join of parts whose pictures differ in size: the reason it cannot be made; null when the
+// parts share one size (or a size cannot be read: the join then tells for itself).
+QString partSizeMismatch(const KWMEncoderPlan &plan)
+{
+    const KWMEncoderCommandLine line = KWMEncoderCommandLine::parse(plan.steps.value(0).arguments);
+    const QList<QByteArray> parts = plan.route == KWMEncoderRoute::FFmpegConcat ? plan.parts : line.sources();
+    const bool copyJoin = plan.route == KWMEncoderRoute::FFmpegConcat || line.value("-ovc") == "copy";
+    if (parts.size() < 2 || !copyJoin)
+        return QString();
+    QStringList sizes;
+    for (const QByteArray &part : parts) {
+        if (part.contains("://"))
+            return QString();
+        AVEncoderMediaInfoRecord *record = AVEncoderMediaInfo(part.constData());
+        const QString size = record && record->videoWidth > 0
+                                 ? QStringLiteral("%1x%2").arg(record->videoWidth).arg(record->videoHeight)
+                                 : QString();
+        AVEncoderMediaInfoRelease(record);
+        if (size.isEmpty())
+            return QString();
+        sizes.append(size);
+    }
+    sizes.removeDuplicates();
+    if (sizes.size() < 2)
+        return QString();
+    return QStringLiteral("the parts cannot be joined: their pictures differ in size (%1), and a copy join "
+                          "keeps one size; a profile with a fixed frame size merges titles of different shapes")
+        .arg(sizes.join(QStringLiteral(", ")));
 }
 
 // Where the parts of a concat join begin, in seconds, from their own durations.
@@ -146,6 +195,9 @@ public:
         KWProcessRunner::Options options;
         options.workingDirectory = m_workFolder;
         options.stopGraceMs = kStopGraceMs;
+        options.noProgressMs = KWEngineNoProgressMs();
+        m_lastPosition = -1;
+        m_lastFrames = -1;
         options.expectedOutputFile = QFile::decodeName(step.output);
         const bool isMEncoder = step.program == KWMEncoderProgram::MEncoder;
         if (isMEncoder) {
@@ -220,6 +272,7 @@ private:
         const double elapsed = secondsSince(m_started);
         if (fps <= 0 && status.frames > 0 && elapsed >= kFpsFromCountAfter)
             fps = status.frames / elapsed;
+        noteMovement(status.position, status.frames);
         setProgress(status.position, status.frames, fps, KWMEncoderPercent(status, m_plan.seconds));
     }
 
@@ -229,6 +282,7 @@ private:
             return;
         const KWAVEncoderProgressBlock block = m_block;
         m_block = KWAVEncoderProgressBlock{};
+        noteMovement(block.outTimeUs / 1e6, block.frame);
         if (m_plan.route != KWMEncoderRoute::FFmpegConcat || block.outTimeUs < 0)
             return;   // the audio step of the two-step run keeps mencoder's figures
         const double at = block.outTimeUs / 1e6;
@@ -245,7 +299,18 @@ private:
         setProgress(at, block.frame, block.fps, percent);
     }
 
+    // Figures that moved forward hold off the runner's no-progress watchdog.
+    void noteMovement(double position, qint64 frames)
+    {
+        if (position > m_lastPosition || frames > m_lastFrames)
+            m_runner.noteProgress();
+        m_lastPosition = std::max(m_lastPosition, position);
+        m_lastFrames = std::max(m_lastFrames, frames);
+    }
+
     KWProcessRunner &m_runner;
+    double m_lastPosition = -1;
+    qint64 m_lastFrames = -1;
     QString m_workFolder;
     const KWMEncoderPlan &m_plan;
     Clock::time_point m_started;
@@ -398,6 +463,10 @@ intptr_t QB_Encoder_Entry(int32_t argc, char **argv, int32_t duration)
         KWLog("EncoderCore: %@", change);
     if (!plan.refusal.isNull()) {
         KWLog("EncoderCore: %@; the title fails", plan.refusal);
+        return kQBEncoderFailed;
+    }
+    if (const QString mismatch = partSizeMismatch(plan); !mismatch.isNull()) {
+        KWLog("EncoderCore: %@; the title fails", mismatch);
         return kQBEncoderFailed;
     }
     {

@@ -19,6 +19,7 @@
 #include "KWSlideshowRender.h"
 
 #include "imageToVideo/ZQEffectManager.h"
+#include "platform/KWMachineNumbers.h"
 #include "imageToVideo/ZQEncoderUtility.h"
 #include "platform/KWProcessRunner.h"
 
@@ -333,6 +334,7 @@ int main(int argc, char **argv)
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     installSignalHandlers();
     QCoreApplication app(argc, argv);
+    KWUseMachineNumbers();
     if (argc != 2) {
         complain(QStringLiteral("usage: QuorvaneAVEngine JOB"));
         return kExitUsage;
