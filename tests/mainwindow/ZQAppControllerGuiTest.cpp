@@ -918,6 +918,9 @@ TEST_F(ZQAppControllerGuiTest, FullScreenMenuItemEntersAndLeavesWhileThePreviewP
     const QKeySequence key = fullScreen->shortcut();
     ASSERT_FALSE(key.isEmpty());
     const auto mode = [&] { return control->playbackMode(); };
+    // Application-wide keys reach an active window.
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
     // Nothing plays: the item is disabled and the key does nothing.
     EXPECT_FALSE(fullScreen->isEnabled());
     QTest::keySequence(m_window, key);
