@@ -49,4 +49,8 @@ bool timeAlternately(int rounds, const std::function<std::optional<KWBenchPair>(
 // A 640x360, 25 fps test picture with a sine tone of the frequency, H.264 and AAC.
 bool makeTestSource(const QString &ffmpeg, const QString &path, int seconds, int frequency = 440);
 
+// A one-title PAL disc (16:9, AC-3) of the given length, as folder/disc (VIDEO_TS parent), made
+// with ffmpeg and dvdauthor; its parts stay in the folder.
+bool makeTestDisc(const QString &ffmpeg, const QString &folder, int seconds);
+
 } // namespace velmora::bench

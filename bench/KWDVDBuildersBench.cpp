@@ -69,29 +69,6 @@ std::shared_ptr<KWProfile> firstShippedProfile(const char *row)
     return nullptr;
 }
 
-// A one-title PAL disc: test picture and a tone, AC-3 audio.
-bool makeDisc(const QString &ffmpeg, const QString &folder, int seconds)
-{
-    const QString title = folder + QStringLiteral("/title.mpg");
-    const QList<QByteArray> encode = {
-        QFile::encodeName(ffmpeg), "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-        "testsrc2=size=720x576:rate=25:duration=" + QByteArray::number(seconds), "-f", "lavfi", "-i",
-        "sine=frequency=440:duration=" + QByteArray::number(seconds), "-target", "pal-dvd", "-aspect", "16:9",
-        "-b:v", "3000k", "-c:a", "ac3", "-b:a", "192k", "-ac", "2", QFile::encodeName(title)};
-    if (!runQuietly(encode))
-        return false;
-    const QString xml = folder + QStringLiteral("/dvd.xml");
-    QFile file(xml);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write("<dvdauthor><vmgm/><titleset><titles><video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
-               "<audio lang=\"en\"/><pgc><vob file=\"" + QFile::encodeName(title) + "\"/></pgc></titles></titleset>"
-               "</dvdauthor>\n");
-    file.close();
-    qputenv("VIDEO_FORMAT", "PAL");
-    return runQuietly({"dvdauthor", "-o", QFile::encodeName(folder + QStringLiteral("/disc")), "-x", QFile::encodeName(xml)});
-}
-
 std::optional<KWMEncoderTitleInfo> titleInfo(const QByteArray &device, int title)
 {
     const std::optional<KWDVDStructure> structure = KWReadDVDStructure(QFile::decodeName(device));
@@ -150,7 +127,7 @@ int main(int argc, char **argv)
     nameApplication();
 
     std::printf("making a %d s PAL title...\n", titleSeconds);
-    if (!makeDisc(QStringLiteral("ffmpeg"), work.path(), titleSeconds)) {
+    if (!makeTestDisc(QStringLiteral("ffmpeg"), work.path(), titleSeconds)) {
         std::fprintf(stderr, "the disc could not be made (ffmpeg, dvdauthor)\n");
         return 1;
     }

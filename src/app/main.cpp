@@ -4,6 +4,7 @@
 #include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZelkVideoConverterAppDelegate.h"
 
+#include "platform/KWFrameTransport.h"
 #include "platform/KWMachineNumbers.h"
 #include "platform/KWUserDefaults.h"
 
@@ -13,6 +14,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +74,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "Velmora: runs without taking files from other starts: %s\n", qPrintable(why));
         break;
     }
+
+    // Frame objects and sockets of previews whose program died without cleaning up.
+    KWFrameRemoveLeftovers(::getuid());
 
     KWSetupApplicationLanguage();
     QApplication app(argc, argv);

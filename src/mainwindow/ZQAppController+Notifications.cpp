@@ -26,10 +26,12 @@
 #include "platform/KWPlatformActions.h"
 #include "platform/KWPlayerProcessRegistry.h"
 #include "playerModel/ZQMPlayerControl.h"
+#include "playerModel/ZQMPlayerView.h"
 #include "CustomerTable/KWButton.h"
 #include "CustomerTable/ZQSlider.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QAction>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMainWindow>
 
@@ -136,6 +138,8 @@ void ZQAppController::mplayerWillStartNotification(const KWNotification &)
 
 void ZQAppController::mplayerDidStartNotification(const KWNotification &)
 {
+    if (QAction *fullScreen = fullScreenAction())
+        fullScreen->setEnabled(true);
     if (QWidget *view = m_mplayerControl->playbackView()) {
         trackWindowFrame();
         view->raise();
@@ -176,6 +180,8 @@ void ZQAppController::mplayerEndedNotification(const KWNotification &)
         if (control)
             control->setEnabled(false);
     }
+    if (QAction *fullScreen = fullScreenAction())
+        fullScreen->setEnabled(false);
     setPlayButtonImages(false);
     setPauseButtonImages(false);
     stopPlaybackTimer();
@@ -237,10 +243,13 @@ void ZQAppController::makeFullScreen()
 {
     if (!m_mplayerControl->isPlayerStarted())
         return;
-    if (m_mplayerControl->playbackMode() == ZQMPlayerControl::kPlaybackModeFullScreen)
+    if (m_mplayerControl->playbackMode() == ZQMPlayerControl::kPlaybackModeFullScreen) {
         m_mplayerControl->exitFullScreenMode();
-    else
-        m_mplayerControl->playbackVideoInFullScreenMode();
+        return;
+    }
+    m_mplayerControl->playbackVideoInFullScreenMode();
+    if (auto *view = qobject_cast<ZQMPlayerView *>(m_mplayerControl->playbackView()))
+        view->setCursorHidden(true);
 }
 
 void ZQAppController::getSnapshot()
@@ -331,7 +340,9 @@ void ZQAppController::selectionDidChangeNotification(const KWNotification *notif
     bool playable = false;
     if (count == 1 && item) {
         const int type = item->mediaType();
-        playable = type != kZQMediaTypeSlideshow && type != kZQMediaTypeDVDTitle && type != kZQMediaTypeDVDGroupTitle;
+        // A DVD title (or merged titles) plays as a click on its thumbnail plays it: the DVD
+        // item plays the title its row selected.
+        playable = type != kZQMediaTypeSlideshow;
     }
     if (m_playAndStop)
         m_playAndStop->setEnabled(playable);

@@ -23,6 +23,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtGui/QKeySequence>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenuBar>
@@ -95,6 +96,7 @@ void ZQAppController::buildMainWindow()
         "QMenuBar { background: #1e1e1e; color: #d8d8d8; }"
         "QMenuBar::item:selected { background: #3a3a3a; }"));
     setupSelectionMenu(window);
+    setupViewMenu(window);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -384,4 +386,29 @@ void ZQAppController::setupSelectionMenu(QWidget *window)
         action->setObjectName(QString::fromLatin1(entry.name));
         connect(action, &QAction::triggered, this, [this, method = entry.action] { (this->*method)(); });
     }
+}
+
+void ZQAppController::setupViewMenu(QWidget *window)
+{
+    auto *mainWindow = qobject_cast<QMainWindow *>(window);
+    if (!mainWindow)
+        return;
+    QMenu *menu = mainWindow->menuBar()->addMenu(tr("View"));
+    menu->setObjectName(QStringLiteral("viewMenu"));
+    QAction *action = menu->addAction(tr("Full Screen"));
+    action->setObjectName(QStringLiteral("makeFullScreen"));
+    // The desktop's own full-screen keys, F11 where the platform names none. The full-screen
+    // player is a window of its own: the keys must reach it there too, to leave.
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::FullScreen);
+    if (keys.isEmpty())
+        keys.append(QKeySequence(Qt::Key_F11));
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    action->setEnabled(false);
+    connect(action, &QAction::triggered, this, &ZQAppController::makeFullScreen);
+}
+
+QAction *ZQAppController::fullScreenAction() const
+{
+    return m_mainWindow ? m_mainWindow->findChild<QAction *>(QStringLiteral("makeFullScreen")) : nullptr;
 }

@@ -40,6 +40,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QAction;
 class QMenu;
 class QMessageBox;
 class QPushButton;
@@ -303,6 +304,9 @@ private:
     void setupDVDLoadMenu();
     void setupSliders();
     void setupSelectionMenu(QWidget *window);
+    void setupViewMenu(QWidget *window);
+    // The View menu's Full Screen item, enabled while the preview plays; null before the window.
+    QAction *fullScreenAction() const;
     void doPrepertyWork();
     void addPlaybackViewIfNeed();
     void bindEngineOptions();

@@ -2,6 +2,8 @@
 
 #include "platform/KWFrameTransport.h"
 
+#include "Utilities/KWLog.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
@@ -18,21 +20,8 @@
 
 namespace {
 
-bool readMessage(int fd, KWFrameMessage &message)
-{
-    char *p = reinterpret_cast<char *>(&message);
-    size_t left = sizeof message;
-    while (left > 0) {
-        const ssize_t n = ::read(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= size_t(n);
-    }
-    return true;
-}
+// A peer that has begun a message must send the rest within this time, or it is dropped.
+constexpr int kQuietPeerMs = 1000;
 
 void sendAll(int fd, const void *data, size_t size)
 {
@@ -84,25 +73,41 @@ KWFrameReceiver::KWFrameReceiver(const QString &name, Callbacks callbacks)
     const std::string raw = name.toStdString();
     m_shmName = KWFrameSharedMemoryName(::getuid(), ::getpid(), raw);
     m_socketPath = KWFrameSocketPath(::getuid(), ::getpid(), raw);
-    if (::pipe2(m_wakeFds, O_CLOEXEC) != 0)
+    const char *why = listen();
+    if (why) {
+        // Without the socket the previews stay black: say why once per run, not per playback.
+        static std::atomic<bool> logged{false};
+        if (!logged.exchange(true))
+            KWLog("The preview cannot receive frames at %@: %@", QString::fromStdString(m_socketPath),
+                  QString::fromUtf8(why));
         return;
+    }
+    m_thread = QThread::create([this] { serve(); });
+    m_thread->setObjectName(QStringLiteral("frame receiver"));
+    m_thread->start();
+}
+
+const char *KWFrameReceiver::listen()
+{
+    if (::pipe2(m_wakeFds, O_CLOEXEC) != 0)
+        return "no pipe";
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    if (!KWFrameEnsureSocketFolder(::getuid()) || m_socketPath.size() >= sizeof address.sun_path)
-        return;
+    if (!KWFrameEnsureSocketFolder(::getuid()))
+        return "the socket folder is not a folder of this user with mode 0700";
+    if (m_socketPath.size() >= sizeof address.sun_path)
+        return "the socket path is longer than 107 bytes";
     std::memcpy(address.sun_path, m_socketPath.c_str(), m_socketPath.size() + 1);
     ::unlink(m_socketPath.c_str());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return;
+        return "no socket";
     if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
         ::close(fd);
-        return;
+        return "the socket cannot listen";
     }
     m_listenFd = fd;
-    m_thread = QThread::create([this] { serve(); });
-    m_thread->setObjectName(QStringLiteral("frame receiver"));
-    m_thread->start();
+    return nullptr;
 }
 
 KWFrameReceiver::~KWFrameReceiver()
@@ -118,6 +123,8 @@ KWFrameReceiver::~KWFrameReceiver()
         ::close(m_listenFd);
         ::unlink(m_socketPath.c_str());
     }
+    // A player killed before we mapped its frame leaves the object behind.
+    ::shm_unlink(m_shmName.c_str());
     for (int fd : m_wakeFds) {
         if (fd >= 0)
             ::close(fd);
@@ -129,44 +136,73 @@ void KWFrameReceiver::serve()
     for (;;) {
         pollfd fds[3] = {{m_wakeFds[0], POLLIN, 0}, {m_listenFd, POLLIN, 0}, {m_connectionFd, POLLIN, 0}};
         const nfds_t count = m_connectionFd >= 0 ? 3 : 2;
-        const int ready = ::poll(fds, count, -1);
+        // Part of a message is waiting for its rest: not for ever.
+        const int ready = ::poll(fds, count, m_received > 0 ? kQuietPeerMs : -1);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0 || fds[0].revents)
             return;
+        if (ready == 0) {
+            dropPeer();
+            continue;
+        }
         if (fds[1].revents & POLLIN) {
             const int accepted = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (accepted >= 0) {
                 // A new player: whatever the old connection still says is stale.
                 closeConnection();
                 m_connectionFd = accepted;
+                m_peerPid.store(peerPidOf(accepted));
             }
             continue;
         }
-        if (count == 3 && fds[2].revents) {
-            KWFrameMessage message;
-            if (!readMessage(m_connectionFd, message)) {
-                // The player went away without a stop.
-                handleStop();
-                closeConnection();
-                continue;
-            }
-            switch (KWFrameMessageType(message.type)) {
-            case KWFrameMessageType::Start:
-                handleStart(m_connectionFd, message.width, message.height, message.bytesPerPixel, message.aspect);
-                break;
-            case KWFrameMessageType::Render:
-                handleRender(m_connectionFd);
-                break;
-            case KWFrameMessageType::Stop:
-                handleStop();
-                break;
-            default:
-                closeConnection();
-                break;
-            }
-        }
+        if (count == 3 && fds[2].revents)
+            readConnection();
     }
+}
+
+void KWFrameReceiver::readConnection()
+{
+    // Never blocks: a message that arrives in pieces is put together over several polls.
+    char *buffer = reinterpret_cast<char *>(&m_message);
+    const ssize_t n = ::recv(m_connectionFd, buffer + m_received, sizeof m_message - m_received, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        return;
+    if (n <= 0) {
+        dropPeer();
+        return;
+    }
+    m_received += size_t(n);
+    if (m_received < sizeof m_message)
+        return;
+    m_received = 0;
+    switch (KWFrameMessageType(m_message.type)) {
+    case KWFrameMessageType::Start:
+        handleStart(m_connectionFd, m_message.width, m_message.height, m_message.bytesPerPixel, m_message.aspect);
+        break;
+    case KWFrameMessageType::Render:
+        handleRender(m_connectionFd);
+        break;
+    case KWFrameMessageType::Stop:
+        handleStop();
+        break;
+    default:
+        closeConnection();
+        break;
+    }
+}
+
+void KWFrameReceiver::dropPeer()
+{
+    // The player went away without a stop, or stopped talking in the middle of a message.
+    handleStop();
+    closeConnection();
+    // A player killed between creating its frame object and our mapping of it leaves the
+    // object behind; a new player that already connected would be seen first (accept comes
+    // before reading), so the name is not one a newer player made.
+    pollfd pending = {m_listenFd, POLLIN, 0};
+    if (::poll(&pending, 1, 0) == 0)
+        ::shm_unlink(m_shmName.c_str());
 }
 
 void KWFrameReceiver::closeConnection()
@@ -175,6 +211,8 @@ void KWFrameReceiver::closeConnection()
     if (m_connectionFd >= 0)
         ::close(m_connectionFd);
     m_connectionFd = -1;
+    m_received = 0;
+    m_peerPid.store(-1);
 }
 
 void KWFrameReceiver::unmap()
@@ -213,6 +251,9 @@ void KWFrameReceiver::handleStart(int fd, int width, int height, int bytes, int 
         if (shm >= 0)
             ::close(shm);
     }
+    // A refused start leaves no object behind, whoever made it.
+    if (!reply.accepted)
+        ::shm_unlink(m_shmName.c_str());
     sendAll(fd, &reply, sizeof reply);
     if (reply.accepted && m_callbacks.started)
         m_callbacks.started(width, height, aspect);

@@ -8,9 +8,18 @@
 //   child of this process (SO_PEERCRED); otherwise 0, and the renders and stop that follow
 //   do nothing.
 // - A new connection replaces the current one: a stale player's late stop is never read, so it
-//   cannot end the new playback.
+//   cannot end the new playback. Reports that were read before the new player connected are
+//   told apart by peerPid(), the process each report comes from.
+// - Reading never blocks: a peer that sends part of a message and then nothing for a second is
+//   dropped, and a new player is answered meanwhile.
+// - The frame object's name is unlinked when it was mapped, when a start is refused, when a peer
+//   goes away without a stop (a player killed in the middle of a start), and at the end.
+// - A receiver that cannot listen (socket path too long, a socket folder that is not ours) says
+//   so in the log, once per run.
 // - The callbacks run on the receiver's thread. Frames reach the callback as the private copy,
 //   valid during the call only.
+
+#include "platform/KWFrameTransport.h"
 
 #include <QtGui/QImage>
 
@@ -41,11 +50,18 @@ public:
     void setPixelFormat(uint32_t format) { m_pixelFormat.store(format); }
     uint32_t pixelFormat() const { return m_pixelFormat.load(); }
 
+    // The process at the other end of the connection (-1 when none or not this user's). During a
+    // callback: the process the report comes from.
+    int64_t peerPid() const { return m_peerPid.load(); }
+
     // For tests: the checks a start runs, on a given peer pid.
     static bool peerIsOurChild(int64_t peerPid);
 
 private:
+    const char *listen();   // nullptr when listening, else why not
     void serve();
+    void readConnection();
+    void dropPeer();
     void closeConnection();
     void handleStart(int fd, int width, int height, int bytes, int aspect);
     void handleRender(int fd);
@@ -59,6 +75,9 @@ private:
     int m_listenFd = -1;
     int m_wakeFds[2] = {-1, -1};
     int m_connectionFd = -1;
+    std::atomic<int64_t> m_peerPid{-1};
+    KWFrameMessage m_message;   // the message being read
+    size_t m_received = 0;      // its bytes so far
     QThread *m_thread = nullptr;
     std::atomic<uint32_t> m_pixelFormat;
     const uint8_t *m_mapping = nullptr;

@@ -1,12 +1,18 @@
 #include "platform/KWFrameTransport.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
 
+#include <csignal>
+
+#include <dirent.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +59,59 @@ bool KWFrameEnsureSocketFolder(uid_t uid)
     return S_ISDIR(info.st_mode) && info.st_uid == uid && (info.st_mode & 0777) == 0700;
 }
 
+namespace {
+
+// The process id that starts text ("1234-..."), when it names a process that no longer exists.
+bool namesDeadProcess(const char *text)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long long pid = std::strtoll(text, &end, 10);
+    if (end == text || *end != '-' || errno != 0 || pid <= 0 || pid > INT32_MAX)
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Names in a folder (not "." or "..").
+std::vector<std::string> folderNames(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *dir = ::opendir(folder.c_str())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+} // namespace
+
+int KWFrameRemoveLeftovers(uid_t uid)
+{
+    int removed = 0;
+    const std::string prefix = "velmora-" + std::to_string(uid) + "-";
+    for (const std::string &name : folderNames("/dev/shm")) {
+        if (name.compare(0, prefix.size(), prefix) == 0 && namesDeadProcess(name.c_str() + prefix.size())
+            && ::shm_unlink(("/" + name).c_str()) == 0)
+            ++removed;
+    }
+    // Only a folder that is ours: a foreign one is never cleaned (and never used).
+    const std::string folder = KWFrameSocketFolder(uid);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid) {
+        for (const std::string &name : folderNames(folder)) {
+            const std::string path = folder + "/" + name;
+            if (namesDeadProcess(name.c_str()) && ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)
+                && ::unlink(path.c_str()) == 0)
+                ++removed;
+        }
+    }
+    return removed;
+}
+
 bool KWFrameSizeAcceptable(int width, int height, int bytesPerPixel)
 {
     return width > 0 && height > 0 && width <= kKWFrameMaxSide && height <= kKWFrameMaxSide && bytesPerPixel == 2;
@@ -86,6 +145,52 @@ void KWConvertI420ToPacked422(const uint8_t *y, const uint8_t *u, const uint8_t 
             }
         }
     }
+}
+namespace {
+
+// A decimal number at p, or nothing when it is absent or outside 0..INT_MAX.
+bool parseHeaderInt(const char *p, long long &value, const char **end)
+{
+    if (*p < '0' || *p > '9')
+        return false;
+    errno = 0;
+    char *stop = nullptr;
+    value = std::strtoll(p, &stop, 10);
+    if (end)
+        *end = stop;
+    return errno == 0 && value >= 0 && value <= INT32_MAX;
+}
+
+} // namespace
+
+int KWY4MHeaderNumber(const std::string &header, char letter)
+{
+    size_t at = 0;
+    while ((at = header.find(' ', at)) != std::string::npos) {
+        ++at;
+        if (at < header.size() && header[at] == letter) {
+            long long value = 0;
+            return parseHeaderInt(header.c_str() + at + 1, value, nullptr) ? int(value) : 0;
+        }
+    }
+    return 0;
+}
+
+int KWY4MHeaderAspect(const std::string &header, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    double pixelAspect = 1.0;
+    const size_t at = header.find(" A");
+    if (at != std::string::npos) {
+        long long n = 0, d = 0;
+        const char *colon = nullptr;
+        if (parseHeaderInt(header.c_str() + at + 2, n, &colon) && *colon == ':'
+            && parseHeaderInt(colon + 1, d, nullptr) && n > 0 && d > 0)
+            pixelAspect = double(n) / double(d);
+    }
+    const double aspect = double(width) * pixelAspect / double(height) * 100.0 + 0.5;
+    return int(std::clamp(aspect, 1.0, double(kKWFrameMaxSide) * 100.0));
 }
 
 bool KWFrameFdIsPipe(int fd)
@@ -121,6 +226,11 @@ KWPlayerArguments KWRewritePlayerArguments(const std::vector<std::string> &given
         result.arguments.push_back(audioOutput);
     }
     long filterSlot = -1;   // index of the merged -vf value in result.arguments
+    // mplayer's dvdnav:// source with a start position ("-ss", the editor's) shows the first
+    // frames and then no more while the audio runs on; the plain title reader seeks and loops
+    // as asked.
+    const bool seeks = std::find(given.begin(), given.end(), "-ss") != given.end();
+    static const std::string kNavigated = "dvdnav://";
     for (size_t i = 0; i < given.size(); ++i) {
         const std::string &argument = given[i];
         const bool hasValue = i + 1 < given.size();
@@ -144,6 +254,8 @@ KWPlayerArguments KWRewritePlayerArguments(const std::vector<std::string> &given
                 merged += merged.empty() ? given[i + 1] : "," + given[i + 1];
             }
             ++i;
+        } else if (seeks && argument.rfind(kNavigated, 0) == 0) {
+            result.arguments.push_back("dvd://" + argument.substr(kNavigated.size()));
         } else {
             result.arguments.push_back(argument);
         }

@@ -54,6 +54,11 @@ std::string KWFrameSocketPath(uid_t uid, pid_t applicationPid, const std::string
 // Creates the socket folder when missing; true when it exists, is ours and has mode 0700.
 bool KWFrameEnsureSocketFolder(uid_t uid);
 
+// Removes the frame objects (/dev/shm) and sockets that processes of this user left behind when
+// they died without cleaning up: the names carry the application's process id, and only names
+// whose process no longer exists are removed. Run at launch. Answers how many were removed.
+int KWFrameRemoveLeftovers(uid_t uid);
+
 // A frame of width x height (both even-rounded by the caller's data) is valid when
 // 0 < width, height <= kKWFrameMaxSide and bytesPerPixel is 2.
 bool KWFrameSizeAcceptable(int width, int height, int bytesPerPixel);
@@ -65,6 +70,14 @@ inline size_t KWFramePackedBytes(int width, int height) { return size_t(width) *
 // An odd width repeats the last chroma sample for the last pixel.
 void KWConvertI420ToPacked422(const uint8_t *y, const uint8_t *u, const uint8_t *v, int width, int height,
                               uint32_t pixelFormat, uint8_t *out);
+
+// The yuv4mpeg stream header ("YUV4MPEG2 W640 H480 F25:1 A10:11 ..."), which comes from the
+// decoder and is not trusted: the number after " W" or " H" (0 when absent, not a number or out
+// of int range), and the display aspect x 100 from the size and the pixel aspect "An:d" (1:1 when
+// absent or not positive), computed in 64-bit floating point and clamped to
+// 1..kKWFrameMaxSide x 100 (0 when a side is not positive).
+int KWY4MHeaderNumber(const std::string &header, char letter);
+int KWY4MHeaderAspect(const std::string &header, int width, int height);
 
 // True when fd is open and a FIFO (the frame pipe the player writes to).
 bool KWFrameFdIsPipe(int fd);
@@ -80,6 +93,8 @@ struct KWPlayerArguments {
 // - "-ao coreaudio" becomes "-ao AUDIO" (AUDIO: "pulse,alsa," unless the caller gives another),
 //   and a vector without "-ao" gets "-ao AUDIO" after those three;
 // - repeated "-vf" are merged, in order, into one "-vf" at the place of the first;
+// - in a vector with "-ss", a "dvdnav://N" source becomes "dvd://N" (mplayer's navigated DVD
+//   reader starves the video after a start position);
 // - every other argument is kept as it is.
 KWPlayerArguments KWRewritePlayerArguments(const std::vector<std::string> &given,
                                            const std::string &audioOutput = "pulse,alsa,");

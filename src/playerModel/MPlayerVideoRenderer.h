@@ -83,6 +83,9 @@ public:
     void setPixFormat(uint32_t format) { m_receiver->setPixelFormat(format); }
     uint32_t pixFormat() const { return m_receiver->pixelFormat(); }
     bool isListening() const { return m_receiver->isListening(); }
+    // During a callback: the player process the report comes from (-1 when unknown), so a
+    // client can drop the reports of a player it no longer runs.
+    int64_t reportingPeer() const { return m_receiver->peerPid(); }
 
     unsigned imageWidth() const { return m_width.load(); }
     unsigned imageHeight() const { return m_height.load(); }

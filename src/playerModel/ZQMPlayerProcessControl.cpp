@@ -166,12 +166,14 @@ void ZQMPlayerProcessControl::mplayerTerminated(const std::shared_ptr<ZQPlayerPr
 {
     if (!run || m_run != run)
         return;
+    m_run.reset();
+    mplayerDidEndedOnMain();
+    stopedAndClean();
+    // Only the queue is guarded: the notifications above and the next start run without the
+    // lock, so an observer may append.
     std::shared_ptr<ZQBasicMediaNode> next;
     {
         std::lock_guard lock(m_queueMutex);
-        m_run.reset();
-        mplayerDidEndedOnMain();
-        stopedAndClean();
         if (!m_playbackQueue.isEmpty())
             next = m_playbackQueue.takeFirst();
     }
@@ -179,12 +181,21 @@ void ZQMPlayerProcessControl::mplayerTerminated(const std::shared_ptr<ZQPlayerPr
         startPlaybackWithNode(next);
 }
 
+bool ZQMPlayerProcessControl::isCurrentPlayer(int64_t peer) const
+{
+    // The old player's report may be read after the next one was launched.
+    return m_run && peer > 0 && m_run->pid() == peer;
+}
+
 void ZQMPlayerProcessControl::mplayerWillStart(MPlayerVideoRenderer *renderer)
 {
     const QSizeF frame(renderer->imageWidth(), renderer->imageHeight());
+    const int64_t peer = renderer->reportingPeer();
     QMetaObject::invokeMethod(
         this,
-        [this, frame] {
+        [this, frame, peer] {
+            if (!isCurrentPlayer(peer))
+                return;
             const QSizeF display = KWDisplaySize(frame.width(), frame.height(), m_videoAspect);
             m_videoWidth = display.width();
             m_videoHeight = display.height();
@@ -194,9 +205,16 @@ void ZQMPlayerProcessControl::mplayerWillStart(MPlayerVideoRenderer *renderer)
         Qt::QueuedConnection);
 }
 
-void ZQMPlayerProcessControl::mplayerDidEnded(MPlayerVideoRenderer *)
+void ZQMPlayerProcessControl::mplayerDidEnded(MPlayerVideoRenderer *renderer)
 {
-    QMetaObject::invokeMethod(this, [this] { mplayerDidEndedOnMain(); }, Qt::QueuedConnection);
+    const int64_t peer = renderer->reportingPeer();
+    QMetaObject::invokeMethod(
+        this,
+        [this, peer] {
+            if (isCurrentPlayer(peer))
+                mplayerDidEndedOnMain();
+        },
+        Qt::QueuedConnection);
 }
 
 void ZQMPlayerProcessControl::mplayerDidEndedOnMain()

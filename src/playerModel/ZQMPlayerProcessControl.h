@@ -7,8 +7,9 @@
 //   (PR_SET_PDEATHSIG follows the spawning thread).
 // - Every run is registered with the player registry, so a Stop of everything or the quit ends
 //   it, and only it.
-// - Everything reaches the main thread through queued calls tagged with the run they belong to:
-//   reports of an older run are dropped.
+// - Everything reaches the main thread through queued calls tagged with the run they belong to
+//   (status lines by their run, frame reports by the player process that sent them): reports
+//   of an older run are dropped.
 
 #include "playerModel/MPlayerVideoRenderer.h"
 #include "playerModel/ZQMPlayerControl.h"
@@ -97,6 +98,7 @@ private:
     void handleRecord(const KWPlayerLine &record);
     void mplayerTerminated(const std::shared_ptr<ZQPlayerProcess> &run);
     void mplayerDidEndedOnMain();
+    bool isCurrentPlayer(int64_t peer) const;
     void stopedAndClean();
     void detectVolumesAndSet();
     void checkPlaybackQueueStatus();

@@ -70,6 +70,7 @@ public:
     void setTimeMark(float mark) { m_timeMark = mark; }
     ZQMPlayerControlBar *controlBar() const { return m_controlBar; }
     bool isCursorHidden() const { return m_cursorHidden; }
+    void setCursorHidden(bool hidden);
 
     // The countdown's interval (1 s); tests call timerStep() themselves.
     void setTickIntervalMs(int ms) { m_tickMs = ms; }
@@ -91,7 +92,6 @@ protected:
 
 private:
     void dropBar();
-    void setCursorHidden(bool hidden);
 
     ZQMPlayerViewDelegate *m_delegate = nullptr;
     double m_timeRemember = 0;

@@ -11,11 +11,16 @@
 #include "VideoEditor/ZQEditMovieView.h"
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/ZQNotificationNames.h"
+#include "model/KWDVDNode.h"
+#include "model/KWDVDUtility.h"
 #include "model/KWFileNode.h"
+#include "model/ZQDVDInfoCapture.h"
+#include "model/ZQDVDSourceInfo.h"
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlayerProcessRegistry.h"
 #include "tableView/ZQMediaTableView.h"
 
+#include <QtCore/QSet>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
@@ -99,6 +104,45 @@ TEST(KWVideoEditorPlayerGuiTest, SmallPictureOpensAtOnePlaysAtItsOwnScaleAndKeep
         EXPECT_EQ(refreshes, round + 1);
     }
     KWNotificationCenter::defaultCenter().removeObserver(&sheet);
+}
+
+// A DVD title previews in the editor as it does in the main preview: frame after frame, not
+// the first few and then a still picture.
+TEST(KWVideoEditorPlayerGuiTest, DVDTitlePreviewKeepsShowingNewFrames)
+{
+    const QString source = fixturePath(QStringLiteral("dvd/pal"));
+    const std::optional<QVariantMap> data = ZQDVDUtilities::readDVDIFODevice(source, QString());
+    ASSERT_TRUE(data);
+    auto dvd = KWDVDNode::dvdNodeWithDataSourceInfo(*data, ZQDVDSourceInfo::sourceInfoWithPath(source));
+    ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
+    dvd->setTitleSelected(0);   // 6 s at 25 frames a second, 16:9
+
+    PlayerSheet sheet;
+    sheet.open(dvd);
+    ASSERT_TRUE(sheet.waitForStart());
+    // The preview loops the title (150 frames a pass): the first 30 pictures the view is handed
+    // are all different. A player that shows only the first few frames of a pass comes round
+    // again and repeats one of them.
+    ZQEditMovieView *view = sheet.editor.effectView();
+    qint64 last = 0;
+    QSet<size_t> pictures;
+    bool repeated = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage frame = view->currentVideoFrame();
+            if (!frame.isNull() && frame.cacheKey() != last) {
+                last = frame.cacheKey();
+                const size_t picture = qHash(QByteArrayView(frame.constBits(), frame.sizeInBytes()));
+                repeated = repeated || pictures.contains(picture);
+                pictures.insert(picture);
+            }
+            return repeated || pictures.size() >= 30;
+        },
+        kPlayerWaitMs));
+    EXPECT_FALSE(repeated) << pictures.size() << " different pictures before one came again";
+    saveScreenshot(sheet.editor.panel(), QStringLiteral("editor-dvd-title"));
+    sheet.editor.onEditorDone();
+    EXPECT_TRUE(QTest::qWaitFor([] { return KWPlayerProcessRegistry::shared().count() == 0; }, kPlayerWaitMs));
 }
 
 TEST(KWVideoEditorPlayerGuiTest, ApplyToAllLeavesTheSheetOpenAndPlaying)

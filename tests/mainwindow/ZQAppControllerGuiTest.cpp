@@ -33,6 +33,7 @@
 #include "platform/KWUserDefaults.h"
 #include "playerModel/ZQMPlayerControl.h"
 #include "playerModel/ZQMPlayerProcessControl.h"
+#include "playerModel/ZQMPlayerView.h"
 #include "settings/KWMainWindowSetting.h"
 #include "tableView/ZQMediaTableView.h"
 
@@ -49,6 +50,7 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
 #include <QtGui/QDragEnterEvent>
+#include <QtGui/QAction>
 #include <QtGui/QDropEvent>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -59,6 +61,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
@@ -902,7 +906,66 @@ TEST_F(ZQAppControllerGuiTest, PreviewPlaysThroughThePlayerProgram)
     KWNotificationCenter::defaultCenter().removeObserver(&posted);
 }
 
-// A 16:9 DVD title plays letterboxed, its deinterlacer merged with the fixed filter.
+// The View menu's Full Screen, and its key, act only while the preview plays: they enter the
+// full-screen player and leave it again, from the menu, the key or Escape.
+TEST_F(ZQAppControllerGuiTest, FullScreenMenuItemEntersAndLeavesWhileThePreviewPlays)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    auto *control = dynamic_cast<ZQMPlayerProcessControl *>(m_controller->mplayerControl());
+    ASSERT_TRUE(control);
+    auto *fullScreen = m_window->findChild<QAction *>(QStringLiteral("makeFullScreen"));
+    auto *viewMenu = child<QMenu>("viewMenu");
+    ASSERT_TRUE(fullScreen && viewMenu);
+    const QKeySequence key = fullScreen->shortcut();
+    ASSERT_FALSE(key.isEmpty());
+    const auto mode = [&] { return control->playbackMode(); };
+    // Application-wide keys reach an active window.
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+    // Nothing plays: the item is disabled and the key does nothing.
+    EXPECT_FALSE(fullScreen->isEnabled());
+    QTest::keySequence(m_window, key);
+    EXPECT_EQ(mode(), ZQMPlayerControl::kPlaybackModeWindow);
+
+    m_controller->block_loadVideoNode(
+        std::any(std::static_pointer_cast<ZQBasicMediaNode>(KWFileNode::fileNodeWithFile(movieCopies(1).first()))));
+    selectRow(0);
+    child<KWButton>("playAndStop")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->isPlayerStarted() && !control->openGLView()->frame().isNull(); }, 30000));
+    // Paused, the preview stays up for as long as the test needs.
+    child<KWButton>("pauseAndGoon")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->isPlayerPuased(); }, 30000));
+    EXPECT_TRUE(fullScreen->isEnabled());
+
+    // The key enters; the player's window covers the screen, without a cursor.
+    QTest::keySequence(m_window, key);
+    ASSERT_EQ(mode(), ZQMPlayerControl::kPlaybackModeFullScreen);
+    QWidget *full = control->playbackView()->window();
+    EXPECT_NE(full, m_window);
+    EXPECT_TRUE(full->isFullScreen());
+    EXPECT_TRUE(static_cast<ZQMPlayerView *>(control->playbackView())->isCursorHidden());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(full));
+    saveScreenshot(full, QStringLiteral("full-screen-player"));
+    // The same key leaves from the full-screen window.
+    QTest::keySequence(full, key);
+    EXPECT_EQ(mode(), ZQMPlayerControl::kPlaybackModeWindow);
+    EXPECT_EQ(control->playbackView()->window(), m_window);
+
+    // The menu item, chosen with the mouse, enters; Escape leaves.
+    QMenuBar *bar = qobject_cast<QMainWindow *>(m_window.data())->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(viewMenu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewMenu->isVisible(); }, 30000));
+    QTest::mouseClick(viewMenu, Qt::LeftButton, {}, viewMenu->actionGeometry(fullScreen).center());
+    ASSERT_EQ(mode(), ZQMPlayerControl::kPlaybackModeFullScreen);
+    QTest::keyClick(control->playbackView(), Qt::Key_Escape);
+    EXPECT_EQ(mode(), ZQMPlayerControl::kPlaybackModeWindow);
+
+    child<KWButton>("playAndStop")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() == 0 && !fullScreen->isEnabled(); }, 30000));
+}
+
+// A 16:9 DVD title plays letterboxed, its deinterlacer merged with the fixed filter; a title
+// chosen in the list plays with Play.
 TEST_F(ZQAppControllerGuiTest, PreviewPlaysADVDTitleLetterboxed)
 {
     qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
@@ -916,13 +979,16 @@ TEST_F(ZQAppControllerGuiTest, PreviewPlaysADVDTitleLetterboxed)
     selectRow(0);
     play->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() != 0 && !posted.isEmpty(); }, 30000));
-    QByteArray mplayerCommand;
-    for (const pid_t child : velmora::test::childrenOf(pid_t(control->playerPid()))) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
-        if (cmdline.open(QIODevice::ReadOnly))
-            mplayerCommand = cmdline.readAll().replace('\0', ' ');
-    }
-    EXPECT_TRUE(mplayerCommand.contains(" -vf yadif=0,screenshot ")) << mplayerCommand.constData();
+    const auto mplayerCommand = [&] {
+        QByteArray command;
+        for (const pid_t child : velmora::test::childrenOf(pid_t(control->playerPid()))) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
+            if (cmdline.open(QIODevice::ReadOnly))
+                command = cmdline.readAll().replace('\0', ' ');
+        }
+        return command;
+    };
+    EXPECT_TRUE(mplayerCommand().contains(" -vf yadif=0,screenshot ")) << mplayerCommand().constData();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !control->openGLView()->frame().isNull(); }, 30000));
     // The picture's aspect comes with the player's identify lines, which may follow the first frame.
     const auto wide = [&] {
@@ -931,6 +997,20 @@ TEST_F(ZQAppControllerGuiTest, PreviewPlaysADVDTitleLetterboxed)
     };
     EXPECT_TRUE(QTest::qWaitFor(wide, 30000)) << control->displaySize().width() << "x" << control->displaySize().height();
     saveScreenshot(m_window, QStringLiteral("preview-dvd-16x9"));
+    play->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() == 0; }, 30000));
+
+    // A chosen title's row: Play plays that title.
+    ZQMediaTableView *table = m_controller->tableView();
+    const auto third = table->mediaNodeAtPath(ZQMediaPath(0, 2));
+    ASSERT_TRUE(third);
+    table->cellSelectedAppendPostOut(table->recordForItem(third.get()), false, true);
+    ASSERT_TRUE(play->isEnabled());
+    posted.clear();
+    play->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() != 0 && !posted.isEmpty(); }, 30000));
+    EXPECT_TRUE(mplayerCommand().contains("dvdnav://3 ")) << mplayerCommand().constData();
+    EXPECT_TRUE(third->parent()->isPlaying());
     play->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() == 0; }, 30000));
     KWNotificationCenter::defaultCenter().removeObserver(&posted);

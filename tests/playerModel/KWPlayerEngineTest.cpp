@@ -194,7 +194,8 @@ TEST_F(KWPlayerEngineTest, SegmentsOfTwoSizesRestartTheFrames)
     EXPECT_EQ(recorder.stops(), 2);
 }
 
-// A peer that is not our player asks to start: the answer is 0 unless every check holds.
+// A peer that is not our player asks to start: the answer is 0 unless every check holds, and
+// no frame object is left behind either way.
 TEST_F(KWPlayerEngineTest, StartAnswersZeroToFakePeers)
 {
     const QString name = QStringLiteral("fake");
@@ -204,49 +205,16 @@ TEST_F(KWPlayerEngineTest, StartAnswersZeroToFakePeers)
 
     // Connects, optionally with an object of the given size, and answers what start said.
     auto ask = [&](long objectBytes, int bytesPerPixel, bool fromChild) -> int {
-        auto attempt = [&]() -> int {
+        auto attempt = [=]() -> char {
             ::shm_unlink(shmName.c_str());
-            if (objectBytes >= 0) {
-                const int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-                if (fd < 0 || ::ftruncate(fd, objectBytes) != 0)
-                    return -1;
-                ::close(fd);
-            }
-            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address {};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-            if (::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            if (objectBytes >= 0 && !peer::makeObject(shmName, objectBytes))
                 return -1;
-            KWFrameMessage message;
-            message.type = uint32_t(KWFrameMessageType::Start);
-            message.width = 64;
-            message.height = 48;
-            message.bytesPerPixel = bytesPerPixel;
-            KWFrameStartReply reply;
-            if (::write(s, &message, sizeof message) != sizeof message || ::read(s, &reply, sizeof reply) != sizeof reply)
-                return -1;
+            const int s = peer::connectTo(socketPath);
+            const int answer = s < 0 ? -1 : peer::askStart(s, 64, 48, bytesPerPixel);
             ::close(s);
-            ::shm_unlink(shmName.c_str());
-            return reply.accepted;
+            return char(answer);
         };
-        if (!fromChild)
-            return attempt();
-        int result[2];
-        if (::pipe(result) != 0)
-            return -1;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const char answer = char(attempt());
-            (void)!::write(result[1], &answer, 1);
-            ::_exit(0);
-        }
-        ::close(result[1]);
-        char answer = -1;
-        (void)!::read(result[0], &answer, 1);
-        ::close(result[0]);
-        ::waitpid(child, nullptr, 0);
-        return answer;
+        return fromChild ? ForkedPeer(attempt).answer() : attempt();
     };
     struct {
         const char *label;
@@ -261,8 +229,125 @@ TEST_F(KWPlayerEngineTest, StartAnswersZeroToFakePeers)
         {"4 bytes per pixel", 64 * 48 * 4, 4, true, 0},
         {"foreign process (not our child)", 64 * 48 * 2, 2, false, 0},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(ask(c.objectBytes, c.bytesPerPixel, c.fromChild), c.expected) << c.label;
+        // Mapped and unlinked, or refused and unlinked.
+        EXPECT_FALSE(peer::objectExists(shmName)) << c.label;
+    }
+}
+
+// A peer that sends part of a message and then nothing is dropped, and never keeps the next
+// player from an answer or the receiver from ending.
+TEST_F(KWPlayerEngineTest, QuietPeerIsDroppedAndTheNextPlayerAnswered)
+{
+    const QString name = QStringLiteral("quiet");
+    auto recorder = std::make_unique<FrameRecorder>(name);
+    const std::string shmName = KWFrameSharedMemoryName(::getuid(), ::getpid(), name.toStdString());
+    const std::string socketPath = KWFrameSocketPath(::getuid(), ::getpid(), name.toStdString());
+    // Half a start message, then silence.
+    const auto sendHalf = [socketPath]() -> int {
+        const int s = peer::connectTo(socketPath);
+        KWFrameMessage message;
+        message.type = uint32_t(KWFrameMessageType::Start);
+        if (s < 0 || ::write(s, &message, sizeof message / 2) != sizeof message / 2)
+            return -1;
+        return s;
+    };
+
+    // Alone, the quiet peer is dropped: it reads the end of its connection.
+    ForkedPeer alone([&]() -> char {
+        const int s = sendHalf();
+        char byte;
+        return char(s >= 0 && ::read(s, &byte, 1) == 0);
+    });
+    EXPECT_EQ(alone.answer(), 1);
+
+    // While a quiet peer holds its connection, the next player's start is answered.
+    ForkedPeer quiet([&]() -> char { return char(sendHalf() >= 0); }, true);
+    ASSERT_EQ(quiet.answer(), 1);
+    ForkedPeer next([&]() -> char {
+        if (!peer::makeObject(shmName, 64 * 48 * 2))
+            return -1;
+        const int s = peer::connectTo(socketPath);
+        return char(s < 0 ? -1 : peer::askStart(s, 64, 48));
+    });
+    EXPECT_EQ(next.answer(), 1);
+    // The start is reported after it was answered.
+    EXPECT_TRUE(waitFor([&] { return !recorder->starts().empty(); }, 30000));
+    EXPECT_EQ(recorder->starts(), (std::vector<std::pair<int, int>>{{64, 48}}));
+
+    // With the quiet peer connected again, the receiver still ends (no read waits for it).
+    ForkedPeer again([&]() -> char { return char(sendHalf() >= 0); }, true);
+    ASSERT_EQ(again.answer(), 1);
+    recorder.reset();
+}
+
+// A player killed after making its frame object and before the start leaves nothing behind, and
+// the launch clean-up removes what a killed application left: its frame object and socket.
+TEST_F(KWPlayerEngineTest, KilledPlayersAndProgramsLeaveNoFrameObjectsOrSockets)
+{
+    const std::string leftName = "left";
+    if (qEnvironmentVariableIsSet("VELMORA_DEAD_APP_ROLE")) {
+        // The application to be killed: a listening receiver and a player's object, mid-start.
+        FrameRecorder recorder(QString::fromStdString(leftName));
+        const bool made = peer::makeObject(KWFrameSharedMemoryName(::getuid(), ::getpid(), leftName), 64 * 48 * 2);
+        std::printf("READY %d %d %s\n", int(::getpid()), int(made && recorder.receiver->isListening()),
+                    qgetenv("TMPDIR").constData());
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        return;
+    }
+    const QString name = QStringLiteral("killed start");
+    FrameRecorder recorder(name);
+    const std::string shmName = KWFrameSharedMemoryName(::getuid(), ::getpid(), name.toStdString());
+    const std::string socketPath = KWFrameSocketPath(::getuid(), ::getpid(), name.toStdString());
+    ForkedPeer player(
+        [&]() -> char { return char(peer::connectTo(socketPath) >= 0 && peer::makeObject(shmName, 64 * 48 * 2)); },
+        true);
+    ASSERT_EQ(player.answer(), 1);
+    ASSERT_TRUE(peer::objectExists(shmName));
+    player.kill();
+    EXPECT_TRUE(waitFor([&] { return !peer::objectExists(shmName); }, 30000));
+
+    // The killed program's folders are its own (the test main gives each run its own TMPDIR): the
+    // clean-up runs on that program's socket folder, beside a live receiver of ours in it.
+    KWProcessRunner program;
+    std::atomic<int> deadPid{0};
+    QByteArray deadTmp;
+    KWProcessRunner::Options options;
+    options.environment = {QStringLiteral("VELMORA_DEAD_APP_ROLE=1")};
+    options.onStdoutLine = [&](const QByteArray &line) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() == 4 && words[0] == "READY" && words[2] == "1") {
+            deadTmp = words[3];
+            deadPid = words[1].toInt();
+        }
+    };
+    std::thread thread([&] {
+        program.run(QFile::decodeName(QFile::encodeName(QCoreApplication::applicationFilePath())),
+                    {QStringLiteral("--gtest_filter=KWPlayerEngineTest.KilledPlayersAndProgramsLeaveNoFrameObjectsOrSockets")},
+                    options);
+    });
+    const bool ready = waitFor([&] { return deadPid.load() > 0; }, 30000);
+    program.killNow();   // SIGKILL: nothing of it cleans up
+    thread.join();
+    ASSERT_TRUE(ready);
+    const QByteArray ownTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", deadTmp);
+    const std::string deadObject = KWFrameSharedMemoryName(::getuid(), deadPid, leftName);
+    const std::string deadSocket = KWFrameSocketPath(::getuid(), deadPid, leftName);
+    EXPECT_TRUE(peer::objectExists(deadObject));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(deadSocket)));
+    {
+        FrameRecorder live(QStringLiteral("live"));
+        const QString liveSocket = QString::fromStdString(KWFrameSocketPath(::getuid(), ::getpid(), "live"));
+        EXPECT_TRUE(QFile::exists(liveSocket));
+        EXPECT_GE(KWFrameRemoveLeftovers(::getuid()), 2);
+        EXPECT_FALSE(peer::objectExists(deadObject));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(deadSocket)));
+        EXPECT_TRUE(QFile::exists(liveSocket));
+    }
+    qputenv("TMPDIR", ownTmp);
 }
 
 // Whatever ends the playback, no player process outlives it by a second.

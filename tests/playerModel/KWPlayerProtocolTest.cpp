@@ -141,6 +141,11 @@ TEST(KWPlayerProtocolTest, WrapperRewritesTheArguments)
          {"-noconfig", "all", "-nolirc", "dvdnav://1", "-dvd-device", "/d", "-nosub", "-vf", "yadif=0,screenshot",
           "-ao", "pulse,alsa,", "-vo", "yuv4mpeg:file=/dev/fd/3"},
          "EDIT_VIDEO_BUFFER_NAME_1->2"},
+        {"a DVD title started at a position is read as a plain title",
+         {"dvdnav://3", "-dvd-device", "/d", "-vf", "yadif=0", "-vf", "scale=400:225", "-ss", "0", "-loop", "0"},
+         {"-noconfig", "all", "-nolirc", "-ao", "pulse,alsa,", "dvd://3", "-dvd-device", "/d", "-vf",
+          "yadif=0,scale=400:225", "-ss", "0", "-loop", "0"},
+         ""},
         {"other outputs are kept", {"a.mp4", "-vo", "null", "-ao", "null"},
          {"-noconfig", "all", "-nolirc", "a.mp4", "-vo", "null", "-ao", "null"}, ""},
         {"online preview: no audio output given, ours is added",
@@ -184,6 +189,33 @@ TEST(KWPlayerProtocolTest, TransportNamesAndChecks)
     const int file = ::open("/proc/self/exe", O_RDONLY);
     EXPECT_FALSE(KWFrameFdIsPipe(file));
     ::close(file);
+}
+
+// The stream header comes from the decoder: sizes and aspects that overflow an int are refused
+// (size 0) or clamped (aspect), never wrapped.
+TEST(KWPlayerProtocolTest, StreamHeaderSizesAndAspects)
+{
+    struct {
+        const char *header;
+        int width, height, aspect;
+    } cases[] = {
+        {"YUV4MPEG2 W720 H576 F25:1 Ip A64:45 C420jpeg", 720, 576, 178},
+        {"YUV4MPEG2 W640 H480 F25:1", 640, 480, 133},
+        {"YUV4MPEG2 W640 H480 A0:0", 640, 480, 133},
+        {"YUV4MPEG2 W8000 H2 A2147483647:1", 8000, 2, 819200},
+        {"YUV4MPEG2 W2 H8000 A1:2147483647", 2, 8000, 1},
+        {"YUV4MPEG2 W99999999999 H2", 0, 2, 0},
+        {"YUV4MPEG2 W-640 H480", 0, 480, 0},
+        {"YUV4MPEG2 W640 H480 A99999999999:1", 640, 480, 133},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header);
+        const int w = KWY4MHeaderNumber(c.header, 'W');
+        const int h = KWY4MHeaderNumber(c.header, 'H');
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        EXPECT_EQ(KWY4MHeaderAspect(c.header, w, h), c.aspect);
+    }
 }
 
 TEST(KWPlayerProtocolTest, I420BecomesBothPackedOrders)

@@ -16,18 +16,24 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace velmora::test {
 
-// Makes a clip with ffmpeg once per test process (in the isolated home). The luma of frame N is
-// 16 + 2 N plus a ramp of 0..7 along x; chroma varies along x and y.
-inline QString makeNumberedClip(const QString &name, const QString &size, double seconds,
-                                const QStringList &extra = {})
+// Makes a clip with ffmpeg from a lavfi source once per test process (in the isolated home).
+inline QString makeClipFrom(const QString &name, const QString &source, const QStringList &extra = {})
 {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
@@ -36,10 +42,6 @@ inline QString makeNumberedClip(const QString &name, const QString &size, double
     const QString path = folder + QLatin1Char('/') + name;
     if (QFile::exists(path))
         return path;
-    const QString source =
-        QStringLiteral("color=c=black:s=%1:r=25:d=%2,format=yuv420p,geq=lum='16+2*N+mod(X,8)':cb='64+X/2':cr='64+Y/2'")
-            .arg(size)
-            .arg(seconds);
     QStringList arguments{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source};
     arguments << (extra.isEmpty() ? QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"}
                                   : extra);
@@ -48,6 +50,18 @@ inline QString makeNumberedClip(const QString &name, const QString &size, double
     const KWProcessResult result = runner.run(QStringLiteral("ffmpeg"), arguments, {});
     EXPECT_TRUE(result.succeeded()) << result.description().toStdString();
     return path;
+}
+
+// A clip whose luma of frame N is 16 + 2 N plus a ramp of 0..7 along x; chroma varies along x
+// and y.
+inline QString makeNumberedClip(const QString &name, const QString &size, double seconds,
+                                const QStringList &extra = {})
+{
+    const QString source =
+        QStringLiteral("color=c=black:s=%1:r=25:d=%2,format=yuv420p,geq=lum='16+2*N+mod(X,8)':cb='64+X/2':cr='64+Y/2'")
+            .arg(size)
+            .arg(seconds);
+    return makeClipFrom(name, source, extra);
 }
 
 inline QByteArray fileDigest(const QString &path)
@@ -213,6 +227,112 @@ inline std::vector<pid_t> runningChildrenOf(pid_t parent)
     const QList<pid_t> children = velmora::test::childrenOf(parent, {}, false);
     return std::vector<pid_t>(children.begin(), children.end());
 }
+
+// The player program's side of the transport, played by hand: the receiver serves only its own
+// children, so a ForkedPeer runs its body in a forked child and hands back the byte it answers.
+namespace peer {
+
+inline int connectTo(const std::string &socketPath)
+{
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    if (s < 0 || ::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        return -1;
+    return s;
+}
+
+// A frame object of the given size (a fresh one).
+inline bool makeObject(const std::string &shmName, long bytes)
+{
+    ::shm_unlink(shmName.c_str());
+    const int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const bool made = fd >= 0 && ::ftruncate(fd, bytes) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return made;
+}
+
+inline bool objectExists(const std::string &shmName)
+{
+    const int fd = ::shm_open(shmName.c_str(), O_RDONLY, 0);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
+
+inline bool send(int s, KWFrameMessageType type, int width = 0, int height = 0, int bytesPerPixel = 2)
+{
+    KWFrameMessage message;
+    message.type = uint32_t(type);
+    message.width = width;
+    message.height = height;
+    message.bytesPerPixel = bytesPerPixel;
+    return ::write(s, &message, sizeof message) == sizeof message;
+}
+
+// The start's answer (1 or 0), -1 when the exchange failed.
+inline int askStart(int s, int width, int height, int bytesPerPixel = 2)
+{
+    KWFrameStartReply reply;
+    if (!send(s, KWFrameMessageType::Start, width, height, bytesPerPixel)
+        || ::read(s, &reply, sizeof reply) != sizeof reply)
+        return -1;
+    return reply.accepted;
+}
+
+} // namespace peer
+
+class ForkedPeer {
+public:
+    // With linger, the child stays (its connection open) until it is killed.
+    explicit ForkedPeer(const std::function<char()> &body, bool linger = false)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            const char answer = body();
+            (void)!::write(fds[1], &answer, 1);
+            while (linger)
+                ::pause();
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        m_answerFd = fds[0];
+    }
+    ~ForkedPeer()
+    {
+        kill();
+        if (m_answerFd >= 0)
+            ::close(m_answerFd);
+    }
+    pid_t pid() const { return m_pid; }
+    // The byte the body answered; -1 when the child ended without one (hang guard 30 s).
+    int answer()
+    {
+        pollfd ready = {m_answerFd, POLLIN, 0};
+        char byte = 0;
+        if (m_answerFd < 0 || ::poll(&ready, 1, 30000) != 1 || ::read(m_answerFd, &byte, 1) != 1)
+            return -1;
+        return byte;
+    }
+    void kill()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_answerFd = -1;
+};
 
 inline QStringList playerArguments(const QString &clip, const QString &bufferName, const QStringList &more = {})
 {

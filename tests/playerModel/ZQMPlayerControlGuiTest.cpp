@@ -220,6 +220,83 @@ TEST_F(ZQMPlayerControlGuiTest, AppendThenStopPlaysTheNextItem)
     ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() == 0; }, 30000));
 }
 
+// The old player's "frames ended" read after the next player was launched: a stand-in for the
+// old player (a child of ours, as the player program is) starts and stops on the preview's
+// connection while the new playback runs. The playback goes on.
+TEST_F(ZQMPlayerControlGuiTest, StaleFramesEndedLeavesTheNewPlaybackPlaying)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    ZQMPlayerProcessControl control;
+    control.playbackView()->setParent(&host);
+    control.adjust(QRect(0, 0, 320, 240));
+    const auto item = fileItem(clip);
+    control.startPlaybackWithNode(item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.isPlayerStarted() && !control.openGLView()->frame().isNull(); }, 30000));
+    control.pauseOrContinue();   // keeps the playback from ending by itself
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.status() == 2; }, 30000));
+
+    const std::string name = kZQMPlayerBufferName.toStdString();
+    const std::string shmName = KWFrameSharedMemoryName(::getuid(), ::getpid(), name);
+    const std::string socketPath = KWFrameSocketPath(::getuid(), ::getpid(), name);
+    ForkedPeer old([&]() -> char {
+        const int s = peer::connectTo(socketPath);
+        if (s < 0 || !peer::makeObject(shmName, 64 * 48 * 2) || peer::askStart(s, 64, 48) != 1
+            || !peer::send(s, KWFrameMessageType::Stop))
+            return 0;
+        // The answer to a second start comes after the stop was handled and reported.
+        return char(peer::askStart(s, 64, 48) == 0);
+    });
+    ASSERT_EQ(old.answer(), 1);
+    // The report was queued before this call: once this has run, the report has been handled.
+    bool handled = false;
+    QMetaObject::invokeMethod(&control, [&] { handled = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled; }, 30000));
+    EXPECT_TRUE(control.isPlayerBegin());
+    EXPECT_EQ(control.status(), 2);
+    EXPECT_TRUE(item->isPlaying());
+    EXPECT_FALSE(posted.contains("PlaybackDidEnd"));
+    control.stopPlay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() == 0; }, 30000));
+}
+
+// What the main window does to play a second item (append, then stop), round after round at
+// 1080p, where each frame keeps the receiver busy: the next item always plays on.
+TEST_F(ZQMPlayerControlGuiTest, AppendThenStopAt1080pNeverEndsTheNextItem)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    const QString big = makeClipFrom(QStringLiteral("hd.mp4"), QStringLiteral("testsrc2=s=1920x1080:r=25:d=8"));
+    ASSERT_TRUE(QFile::exists(big));
+    const QString other = homeDir() + QStringLiteral("/clips/hd-2.mp4");
+    QFile::remove(other);
+    ASSERT_TRUE(QFile::copy(big, other));
+    const std::shared_ptr<KWFileNode> items[] = {fileItem(big), fileItem(other)};
+    ZQMPlayerProcessControl control;
+    control.playbackView()->setParent(&host);
+    control.adjust(QRect(0, 0, 320, 180));
+    const auto willStarts = [&] { return posted.count(QStringLiteral("PlaybackWillStart")); };
+    control.startPlaybackWithNode(items[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return willStarts() == 1; }, 30000));
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const auto &playing = items[round % 2];
+        const auto &next = items[(round + 1) % 2];
+        const qint64 oldPid = control.playerPid();
+        const int seen = willStarts();
+        control.appendPlaybackItem(next);
+        control.stopPlay();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() != 0 && control.playerPid() != oldPid; }, 30000));
+        // The new player's frame size reached the control: whatever the old player said before
+        // (its stop included) was read, and handled, first.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return willStarts() > seen; }, 30000));
+        ASSERT_TRUE(control.isPlayerBegin());
+        ASSERT_NE(control.status(), 0);
+        ASSERT_TRUE(next->isPlaying());
+        ASSERT_FALSE(playing->isPlaying());
+    }
+    control.stopPlay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.playerPid() == 0; }, 30000));
+}
+
 TEST_F(ZQMPlayerControlGuiTest, FullScreenAndBackWithTheBar)
 {
     qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");

@@ -275,31 +275,6 @@ private:
     uint32_t m_format = kKWPixelFormatYUVS;
 };
 
-// "W640" -> 640 for the token of the letter; 0 when absent.
-int headerNumber(const std::string &header, char letter)
-{
-    size_t at = 0;
-    while ((at = header.find(' ', at)) != std::string::npos) {
-        ++at;
-        if (at < header.size() && header[at] == letter)
-            return std::atoi(header.c_str() + at + 1);
-    }
-    return 0;
-}
-
-// Display aspect x 100 from the header's size and pixel aspect ("A10:11").
-int headerAspect(const std::string &header, int width, int height)
-{
-    double pixelAspect = 1.0;
-    const size_t at = header.find(" A");
-    if (at != std::string::npos) {
-        int n = 0, d = 0;
-        if (std::sscanf(header.c_str() + at + 2, "%d:%d", &n, &d) == 2 && n > 0 && d > 0)
-            pixelAspect = double(n) / d;
-    }
-    return height > 0 ? int(double(width) * pixelAspect / height * 100.0 + 0.5) : 0;
-}
-
 int exitStatusOf(int status)
 {
     if (WIFEXITED(status))
@@ -388,8 +363,8 @@ int main(int argc, char **argv)
     std::vector<uint8_t> frame;
     while (reader.line(line)) {
         if (line.rfind("YUV4MPEG2", 0) == 0) {
-            const int w = headerNumber(line, 'W');
-            const int h = headerNumber(line, 'H');
+            const int w = KWY4MHeaderNumber(line, 'W');
+            const int h = KWY4MHeaderNumber(line, 'H');
             // mplayer writes the same header again at every loop: only a new size is a new stream.
             if (w != width || h != height || header.empty()) {
                 width = w;
@@ -398,7 +373,7 @@ int main(int argc, char **argv)
                     break;
                 frame.resize(size_t(width) * height + 2 * size_t((width + 1) / 2) * ((height + 1) / 2));
                 if (rewritten.framesToPipe)
-                    sink.start(width, height, headerAspect(line, width, height));
+                    sink.start(width, height, KWY4MHeaderAspect(line, width, height));
             }
             header = line;
         } else if (line.rfind("FRAME", 0) == 0 && !frame.empty()) {
