@@ -54,9 +54,11 @@ public:
     QStringList fileListNeedToConvert() override;
     QWidget *toolWindow() const override;
 
-    // The end action of the opening flip: reads the devices, selects the last of each list and
-    // starts the preview.
+    // The end action of the opening flip: prepareForRecording().
     void getReadyToRecord();
+    // Builds the capture once: starts the level timer, reads the devices, selects the last of
+    // each list and starts the preview.
+    void prepareForRecording();
     // Re-reads both lists off this thread; a selected device that is gone is deselected.
     void refreshDevices();
     // Starts or stops a recording, whatever the value.

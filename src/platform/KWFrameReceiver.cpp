@@ -161,6 +161,12 @@ void KWFrameReceiver::serve()
             case KWFrameMessageType::Stop:
                 handleStop();
                 break;
+            case KWFrameMessageType::ToggleFullscreen:
+                toggleFullscreen();
+                break;
+            case KWFrameMessageType::Ontop:
+                ontop();
+                break;
             default:
                 closeConnection();
                 break;

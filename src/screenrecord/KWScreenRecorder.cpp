@@ -63,12 +63,18 @@ QSize KWScreenRecorder::presetOutputBox(int index, const QSize &captured)
 KWScreenRecorder::KWScreenRecorder(const QString &display, const QRect &screen, QObject *parent)
     : QObject(parent), m_display(display), m_screen(screen), m_crop(screen)
 {
+    createCaptureSession();
+}
+
+bool KWScreenRecorder::createCaptureSession()
+{
     m_session = new KWCaptureSession(this);
     connect(m_session, &KWCaptureSession::previewFrame, this, [this](const QImage &frame) {
         if (m_preview)
             m_preview->setFrame(frame);
     });
     connect(m_session, &KWCaptureSession::finished, this, &KWScreenRecorder::sessionFinished);
+    return true;
 }
 
 KWScreenRecorder::~KWScreenRecorder()

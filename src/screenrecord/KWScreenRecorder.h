@@ -72,6 +72,9 @@ Q_SIGNALS:
     void didFinishRecordingToOutputFile(const QString &path, KWProcessOutcome outcome, const QString &errors);
 
 private:
+    // Makes the capture session and routes its preview frames and its end here; always true (a
+    // child that cannot start is reported when a capture starts).
+    bool createCaptureSession();
     void restartCapture();
     void startNextSession();
     void sessionFinished(KWProcessOutcome outcome, const QString &errors, const QString &output);
