@@ -287,8 +287,9 @@ void KWUpdateViewController::endSheet()
 {
     if (m_cancel)
         m_cancel->store(true);
+    // Ended as a dialog ends, so that a sheet waiting for this one follows it.
     if (m_panel)
-        m_panel->hide();
+        m_panel->done(QDialog::Rejected);
 }
 
 void KWUpdateViewController::onCancelCheckingUpdate()

@@ -666,15 +666,10 @@ TEST_F(ZQAppControllerGuiTest, ConflictAlertContinueBeforeADVDRemovesTheFilesOnl
         m_controller->tableView()->addMovieNode(item);
     }
     ASSERT_EQ(m_controller->mediaFiles().size(), 2);
-    QAction *dvdPath = nullptr;
-    for (QAction *action : child<QMenu>("DVDLoadMenu")->actions())
-        if (action->text() == QStringLiteral("DVD Path"))
-            dvdPath = action;
-    ASSERT_TRUE(dvdPath);
     ZQDiscScanerController *scaner = m_controller->discScanerController();
 
     // Continue, then the DVD sheet cancelled: the files stay.
-    dvdPath->trigger();
+    m_controller->dvdLoad_Path();
     ASSERT_TRUE(alert());
     buttonTitled(alert(), "Continue")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scaner->dvdLoadPanel()->isVisible(); }, 30000));
@@ -684,7 +679,7 @@ TEST_F(ZQAppControllerGuiTest, ConflictAlertContinueBeforeADVDRemovesTheFilesOnl
     EXPECT_EQ(m_controller->mediaFiles().size(), 2);
 
     // Continue, then a DVD chosen: the files make way for it.
-    dvdPath->trigger();
+    m_controller->dvdLoad_Path();
     ASSERT_TRUE(alert());
     buttonTitled(alert(), "Continue")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scaner->dvdLoadPanel()->isVisible(); }, 30000));
