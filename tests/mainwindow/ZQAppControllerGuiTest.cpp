@@ -672,7 +672,7 @@ TEST_F(ZQAppControllerGuiTest, ConflictAlertContinueBeforeADVDRemovesTheFilesOnl
     m_controller->dvdLoad_Path();
     ASSERT_TRUE(alert());
     buttonTitled(alert(), "Continue")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scaner->dvdLoadPanel()->isVisible(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scaner->dvdLoadPanel() && scaner->dvdLoadPanel()->isVisible(); }, 30000));
     EXPECT_EQ(m_controller->mediaFiles().size(), 2);
     QTest::keyClick(scaner->dvdLoadPanel(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !scaner->dvdLoadPanel()->isVisible(); }, 30000));
@@ -682,7 +682,7 @@ TEST_F(ZQAppControllerGuiTest, ConflictAlertContinueBeforeADVDRemovesTheFilesOnl
     m_controller->dvdLoad_Path();
     ASSERT_TRUE(alert());
     buttonTitled(alert(), "Continue")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scaner->dvdLoadPanel()->isVisible(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scaner->dvdLoadPanel() && scaner->dvdLoadPanel()->isVisible(); }, 30000));
     scaner->browseDVDFolderPanelDidEnd(fixturePath(QStringLiteral("dvd/pal")));
     ASSERT_TRUE(scaner->okButton()->isEnabled());
     QTest::mouseClick(scaner->okButton(), Qt::LeftButton);
