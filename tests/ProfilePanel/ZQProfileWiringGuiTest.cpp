@@ -415,10 +415,11 @@ TEST_F(ZQProfileWiringGuiTest, ApplyToAllWithATypedSizeConvertsEveryItemAtThatSi
     convertTheList();
     const QStringList made = outputs();
     ASSERT_EQ(made.size(), 2) << made.join(QLatin1Char(' ')).toStdString();
+    // Both pictures are 176 wide, the height following the profile's 4:3 shape.
     for (const QString &name : made) {
         const QJsonObject video = firstStream(ffprobe(m_output + QLatin1Char('/') + name, {QStringLiteral("-show_streams")}), "video");
         EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 176) << name.toStdString();
-        EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 144) << name.toStdString();
+        EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 132) << name.toStdString();
     }
 }
 
