@@ -12,6 +12,7 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -163,6 +164,14 @@ protected:
 
 private:
     void showEditing(bool editing);
+};
+
+// A push button that follows the pointer entering and leaving it (hover tracking on) and does
+// nothing more with it; nothing in the program creates one yet.
+class KWTrackButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit KWTrackButton(QWidget *parent = nullptr) : QPushButton(parent) { setAttribute(Qt::WA_Hover); }
 };
 
 // A track pop-up: tells when it is about to open. The wheel over a closed pop-up scrolls the

@@ -599,7 +599,7 @@ void KWRootCell::showRootCellDataInFinder()
 QMenu *KWRootCell::createCellMenu()
 {
     auto *menu = new QMenu(this);
-    menu->addAction(KWCreateMenuItem(tr("Show in Finder"), menu, [this] { showRootCellDataInFinder(); }));
+    menu->addAction(KWCreateMenuItem(tr("Show in File Manager"), menu, [this] { showRootCellDataInFinder(); }));
     menu->addSeparator();
     QAction *edit = KWCreateMenuItem(tr("Edit"), menu, [this] { editRootCell(); });
     edit->setData(kMenuEditTag);

@@ -2,7 +2,7 @@
 // The task-list row of a photo slideshow, top-level or a group's member: the media-file row with
 // a plain thumbnail box (no play button) and, in place of the track pop-ups, the folder names,
 // the photo count and the photos' size. Its Edit opens the slideshow editor (the host decides by
-// the item); Show in Finder reveals the last folder.
+// the item); Show in File Manager reveals the last folder.
 
 #include "CustomerTable/KWRootCell.h"
 

@@ -265,6 +265,11 @@ void ZQCameraRecorderController::setButtonImages(bool recording)
 
 void ZQCameraRecorderController::getReadyToRecord()
 {
+    prepareForRecording();
+}
+
+void ZQCameraRecorderController::prepareForRecording()
+{
     if (m_ready || m_ended)
         return;
     m_ready = true;

@@ -61,9 +61,11 @@ public:
     QStringList fileListNeedToConvert() override;
     QWidget *toolWindow() const override;
 
-    // The end action of the opening flip: reads the devices, selects the last of each list,
-    // starts the preview and watches the device folder.
+    // The end action of the opening flip: prepareForRecording().
     void getReadyToRecord();
+    // Builds the capture once: starts the level timer, reads the devices, selects the last of
+    // each list, starts the preview and watches the device folder.
+    void prepareForRecording();
     // Re-reads both lists off this thread; a selected device that is gone is deselected. Also
     // when a camera appears or leaves, and when either device pop-up is about to open.
     void refreshDevices();

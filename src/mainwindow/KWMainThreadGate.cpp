@@ -37,6 +37,11 @@ bool KWMainThreadGate::runAndWait(std::function<void()> call)
     };
     auto done = std::make_shared<Done>();
     std::shared_ptr<State> state = m_state;
+    std::unique_lock lock(state->mutex);
+    // Posted under the lock: the owner closes the gate before it goes away, so an open gate
+    // here means the context is still alive while the call is posted.
+    if (state->closed || !m_context)
+        return false;
     QMetaObject::invokeMethod(context, [state, done, call = std::move(call)] {
         {
             std::lock_guard lock(state->mutex);
@@ -54,7 +59,6 @@ bool KWMainThreadGate::runAndWait(std::function<void()> call)
         state->changed.notify_all();
     }, Qt::QueuedConnection);
 
-    std::unique_lock lock(state->mutex);
     state->changed.wait(lock, [&] { return done->finished || state->closed; });
     return done->ran;
 }
@@ -65,6 +69,9 @@ bool KWMainThreadGate::runLater(std::function<void()> call)
     if (!context || isClosed())
         return false;
     std::shared_ptr<State> state = m_state;
+    std::lock_guard lock(state->mutex);
+    if (state->closed || !m_context)
+        return false;
     QMetaObject::invokeMethod(context, [state, call = std::move(call)] {
         {
             std::lock_guard lock(state->mutex);

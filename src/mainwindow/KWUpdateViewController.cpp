@@ -4,6 +4,7 @@
 #include "Utilities/Utilities.h"
 #include "mainwindow/KWMainThreadGate.h"
 #include "mainwindow/KWUpgradeController.h"
+#include "mainwindow/KWWindow.h"
 #include "mainwindow/ZQMainSettingController.h"
 #include "platform/KWPlatformActions.h"
 
@@ -24,7 +25,14 @@ void KWOpenWebSite(const QString &address)
     if (address.isEmpty())
         return;
     const QString full = address.startsWith(QLatin1String("www")) ? QStringLiteral("http://") + address : address;
-    KWPlatformActions::shared().openUrl(QUrl(full));
+    // The addresses come from the update server: only web pages are opened, never local files,
+    // shares or scripts.
+    const QString scheme = QUrl(full).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        KWLog("Update check: not opening %@, which is no web address", full);
+        return;
+    }
+    KWOpenURLInBrowser(scheme + full.mid(scheme.size()));
 }
 
 KWUpdateViewController::KWUpdateViewController(QObject *parent)
@@ -42,6 +50,11 @@ KWUpdateViewController::~KWUpdateViewController()
         m_launchCancel->store(true);
     m_gate->close();
     delete m_panel.data();
+}
+
+bool KWUpdateViewController::hasNewVersion()
+{
+    return KWUpgradeController::checkAnyUpdate();
 }
 
 void KWUpdateViewController::setSource(const QString &address, const QString &languageCode,
@@ -64,7 +77,9 @@ void KWUpdateViewController::ensurePanel()
 
     m_checkView = new QWidget(panel);
     auto *check = new QVBoxLayout(m_checkView);
-    check->addWidget(new QLabel(tr("Checking for updates..."), m_checkView));
+    m_checking = new QLabel(tr("Checking for updates..."), m_checkView);
+    m_checking->setObjectName(QStringLiteral("checkingField"));
+    check->addWidget(m_checking);
     m_progress = new QProgressBar(m_checkView);
     m_progress->setRange(0, 100);
     m_progress->setMinimumWidth(380);
@@ -79,6 +94,7 @@ void KWUpdateViewController::ensurePanel()
     checkButtons->addStretch(1);
     auto *cancel = new QPushButton(tr("Cancel"), m_checkView);
     cancel->setObjectName(QStringLiteral("cancelCheckingButton"));
+    m_cancelChecking = cancel;
     connect(cancel, &QPushButton::clicked, this, &KWUpdateViewController::onCancelCheckingUpdate);
     checkButtons->addWidget(cancel);
     check->addLayout(checkButtons);
@@ -128,7 +144,7 @@ void KWUpdateViewController::resetOnWindow(QWidget *window)
 {
     m_resultView->hide();
     m_checkView->show();
-    m_failed->hide();
+    showFailure(false);
     m_progress->setValue(0);
     m_panel->adjustSize();
     if (m_panel->parentWidget() != window)
@@ -168,7 +184,7 @@ void KWUpdateViewController::showUpgradePanel(QWidget *window)
             gate->runLater([this, cancel] {
                 if (cancel->load() || !m_failed)
                     return;
-                m_failed->show();
+                showFailure(true);
                 m_panel->adjustSize();
             });
             return;
@@ -223,10 +239,15 @@ void KWUpdateViewController::showUpgradePanelWithInformation(QWidget *window, co
     ensurePanel();
     if (m_panel->isVisible())
         return;
-    // Another sheet on the window (a chooser, an alert): the result is not shown over it.
-    for (const QDialog *sheet : window->findChildren<QDialog *>(Qt::FindDirectChildrenOnly)) {
-        if (sheet->isVisible() && sheet->windowModality() != Qt::NonModal)
-            return;
+    // Another sheet on the window (a chooser, an alert): the result follows once it ended.
+    if (KWOpenSheetOfWindow(window)) {
+        KWLog("Update check: the result waits for the sheet open on the window.");
+        QPointer<QWidget> target(window);
+        KWShowAfterOpenSheet(window, this, [this, target, information] {
+            if (target)
+                showUpgradePanelWithInformation(target, information);
+        });
+        return;
     }
     resetOnWindow(window);
     KWUpgradeController upgrade;
@@ -237,6 +258,15 @@ void KWUpdateViewController::showUpgradePanelWithInformation(QWidget *window, co
     showResult(KWCompareVersions(upgrade.versionFromServer(), m_running) > 0, upgrade.promotionTitle(),
                upgrade.promotionNotes());
     m_panel->open();
+}
+
+void KWUpdateViewController::showFailure(bool failed)
+{
+    // After a failure the sheet says only that: no checking text, no progress, and Close.
+    m_checking->setVisible(!failed);
+    m_progress->setVisible(!failed);
+    m_failed->setVisible(failed);
+    m_cancelChecking->setText(failed ? tr("Close") : tr("Cancel"));
 }
 
 void KWUpdateViewController::showResult(bool newer, const QString &title, const QString &notes)
@@ -257,8 +287,9 @@ void KWUpdateViewController::endSheet()
 {
     if (m_cancel)
         m_cancel->store(true);
+    // Ended as a dialog ends, so that a sheet waiting for this one follows it.
     if (m_panel)
-        m_panel->hide();
+        m_panel->done(QDialog::Rejected);
 }
 
 void KWUpdateViewController::onCancelCheckingUpdate()

@@ -28,7 +28,7 @@ class QPushButton;
 class QWidget;
 
 // Opens an address in the browser: nothing for an empty one, "http://" in front of one that
-// begins with "www".
+// begins with "www"; anything but an http or https address is logged and not opened.
 void KWOpenWebSite(const QString &address);
 
 class KWUpdateViewController : public QObject {
@@ -36,6 +36,10 @@ class KWUpdateViewController : public QObject {
 public:
     explicit KWUpdateViewController(QObject *parent = nullptr);
     ~KWUpdateViewController() override;
+
+    // Whether the configured update information names a newer version than the running one
+    // (KWUpgradeController::checkAnyUpdate). Blocks during the transfer: worker threads only.
+    static bool hasNewVersion();
 
     // Where the information is read (tests use a local server); defaults to the configured
     // address, the user's language and the running version.
@@ -45,11 +49,11 @@ public:
     void showUpgradePanel(QWidget *window);
     // The launch check: when a check is due at now (ZQMainSettingController::needToCheckUpdate),
     // stores now as the time of the last check and fetches on a worker; a newer version than the
-    // running one opens the sheet on the window with the result, unless the window has a sheet
-    // open by then or has gone. True when a check started.
+    // running one opens the sheet on the window with the result, after a sheet open on the
+    // window then has ended; nothing when the window has gone. True when a check started.
     bool checkForUpdateAtLaunch(QWidget *window, const QDateTime &now);
-    // Opens the sheet on the window showing the result for information already fetched;
-    // nothing when the window already has a sheet.
+    // Opens the sheet on the window showing the result for information already fetched; when
+    // the window already has a sheet, once that sheet has ended.
     void showUpgradePanelWithInformation(QWidget *window, const QVariantMap &information);
     void onCancelCheckingUpdate();
     void onQuitUpdateView();
@@ -73,6 +77,8 @@ private:
     void resetOnWindow(QWidget *window);
     void endSheet();
     void showResult(bool newer, const QString &title, const QString &notes);
+    // The checking view as a check runs, or as it failed (the failure text and Close only).
+    void showFailure(bool failed);
 
     std::shared_ptr<KWMainThreadGate> m_gate;
     std::shared_ptr<std::atomic<bool>> m_cancel;
@@ -87,6 +93,8 @@ private:
     QPointer<QWidget> m_checkView;
     QPointer<QWidget> m_resultView;
     QPointer<QLabel> m_failed;
+    QPointer<QLabel> m_checking;
+    QPointer<QPushButton> m_cancelChecking;
     QPointer<QLabel> m_heading;
     QPointer<QLabel> m_result;
     QPointer<QLabel> m_promotionTitle;

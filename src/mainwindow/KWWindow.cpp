@@ -1,7 +1,12 @@
 #include "mainwindow/KWWindow.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+
+#include <memory>
 
 KWWindow::KWWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -28,4 +33,34 @@ bool KWWindow::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+QDialog *KWOpenSheetOfWindow(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    for (QDialog *sheet : window->findChildren<QDialog *>(Qt::FindDirectChildrenOnly)) {
+        if (sheet->isVisible() && sheet->windowModality() != Qt::NonModal)
+            return sheet;
+    }
+    return nullptr;
+}
+
+void KWShowAfterOpenSheet(QWidget *window, QObject *context, std::function<void()> show)
+{
+    QDialog *sheet = KWOpenSheetOfWindow(window);
+    if (!sheet) {
+        show();
+        return;
+    }
+    QPointer<QWidget> target(window);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(sheet, &QDialog::finished, context, [connection, target, context, show](int) {
+        QObject::disconnect(*connection);
+        // Looked at again once the sheet has gone: another may have opened meanwhile.
+        QTimer::singleShot(0, context, [target, context, show] {
+            if (target)
+                KWShowAfterOpenSheet(target, context, show);
+        });
+    });
 }

@@ -44,6 +44,8 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 // The action that runs one of the controller's operations later (held weakly).
@@ -110,7 +112,8 @@ void loadDVDOfKind(ZQAppController *controller, int kind)
         controller->verificationBlockForAddDVDTypeFile(kind);
     else
         controller->askForMakeSoure2ClearAdded(
-            controllerAction(controller, [kind](ZQAppController &self) { self.verificationBlockForAddDVDTypeFile(kind); }));
+            controllerAction(controller, [kind](ZQAppController &self) { self.verificationBlockForAddDVDTypeFile(kind, true); }),
+            true);
 }
 } // namespace
 
@@ -141,15 +144,16 @@ void ZQAppController::verificationBlockForAddPhoto()
     fileLoader()->showPhotoLoaderWithOpenPanelWithLoadBlocker(m_mainWindow, loadBlocker(&ZQAppController::block_loadPhotoNode));
 }
 
-void ZQAppController::verificationBlockForAddDVDTypeFile(int kind)
+void ZQAppController::verificationBlockForAddDVDTypeFile(int kind, bool replaceList)
 {
-    m_isNeedPreSelect = m_mediaFiles.isEmpty();
-    showDVDChoosePanel(kind);
+    m_isNeedPreSelect = replaceList || m_mediaFiles.isEmpty();
+    showDVDChoosePanel(kind, replaceList);
 }
 
-void ZQAppController::showDVDChoosePanel(int kind)
+void ZQAppController::showDVDChoosePanel(int kind, bool replaceList)
 {
-    auto action = loadBlocker(&ZQAppController::actionForDVDScaner);
+    auto action = loadBlocker(replaceList ? &ZQAppController::actionForDVDScanerReplacingList
+                                          : &ZQAppController::actionForDVDScaner);
     ZQDiscScanerController *scaner = discScanerController();
     if (kind == kZQDVDLoadFolder)
         scaner->loadDVDFolderPanel(m_mainWindow, action);
@@ -206,6 +210,14 @@ void ZQAppController::actionForDVDScaner(const std::any &item)
     KWLog("refresh Table View OK..");
 }
 
+void ZQAppController::actionForDVDScanerReplacingList(const std::any &item)
+{
+    if (!itemOf(item))
+        return;
+    emptyListForConflict();
+    actionForDVDScaner(item);
+}
+
 void ZQAppController::addFilesFromContentOfFilesWithDelay(const QStringList &paths)
 {
     QTimer::singleShot(kZQAddFilesDelayMs, this, [this, paths] { addFilesFromContentOfFiles(paths); });
@@ -234,10 +246,11 @@ void ZQAppController::emptyListForConflict()
     clearAll();
 }
 
-void ZQAppController::askForMakeSoure2ClearAdded(std::shared_ptr<ZQAction> pending)
+void ZQAppController::askForMakeSoure2ClearAdded(std::shared_ptr<ZQAction> pending, bool emptyLater)
 {
     if (KWUserDefaults::standardUserDefaults().boolForKey(kZQNotPressentDiffTypeKey)) {
-        emptyListForConflict();
+        if (!emptyLater)
+            emptyListForConflict();
         if (pending)
             pending->exeDelay(0);
         return;
@@ -253,21 +266,23 @@ void ZQAppController::askForMakeSoure2ClearAdded(std::shared_ptr<ZQAction> pendi
     alert->setCheckBox(suppress);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(m_mainWindow ? Qt::WindowModal : Qt::ApplicationModal);
-    connect(alert, &QMessageBox::finished, this, [this, alert, continueButton, suppress, pending](int) {
-        askAlertDidEnd(alert->clickedButton() == continueButton, suppress->isChecked(), pending);
+    connect(alert, &QMessageBox::finished, this, [this, alert, continueButton, suppress, pending, emptyLater](int) {
+        askAlertDidEnd(alert->clickedButton() == continueButton, suppress->isChecked(), pending, emptyLater);
     });
     delete m_alert.data();
     m_alert = alert;
     alert->open();
 }
 
-void ZQAppController::askAlertDidEnd(bool continued, bool suppress, const std::shared_ptr<ZQAction> &pending)
+void ZQAppController::askAlertDidEnd(bool continued, bool suppress, const std::shared_ptr<ZQAction> &pending,
+                                     bool emptyLater)
 {
     if (suppress)
         KWUserDefaults::standardUserDefaults().setObject(kZQNotPressentDiffTypeKey, true);
     if (!continued)
         return;
-    emptyListForConflict();
+    if (!emptyLater)
+        emptyListForConflict();
     if (pending)
         pending->exeDelay(kZQConflictContinueDelayMs / 1000.0f);
 }
@@ -588,7 +603,32 @@ void ZQAppController::removeSelected()
 {
     if (!m_tableView)
         return;
-    const QList<ZQMediaPath> paths = m_tableView->viewSelectedCellPaths();
+    QList<ZQMediaPath> paths = m_tableView->viewSelectedCellPaths();
+    if (paths.isEmpty())
+        return;
+    // A selected title of a disc whose titles are shown is unticked, not removed with its disc;
+    // the disc goes only when none of its titles is left ticked for conversion. A folded disc's
+    // selection (its current title) stands for the disc.
+    QList<std::shared_ptr<KWDVDNode>> discs;
+    for (qsizetype i = paths.size() - 1; i >= 0; --i) {
+        const auto title = ZQNodeAs<KWDVDTitle>(m_tableView->mediaNodeAtPath(paths[i]));
+        const auto disc = title ? ZQNodeAs<KWDVDNode>(title->parent()) : nullptr;
+        if (!disc)
+            continue;
+        if (disc->isHiddenChildren()) {
+            paths[i] = m_tableView->pathForMediaNode(disc.get());
+            continue;
+        }
+        title->setIsSelected(false);
+        if (!discs.contains(disc))
+            discs << disc;
+        paths.removeAt(i);
+    }
+    for (const std::shared_ptr<KWDVDNode> &disc : discs) {
+        const KWDVDTitleList titles = disc->titles();
+        if (std::none_of(titles.begin(), titles.end(), [](const auto &title) { return title && title->isSelected(); }))
+            paths << m_tableView->pathForMediaNode(disc.get());
+    }
     if (paths.isEmpty())
         return;
     if (m_tableView->viewSelectedType() == kZQSelectionKeyMembers)

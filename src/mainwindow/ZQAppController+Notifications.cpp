@@ -9,6 +9,8 @@
 #include "convertAndProfile/ProfilePanel/ZQProfileController.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "mainwindow/KWFileLoader.h"
+#include "mainwindow/KWUpdateViewController.h"
+#include "mainwindow/KWWindow.h"
 #include "mainwindow/ZQFloatInfoWindowController.h"
 #include "mainwindow/ZQNotificationNames.h"
 #include "mainwindow/ZQPromptController.h"
@@ -32,6 +34,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMainWindow>
 
@@ -63,6 +66,7 @@ void ZQAppController::setupAppNotifications()
     observe(kZQMPlayerControlPlaybackDidEnd, &ZQAppController::mplayerEndedNotification);
     observe(kZQMPlayerControlPlaybackDurationAvailable, &ZQAppController::mplayerDurationAvailableNotification);
     observe(kZQMPlayerControlDidVolumeChanged, &ZQAppController::mplayerDurationVolumeChangeNotification);
+    observe(kZQMediaTableViewWillRemoveCellsNotification, &ZQAppController::onCellWillRemoved);
     observe(kZQMediaTableViewDidClearViewNotification, &ZQAppController::onCellWasClear);
     observe(kZQProgressDidEndNotification, &ZQAppController::onFinishedConvertJobs);
     observe(kZQYoutubeWindowWillCloseNotification, &ZQAppController::onZQYoutubeWindowWillCloseNotification);
@@ -319,6 +323,16 @@ std::shared_ptr<ZQBasicMediaNode> ZQAppController::lastSelectedItem() const
     return paths.isEmpty() ? nullptr : m_tableView->mediaNodeAtPath(paths.last());
 }
 
+void ZQAppController::onCellWillRemoved(const KWNotification &notification)
+{
+    const auto *rows = std::any_cast<QList<KWCellView *>>(&notification.object);
+    if (!rows || rows->isEmpty() || !m_tableView)
+        return;
+    const QList<KWCellRecord *> selected = m_tableView->viewSelectedCell();
+    if (!selected.isEmpty() && m_tableView->viewForRecord(selected.first()) == rows->first())
+        m_mplayerControl->stopPlay();
+}
+
 void ZQAppController::onCellWasClear(const KWNotification &)
 {
     m_mplayerControl->stopPlay();
@@ -376,17 +390,27 @@ void ZQAppController::onLoadMediaFinishedNotification(const KWNotification &noti
     if (m_mediaFiles.isEmpty() || !m_isNeedPreSelect)
         return;
     KWLog("-->Need to show profile list to let user choose.");
-    // The chooser without Cancel: its Done gives every item the chosen profile.
-    ZQProfileController *controller = profileController();
-    controller->setChooserDoneAction(ZQAction::actionWithTargetSelector<ZQAppController>(
-        this, [](ZQAppController &self, const std::any &profile, const std::any &) {
-            if (const auto *chosen = std::any_cast<std::shared_ptr<KWProfile>>(&profile))
-                self.makeApply2All(*chosen);
-        }));
-    controller->setCancelButtonHidden(true);
     const bool files = notification.userInfo.value(kKWMediaLoadTypeKey).toInt() == kKWMediaLoadTypeFiles;
-    controller->setChooserShowType(files ? kZQProfileTypeVideo : kZQProfileTypeDVD);
-    controller->presentProfileChooseAttectToWindow(m_mainWindow);
+    const auto present = [this, files] {
+        // The chooser without Cancel: its Done gives every item the chosen profile.
+        ZQProfileController *controller = profileController();
+        // The choice goes to every item, under the type of what was loaded: no row's item.
+        controller->setMediaNode(nullptr);
+        controller->setChooserDoneAction(ZQAction::actionWithTargetSelector<ZQAppController>(
+            this, [](ZQAppController &self, const std::any &profile, const std::any &) {
+                if (const auto *chosen = std::any_cast<std::shared_ptr<KWProfile>>(&profile))
+                    self.makeApply2All(*chosen);
+            }));
+        controller->setCancelButtonHidden(true);
+        controller->setChooserShowType(files ? kZQProfileTypeVideo : kZQProfileTypeDVD);
+        controller->presentProfileChooseAttectToWindow(m_mainWindow);
+    };
+    // The update sheet of the launch check stays on top until it ends; the chooser follows it.
+    const QDialog *update = m_updateController ? m_updateController->panel() : nullptr;
+    if (update && update->isVisible())
+        KWShowAfterOpenSheet(m_mainWindow, this, present);
+    else
+        present();
     KWNotificationCenter::defaultCenter().post(kZQMediaTableViewRefreshAllCells);
 }
 

@@ -40,13 +40,16 @@ constexpr int kMinimumHeight = 560;
 constexpr int kPreviewWidth = 320;
 constexpr int kPreviewHeight = 180;
 
+// Dark fields and pop-ups belong to the bottom row only: the task list's light rows keep their
+// own transparent field and pop-ups, and an open pop-up's list stays readable.
 const char kDarkStyle[] = R"(
 #contentView { background: #262626; }
 #contentView QLabel { color: #d8d8d8; }
 #contentView ZQMediaTableView QLabel { color: #2b2b2b; }
 #contentView QCheckBox { color: #d8d8d8; }
-#contentView QLineEdit { background: #1a1a1a; color: #e6e6e6; border: 1px solid #444; padding: 2px 4px; }
-#contentView QComboBox { background: #1a1a1a; color: #e6e6e6; border: 1px solid #444; padding: 1px 6px; }
+#bottomRow QLineEdit { background: #1a1a1a; color: #e6e6e6; border: 1px solid #444; padding: 2px 4px; }
+#bottomRow QComboBox { background: #1a1a1a; color: #e6e6e6; border: 1px solid #444; padding: 1px 6px; }
+#bottomRow QComboBox QAbstractItemView { background: #1a1a1a; color: #e6e6e6; selection-background-color: #3a3a3a; }
 #contentView QPushButton { background: #3a3a3a; color: #e6e6e6; border: 1px solid #555; border-radius: 3px; padding: 3px 10px; }
 #contentView QPushButton:hover { background: #474747; }
 #toolbarRow { background: #1e1e1e; border-bottom: 1px solid #111; }

@@ -143,9 +143,11 @@ public:
     void dvdLoad_ISO();
     void verificationBlockForAddVideo();
     void verificationBlockForAddPhoto();
-    void verificationBlockForAddDVDTypeFile(int kind);
+    // With replaceList (the conflict alert's Continue) the listed items are removed only once a
+    // DVD was chosen; cancelling the DVD source sheet leaves the list as it was.
+    void verificationBlockForAddDVDTypeFile(int kind, bool replaceList = false);
     // The DVD source sheet on the tab of the kind (disc, folder, ISO).
-    void showDVDChoosePanel(int kind);
+    void showDVDChoosePanel(int kind, bool replaceList = false);
     // The DVD source sheet's controller, made on first use.
     ZQDiscScanerController *discScanerController();
     // Load blockers, called on the GUI thread with one item as std::shared_ptr<ZQBasicMediaNode>
@@ -156,6 +158,8 @@ public:
     void block_loadDragPhotosNode(const std::any &item);
     // The completion of the DVD source sheet: the item is listed and selected.
     void actionForDVDScaner(const std::any &item);
+    // The same after the conflict alert: the list is emptied first.
+    void actionForDVDScanerReplacingList(const std::any &item);
     // Paths handed over on the command line or by a tool window: added 0.75 s later.
     void addFilesFromContentOfFilesWithDelay(const QStringList &paths);
     // Probes the paths on the loader's worker and adds every video item in order; nothing for
@@ -165,8 +169,9 @@ public:
     void updateTableView();
     // The conflict rule: whether media of the kind may join the list as it is.
     bool canAddMediaWithType(int kind) const;
-    // The conflict alert (or, when suppressed, the list emptied at once), then the pending add.
-    void askForMakeSoure2ClearAdded(std::shared_ptr<ZQAction> pending);
+    // The conflict alert (or, when suppressed, no alert), then the pending add. The list is
+    // emptied on Continue unless emptyLater: then the pending add empties it when it adds.
+    void askForMakeSoure2ClearAdded(std::shared_ptr<ZQAction> pending, bool emptyLater = false);
     // True from the start of a load until its end notification.
     bool isLoading() const { return m_loading; }
     // Done of the chooser that follows a load: every top-level item takes the profile; the
@@ -235,6 +240,9 @@ public:
     void onZQYoutubeWindowWillCloseNotification(const KWNotification &notification);
     void onKWScreenRecorderWillDisappear(const KWNotification &notification);
     void onZQCamerraRecorderWindowWillCloseNotification(const KWNotification &notification);
+    // Rows about to be removed (the object: a QList<KWCellView *>): the preview stops when the
+    // first of them is the first selected row.
+    void onCellWillRemoved(const KWNotification &notification);
     void onCellWasClear(const KWNotification &notification);
     void trackWindowFrame();
     // The selection reaction; without a notification it only sets the preview for the selection.
@@ -316,7 +324,7 @@ private:
     void addMovieNode(const std::shared_ptr<ZQBasicMediaNode> &item);
     void foldDVDChildren();
     void stopLoadsAndRuns();
-    void askAlertDidEnd(bool continued, bool suppress, const std::shared_ptr<ZQAction> &pending);
+    void askAlertDidEnd(bool continued, bool suppress, const std::shared_ptr<ZQAction> &pending, bool emptyLater);
     void emptyListForConflict();
     // A window-modal alert on the main window, without an end handler.
     QMessageBox *showSheetAlert(int icon, const QString &message, const QString &information);

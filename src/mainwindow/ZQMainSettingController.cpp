@@ -168,11 +168,16 @@ void ZQMainSettingController::showSettingPanelAttench2Window(QWidget *window)
 
 void ZQMainSettingController::settingDone()
 {
+    onAppSettingDone();
+    if (m_panel)
+        m_panel->accept();
+}
+
+void ZQMainSettingController::onAppSettingDone()
+{
     const int index = audioIndex();
     if (index != m_openedAudioIndex && index >= 0 && index < audioLanguages().size())
         appSetting()->setAudioLanguage(audioLanguages().at(index).stored);
-    if (m_panel)
-        m_panel->accept();
 }
 
 void ZQMainSettingController::chooseFolder(bool video)

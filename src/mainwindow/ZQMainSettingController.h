@@ -50,8 +50,10 @@ public:
 
     // Fills the controls from the settings and opens the sheet on the window.
     void showSettingPanelAttench2Window(QWidget *window);
-    // Done: the audio language (when the pop-up changed), then the sheet ends.
+    // Done: onAppSettingDone(), then the sheet ends.
     void settingDone();
+    // Stores the audio language chosen in the pop-up, when it changed.
+    void onAppSettingDone();
     // The folder choices (the Choose buttons open a directory dialog on the sheet).
     void chooseSnapshotFolderDidEnd(const QString &folder);
     void chooseVideoFolderDidEnd(const QString &folder);

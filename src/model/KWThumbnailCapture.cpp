@@ -74,18 +74,21 @@ KWCapture::KWCapture(const QString &file) : m_captureFile(file)
 
 void KWCapture::main()
 {
-    QByteArray data;
-    if (m_captureTime >= 0 && !m_cancelled) {
-        const QString path = m_fileNode ? m_fileNode->path() : m_captureFile;
+    const QString path = m_fileNode ? m_fileNode->path() : m_captureFile;
+    const auto grab = [&](int seconds) {
+        if (seconds < 0 || m_cancelled)
+            return QByteArray();
         const float width = static_cast<float>(m_captureSize.width());
         const float height = static_cast<float>(m_captureSize.height());
         try {
-            data = m_grabber ? m_grabber(path, width, height, m_captureTime)
-                             : AVEncoderExtractImage(path, width, height, m_captureTime);
+            return m_grabber ? m_grabber(path, width, height, seconds) : AVEncoderExtractImage(path, width, height, seconds);
         } catch (const std::exception &) {
-            data.clear();
+            return QByteArray();
         }
-    }
+    };
+    QByteArray data = grab(m_captureTime);
+    if (m_captureTime >= 0 && m_retryTime != m_captureTime && QImage::fromData(data).isNull())
+        data = grab(m_retryTime);
     onDidFinishedCapture(data);
 }
 
@@ -148,6 +151,8 @@ void KWCaptureController::addJob(const std::shared_ptr<KWFileNode> &node)
         capture->setCaptureSize(KWAspectFitSize(static_cast<float>(track->width()), static_cast<float>(track->height()),
                                                 kKWCaptureWidth, kKWCaptureHeight));
         capture->setCaptureTime(KWCaptureTimeForDuration(track->duration()));
+        if (track->duration() > 0.0f)
+            capture->setRetryTime(static_cast<int>(std::floor(track->duration() * 0.5f)));
         capture->setGrabber(m_grabber);
         capture->setDelegate(this);
         m_captureQueue.start(capture.release());   // the queue owns and deletes it

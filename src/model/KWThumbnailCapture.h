@@ -72,7 +72,8 @@ public:
     // A grab of a file without an item (no delegate call reaches an item).
     explicit KWCapture(const QString &file);
 
-    // Grabs (unless captureTime is negative), then reports through onDidFinishedCapture().
+    // Grabs (unless captureTime is negative), once more at retryTime when that gave no picture,
+    // then reports through onDidFinishedCapture().
     void main();
     // Reports the grabbed bytes: the delegate hears success when they form a picture, else a
     // failure with kKWCaptureErrorDomain and code 0.
@@ -82,6 +83,10 @@ public:
 
     int captureTime() const { return m_captureTime; }
     void setCaptureTime(int seconds) { m_captureTime = seconds; }
+    // The second grabbed once more when the first grab gives no picture (-1: none). A video
+    // just over 10 s may end before its tenth second's frame.
+    int retryTime() const { return m_retryTime; }
+    void setRetryTime(int seconds) { m_retryTime = seconds; }
     QSizeF captureSize() const { return m_captureSize; }
     void setCaptureSize(const QSizeF &size) { m_captureSize = size; }
     // Not owned.
@@ -99,6 +104,7 @@ protected:
 
 private:
     int m_captureTime = 0;
+    int m_retryTime = -1;
     KWCaptureDelegate *m_delegate = nullptr;
     QSizeF m_captureSize{kKWCaptureWidth, kKWCaptureHeight};
     std::shared_ptr<KWFileNode> m_fileNode;

@@ -186,6 +186,12 @@ void KWFrameReceiver::readConnection()
     case KWFrameMessageType::Stop:
         handleStop();
         break;
+    case KWFrameMessageType::ToggleFullscreen:
+        toggleFullscreen();
+        break;
+    case KWFrameMessageType::Ontop:
+        ontop();
+        break;
     default:
         closeConnection();
         break;

@@ -66,6 +66,9 @@ private:
     void handleStart(int fd, int width, int height, int bytes, int aspect);
     void handleRender(int fd);
     void handleStop();
+    // Nothing: full screen and staying on top are the application's matter.
+    void toggleFullscreen() {}
+    void ontop() {}
     void unmap();
 
     QString m_name;

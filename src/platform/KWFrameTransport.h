@@ -30,7 +30,9 @@ inline constexpr uint32_t kKWPixelFormat2VUY = KWFourCC('2', 'v', 'u', 'y');
 
 inline constexpr int kKWFrameMaxSide = 8192;
 
-enum class KWFrameMessageType : uint32_t { Start = 1, Render = 2, Stop = 3 };
+// ToggleFullscreen and Ontop are accepted and change nothing: full screen and staying on top are
+// the application's matter.
+enum class KWFrameMessageType : uint32_t { Start = 1, Render = 2, Stop = 3, ToggleFullscreen = 4, Ontop = 5 };
 
 struct KWFrameMessage {
     uint32_t type = 0;

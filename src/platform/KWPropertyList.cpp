@@ -1,5 +1,7 @@
 #include "platform/KWPropertyList.h"
 
+#include "platform/KWPlatformLog.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QSaveFile>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace KWPropertyList {
 namespace {
@@ -195,6 +198,232 @@ plist_t toNode(const QVariant &value, Format format, int depth, QString *error)
     }
 }
 
+
+// ---- Checks of outside data before libplist reads it ----
+// libplist 2.2 walks nested values recursively (a deep list overflows the stack, and a binary
+// one also takes time growing with the square of its depth) and asserts on a NUL character
+// inside a UTF-16 string or dictionary key of a binary list. Such lists are refused first.
+
+constexpr qsizetype kBinaryHeaderSize = 8;
+constexpr qsizetype kBinaryTrailerSize = 32;
+
+quint64 readBigEndian(const uchar *bytes, int size)
+{
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+class BinaryListCheck {
+public:
+    explicit BinaryListCheck(const QByteArray &data)
+        : m_bytes(reinterpret_cast<const uchar *>(data.constData())), m_size(quint64(data.size()))
+    {
+    }
+
+    // Empty when libplist may read the list, else why it is refused.
+    QString refusal()
+    {
+        if (m_size < quint64(kBinaryHeaderSize + kBinaryTrailerSize))
+            return malformed();
+        const uchar *trailer = m_bytes + m_size - kBinaryTrailerSize;
+        m_offsetSize = trailer[6];
+        m_refSize = trailer[7];
+        m_count = readBigEndian(trailer + 8, 8);
+        const quint64 top = readBigEndian(trailer + 16, 8);
+        m_tableOffset = readBigEndian(trailer + 24, 8);
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || m_count == 0 || top >= m_count
+            || m_tableOffset < quint64(kBinaryHeaderSize) || m_tableOffset > m_size - kBinaryTrailerSize
+            || m_count > (m_size - kBinaryTrailerSize - m_tableOffset) / m_offsetSize)
+            return malformed();
+        for (quint64 index = 0; index < m_count; ++index) {
+            Object object;
+            if (!readObject(index, &object))
+                return malformed();
+            if (object.utf16Nul)
+                return QStringLiteral("a UTF-16 string holds a NUL character");
+        }
+        return depthRefusal(top);
+    }
+
+private:
+    struct Object {
+        bool container = false;
+        bool utf16Nul = false;
+        quint64 refs = 0;   // offset of the first reference
+        quint64 refCount = 0;
+    };
+
+    static QString malformed() { return QStringLiteral("malformed binary property list"); }
+
+    // The object's length field, from the marker's low bits or the integer after it.
+    bool readLength(quint64 *position, int info, quint64 *length) const
+    {
+        if (info != 0xF) {
+            *length = quint64(info);
+            return true;
+        }
+        if (*position >= m_tableOffset || (m_bytes[*position] & 0xF0) != 0x10)
+            return false;
+        const int size = 1 << (m_bytes[*position] & 0x0F);
+        if (size > 8 || *position + 1 + quint64(size) > m_tableOffset)
+            return false;
+        *length = readBigEndian(m_bytes + *position + 1, size);
+        *position += 1 + quint64(size);
+        return true;
+    }
+
+    bool readObject(quint64 index, Object *object) const
+    {
+        const quint64 start = readBigEndian(m_bytes + m_tableOffset + index * m_offsetSize, m_offsetSize);
+        if (start < quint64(kBinaryHeaderSize) || start >= m_tableOffset)
+            return false;
+        const int type = m_bytes[start] >> 4;
+        const int info = m_bytes[start] & 0x0F;
+        quint64 position = start + 1;
+        quint64 length = 0;
+        switch (type) {
+        case 0x6: {   // UTF-16 string: length in code units
+            if (!readLength(&position, info, &length) || length > (m_tableOffset - position) / 2)
+                return false;
+            for (quint64 i = 0; i < length; ++i) {
+                if (m_bytes[position + 2 * i] == 0 && m_bytes[position + 2 * i + 1] == 0)
+                    object->utf16Nul = true;
+            }
+            return true;
+        }
+        case 0xA:     // array
+        case 0xC:     // set
+        case 0xD: {   // dictionary: the key references, then the value references
+            if (!readLength(&position, info, &length))
+                return false;
+            const quint64 refCount = type == 0xD ? length * 2 : length;
+            if (length > m_size || refCount > (m_tableOffset - position) / m_refSize)
+                return false;
+            object->container = true;
+            object->refs = position;
+            object->refCount = refCount;
+            for (quint64 i = 0; i < refCount; ++i) {
+                if (reference(*object, i) >= m_count)
+                    return false;
+            }
+            return true;
+        }
+        default:
+            return true;
+        }
+    }
+
+    quint64 reference(const Object &object, quint64 i) const
+    {
+        return readBigEndian(m_bytes + object.refs + i * m_refSize, m_refSize);
+    }
+
+    // Walks the containers from the top object without recursion; each object is measured once,
+    // so lists that share objects take no longer than their size.
+    QString depthRefusal(quint64 top) const
+    {
+        constexpr int kUnseen = -1;
+        constexpr int kOnPath = -2;
+        std::vector<int> depth(m_count, kUnseen);
+        struct Frame {
+            quint64 index;
+            Object object;
+            quint64 next = 0;
+            int deepest = 0;
+        };
+        std::vector<Frame> path;
+        auto enter = [&](quint64 index) -> QString {
+            Object object;
+            readObject(index, &object);
+            if (!object.container) {
+                depth[index] = 0;
+                return {};
+            }
+            if (path.size() >= size_t(kMaxDepth))
+                return QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth);
+            depth[index] = kOnPath;
+            path.push_back(Frame{index, object});
+            return {};
+        };
+        if (QString refused = enter(top); !refused.isEmpty())
+            return refused;
+        while (!path.empty()) {
+            Frame &frame = path.back();
+            if (frame.next < frame.object.refCount) {
+                const quint64 child = reference(frame.object, frame.next++);
+                if (depth[child] == kOnPath)
+                    return QStringLiteral("a container holds itself");
+                if (depth[child] == kUnseen) {
+                    if (QString refused = enter(child); !refused.isEmpty())
+                        return refused;
+                }
+                if (depth[child] >= 0)
+                    path.back().deepest = qMax(path.back().deepest, depth[child]);
+                continue;
+            }
+            const int measured = frame.deepest + 1;
+            depth[frame.index] = measured;
+            path.pop_back();
+            if (!path.empty())
+                path.back().deepest = qMax(path.back().deepest, measured);
+        }
+        return {};
+    }
+
+    const uchar *m_bytes;
+    quint64 m_size;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    quint64 m_count = 0;
+    quint64 m_tableOffset = 0;
+};
+
+// The nesting of the XML elements, counted without building anything. The plist element and
+// the value elements count; comments, declarations and CDATA sections are skipped.
+QString xmlDepthRefusal(const QByteArray &data)
+{
+    // The root element holds the top value, so values may nest one level more in XML.
+    const int limit = kMaxDepth + 1;
+    int depth = 0;
+    qsizetype at = 0;
+    while ((at = data.indexOf('<', at)) >= 0) {
+        const char *skipTo = nullptr;
+        qsizetype skip = 0;
+        if (data.mid(at, 4) == "<!--")
+            skipTo = "-->", skip = 4;
+        else if (data.mid(at, 9) == "<![CDATA[")
+            skipTo = "]]>", skip = 9;
+        else if (data.mid(at, 2) == "<?" || data.mid(at, 2) == "<!")
+            skipTo = ">", skip = 2;
+        if (skipTo) {
+            const qsizetype end = data.indexOf(skipTo, at + skip);
+            if (end < 0)
+                return {};
+            at = end + qsizetype(qstrlen(skipTo));
+            continue;
+        }
+        const qsizetype end = data.indexOf('>', at + 1);
+        if (end < 0)
+            return {};
+        if (data.at(at + 1) == '/')
+            --depth;
+        else if (data.at(end - 1) != '/' && ++depth > limit)
+            return QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth);
+        at = end + 1;
+    }
+    return {};
+}
+
+// Empty when libplist may read the data, else why it is refused.
+QString refusalBeforeParsing(const QByteArray &data)
+{
+    if (data.startsWith("bplist"))
+        return BinaryListCheck(data).refusal();
+    return xmlDepthRefusal(data);
+}
+
 QVariant fromNode(plist_t node, int depth, QString *error);
 
 QVariant dictionaryValue(plist_t node, int depth, QString *error)
@@ -288,14 +517,16 @@ QVariant fromNode(plist_t node, int depth, QString *error)
         return dictionaryValue(node, depth, error);
     case PLIST_ARRAY:
         return arrayValue(node, depth, error);
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // Read in place with its length: the copying getter asserts on a NUL inside the text.
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        // An empty string stays non-null, distinct from a missing one.
+        return text ? QString::fromUtf8(text, qsizetype(length)) : QString(QLatin1String(""));
+    }
     case PLIST_KEY: {
         char *text = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &text);
-        else
-            plist_get_key_val(node, &text);
-        // An empty string stays non-null, distinct from a missing one.
+        plist_get_key_val(node, &text);
         const QString result = QString::fromUtf8(text ? text : "");
         std::free(text);
         return result;
@@ -363,6 +594,11 @@ QVariant parse(const QByteArray &data, QString *error)
     }
     if (quint64(data.size()) > std::numeric_limits<uint32_t>::max()) {
         setError(error, QStringLiteral("property list too large"));
+        return {};
+    }
+    if (const QString refusal = refusalBeforeParsing(data); !refusal.isEmpty()) {
+        KWPlatformLog(QStringLiteral("Property list refused: %1").arg(refusal));
+        setError(error, refusal);
         return {};
     }
     plist_t raw = nullptr;

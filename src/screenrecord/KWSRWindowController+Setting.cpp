@@ -178,11 +178,12 @@ void KWSRWindowController::buildAudioDeviceMenu()
     if (!m_audioMenu)
         return;
     m_audioMenu->clear();
-    m_audioMenu->addItem(tr("None"));   // no identifier: no sound
+    const auto add = [this](const KWAudioDeviceMenuItem &item) { m_audioMenu->addItem(item.title, item.audioDevUniqueID); };
+    add({tr("None"), QString()});   // no identifier: no sound
     m_audioMenu->insertSeparator(1);
     int current = 0;
     for (const KWCaptureDevice &device : m_audioDevices) {
-        m_audioMenu->addItem(device.localizedName, device.uniqueID);
+        add({device.localizedName, device.uniqueID});
         if (!m_selectedAudioDevUniqueID.isNull() && device.uniqueID == m_selectedAudioDevUniqueID)
             current = m_audioMenu->count() - 1;
     }

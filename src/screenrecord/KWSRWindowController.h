@@ -47,6 +47,13 @@ class QSpinBox;
 class QTimer;
 class QWidget;
 
+// One entry of the options sheet's sound-device menu: its title and the device's unique
+// identifier (null: no sound).
+struct KWAudioDeviceMenuItem {
+    QString title;
+    QString audioDevUniqueID;
+};
+
 class KWSRWindowController : public QObject, public ZQAppPluginProtocol, public KWAreaSelectWindowDelegate {
     Q_OBJECT
 public:

@@ -63,6 +63,11 @@ QSize KWScreenRecorder::presetOutputBox(int index, const QSize &captured)
 KWScreenRecorder::KWScreenRecorder(const QString &display, const QRect &screen, QObject *parent)
     : QObject(parent), m_display(display), m_screen(screen), m_crop(screen)
 {
+    createCaptureSession();
+}
+
+bool KWScreenRecorder::createCaptureSession()
+{
     m_session = new KWCaptureSession(this);
     connect(m_session, &KWCaptureSession::previewFrame, this, [this](const QImage &frame) {
         if (m_preview)
@@ -73,6 +78,7 @@ KWScreenRecorder::KWScreenRecorder(const QString &display, const QRect &screen, 
         if (m_recording && m_session->configuration().outputFile == m_recordingPath)
             Q_EMIT recordingProgress(us);
     });
+    return true;
 }
 
 KWScreenRecorder::~KWScreenRecorder()

@@ -77,6 +77,9 @@ Q_SIGNALS:
     void recordingProgress(qint64 microseconds);
 
 private:
+    // Makes the capture session and routes its preview frames and its end here; always true (a
+    // child that cannot start is reported when a capture starts).
+    bool createCaptureSession();
     void restartCapture();
     void startNextSession();
     void sessionFinished(KWProcessOutcome outcome, const QString &errors, const QString &output);

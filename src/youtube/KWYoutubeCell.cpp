@@ -135,7 +135,7 @@ void KWYoutubeCell::createCell()
 
     m_menu = new QMenu(tr("Option"), this);
     const std::pair<int, QString> items[] = {{kOpenSourceURLTag, tr("Open Source URL")},
-                                             {kShowInFinderTag, tr("Show in Finder")},
+                                             {kShowInFinderTag, tr("Show in File Manager")},
                                              {kOpenTag, tr("Open")}};
     for (const auto &[tag, title] : items) {
         QAction *action = m_menu->addAction(title);

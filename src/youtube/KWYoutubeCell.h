@@ -59,7 +59,7 @@ public:
     // The name of the background image shown now.
     QString backgroundImageName() const;
 
-    // The context menu "Option"; menuWillOpen() makes "Show in Finder" and "Open" work only for
+    // The context menu "Option"; menuWillOpen() makes "Show in File Manager" and "Open" work only for
     // a finished job.
     QMenu *optionMenu() const { return m_menu; }
     void menuWillOpen();

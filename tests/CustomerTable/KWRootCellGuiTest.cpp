@@ -221,7 +221,7 @@ TEST(KWRootCellGuiTest, MemberLookAndTopLevelLook)
             if (action->text() == QStringLiteral("Edit"))
                 editEnabled = action->isEnabled();
         }
-        EXPECT_EQ(titles, QStringList({"Show in Finder", "", "Edit", "Remove"}));
+        EXPECT_EQ(titles, QStringList({"Show in File Manager", "", "Edit", "Remove"}));
         EXPECT_EQ(editEnabled, c.editEnabled);
         clickRow(cell, QPoint(300, 5), {}, true);
         // The double click's first press selects; its second press only edits a top-level row.

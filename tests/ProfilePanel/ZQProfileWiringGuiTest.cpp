@@ -9,6 +9,10 @@
 #include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/ProfilePanel/ZQProfileChooserController.h"
 #include "convertAndProfile/ProfilePanel/ZQProfileController.h"
+#include "CustomerTable/KWButton.h"
+#include "CustomerTable/KWCellSubviews.h"
+#include "CustomerTable/KWDVDRootCell.h"
+#include "CustomerTable/KWRootCell.h"
 #include "CustomerTable/ZQCustomizeButton.h"
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/KWFileLoader.h"
@@ -21,10 +25,15 @@
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlatformActions.h"
 #include "platform/KWUserDefaults.h"
+#include "support/GeneratedDVD.h"
+#include "support/MediaProbe.h"
+#include "tableView/ZQMediaTableView.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QThreadPool>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -38,6 +47,20 @@ using namespace velmora::test;
 namespace {
 
 constexpr int kLoadTimeoutMs = 30000;
+constexpr int kRunTimeoutMs = 180000;
+
+// A one-second 160x120 clip with sound, made for the test (the smallest input a whole
+// conversion road needs).
+QString makeShortClip(const QString &path)
+{
+    QProcess make;
+    make.start(QStringLiteral("ffmpeg"),
+               {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                "-c:a", "aac", "-b:a", "32k", path});
+    EXPECT_TRUE(make.waitForFinished(kLoadTimeoutMs) && make.exitCode() == 0) << make.readAllStandardError().toStdString();
+    return path;
+}
 
 void saveScreenshot(QWidget *widget, const QString &name)
 {
@@ -66,7 +89,8 @@ protected:
     {
         KWLogger::discardSharedLoggerForTesting();
         KWSetAnimationTimeScale(0);
-        setManagerSettings(makeTempDir());
+        m_output = makeTempDir();
+        setManagerSettings(m_output);
         KWUserDefaults::standardUserDefaults().removeObjectForKey(kZQNotPressentDiffTypeKey);
         m_fake = std::make_shared<KWFakePlatformActions>();
         KWPlatformActions::setShared(m_fake);
@@ -91,10 +115,12 @@ protected:
     ZQProfileChooserController *chooser() { return m_controller->profileController()->profileChooseController(); }
     QDialog *chooserPanel() { return chooser()->choosePanel(); }
 
-    // Loads copies of the small movie into the list, as files handed over are.
-    void loadMovies(int count)
+    // Loads copies of the movie (the small fixture by default) into the list, as files handed
+    // over are.
+    void loadMovies(int count, QString source = QString())
     {
-        const QString source = fixturePath(QStringLiteral("media/small.mp4"));
+        if (source.isEmpty())
+            source = fixturePath(QStringLiteral("media/small.mp4"));
         const QString folder = makeTempDir();
         QStringList paths;
         for (int i = 0; i < count; ++i) {
@@ -139,9 +165,45 @@ protected:
         return chosen ? chosen->copy() : nullptr;
     }
 
+    // The listed DVD of the generated PAL disc, on the DVD profile chosen after its load.
+    std::shared_ptr<KWDVDNode> listDVD()
+    {
+        auto dvd = generatedPalDVD();
+        if (!dvd)
+            return nullptr;
+        // The DVD source sheet's road: the list was empty as it began, the item is listed, the
+        // load ends with type 2.
+        m_controller->verificationBlockForAddDVDTypeFile(kZQDVDLoadFolder);
+        m_controller->actionForDVDScaner(std::any(std::static_pointer_cast<ZQBasicMediaNode>(dvd)));
+        KWNotificationCenter::defaultCenter().post(kKWMediaFileLoadFinishedNotification, {}, {{kKWMediaLoadTypeKey, 2}});
+        EXPECT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+        return dvd;
+    }
+
+    // The row widget of a listed item.
+    template <class Row>
+    Row *rowOf(const std::shared_ptr<ZQBasicMediaNode> &item) const
+    {
+        ZQMediaTableView *table = m_controller->tableView();
+        return qobject_cast<Row *>(table->viewForRecord(table->recordForItem(item.get())));
+    }
+
+    // Presses Start and waits for the run to end.
+    void convertTheList()
+    {
+        auto *start = m_window->findChild<KWButton *>(QStringLiteral("right_run_btn"));
+        ASSERT_TRUE(start);
+        QTest::mouseClick(start, Qt::LeftButton);
+        ASSERT_TRUE(m_controller->isConverting());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs));
+    }
+
+    QStringList outputs() const { return QDir(m_output).entryList(QDir::Files, QDir::Name); }
+
     std::shared_ptr<KWFakePlatformActions> m_fake;
     std::unique_ptr<ZQAppController> m_controller;
     QPointer<QWidget> m_window;
+    QString m_output;
 };
 
 TEST_F(ZQProfileWiringGuiTest, LoadIntoAnEmptyListOpensTheChooserOnceAndDoneGivesEveryItemTheProfile)
@@ -189,17 +251,8 @@ TEST_F(ZQProfileWiringGuiTest, LoadIntoAnEmptyListOpensTheChooserOnceAndDoneGive
 
 TEST_F(ZQProfileWiringGuiTest, ADVDItemOpensTheChooserWithDVDProfiles)
 {
-    const QString source = fixturePath(QStringLiteral("dvd/pal"));
-    const std::optional<QVariantMap> data = ZQDVDUtilities::readDVDIFODevice(source, QString());
-    ASSERT_TRUE(data);
-    auto dvd = KWDVDNode::dvdNodeWithDataSourceInfo(*data, ZQDVDSourceInfo::sourceInfoWithPath(source));
-    ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
-    // The DVD source sheet's road: the list was empty as it began, the item is listed, the load
-    // ends with type 2.
-    m_controller->verificationBlockForAddDVDTypeFile(kZQDVDLoadFolder);
-    m_controller->actionForDVDScaner(std::any(std::static_pointer_cast<ZQBasicMediaNode>(dvd)));
-    KWNotificationCenter::defaultCenter().post(kKWMediaFileLoadFinishedNotification, {}, {{kKWMediaLoadTypeKey, 2}});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+    const auto dvd = listDVD();
+    ASSERT_TRUE(dvd);
     EXPECT_EQ(chooser()->profileType(), kZQProfileTypeDVD);
     const auto chosen = pressDone();
     ASSERT_TRUE(chosen);
@@ -289,6 +342,85 @@ TEST_F(ZQProfileWiringGuiTest, ARowOnAnAudioProfileTakesTheChosenVideoProfilesOw
     EXPECT_EQ(profileOf(1)->GlobalID(), chosen->GlobalID());
     EXPECT_EQ(profileOf(1)->videoResolution()->currentValue(), chosen->videoResolution()->currentValue());
     EXPECT_NE(profileOf(1)->videoResolution()->currentValue(), QStringLiteral("640x360"));
+}
+
+TEST_F(ZQProfileWiringGuiTest, ACancelledRowChooserLeavesNothingForTheNextLoadWhichConverts)
+{
+    const auto dvd = listDVD();
+    ASSERT_TRUE(dvd);
+    pressDone();
+    // The DVD row's profile icon opens its chooser on DVD profiles; Escape ends it.
+    auto *row = rowOf<KWDVDRootCell>(dvd);
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row->profileView()->profileButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+    EXPECT_EQ(chooser()->profileType(), kZQProfileTypeDVD);
+    QTest::keyClick(chooserPanel(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !chooserPanel()->isVisible(); }));
+    EXPECT_EQ(m_controller->profileController()->mediaNode(), nullptr);
+
+    // Clear All, then two videos: the chooser that follows offers video profiles, Done gives
+    // one to both, and Start converts both.
+    m_window->findChild<QAction *>(QStringLiteral("clearAll"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().isEmpty(); }));
+    loadMovies(2, makeShortClip(makeTempDir() + QStringLiteral("/clip.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+    EXPECT_EQ(chooser()->profileType(), kZQProfileTypeVideo);
+    const auto chosen = pressDone();
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(chosen->profilePath().startsWith(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(profileOf(i)->GlobalID(), chosen->GlobalID()) << i;
+    convertTheList();
+    const QStringList made = outputs();
+    ASSERT_EQ(made.size(), 2) << made.join(QLatin1Char(' ')).toStdString();
+    for (const QString &name : made)
+        EXPECT_NEAR(formatDuration(ffprobe(m_output + QLatin1Char('/') + name, {QStringLiteral("-show_format")})), 1.0, 0.3)
+            << name.toStdString();
+}
+
+TEST_F(ZQProfileWiringGuiTest, ApplyToAllWithATypedSizeConvertsEveryItemAtThatSize)
+{
+    loadMovies(2, makeShortClip(makeTempDir() + QStringLiteral("/clip.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+    pressDone();
+    everyItemOnMP4();
+    // The first row's settings button opens the sheet; a custom size is typed.
+    auto *row = rowOf<KWRootCell>(m_controller->mediaFiles().at(0));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row->profileView()->settingsButton(), Qt::LeftButton);
+    ZQProfileController *sheet = m_controller->profileController();
+    QDialog *panel = sheet->settingPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    if (!sheet->customed())
+        QTest::mouseClick(panel->findChild<ZQCustomizeButton *>(QStringLiteral("makeCstmButton")), Qt::LeftButton);
+    ASSERT_TRUE(sheet->customed());
+    for (const auto &[name, text] : {std::pair{"inputWidth", "176"}, std::pair{"inputHeight", "144"}}) {
+        auto *field = panel->findChild<QLineEdit *>(QString::fromLatin1(name));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        // An emptied field stays empty while typing goes on.
+        EXPECT_EQ(field->text(), QString()) << name;
+        QTest::keyClicks(field, QString::fromLatin1(text));
+        EXPECT_EQ(field->text(), QString::fromLatin1(text));
+    }
+    // Apply to All alone carries the size: the sheet is then cancelled.
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("apply2AllButton")), Qt::LeftButton);
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    ASSERT_FALSE(panel->isVisible());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(profileOf(i)->videoResolution()->currentValue(), QStringLiteral("176x144")) << i;
+
+    convertTheList();
+    const QStringList made = outputs();
+    ASSERT_EQ(made.size(), 2) << made.join(QLatin1Char(' ')).toStdString();
+    // Both pictures are 176 wide, the height following the profile's 4:3 shape.
+    for (const QString &name : made) {
+        const QJsonObject video = firstStream(ffprobe(m_output + QLatin1Char('/') + name, {QStringLiteral("-show_streams")}), "video");
+        EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 176) << name.toStdString();
+        EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 132) << name.toStdString();
+    }
 }
 
 } // namespace

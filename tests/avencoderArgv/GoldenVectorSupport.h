@@ -95,7 +95,7 @@ inline void expectVector(KWArgvAssembler builder, const char *name, const Vector
     EXPECT_EQ(argument->argc, vector.size());
     QString actual = vector.join(QLatin1Char(' '));
     // Temporary copies have random names.
-    static const QRegularExpression copy(QStringLiteral("\\S+/(vrsub)\\w+\\.srt"));
+    static const QRegularExpression copy(QStringLiteral("\\S+/(vrsub)\\w+\\.\\w+"));
     actual.replace(copy, QStringLiteral("%COPY%"));
     EXPECT_EQ(actual.toStdString(), text.toStdString());
     EXPECT_EQ(argument->duration, duration);

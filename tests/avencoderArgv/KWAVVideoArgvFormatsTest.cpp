@@ -35,6 +35,7 @@ const VectorParts kParts = {
     {QStringLiteral("%XVBR1%"), QStringLiteral("-qmin 2 -qmax 28 -qscale:v 3 -maxrate 2500k -bufsize 1835k")},
     {QStringLiteral("%CBR%"), QStringLiteral("-minrate 1500k -maxrate 1500k -bufsize 1835k")},
     {QStringLiteral("%AUDIO%"), QStringLiteral("-b:a 128k -ar 44100 -ac 2")},
+    {QStringLiteral("%RESAMPLE%"), QStringLiteral("-filter:a aresample=async=1:first_pts=0")},
     {QStringLiteral("%PICTURE%"),
      QStringLiteral("-filter_complex [0:#1]null[VA];[0:#3]scale=1280:720,lut=u=128:v=128[sub];"
                     "[VA][sub]overlay=main_w/2-overlay_w/2:main_h-overlay_h[video]")},
@@ -108,6 +109,20 @@ TEST(KWAVVideoArgvFormatsTest, MatroskaVectors)
          "encoder -d -y -i %SRC% -i %COPY% -ss 10 -t 40 %RATE% %X264% %VBR1% -c:a aac %AUDIO% -c:s copy -map 0:#1 "
          "-map 0:#2 -map 1:0 -f matroska -map_chapters -1 %OUT%",
          40},
+        {"external MicroDVD subtitle: written as SRT",
+         [](Fixture &f) {
+             f.item->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.sub"), QByteArray("{0}{25}a\n")));
+             f.item->setting()->setSubtitleIndex(0);
+         },
+         "encoder -d -y -i %SRC% -i %COPY% %RATE% %X264% %VBR1% -c:a aac %AUDIO% -c:s srt -map 0:#1 -map 0:#2 -map 1:0 "
+         "-f matroska %OUT%"},
+        {"external ASS subtitle: copied",
+         [](Fixture &f) {
+             f.item->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.ASS"), QByteArray("[Script Info]\n")));
+             f.item->setting()->setSubtitleIndex(0);
+         },
+         "encoder -d -y -i %SRC% -i %COPY% %RATE% %X264% %VBR1% -c:a aac %AUDIO% -c:s copy -map 0:#1 -map 0:#2 -map 1:0 "
+         "-f matroska %OUT%"},
         {"no subtitle but streams disagree: -sn inside the mapping",
          [](Fixture &f) { f.item->setSameStreams(false); },
          "encoder -d -y -i %SRC% %RATE% %X264% %VBR1% -c:a aac %AUDIO% -map 0:#1 -map 0:#2 -sn -f matroska %OUT%"},
@@ -253,19 +268,19 @@ TEST(KWAVVideoArgvFormatsTest, DVVectors)
     };
     checkAll(&Video_To_DV_With_AVEncoder, {
         {"keep origin resolution: PAL, no chain", nullptr,
-         "encoder -d -y -i %SRC% -target pal-dv -aspect 4:3 -sn -f dv %OUT%"},
+         "encoder -d -y -i %SRC% -target pal-dv %RESAMPLE% -aspect 4:3 -sn -f dv %OUT%"},
         {"720x480: NTSC, padded to the frame", resolution("720x480"),
-         "encoder -d -y -i %SRC% -target ntsc-dv -aspect 4:3 -filter_complex "
+         "encoder -d -y -i %SRC% -target ntsc-dv %RESAMPLE% -aspect 4:3 -filter_complex "
          "[0:#1]scale=720:408,pad=720:480:(ow-iw)/2:(oh-ih)/2[video] -map [video] -map 0:#2 -sn -f dv %OUT%"},
         {"720X480 in another case: PAL", resolution("720X480"),
-         "encoder -d -y -i %SRC% -target pal-dv -aspect 4:3 -filter_complex "
+         "encoder -d -y -i %SRC% -target pal-dv %RESAMPLE% -aspect 4:3 -filter_complex "
          "[0:#1]scale=720:408,pad=720:480:(ow-iw)/2:(oh-ih)/2[video] -map [video] -map 0:#2 -sn -f dv %OUT%"},
         {"720x576 turned a quarter: fitted as turned",
          [=](Fixture &f) {
              resolution("720x576")(f);
              f.item->setting()->setRotationAngle(90);
          },
-         "encoder -d -y -i %SRC% -target pal-dv -aspect 4:3 -filter_complex "
+         "encoder -d -y -i %SRC% -target pal-dv %RESAMPLE% -aspect 4:3 -filter_complex "
          "[0:#1]scale=576:324,transpose=dir=1,pad=720:576:(ow-iw)/2:(oh-ih)/2[video] -map [video] -map 0:#2 -sn "
          "-f dv %OUT%"},
         {"trim and subtitle: the trim before -target",

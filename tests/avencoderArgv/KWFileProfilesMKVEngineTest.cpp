@@ -230,6 +230,60 @@ TEST_F(KWFileProfilesMKVEngineTest, MatroskaCarriesEmbeddedTextTracks)
     }
 }
 
+// A MicroDVD file beside a Matroska item: the container has no place for MicroDVD, so the cues
+// are written as SubRip text and read back with their times.
+TEST_F(KWFileProfilesMKVEngineTest, MatroskaWritesAnExternalMicroDVDFileAsText)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    auto item = probe(fixturePath(QStringLiteral("media/small.mp4")), engineProfile({{"FileNameSuffix", "mkv"}}));
+    ASSERT_TRUE(item);
+    // The first line gives the frame rate the frame numbers count in.
+    item->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.sub"),
+                                     QByteArray("{1}{1}25\n{25}{50}First cue\n{75}{100}Second|cue\n")));
+    item->setting()->setSubtitleIndex(int(item->subtitleTracks().size()) - 1);
+    ASSERT_TRUE(convertItem(&Video_To_MKV_With_AVEncoder, item.get(), out));
+    const QJsonObject result = ffprobe(item->outputName(), {QStringLiteral("-show_streams")});
+    EXPECT_EQ(text(firstStream(result, "subtitle"), "codec_name"), "subrip");
+    EXPECT_EQ(extractedCues(item->outputName()).toStdString(), "First cue\nSecond\ncue");
+}
+
+// The shipped NTSC DV profile on a Matroska file whose chosen track is 5.1 AC-3 (beside AAC and
+// Vorbis, as downloaded films often are): the whole clip is written with 2-channel 48 kHz sound.
+TEST_F(KWFileProfilesMKVEngineTest, DVFromMatroskaWithA51AC3TrackKeepsItsSound)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    const QString source = makeTempDir() + QStringLiteral("/surround.mkv");
+    QProcess make;
+    make.start(QStringLiteral("ffmpeg"),
+               {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=2",
+                "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-f", "lavfi", "-i",
+                "sine=frequency=330:duration=2,pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0", "-map", "0:v", "-map", "1:a",
+                "-map", "2:a", "-map", "1:a", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "35", "-pix_fmt",
+                "yuv420p", "-c:a:0", "aac", "-b:a:0", "32k", "-c:a:1", "ac3", "-b:a:1", "192k", "-c:a:2", "libvorbis",
+                source});
+    ASSERT_TRUE(make.waitForFinished(kEngineProbeTimeoutMs) && make.exitCode() == 0)
+        << make.readAllStandardError().toStdString();
+    std::shared_ptr<KWProfile> ntsc;
+    for (const auto &[file, profile] : shippedProfilesOf("Video_To_DV_With_AVEncoder"))
+        if (file.contains(QLatin1String("NTSC")))
+            ntsc = profile;
+    ASSERT_TRUE(ntsc);
+    auto item = KWFileNode::fileNodeWithFile(source);
+    ASSERT_TRUE(item);
+    giveProfile(*item, ntsc);
+    ASSERT_EQ(item->audioTracks().size(), 3);
+    ASSERT_EQ(item->audioTracks().at(1)->channel(), 6);
+    item->setting()->setAudioIndex(1);
+    ASSERT_TRUE(convertItem(&Video_To_DV_With_AVEncoder, item.get(), out));
+    const QJsonObject result = ffprobe(item->outputName(), {QStringLiteral("-show_format"), QStringLiteral("-show_streams")});
+    EXPECT_NEAR(result.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble(),
+                2.0, kDurationTolerance);
+    const QJsonObject audio = firstStream(result, "audio");
+    EXPECT_EQ(text(audio, "codec_name"), "pcm_s16le");
+    EXPECT_EQ(text(audio, "sample_rate"), "48000");
+    EXPECT_EQ(audio.value(QStringLiteral("channels")).toInt(), 2);
+}
+
 // A landscape source turned a quarter through DV: the padded chain holds the turned picture
 // (ffmpeg refuses a pad smaller than its input).
 TEST_F(KWFileProfilesMKVEngineTest, QuarterTurnedSourceThroughDV)

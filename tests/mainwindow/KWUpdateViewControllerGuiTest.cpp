@@ -11,6 +11,8 @@
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/KWUpgradeController.h"
 #include "mainwindow/ZQAppController.h"
+#include "convertAndProfile/ProfilePanel/ZQProfileChooserController.h"
+#include "convertAndProfile/ProfilePanel/ZQProfileController.h"
 #include "mainwindow/ZQMainSettingController.h"
 #include "platform/KWUserDefaults.h"
 #include "settings/KWAppSetting.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFile>
 #include <QtCore/QThreadPool>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
@@ -105,7 +108,7 @@ TEST_F(KWUpdateViewControllerGuiTest, CheckingThenResultForANewerAndTheSameVersi
     saveScreenshot(controller.panel(), QStringLiteral("update-result"));
     controller.onVisitWebSite();
     EXPECT_FALSE(controller.panel()->isVisible());
-    EXPECT_EQ(m_fake->calls(), QStringList{QStringLiteral("openUrl http://www.example.invalid/download")});
+    EXPECT_EQ(m_fake->calls(), QStringList{QStringLiteral("openUrl http://www.example.invalid/download?run.") + kKWCampaignTag});
 
     controller.setSource(m_server.url(QStringLiteral("/same.plist")), QStringLiteral("en"), QStringLiteral("2.1.3"), 10000);
     controller.showUpgradePanel(&m_window);
@@ -125,8 +128,14 @@ TEST_F(KWUpdateViewControllerGuiTest, FailureStaysOnTheCheckingViewAndCancelDrop
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.internetFailed()->isVisible(); }, kWaitMs));
     EXPECT_TRUE(controller.updateCheckView()->isVisible());
     EXPECT_FALSE(controller.updatePromotionView()->isVisible());
+    // The sheet says that the check failed and nothing else: no checking text, no progress,
+    // and Close rather than Cancel.
+    auto *button = controller.panel()->findChild<QPushButton *>(QStringLiteral("cancelCheckingButton"));
+    EXPECT_FALSE(controller.panel()->findChild<QLabel *>(QStringLiteral("checkingField"))->isVisible());
+    EXPECT_FALSE(controller.progressIndicator()->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Close"));
     saveScreenshot(controller.panel(), QStringLiteral("update-failure"));
-    controller.onCancelCheckingUpdate();
+    QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(controller.panel()->isVisible());
 
     // Cancelled while the answer is held: the answer comes, nothing shows.
@@ -134,6 +143,9 @@ TEST_F(KWUpdateViewControllerGuiTest, FailureStaysOnTheCheckingViewAndCancelDrop
     controller.setSource(m_server.url(QStringLiteral("/held.plist")), QStringLiteral("en"), QStringLiteral("1.0"), 10000);
     controller.showUpgradePanel(&m_window);
     EXPECT_FALSE(controller.internetFailed()->isVisible());
+    EXPECT_TRUE(controller.panel()->findChild<QLabel *>(QStringLiteral("checkingField"))->isVisible());
+    EXPECT_TRUE(controller.progressIndicator()->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Cancel"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, kWaitMs));
     controller.panel()->findChild<QPushButton *>(QStringLiteral("cancelCheckingButton"))->click();
     EXPECT_FALSE(controller.panel()->isVisible());
@@ -220,7 +232,7 @@ TEST_F(KWLaunchUpdateCheckGuiTest, ADueCheckOpensTheSheetOnANewerVersionAndOneNo
     EXPECT_EQ(sheet->promotionTitleField()->text(), QStringLiteral("Spring sale"));
     saveScreenshot(due->mainWindow(), QStringLiteral("update-at-launch"));
     sheet->onVisitWebSite();
-    EXPECT_EQ(m_fake->calls().last(), QStringLiteral("openUrl http://www.example.invalid/download"));
+    EXPECT_EQ(m_fake->calls().last(), QStringLiteral("openUrl http://www.example.invalid/download?run.") + kKWCampaignTag);
     // One request in all: the launch that was not due asked nothing.
     QTest::qWait(300);
     EXPECT_EQ(m_server.requests().size(), 1);
@@ -249,17 +261,73 @@ TEST_F(KWLaunchUpdateCheckGuiTest, TheSameVersionOpensNothingAndQuittingDoesNotW
     EXPECT_EQ(m_server.requests().size(), 2);
 }
 
-TEST(KWOpenWebSiteTest, AddressesStartingWithWwwGetAScheme)
+TEST_F(KWLaunchUpdateCheckGuiTest, TheLaunchSheetAndTheProfileChooserOpenOneAfterTheOther)
+{
+    serve(m_server, "/update.plist", QStringLiteral("99.0"), true);
+    ZQAppController *app = launch(kZQUpdateCheckEveryTime);
+    KWUpdateViewController *sheet = app->updateController();
+    const auto logged = [](const char *line) {
+        return QString::fromUtf8(velmora::test::readFile(KWCurrentLogFilePath())).contains(QLatin1String(line));
+    };
+
+    // A row's chooser is open when the answer comes: the update sheet waits for it to end.
+    ZQProfileController *profiles = app->profileController();
+    profiles->setCancelButtonHidden(false);
+    profiles->presentProfileChooseAttectToWindow(app->mainWindow());
+    QDialog *chooser = profiles->profileChooseController()->choosePanel();
+    ASSERT_TRUE(chooser->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, kWaitMs));
+    m_server.releaseGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged("the result waits for the sheet open on the window"); }, kWaitMs));
+    EXPECT_FALSE(sheet->panel() && sheet->panel()->isVisible());
+    QTest::keyClick(chooser, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->panel() && sheet->panel()->isVisible(); }, kWaitMs));
+    EXPECT_FALSE(chooser->isVisible());
+
+    // Files loaded while the update sheet is open: their chooser follows the sheet's Close.
+    const QString movie = velmora::test::makeTempDir() + QStringLiteral("/movie.mp4");
+    ASSERT_TRUE(QFile::copy(velmora::test::fixturePath(QStringLiteral("media/small.mp4")), movie));
+    app->addFilesFromContentOfFiles({movie});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged("-->Need to show profile list"); }, kWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(chooser->isVisible());
+    EXPECT_TRUE(sheet->panel()->isVisible());
+    QTest::mouseClick(sheet->panel()->findChild<QPushButton *>(QStringLiteral("cancelUpdateViewBtn")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isVisible(); }, kWaitMs));
+    EXPECT_EQ(profiles->profileChooseController()->profileType(), kZQProfileTypeVideo);
+    EXPECT_FALSE(sheet->panel()->isVisible());
+}
+
+TEST(KWOpenWebSiteTest, OnlyWebAddressesFromTheServerAreOpened)
 {
     auto fake = std::make_shared<KWFakePlatformActions>();
     KWPlatformActions::setShared(fake);
-    KWOpenWebSite(QString());
-    KWOpenWebSite(QStringLiteral("www.example.invalid"));
-    KWOpenWebSite(QStringLiteral("https://example.invalid/a"));
-    KWOpenWebSite(QStringLiteral("ftp://www.example.invalid"));
-    EXPECT_EQ(fake->calls(), QStringList({QStringLiteral("openUrl http://www.example.invalid"),
-                                          QStringLiteral("openUrl https://example.invalid/a"),
-                                          QStringLiteral("openUrl ftp://www.example.invalid")}));
+    KWLogger::discardSharedLoggerForTesting();
+    const QString tag = QStringLiteral("?run.") + kKWCampaignTag;
+    const struct {
+        const char *address;
+        QString opened;   // empty: refused
+    } table[] = {
+        {"", {}},
+        {"www.example.invalid", QStringLiteral("http://www.example.invalid") + tag},
+        {"https://example.invalid/a", QStringLiteral("https://example.invalid/a")},
+        {"HTTP://example.invalid/b", QStringLiteral("http://example.invalid/b") + tag},
+        {"ftp://www.example.invalid", {}},
+        {"file:///etc/passwd", {}},
+        {"smb://host/share", {}},
+        {"javascript:alert(1)", {}},
+        {"example.invalid/no-scheme", {}},
+    };
+    for (const auto &row : table) {
+        fake->clear();
+        KWOpenWebSite(QString::fromLatin1(row.address));
+        const QStringList expected = row.opened.isEmpty() ? QStringList() : QStringList{QStringLiteral("openUrl ") + row.opened};
+        EXPECT_EQ(fake->calls(), expected) << row.address;
+        if (row.opened.isEmpty() && *row.address) {
+            const QString log = QString::fromUtf8(velmora::test::readFile(KWCurrentLogFilePath()));
+            EXPECT_TRUE(log.contains(QString::fromLatin1(row.address))) << row.address;
+        }
+    }
     KWPlatformActions::setShared(nullptr);
 }
 

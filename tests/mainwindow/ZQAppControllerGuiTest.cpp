@@ -35,6 +35,7 @@
 #include "playerModel/ZQMPlayerProcessControl.h"
 #include "playerModel/ZQMPlayerView.h"
 #include "settings/KWMainWindowSetting.h"
+#include "support/GeneratedDVD.h"
 #include "tableView/ZQMediaTableView.h"
 
 #include <cmath>
@@ -250,13 +251,9 @@ protected:
     // The DVD item of the generated PAL disc, its titles unselected.
     static std::shared_ptr<KWDVDNode> dvdItem()
     {
-        const QString source = fixturePath(QStringLiteral("dvd/pal"));
-        const std::optional<QVariantMap> data = ZQDVDUtilities::readDVDIFODevice(source, QString());
-        EXPECT_TRUE(data);
-        if (!data)
+        auto dvd = generatedPalDVD();
+        if (!dvd)
             return nullptr;
-        auto dvd = KWDVDNode::dvdNodeWithDataSourceInfo(*data, ZQDVDSourceInfo::sourceInfoWithPath(source));
-        ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
         for (const auto &title : dvd->titles())
             title->setIsSelected(false);
         return dvd;
@@ -663,6 +660,39 @@ TEST_F(ZQAppControllerGuiTest, ConflictAlertContinueCancelAndSuppression)
     EXPECT_TRUE(m_controller->mediaFiles().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->fileLoader()->openPanel() != nullptr; }, 30000));
     m_controller->fileLoader()->openPanel()->reject();
+}
+
+TEST_F(ZQAppControllerGuiTest, ConflictAlertContinueBeforeADVDRemovesTheFilesOnlyOnceADVDIsChosen)
+{
+    for (const QString &path : movieCopies(2)) {
+        auto item = KWFileNode::fileNodeWithFile(path);
+        ASSERT_TRUE(item);
+        m_controller->tableView()->addMovieNode(item);
+    }
+    ASSERT_EQ(m_controller->mediaFiles().size(), 2);
+    ZQDiscScanerController *scaner = m_controller->discScanerController();
+
+    // Continue, then the DVD sheet cancelled: the files stay.
+    m_controller->dvdLoad_Path();
+    ASSERT_TRUE(alert());
+    buttonTitled(alert(), "Continue")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scaner->dvdLoadPanel() && scaner->dvdLoadPanel()->isVisible(); }, 30000));
+    EXPECT_EQ(m_controller->mediaFiles().size(), 2);
+    QTest::keyClick(scaner->dvdLoadPanel(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scaner->dvdLoadPanel()->isVisible(); }, 30000));
+    EXPECT_EQ(m_controller->mediaFiles().size(), 2);
+
+    // Continue, then a DVD chosen: the files make way for it.
+    m_controller->dvdLoad_Path();
+    ASSERT_TRUE(alert());
+    buttonTitled(alert(), "Continue")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scaner->dvdLoadPanel() && scaner->dvdLoadPanel()->isVisible(); }, 30000));
+    scaner->browseDVDFolderPanelDidEnd(fixturePath(QStringLiteral("dvd/pal")));
+    ASSERT_TRUE(scaner->okButton()->isEnabled());
+    QTest::mouseClick(scaner->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        return m_controller->mediaFiles().size() == 1 && ZQNodeAs<KWDVDNode>(m_controller->mediaFiles().first());
+    }, 60000));
 }
 
 TEST_F(ZQAppControllerGuiTest, MergeSwitchMergesTheDVDTitlesAndIgnoresASecondFlipWithinHalfASecond)

@@ -19,6 +19,7 @@
 #include "model/ZQDVDInfoCapture.h"
 #include "model/ZQDVDSourceInfo.h"
 #include "platform/KWPlatformActions.h"
+#include "support/GeneratedDVD.h"
 #include "support/TestSupport.h"
 #include "tableView/ZQMediaTableView.h"
 
@@ -66,14 +67,7 @@ QStringList topLevelKeys(const QList<ZQObjKV> &rows)
 
 std::shared_ptr<KWDVDNode> generatedDVD()
 {
-    const QString source = fixturePath(QStringLiteral("dvd/pal"));
-    const std::optional<QVariantMap> data = ZQDVDUtilities::readDVDIFODevice(source, QString());
-    EXPECT_TRUE(data);
-    if (!data)
-        return nullptr;
-    auto dvd = KWDVDNode::dvdNodeWithDataSourceInfo(*data, ZQDVDSourceInfo::sourceInfoWithPath(source));
-    ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
-    return dvd;
+    return generatedPalDVD();
 }
 
 // With VELMORA_SCREENSHOT_DIR set: the screen with the main window and the information window at

@@ -8,6 +8,7 @@
 #include "CustomerTable/KWButton.h"
 #include "CustomerTable/KWCellSubviews.h"
 #include "CustomerTable/KWCellView.h"
+#include "CustomerTable/KWRootCell.h"
 #include "CustomerTable/ZQSwitch.h"
 #include "Utilities/KWLog.h"
 #include "mainwindow/KWAnimation.h"
@@ -17,6 +18,7 @@
 #include "model/KWFileGroupNode.h"
 #include "model/KWFileNode.h"
 #include "model/KWGraphicsNode.h"
+#include "model/KWThumbnailCapture.h"
 #include "model/ZQDVDInfoCapture.h"
 #include "model/ZQDVDSourceInfo.h"
 #include "platform/KWNotificationCenter.h"
@@ -28,10 +30,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QProcess>
 #include <QtCore/QThreadPool>
+#include <QtGui/QAction>
 #include <QtGui/QCursor>
+#include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 
@@ -607,6 +613,58 @@ TEST_F(ZQTaskListGuiTest, TheWheelScrollsTheListOverEveryPartOfARow)
 }
 
 // Pictures of the list for a person to look at, saved only when VELMORA_SCREENSHOT_DIR is set.
+TEST_F(ZQTaskListGuiTest, RemoveWithADVDTitleSelectedUnticksItAndTheDiscGoesWithItsLastTickedTitle)
+{
+    const Item disc = dvd("D");
+    m_controller->actionForDVDScaner(std::any(disc));
+    m_table->showGroupChildrenAtMoviePath(ZQMediaPath(0, -1));
+    settle();
+    const KWDVDTitleList titles = ZQNodeAs<KWDVDNode>(disc)->titles();
+    ASSERT_GE(titles.size(), 2);
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        titles[i]->setIsSelected(i < 2);
+    QAction *remove = m_window->findChild<QAction *>(QStringLiteral("removeSelected"));
+    ASSERT_TRUE(remove);
+    const auto pressRow = [this](const Item &item) {
+        QWidget *row = m_table->viewForRecord(m_table->recordForItem(item.get()));
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(row->width() / 2, row->height() / 2));
+    };
+
+    // The second title selected and removed: it is no longer converted, the disc stays.
+    pressRow(disc->children()[1]);
+    EXPECT_EQ(selection(), QStringLiteral("0.1"));
+    remove->trigger();
+    settle();
+    EXPECT_EQ(describe(), QStringLiteral("D/2"));
+    EXPECT_FALSE(titles[1]->isSelected());
+    EXPECT_TRUE(titles[0]->isSelected());
+
+    // The disc's only ticked title: removing it removes the disc.
+    pressRow(disc->children()[0]);
+    EXPECT_EQ(selection(), QStringLiteral("0.0"));
+    remove->trigger();
+    settle();
+    EXPECT_EQ(describe(), QString());
+}
+
+TEST_F(ZQTaskListGuiTest, AClipEndingBeforeItsTenthSecondGetsARealThumbnail)
+{
+    // 10 frames of 1.001 s: 10.01 s long, no frame at second 10.
+    const QString clip = makeTempDir() + QStringLiteral("/just-over-ten.mp4");
+    QProcess make;
+    make.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                          "testsrc2=size=64x48:rate=1000/1001:duration=10.01", "-c:v", "libx264",
+                                          "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip});
+    ASSERT_TRUE(make.waitForFinished(30000) && make.exitCode() == 0) << make.readAllStandardError().toStdString();
+    m_controller->addFilesFromContentOfFiles({clip});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().size() == 1; }, 30000));
+    const auto item = ZQNodeAs<KWFileNode>(m_controller->mediaFiles().first());
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item->thumbnail().isNull(); }, 30000));
+    EXPECT_NE(item->thumbnail(), KWLogoPlaceholderThumbnail());
+}
+
 TEST_F(ZQTaskListGuiTest, Screenshots)
 {
     const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
@@ -627,6 +685,34 @@ TEST_F(ZQTaskListGuiTest, Screenshots)
     QCursor::setPos(hovered->mapToGlobal(hovered->rect().center()));
     m_table->broadcastCellPositionDidChanged();
     save(QStringLiteral("list-three-files"));
+
+    // A row of a file with two sound tracks, its audio pop-up open over the light rows: the
+    // window and the pop-up's list drawn where the list stands.
+    const QString twoTracks = makeTempDir() + QStringLiteral("/two-tracks.mkv");
+    QProcess make;
+    make.start(QStringLiteral("ffmpeg"),
+               {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=5:duration=1", "-f",
+                "lavfi", "-i", "sine=duration=1", "-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:v", "libx264",
+                "-preset", "ultrafast", "-c:a", "aac", "-b:a", "16k", "-metadata:s:a:1", "language=fre", twoTracks});
+    ASSERT_TRUE(make.waitForFinished(30000) && make.exitCode() == 0) << make.readAllStandardError().toStdString();
+    const Item tracks = KWFileNode::fileNodeWithFile(twoTracks);
+    ASSERT_TRUE(tracks);
+    m_names[tracks.get()] = QStringLiteral("t");
+    add({tracks});
+    settle();
+    auto *row = qobject_cast<KWRootCell *>(m_table->viewForRecord(m_table->recordForItem(tracks.get())));
+    ASSERT_TRUE(row && row->audioPopUp());
+    row->audioPopUp()->showPopup();
+    QWidget *list = row->audioPopUp()->view()->window();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 10000));
+    QTest::qWait(50);
+    QImage picture = m_window->grab().toImage();
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(list->mapToGlobal(QPoint()) - m_window->mapToGlobal(QPoint()), list->grab());
+    }
+    picture.save(folder + QStringLiteral("/list-open-audio-popup.png"));
+    row->audioPopUp()->hidePopup();
 
     // A photo row; then a group unfolded and folded.
     add({slideshow("s")});

@@ -76,6 +76,8 @@ struct FakeGrabber {
     QByteArray answer;
     std::chrono::milliseconds delay{0};
     bool fail = false;
+    // Seconds that give no bytes, as a video that ends before them does.
+    QList<int> blankSeconds;
 
     KWFrameGrabber function()
     {
@@ -92,7 +94,7 @@ struct FakeGrabber {
             --running;
             if (fail)
                 throw std::runtime_error("grab failed");
-            return answer;
+            return blankSeconds.contains(seconds) ? QByteArray() : answer;
         };
     }
 };
@@ -148,6 +150,22 @@ TEST(KWThumbnailCapture, WithoutADurationASecondFromZeroToNineIsDrawn)
     EXPECT_GT(seen.size(), 1u);
 }
 
+TEST(KWThumbnailCapture, AClipEndingBeforeItsTenthSecondIsGrabbedAtHalfItsDuration)
+{
+    FakeGrabber grabber;
+    grabber.answer = jpegBytes(QSize(40, 30));
+    grabber.blankSeconds = {10};
+    KWCaptureController controller(grabber.function());
+    auto node = item(QStringLiteral("/videos/c.mp4"), {videoTrack(640, 480, 10.01f)});
+    controller.addJob(node);
+    ASSERT_TRUE(controller.waitForDone(kWaitMs));
+    ASSERT_EQ(grabber.calls.size(), 2);
+    EXPECT_EQ(grabber.calls[0].seconds, 10);
+    EXPECT_EQ(grabber.calls[1].seconds, 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !node->thumbnail().isNull(); }, kWaitMs));
+    EXPECT_EQ(node->thumbnail().size(), QSize(40, 30));
+}
+
 // Items that cannot or need not be grabbed, and grabs that give no picture.
 TEST(KWThumbnailCapture, PlaceholdersStandInWhereNoFrameCanBeShown)
 {
@@ -160,19 +178,21 @@ TEST(KWThumbnailCapture, PlaceholdersStandInWhereNoFrameCanBeShown)
         const char *name;
         QList<std::shared_ptr<KWTVideo>> tracks;
         Grab grab;
-        bool queued;    // false: decided in addJob itself
-        bool grabbed;   // the grabber ran
+        bool queued;           // false: decided in addJob itself
+        QList<int> grabs;      // the seconds the grabber was asked for
         const QImage &expected;
     } cases[] = {
-        {"no video track", {}, Answers, false, false, logo},
+        {"no video track", {}, Answers, false, {}, logo},
         {"protected track", {videoTrack(640, 480, 60.0f), videoTrack(640, 480, 60.0f, QStringLiteral("DRMI"))}, Answers,
-         false, false, drm},
+         false, {}, drm},
         // Too short: queued, but the capture grabs nothing and fails.
-        {"0.8 s clip", {videoTrack(640, 480, 0.8f)}, Answers, true, false, logo},
-        {"exactly one second", {videoTrack(640, 480, 1.0f)}, Answers, true, false, logo},
-        {"grab gives nothing", {videoTrack(640, 480, 60.0f)}, Empty, true, true, logo},
-        {"grab gives no picture", {videoTrack(640, 480, 60.0f)}, NotAPicture, true, true, logo},
-        {"grab throws", {videoTrack(640, 480, 60.0f)}, Throws, true, true, logo},
+        {"0.8 s clip", {videoTrack(640, 480, 0.8f)}, Answers, true, {}, logo},
+        {"exactly one second", {videoTrack(640, 480, 1.0f)}, Answers, true, {}, logo},
+        // A grab without a picture is tried once more at half the duration.
+        {"grab gives nothing", {videoTrack(640, 480, 60.0f)}, Empty, true, {10, 30}, logo},
+        {"grab gives no picture", {videoTrack(640, 480, 60.0f)}, NotAPicture, true, {10, 30}, logo},
+        {"grab throws", {videoTrack(640, 480, 60.0f)}, Throws, true, {10, 30}, logo},
+        {"a short clip is not asked twice for one second", {videoTrack(640, 480, 4.0f)}, Empty, true, {2}, logo},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +208,10 @@ TEST(KWThumbnailCapture, PlaceholdersStandInWhereNoFrameCanBeShown)
         // a queued capture's result only through the event loop.
         EXPECT_EQ(node->thumbnail().isNull(), c.queued);
         ASSERT_TRUE(controller.waitForDone(kWaitMs));
-        EXPECT_EQ(grabber.calls.size(), c.grabbed ? 1 : 0);
+        QList<int> grabs;
+        for (const auto &call : grabber.calls)
+            grabs << call.seconds;
+        EXPECT_EQ(grabs, c.grabs);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !node->thumbnail().isNull(); }, kWaitMs));
         EXPECT_EQ(node->thumbnail(), c.expected);
     }

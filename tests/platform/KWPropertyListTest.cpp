@@ -1,5 +1,7 @@
 #include "platform/KWPropertyList.h"
 
+#include "platform/KWPlatformLog.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,50 @@ QVariantMap everyTypeTree()
         {QStringLiteral("inner"), inner},
     };
 }
+
+
+QByteArray bigEndian(quint64 value, int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = size - 1; i >= 0; --i, value >>= 8)
+        bytes[i] = char(value & 0xFF);
+    return bytes;
+}
+
+// A binary list of arrays nested levels deep: object i holds object i + 1, the last is empty.
+QByteArray deepBinaryArray(int levels)
+{
+    QByteArray list("bplist00");
+    QList<int> offsets;
+    for (int i = 0; i < levels; ++i) {
+        offsets << int(list.size());
+        list += char(0xA1) + bigEndian(quint64(i + 1), 3);
+    }
+    offsets << int(list.size());
+    list += char(0xA0);
+    const qsizetype table = list.size();
+    for (int offset : offsets)
+        list += bigEndian(quint64(offset), 3);
+    list += QByteArray(6, '\0') + char(3) + char(3);
+    list += bigEndian(quint64(levels + 1), 8) + bigEndian(0, 8) + bigEndian(quint64(table), 8);
+    return list;
+}
+
+QByteArray deepXmlArray(int levels)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + QByteArray("<array>").repeated(levels)
+           + "<true/>" + QByteArray("</array>").repeated(levels) + "</plist>";
+}
+
+int nesting(const QVariant &value)
+{
+    int levels = 0;
+    for (QVariant at = value; at.typeId() == QMetaType::QVariantList && !at.toList().isEmpty(); at = at.toList().first())
+        ++levels;
+    return levels;
+}
+
+QStringList g_platformLog;
 
 class PropertyListRoundTrip : public ::testing::TestWithParam<Format> {};
 
@@ -143,6 +189,49 @@ TEST(PropertyList, GarbageIsRefusedWithAnError)
         EXPECT_FALSE(value.isValid()) << input.toHex().left(40).constData();
         EXPECT_FALSE(error.isEmpty()) << input.toHex().left(40).constData();
     }
+}
+
+TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
+{
+    KWSetPlatformLogSink([](const QString &message) { g_platformLog << message; });
+    // An array holding itself: object 0 is [object 0].
+    const QByteArray selfHolding = QByteArray("bplist00") + QByteArray::fromHex("a100") + QByteArray::fromHex("08")
+                                   + QByteArray(6, '\0') + QByteArray::fromHex("0101") + bigEndian(1, 8)
+                                   + bigEndian(0, 8) + bigEndian(10, 8);
+    const struct {
+        const char *name;
+        QByteArray data;
+        const char *reason;
+    } table[] = {
+        // Both abort the whole program inside libplist when read.
+        {"NUL in a UTF-16 string",
+         QByteArray::fromHex("62706c69737430306300610000006208000000000000010100000000000000010000000000000000000000000000000f"),
+         "UTF-16"},
+        {"NUL in a UTF-16 key",
+         QByteArray::fromHex("62706c6973743030d1010262006100001005080b1000000000000001010000000000000003000000000000000000"
+                             "00000000000012"),
+         "UTF-16"},
+        // Overflow the stack inside libplist.
+        {"binary list 100000 deep", deepBinaryArray(100000), "nested deeper"},
+        {"XML list 200000 deep", deepXmlArray(200000), "nested deeper"},
+        {"binary array that holds itself", selfHolding, "holds itself"},
+        {"offset table past the end", deepBinaryArray(3).replace(deepBinaryArray(3).size() - 1, 1, "\x7f"), "malformed"},
+    };
+    for (const auto &row : table) {
+        g_platformLog.clear();
+        QString error;
+        EXPECT_FALSE(KWPropertyList::parse(row.data, &error).isValid()) << row.name;
+        EXPECT_TRUE(error.contains(QLatin1String(row.reason))) << row.name << ": " << error.toStdString();
+        ASSERT_EQ(g_platformLog.size(), 1) << row.name;
+        EXPECT_TRUE(g_platformLog.first().startsWith(QStringLiteral("Property list refused: ")));
+        EXPECT_TRUE(g_platformLog.first().contains(QLatin1String(row.reason))) << row.name;
+    }
+    KWSetPlatformLogSink(nullptr);
+
+    // Nesting that ordinary lists use still reads, in both forms.
+    QString error;
+    EXPECT_EQ(nesting(KWPropertyList::parse(deepBinaryArray(400), &error)), 400) << error.toStdString();
+    EXPECT_EQ(nesting(KWPropertyList::parse(deepXmlArray(400), &error)), 400) << error.toStdString();
 }
 
 TEST(PropertyList, UidIsRefused)

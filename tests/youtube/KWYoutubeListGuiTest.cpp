@@ -222,7 +222,7 @@ TEST_F(KWYoutubeListTest, FinderItemsWorkOnlyForAFinishedJob)
             all << action->text();
         return all;
     }();
-    EXPECT_EQ(titles, (QStringList{"Open Source URL", "Show in Finder", "Open"}));
+    EXPECT_EQ(titles, (QStringList{"Open Source URL", "Show in File Manager", "Open"}));
 }
 
 TEST_F(KWYoutubeListTest, StreamPopUpListsTheStreamsAndChoosesOne)

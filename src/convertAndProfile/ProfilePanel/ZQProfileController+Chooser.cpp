@@ -15,6 +15,13 @@ ZQProfileChooserController *ZQProfileController::profileChooseController()
         m_profileChooseController = new ZQProfileChooserController;
         m_profileChooseController->setParent(this);
         m_profileChooseController->setDelegate(this);
+        // The chooser shown alone works on the item it was opened for; ended without Done, it
+        // forgets that item so the next chooser does not inherit it. Done has already handed
+        // the choice over (and cleared the item) by then.
+        connect(m_profileChooseController, &ZQProfileChooserController::sheetDidEnd, this, [this](bool done) {
+            if (!done && m_onlyPresentChooser)
+                setMediaNode(nullptr);
+        });
     }
     return m_profileChooseController;
 }

@@ -300,10 +300,13 @@ void ZQProfileController::refreshControls()
     m_resolutionInputContainer->setVisible(m_customed);
     m_makeCstmButton->setState(!m_customed);
     m_makeCstmButton->setEnabled(canCustomizeResolution());
-    if (m_inputWidth->text() != resolutionWidthChange())
-        m_inputWidth->setText(resolutionWidthChange());
-    if (m_inputHeight->text() != resolutionHeightChange())
-        m_inputHeight->setText(resolutionHeightChange());
+    // A field emptied while typing stays empty until a number is typed.
+    const auto showSize = [](QLineEdit *field, unsigned value, const QString &text) {
+        if (field->text() != text && !(value == 0 && field->text().isEmpty()))
+            field->setText(text);
+    };
+    showSize(m_inputWidth, m_newWidth, resolutionWidthChange());
+    showSize(m_inputHeight, m_newHeight, resolutionHeightChange());
 
     const bool hasQuality = hasProfile && m_parser->videoQuality();
     m_bitrateModelPopup->setCurrentIndex(bitrateModelIndex());
@@ -407,10 +410,7 @@ void ZQProfileController::onProfileConfigureExit()
         const int type = m_mediaNode || !m_profileChooseController ? profileTypeOfItem()
                                                                    : m_profileChooseController->profileType();
         KWProfileManager::profileManager()->recordCurrentUsingProfileType(m_parser, type);
-        const std::shared_ptr<ZQVideoResolution> resolution = m_parser->videoResolution();
-        if (m_customed && resolution && m_newWidth >= 1 && m_newWidth <= unsigned(kZQMaxCustomResolution)
-            && m_newHeight >= 1 && m_newHeight <= unsigned(kZQMaxCustomResolution))
-            resolution->setCurrentValue(KWFormat("%dx%d", int(m_newWidth), int(m_newHeight)));
+        writeCustomSize(*m_parser);
         if (auto *face = dynamic_cast<KWProfileProtocol *>(m_mediaNode.get()))
             face->setCurProfileOfSelectTrack(m_parser);
     }
@@ -419,6 +419,14 @@ void ZQProfileController::onProfileConfigureExit()
         KWNotificationCenter::defaultCenter().post(kZQMediaTableViewRefreshAllCells);
     });
     m_bitrateLists.clear();
+}
+
+void ZQProfileController::writeCustomSize(KWProfile &profile) const
+{
+    const std::shared_ptr<ZQVideoResolution> resolution = profile.videoResolution();
+    if (m_customed && resolution && m_newWidth >= 1 && m_newWidth <= unsigned(kZQMaxCustomResolution)
+        && m_newHeight >= 1 && m_newHeight <= unsigned(kZQMaxCustomResolution))
+        resolution->setCurrentValue(KWFormat("%dx%d", int(m_newWidth), int(m_newHeight)));
 }
 
 void ZQProfileController::onProfileConfigureCancel()
@@ -441,7 +449,9 @@ void ZQProfileController::Apply2AllClick()
 {
     if (!m_parser)
         return;
-    KWNotificationCenter::defaultCenter().post(kKWNotificationApplytoAllProfileSetting, m_parser->copy());
+    const std::shared_ptr<KWProfile> profile = m_parser->copy();
+    writeCustomSize(*profile);
+    KWNotificationCenter::defaultCenter().post(kKWNotificationApplytoAllProfileSetting, profile);
 }
 
 void ZQProfileController::medioProfileDidChooseAndExit(const std::shared_ptr<KWProfile> &profile)

@@ -166,6 +166,9 @@ protected:
     void onProfileConfigureEnter();
     void onProfileConfigureExit();
     void onProfileConfigureCancel();
+    // Writes the custom size, when one is set and within bounds, into the profile's size (OK
+    // and Apply to All give it the same way).
+    void writeCustomSize(KWProfile &profile) const;
     // Leaves custom-size mode (the size list shown, the fields hidden).
     void leaveCustomMode();
     // Replaces the edited profile and keeps the bitrate the item had.

@@ -2,14 +2,22 @@
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
 #include "convertAndProfile/encoder/KWArgvBuilderRegistry.h"
+#include "model/KWBaseEditSetting.h"
 
 namespace {
 
-// "-target": NTSC for the resolution text "720x480" exactly, PAL for anything else.
+// "-target": NTSC for the resolution text "720x480" exactly, PAL for anything else. The preset
+// makes the sound 2-channel 48 kHz; the muxer also needs it in step with every video frame from
+// the first, so gaps and a late start are filled by resampling from time 0 (a 5.1 AC-3 track of
+// a Matroska file stops the muxer after a few frames otherwise).
 void dvTarget(KWVideoArgvPass &pass)
 {
     pass.append("-target");
     pass.append(pass.videoResolution() == QLatin1String("720x480") ? "ntsc-dv" : "pal-dv");
+    if (pass.setting().audioIndex() >= 0 && !GenAudioStreamMark(&pass.item(), pass.options(), false).isNull()) {
+        pass.append("-filter:a");
+        pass.append("aresample=async=1:first_pts=0");
+    }
 }
 
 // No rate, bitrate, codec or audio options: the preset sets them.

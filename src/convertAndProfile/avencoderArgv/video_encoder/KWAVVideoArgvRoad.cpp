@@ -11,6 +11,8 @@
 #include "model/KWFileNode.h"
 #include "model/KWMediaNodePredicates.h"
 
+#include <QtCore/QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -73,6 +75,7 @@ struct RoadState {
     int duration = 0;                 // D
     bool mapping = false;             // M
     SubtitleKind subtitle = SubtitleKind::None;
+    bool externalCopies = false;      // the external file's kind goes into the output as it is
     QString chain;                    // the filter chain; null without one
 };
 
@@ -119,6 +122,11 @@ void appendSubtitleInput(const KWVideoArgvPass &pass, RoadState &state)
     KWArgumentAppend(pass.argument(), "-i");
     KWArgumentAppendText(pass.argument(), copy);
     state.subtitle = SubtitleKind::External;
+    // SRT, ASS/SSA and WebVTT are stored as they are; other text kinds (MicroDVD among them)
+    // have no place in the containers and are written as SRT.
+    static const QStringList copied{QStringLiteral("srt"), QStringLiteral("ass"), QStringLiteral("ssa"),
+                                    QStringLiteral("vtt")};
+    state.externalCopies = copied.contains(QFileInfo(external.path()).suffix().toLower());
 }
 
 // S8.
@@ -309,8 +317,9 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
         // MP4 timed text has no place in other containers as it stands: it is written as SRT.
         const std::shared_ptr<KWTSubtitle> entry = item.selectedSubtitleTrack();
         const bool timedText = state.subtitle == SubtitleKind::Inner && entry && entry->isTimedText();
+        const bool otherText = state.subtitle == SubtitleKind::External && !state.externalCopies;
         KWArgumentAppend(argument, "-c:s");
-        KWArgumentAppend(argument, timedText ? "srt" : "copy");
+        KWArgumentAppend(argument, timedText || otherText ? "srt" : "copy");
     }
     if (road.tags)
         KWArgvAppendTags(argument, item.nodeInfo().get());
