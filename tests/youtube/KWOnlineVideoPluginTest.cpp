@@ -306,8 +306,9 @@ TEST_F(KWOnlineVideoPluginTest, OnlyTheStreamsTheProgramReadsAreSized)
     const auto requests = m_server.requests();
     EXPECT_EQ(requests.size(), 1 + KW_ONLINE_VIDEO_MAX_STREAMS);   // the page, one HEAD per stream
     for (const auto &request : requests) {
-        if (request.method == "HEAD")
+        if (request.method == "HEAD") {
             EXPECT_LT(request.path.mid(8).chopped(4).toInt(), KW_ONLINE_VIDEO_MAX_STREAMS) << request.path.constData();
+        }
     }
 }
 
