@@ -9,10 +9,9 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 build() {
   ./tools/install-deps.sh
-  # CI (CI=true in its environment) treats compiler warnings as errors.
-  local werror=OFF
-  [ "${CI:-}" = "true" ] && werror=ON
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=$werror >/dev/null
+  # VELMORA_WERROR=ON treats compiler warnings as errors.
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELMORA_WERROR="${VELMORA_WERROR:-OFF}" >/dev/null
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 

@@ -279,9 +279,7 @@ TEST_F(KWAVEncoderApiTest, ContextBeforeAnyRunReportsZeroAndASecondInitKeepsTheF
     EXPECT_EQ(AVEncoderInit([](void *, int32_t) { ++secondEvents; }, nullptr), 0);
     EXPECT_EQ(AVEncoderProgress(), 0);
     EXPECT_EQ(AVEncoderCurrentTime(), 0);
-    const int speed = AVEncoderSpeed();   // no rate yet: the stalled figure
-    EXPECT_GE(speed, 600);
-    EXPECT_LE(speed, 799);
+    EXPECT_EQ(AVEncoderSpeed(), 0);   // no rate reported yet: no figure
     EXPECT_EQ(AVEncoderRelease(), 0);
     EXPECT_EQ(AVEncoderRelease(), -1);
     EXPECT_EQ(secondEvents, 0);

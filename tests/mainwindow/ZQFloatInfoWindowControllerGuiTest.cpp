@@ -107,7 +107,9 @@ TEST(ZQFloatInfoWindowOutline, TransportStreamWithTwoAudioLanguages)
     ASSERT_EQ(video.size(), 5);
     EXPECT_EQ(video.at(0), QStringLiteral("Video Codec=") + file->videoTracks().first()->codec());
     EXPECT_TRUE(video.at(1).startsWith(QLatin1String("Stream BitRate="))) << video.at(1).toStdString();
-    EXPECT_TRUE(video.at(1).endsWith(QLatin1String(" Kbps")));
+    // A transport stream gives no rate per stream: the rate is a figure only where it is known.
+    const int rate = file->videoTracks().first()->bitRate();
+    EXPECT_EQ(video.at(1).endsWith(QLatin1String(" Kbps")), rate > 0) << video.at(1).toStdString();
     EXPECT_EQ(video.at(2), QStringLiteral("Frame Size=160x120 pixels"));
     EXPECT_TRUE(video.at(4).startsWith(QLatin1String("Frame Rate=")) && video.at(4).endsWith(QLatin1String(" fps")))
         << video.at(4).toStdString();

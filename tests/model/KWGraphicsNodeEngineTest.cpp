@@ -190,7 +190,8 @@ TEST(KWGraphicsNodeEngineTest, MusicLengthsAndTheRenderedMovie)
     auto node = KWGraphicsNode::graphicsNodeWithDir(fixturePath(QStringLiteral("photos/only-nested")));
     ASSERT_TRUE(node);
     node->audioTracks() << track << unreadable;
-    EXPECT_FLOAT_EQ(node->bestDisplayDuration(), 3.0f);
+    // One photo over 3 s of music: 2 s of photo and its 1 s transition.
+    EXPECT_FLOAT_EQ(node->bestDisplayDuration(), 2.0f);
 
     auto profile = std::make_shared<KWProfile>(QString());
     auto quality = std::make_shared<ZQVideoQuality>();

@@ -43,8 +43,6 @@ const QList<QString> kMP4AudioExtensions = {QStringLiteral("m4a"), QStringLitera
 const QByteArray kDefaultLavcAudioCodec = "mp2";   // mencoder's own default for -oac lavc
 // A bound closer than this to the title's end is taken for the end (a little more than a frame).
 constexpr double kTitleEndMargin = 0.25;
-// The start of a title whose audio is copied (see KWMEncoderMakePlan).
-const QByteArray kCopyStart = "0.01";
 // The level the H.264 vectors are written with, and the keys that carry it.
 constexpr int kWrittenH264Level = 30;
 const QList<QByteArray> kH264LevelKeys = {"level_idc", "level"};
@@ -656,16 +654,6 @@ KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int durati
     if (line.value("-ovc") == "x264")
         raiseH264Level(line, title, plan.changes);
 
-    // A copied audio track read from the title's start begins with what mencoder read while it
-    // probed the stream: frames 2 to 7 of the track and a cut piece of the 8th (an AC-3 frame
-    // that no decoder reads: "exponent -1 is out-of-range"), then the whole track from its first
-    // frame. A start a hundredth of a second in makes mencoder seek to the title's start before
-    // it writes anything, so the copy begins with the track's first frame, on its boundary.
-    if (dvd && line.value("-oac") == "copy" && start <= 0) {
-        line.setValue("-ss", kCopyStart);
-        plan.changes << QStringLiteral("-ss %1: the copied audio starts with the track's first frame")
-                            .arg(QString::fromUtf8(kCopyStart));
-    }
 
     if (duration > 0)
         plan.seconds = duration;
