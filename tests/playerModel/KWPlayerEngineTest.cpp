@@ -129,10 +129,12 @@ TEST_F(KWPlayerEngineTest, PauseSeekLoopAndSnapshotCourse)
     ASSERT_TRUE(waitFor([&] { return player.count(KWPlayerLine::Paused) == 1; }));
     const int pausedAt = recorder.frames().back().number;
 
-    // A relative seek while paused, then " pause": one or two frames of the target, then paused again.
+    // A relative seek while paused, then " pause": one or two frames of the target, then paused
+    // again. A second on from a paused frame before 50 lands on the keyframe at frame 50.
+    ASSERT_LT(pausedAt, 46) << "the pause came too late for the seek to land on frame 50";
     player.send(KWSeekCommand(1, 0, true));
     ASSERT_TRUE(waitFor([&] { return player.count(KWPlayerLine::Paused) == 2; }));
-    ASSERT_TRUE(waitFor([&] { return recorder.frames().back().number >= pausedAt + 20; }));
+    ASSERT_TRUE(waitFor([&] { return recorder.frames().back().number >= 50; }));
 
     // A snapshot of the paused frame lands in the working folder; no frame comes with it.
     player.send("screenshot 0\n");
@@ -141,22 +143,25 @@ TEST_F(KWPlayerEngineTest, PauseSeekLoopAndSnapshotCourse)
         const std::vector<FrameRecorder::Frame> frames = recorder.frames();
         size_t seekFrames = 0;
         for (const FrameRecorder::Frame &f : frames) {
-            if (f.number >= pausedAt + 20)
+            if (f.number >= 50) {
                 ++seekFrames;
-            else
+            } else {
                 // Nothing played on between the pause and the seek.
                 EXPECT_LE(f.number, pausedAt + 4);
+            }
         }
         EXPECT_GE(seekFrames, 1u);
         EXPECT_LE(seekFrames, 2u);
     }
 
-    // Continue, then an absolute seek lands on its second (a keyframe): frame 50.
+    // Continue, then an absolute seek lands on its second (a keyframe): frame 50 again.
+    const size_t beforeSeek = recorder.frameCount();
     player.send("pause\n");
     player.send(KWSeekCommand(2, 2));
     ASSERT_TRUE(waitFor([&] {
-        for (const auto &f : recorder.frames())
-            if (f.number == 50)
+        const auto frames = recorder.frames();
+        for (size_t i = beforeSeek; i < frames.size(); ++i)
+            if (frames[i].number == 50)
                 return true;
         return false;
     }));

@@ -542,6 +542,8 @@ TEST_F(ZQYoutubeControlllerTest, ARunThatEndsByItselfOpensTheFolderAndCheckForUp
     QTest::mouseClick(m_controller->checkNewVersionButton(), Qt::LeftButton);
     ASSERT_TRUE(m_controller->updateController());
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_controller->updateController()->panel()->isVisible(); }));
+    // The check ends (the address answers nothing) before the sheet is closed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_controller->updateController()->internetFailed()->isVisible(); }, 30000));
     m_controller->updateController()->onQuitUpdateView();
 }
 
