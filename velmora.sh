@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 
 BUILD_DIR=${VELMORA_BUILD_DIR:-build}
+# ccache keys compiles by paths relative to the clone, so a fresh clone elsewhere reuses the
+# compiles of an earlier one.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 build() {
