@@ -24,6 +24,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 
+#include <cstdio>
 #include <memory>
 
 namespace velmora::test {
@@ -135,5 +136,29 @@ inline QStringList filesStartingWith(const QString &folder, const QString &prefi
 {
     return QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
 }
+
+// A test that converts through the manager: a fresh log, an output folder of its own and a run
+// folder opened for the test; the log's tail is printed when the test failed.
+class ManagerRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KWLogger::discardSharedLoggerForTesting();
+        m_output = makeTempDir();
+        setManagerSettings(m_output);
+        m_run = KWTemporaryFolder::createRunFolder();
+        ASSERT_FALSE(m_run.isEmpty());
+        KWVideoConverterBeginRun(m_run);
+    }
+    void TearDown() override
+    {
+        KWVideoConverterEndRun();
+        KWTemporaryFolder::removeFolder(m_run);
+        if (HasFailure())
+            std::printf("%s\n", readFile(KWCurrentLogFilePath()).right(8000).constData());
+    }
+
+    QString m_output, m_run;
+};
 
 } // namespace velmora::test

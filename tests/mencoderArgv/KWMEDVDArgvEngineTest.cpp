@@ -20,24 +20,8 @@ namespace {
 constexpr double kPartTolerance = 0.5;
 const char kDivXRow[] = "DVD_To_Video_Other_AVI_DIVX_With_MEncoder";
 
-class KWMEDVDArgvEngineTest : public ::testing::Test {
+class KWMEDVDArgvEngineTest : public ManagerRunTest {
 protected:
-    void SetUp() override
-    {
-        KWLogger::discardSharedLoggerForTesting();
-        m_output = makeTempDir();
-        setManagerSettings(m_output);
-        m_run = KWTemporaryFolder::createRunFolder();
-        ASSERT_FALSE(m_run.isEmpty());
-        KWVideoConverterBeginRun(m_run);
-    }
-    void TearDown() override
-    {
-        KWVideoConverterEndRun();
-        KWTemporaryFolder::removeFolder(m_run);
-        if (HasFailure())
-            std::printf("%s\n", readFile(KWCurrentLogFilePath()).right(8000).constData());
-    }
 
     // Title 1 of the PAL disc (or the source given) with the row's shipped profile, trimmed,
     // French audio.
@@ -64,7 +48,6 @@ protected:
         return node.titleAtIndex(0)->outputName();
     }
 
-    QString m_output, m_run;
     QStringList m_vector;
 };
 

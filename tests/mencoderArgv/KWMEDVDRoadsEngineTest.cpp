@@ -113,32 +113,22 @@ std::string joined(const QList<int> &numbers)
 
 // ---- The fixture ----
 
-class DVDRoadsEngineTest : public ::testing::Test {
+class DVDRoadsEngineTest : public ManagerRunTest {
 protected:
     void SetUp() override
     {
-        KWLogger::discardSharedLoggerForTesting();
-        m_output = makeTempDir();
-        setManagerSettings(m_output);
-        m_run = KWTemporaryFolder::createRunFolder();
-        ASSERT_FALSE(m_run.isEmpty());
-        KWVideoConverterBeginRun(m_run);
+        ManagerRunTest::SetUp();
         wrapDrivers();
     }
     void TearDown() override
     {
         unwrapDrivers();
-        KWVideoConverterEndRun();
-        KWTemporaryFolder::removeFolder(m_run);
-        if (HasFailure())
-            std::printf("%s\n", readFile(KWCurrentLogFilePath()).right(8000).constData());
+        ManagerRunTest::TearDown();
     }
 
     // Files left in the output folder and the run folder.
     QStringList outputFiles() const { return QDir(m_output).entryList(QDir::Files | QDir::Hidden); }
     QStringList runFiles() const { return QDir(m_run).entryList(QDir::Files | QDir::Hidden); }
-
-    QString m_output, m_run;
 };
 
 // ---- One profile per builder, on the folder and on the image ----

@@ -57,27 +57,7 @@ TitleFacts titleFacts(Disc disc, int index)
     return kPAL[index];
 }
 
-class DVDWholeTitleTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        KWLogger::discardSharedLoggerForTesting();
-        m_output = makeTempDir();
-        setManagerSettings(m_output);
-        m_run = KWTemporaryFolder::createRunFolder();
-        ASSERT_FALSE(m_run.isEmpty());
-        KWVideoConverterBeginRun(m_run);
-    }
-    void TearDown() override
-    {
-        KWVideoConverterEndRun();
-        KWTemporaryFolder::removeFolder(m_run);
-        if (HasFailure())
-            std::printf("%s\n", readFile(KWCurrentLogFilePath()).right(8000).constData());
-    }
-
-    QString m_output, m_run;
-};
+using DVDWholeTitleTest = ManagerRunTest;
 
 // ---- One road per row ----
 
