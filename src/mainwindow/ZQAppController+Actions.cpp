@@ -220,7 +220,8 @@ void ZQAppController::actionForDVDScanerReplacingList(const std::any &item)
 
 void ZQAppController::addFilesFromContentOfFilesWithDelay(const QStringList &paths)
 {
-    QTimer::singleShot(kZQAddFilesDelayMs, this, [this, paths] { addFilesFromContentOfFiles(paths); });
+    // A precise timer: a coarse one may fire up to 5 % before the delay.
+    QTimer::singleShot(kZQAddFilesDelayMs, Qt::PreciseTimer, this, [this, paths] { addFilesFromContentOfFiles(paths); });
 }
 
 void ZQAppController::addFilesFromContentOfFiles(const QStringList &paths)

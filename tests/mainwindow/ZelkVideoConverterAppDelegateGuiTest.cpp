@@ -314,13 +314,13 @@ TEST_F(ZelkVideoConverterAppDelegateGuiTest, FilesHandedOverBeforeLaunchWaitForI
     sinceLaunch.start();
     launch();
     EXPECT_TRUE(m_delegate->remoteContentFile().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(m_controller->mediaFiles().size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller->mediaFiles().size(), 1, kStopHangGuardMs);
     EXPECT_GE(sinceLaunch.elapsed(), 750);
 
     // After launch hand-overs go straight to the controller.
     m_delegate->applicationOpenFiles({fixturePath(QStringLiteral("media/short-0.8s.mp4"))});
     EXPECT_TRUE(m_delegate->remoteContentFile().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(m_controller->mediaFiles().size(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller->mediaFiles().size(), 2, kStopHangGuardMs);
 
     EXPECT_TRUE(ZelkVideoConverterAppDelegate::applicationOpenFile(QStringLiteral("/a/b.MKV")));
     EXPECT_FALSE(ZelkVideoConverterAppDelegate::applicationOpenFile(QStringLiteral("/a/b.txt")));
