@@ -382,7 +382,8 @@ void KWSRWindowController::onCountdownFinished()
         if (self && generation == self->m_startGeneration && self->m_state == CountingDown && !self->m_ended)
             self->beginCapture();
     });
-    QTimer::singleShot(kStartDelayMs, this, [self, generation] {
+    // A precise timer: a coarse one may fire up to 5 % before the delay.
+    QTimer::singleShot(kStartDelayMs, Qt::PreciseTimer, this, [self, generation] {
         if (self && generation == self->m_startGeneration && self->m_state == CountingDown && !self->m_ended)
             self->readyStartRecording();
     });

@@ -262,13 +262,14 @@ TEST_F(KWSRWindowControllerGuiTest, CountdownFiresAfterItsTicksAndRecordingStart
         shown << countdown->number();
     }
     EXPECT_EQ(shown, (QList<int>{3, 2, 1}));
+    // Timed from before the last tick: the start delay begins inside it.
     QElapsedTimer sinceFiring;
-    countdown->countDownCallback();
     sinceFiring.start();
+    countdown->countDownCallback();
     EXPECT_TRUE(QTest::qWaitFor([&] { return countdown.isNull(); }, 30000)) << "the countdown goes once it has fired";
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::CountingDown);
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->recorderState() == KWSRWindowController::Recording; }, 10000));
-    EXPECT_GE(sinceFiring.elapsed(), KWSRWindowController::kStartDelayMs - 20);
+    EXPECT_GE(sinceFiring.elapsed(), KWSRWindowController::kStartDelayMs);
 
     EXPECT_TRUE(m_recorder->startButton()->isEnabled()) << "it stops now";
     EXPECT_FALSE(m_recorder->cropButton()->isEnabled());

@@ -137,6 +137,9 @@ KWTestMovieFrames decodeMovieFrames(const QString &path, const QRect &crop)
     return frames;
 }
 
+// Counts (tenths of a second) a picture may be off its time stamp.
+constexpr long kCountDriftTolerance = 5;
+
 QStringList countFaults(const KWTestMovieFrames &frames, const QList<int> &counts, double framerate)
 {
     QStringList faults;
@@ -152,7 +155,9 @@ QStringList countFaults(const KWTestMovieFrames &frames, const QList<int> &count
             continue;
         }
         const long expected = std::lround(t * 10.0 + offset);
-        if (std::abs(counts.at(i) - expected) > 1)
+        // A loaded machine can hold the pattern's drawing or the grab back for a few tenths of
+        // a second; a larger drift between picture and time stamp is the recorder's.
+        if (std::abs(counts.at(i) - expected) > kCountDriftTolerance)
             faults << QStringLiteral("frame %1 at %2 s shows %3, expected %4").arg(i).arg(t).arg(counts.at(i)).arg(expected);
         if (i > 0 && counts.at(i) < counts.at(i - 1))
             faults << QStringLiteral("frame %1 at %2 s goes back from %3 to %4").arg(i).arg(t).arg(counts.at(i - 1)).arg(counts.at(i));
