@@ -27,7 +27,8 @@ case "${1:-}" in
   test)
     build
     cd "$BUILD_DIR"
-    exec ctest --output-on-failure -j "$JOBS" --timeout 600
+    # Two tests more than cores: many tests wait on engines and processes they start.
+    exec ctest --output-on-failure -j "$((JOBS + 2))" --timeout 600
     ;;
   *)
     echo "usage: $0 run|test" >&2
