@@ -236,9 +236,8 @@ TEST(KWVideoEditorInputGuiTest, SeekClicksKeepTheTrimAndHandlesKeepTheirTimesOnR
     }
 
     // Trim 10 - 40 s, the sheet 300 points wider: the handles stand at their times, and dragging
-    // the right one to 50 s leaves the start where it was.
-    // The end picker shows 00:01:00: 40 typed into its seconds alone would read 00:01:40, so its
-    // minutes are typed as 0 first.
+    // the right one to 50 s leaves the start where it was. The end picker shows 00:01:00, and 40
+    // typed into its seconds alone would read 00:01:40: its minutes are typed as 0 first.
     ZQTimePicker *end = sheet.editor.endTrimTime();
     ASSERT_EQ(end->integerValue(), 60);
     typeSeconds(start, QStringLiteral("10"), clockMs);
