@@ -364,16 +364,16 @@ KWTextField::KWTextField(QWidget *parent) : QLineEdit(parent)
     setFont(KWCellSmallFont());
     // Editing starts with a click or a rename request, never by tabbing through the list.
     setFocusPolicy(Qt::ClickFocus);
+    // Its own style sheet rather than its palette: under a window's style sheet (the main window
+    // has one) a line edit's panel is painted white whatever its palette says. Transparent at
+    // rest, so the row's background shows; white while it has the focus.
+    setStyleSheet(QStringLiteral("KWTextField { background: transparent; border: none; color: black; }"
+                                 "KWTextField:focus { background: white; }"));
     showEditing(false);
 }
 
 void KWTextField::showEditing(bool editing)
 {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, editing ? QColor(Qt::white) : QColor(Qt::transparent));
-    palette.setColor(QPalette::Text, Qt::black);
-    setPalette(palette);
-    setAutoFillBackground(editing);
     // At rest the end of a long name is cut off; while typing the whole text scrolls.
     setCursorPosition(editing ? int(text().size()) : 0);
 }

@@ -27,8 +27,11 @@ bool KWWindow::eventFilter(QObject *watched, QEvent *event)
         const auto *press = static_cast<QMouseEvent *>(event);
         const auto *target = static_cast<QWidget *>(watched);
         if ((press->button() == Qt::LeftButton || press->button() == Qt::RightButton) && target->window() == this) {
+            // The application gives a press's focus before filters see it: a press on a field
+            // has already made it the focused widget, and a press inside the focused field goes on
+            // with its editing. Only a press elsewhere takes the focus off.
             QWidget *focused = QApplication::focusWidget();
-            if (focused && focused->window() == this)
+            if (focused && focused->window() == this && focused != target && !focused->isAncestorOf(target))
                 focused->clearFocus();
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
-// The main window. A left or right mouse press anywhere in it first takes the keyboard focus off
-// the focused field (ending its editing) and is then delivered as usual.
+// The main window. A left or right mouse press anywhere in it outside the focused field first
+// takes the keyboard focus off that field (ending its editing) and is then delivered as usual; a
+// press on a field that takes the focus leaves the field focused.
 
 #include <QtWidgets/QMainWindow>
 

@@ -310,3 +310,42 @@ TEST(KWRootCellGuiTest, TheProfileFrameNeverCrossesTheGear)
     const qreal offset = (gear->width() - picture.deviceIndependentSize().width()) / 2;
     EXPECT_GT(gear->x() + offset + left / picture.devicePixelRatio(), view.profileButton()->geometry().right());
 }
+
+TEST(KWRootCellGuiTest, TheOutputNameShowsTheRowAtRestAndIsWhiteWhileTyped)
+{
+    // The main window gives its content a style sheet; a row's field must look the same with one.
+    for (const bool windowStyleSheet : {false, true}) {
+        SCOPED_TRACE(windowStyleSheet ? "under a window style sheet" : "without a style sheet");
+        QWidget content;
+        content.setObjectName(QStringLiteral("contentView"));
+        if (windowStyleSheet)
+            content.setStyleSheet(QStringLiteral("#contentView { background: #262626; }"));
+        auto file = fixtureFile();
+        ASSERT_TRUE(file);
+        file->setProfile(makeProfile(2, 1, QStringLiteral("mp4")));
+        BoundRow row(file, kKWRowClassRoot);
+        auto *cell = row.as<KWRootCell>();
+        cell->setParent(&content);
+        cell->updateCellContent();
+        content.resize(cell->size());
+        content.show();
+        content.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&content));
+        KWTextField *field = cell->outputNameField();
+        ASSERT_TRUE(field->isVisible());
+        // A point of the field right of its text, and the row there without the field.
+        const QPoint spot = field->mapTo(cell, QPoint(field->width() - 4, field->height() / 2));
+        field->hide();
+        const QRgb rowThere = cell->grab().toImage().pixel(spot);
+        field->show();
+        ASSERT_NE(rowThere, qRgb(255, 255, 255)) << "the row's own background is not white";
+        EXPECT_EQ(cell->grab().toImage().pixel(spot), rowThere) << "at rest";
+
+        QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(field->width() - 4, field->height() / 2));
+        ASSERT_TRUE(field->hasFocus());
+        EXPECT_EQ(cell->grab().toImage().pixel(spot), qRgb(255, 255, 255)) << "while typed";
+        field->clearFocus();
+        EXPECT_EQ(cell->grab().toImage().pixel(spot), rowThere) << "after the edit";
+        cell->setParent(nullptr);
+    }
+}

@@ -3,7 +3,7 @@
 // preview showed: compared with ffmpeg's own crop/transpose/hflip/scale of the source.
 
 #include "../playerModel/PlayerTestSupport.h"
-#include "support/MediaProbe.h"
+#include "EditorConversion.h"
 
 #include "VideoEditor/KWVideoEditorController.h"
 
@@ -11,14 +11,7 @@
 #include "Utilities/AreaSelect/KWWatermarkView.h"
 #include "VideoEditor/ZQEditMovieView.h"
 #include "VideoEditor/ZQTimePicker.h"
-#include "convertAndProfile/KWProfileManager.h"
-#include "convertAndProfile/KWVideoConvertManager.h"
-#include "convertAndProfile/ZQProfileParser.h"
 #include "model/KWFileNode.h"
-#include "platform/KWTemporaryFolder.h"
-#include "settings/KWAppSetting.h"
-#include "settings/KWMainWindowSetting.h"
-#include "settings/KWSetting.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -101,8 +94,7 @@ TEST(KWVideoEditorConvertGuiTest, EditedItemConvertsAsThePreviewShowsIt)
 
     auto item = KWFileNode::fileNodeWithFile(source);
     ASSERT_TRUE(item);
-    auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
-                                                      + QStringLiteral("/Video_MP4_H264_Profile.plist"));
+    auto profile = h264Mp4Profile();
     ASSERT_TRUE(profile);
     item->setProfile(profile);
 
@@ -169,22 +161,12 @@ TEST(KWVideoEditorConvertGuiTest, EditedItemConvertsAsThePreviewShowsIt)
     EXPECT_TRUE(item->isMirror());
 
     // The conversion with the shipped H.264 MP4 profile.
-    const QString output = makeTempDir();
-    const std::shared_ptr<KWSetting> settings = KWSetting::shareSetting();
-    settings->appSetting()->setVideoOutputDirectory(output);
-    settings->mainWindowSetting()->setCpuCore(2);
-    const QString run = KWTemporaryFolder::createRunFolder();
-    KWVideoConverterBeginRun(run);
-    const int result = KWVideoConverterStart(item, 0, nullptr, nullptr);
-    KWVideoConverterEndRun();
-    KWTemporaryFolder::removeFolder(run);
-    ASSERT_EQ(result, kKWVideoConverterSucceeded);
-    const QString converted = item->outputName();
-    const MediaProbe probe = MediaProbe::of(converted);
-    EXPECT_NEAR(probe.duration(), 20, 0.1);
-    EXPECT_EQ(probe.size(), QSize(240, 320));
+    const ConvertedItem converted = convertAndProbe(item);
+    ASSERT_FALSE(converted.output.isEmpty());
+    EXPECT_NEAR(converted.probe.duration(), 20, 0.1);
+    EXPECT_EQ(converted.probe.size(), QSize(240, 320));
 
-    const QImage written = frameOf(converted, 1);
+    const QImage written = frameOf(converted.output, 1);
     const QImage reference =
         frameOf(source, 6, QStringLiteral("crop=320:240:100:160,transpose=1,hflip,scale=240:320"));
     ASSERT_EQ(written.size(), QSize(240, 320));

@@ -4,7 +4,7 @@
 // Each edit is converted once and the output's length and picture size are read back.
 
 #include "../playerModel/PlayerTestSupport.h"
-#include "support/MediaProbe.h"
+#include "EditorConversion.h"
 
 #include "VideoEditor/KWVideoEditorController.h"
 
@@ -12,16 +12,9 @@
 #include "VideoEditor/ZQEditMovieView.h"
 #include "VideoEditor/ZQSegmentSlider.h"
 #include "VideoEditor/ZQTimePicker.h"
-#include "convertAndProfile/KWProfileManager.h"
-#include "convertAndProfile/KWVideoConvertManager.h"
-#include "convertAndProfile/ZQProfileParser.h"
 #include "mainwindow/ZQNotificationNames.h"
 #include "model/KWFileNode.h"
 #include "platform/KWNotificationCenter.h"
-#include "platform/KWTemporaryFolder.h"
-#include "settings/KWAppSetting.h"
-#include "settings/KWMainWindowSetting.h"
-#include "settings/KWSetting.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -60,25 +53,6 @@ QString clip(const QString &name, const QString &picture, double seconds)
     return path;
 }
 
-// The item converted with the shipped H.264 MP4 profile; the output's path.
-QString convert(const std::shared_ptr<KWFileNode> &item)
-{
-    auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
-                                                      + QStringLiteral("/Video_MP4_H264_Profile.plist"));
-    EXPECT_TRUE(profile);
-    item->setProfile(profile);
-    const std::shared_ptr<KWSetting> settings = KWSetting::shareSetting();
-    settings->appSetting()->setVideoOutputDirectory(makeTempDir());
-    settings->mainWindowSetting()->setCpuCore(2);
-    const QString run = KWTemporaryFolder::createRunFolder();
-    KWVideoConverterBeginRun(run);
-    const int result = KWVideoConverterStart(item, 0, nullptr, nullptr);
-    KWVideoConverterEndRun();
-    KWTemporaryFolder::removeFolder(run);
-    EXPECT_EQ(result, kKWVideoConverterSucceeded);
-    return item->outputName();
-}
-
 // A key press and release at a given time of the event clock (ms), as a keyboard sends them.
 void key(QWidget *widget, int code, ulong &clockMs)
 {
@@ -101,15 +75,20 @@ void mouse(QWidget *widget, QEvent::Type type, const QPointF &position)
     QApplication::sendEvent(widget, &event);
 }
 
-// Clicks the picker's seconds field and types the digits, the first one more than a second after
-// anything typed before.
-void typeSeconds(ZQTimePicker *picker, const QString &digits, ulong &clockMs)
+// Clicks a field of the picker (0 hours, 1 minutes, 2 seconds) and types the digits, the first one
+// more than a second after anything typed before. The other fields keep their values.
+void typeInField(ZQTimePicker *picker, int field, const QString &digits, ulong &clockMs)
 {
-    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, picker->fieldRect(2).center().toPoint());
-    EXPECT_EQ(picker->selectIndex(), 2);
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, picker->fieldRect(field).center().toPoint());
+    EXPECT_EQ(picker->selectIndex(), field);
     clockMs += 5000;
     for (const QChar digit : digits)
         key(picker, Qt::Key_0 + digit.digitValue(), clockMs);
+}
+
+void typeSeconds(ZQTimePicker *picker, const QString &digits, ulong &clockMs)
+{
+    typeInField(picker, 2, digits, clockMs);
 }
 
 struct InputSheet {
@@ -149,17 +128,19 @@ std::shared_ptr<KWFileNode> trimmedItem(const QString &path, unsigned start, uns
 {
     auto item = KWFileNode::fileNodeWithFile(path);
     EXPECT_TRUE(item);
+    item->setProfile(h264Mp4Profile());
     item->setEnableTrimming(true);
     item->setTrimStartTime(int(start));
     item->setTrimEndTime(end);
     return item;
 }
 
-void expectLength(const QString &output, double seconds)
+// The item converted: its output's length and picture size.
+void expectConvertedLength(const std::shared_ptr<KWFileNode> &item, double seconds)
 {
-    const MediaProbe probe = MediaProbe::of(output);
-    EXPECT_NEAR(probe.duration(), seconds, 0.3) << output.toStdString();
-    EXPECT_EQ(probe.size(), QSize(160, 120));
+    const ConvertedItem converted = convertAndProbe(item);
+    EXPECT_NEAR(converted.probe.duration(), seconds, 0.3) << converted.output.toStdString();
+    EXPECT_EQ(converted.probe.size(), QSize(160, 120));
 }
 
 TEST(KWVideoEditorInputGuiTest, ADigitTypedJustBeforeTheSheetEndsIsKept)
@@ -218,12 +199,11 @@ TEST(KWVideoEditorInputGuiTest, ADigitTypedJustBeforeTheSheetEndsIsKept)
         // A picker's action arriving after the sheet ended changes nothing.
         start->fire2SendAction();
         EXPECT_EQ(item->trimStartTime(), 5u);
-        expectLength(convert(item), 45);
+        expectConvertedLength(item, 45);
     }
 }
 
-// Disabled until mended: the typed end time after the resize rounds is not taken.
-TEST(KWVideoEditorInputGuiTest, DISABLED_SeekClicksKeepTheTrimAndHandlesKeepTheirTimesOnResize)
+TEST(KWVideoEditorInputGuiTest, SeekClicksKeepTheTrimAndHandlesKeepTheirTimesOnResize)
 {
     const QString source = clip(QStringLiteral("input-61s.mp4"), QStringLiteral("testsrc2=size=160x120"), 61);
     auto item = trimmedItem(source, 1, 60);
@@ -256,10 +236,14 @@ TEST(KWVideoEditorInputGuiTest, DISABLED_SeekClicksKeepTheTrimAndHandlesKeepThei
     }
 
     // Trim 10 - 40 s, the sheet 300 points wider: the handles stand at their times, and dragging
-    // the right one to 50 s leaves the start where it was.
+    // the right one to 50 s leaves the start where it was. The end picker shows 00:01:00, and 40
+    // typed into its seconds alone would read 00:01:40: its minutes are typed as 0 first.
+    ZQTimePicker *end = sheet.editor.endTrimTime();
+    ASSERT_EQ(end->integerValue(), 60);
     typeSeconds(start, QStringLiteral("10"), clockMs);
-    typeSeconds(sheet.editor.endTrimTime(), QStringLiteral("40"), clockMs);
-    key(sheet.editor.endTrimTime(), Qt::Key_Return, clockMs);
+    typeInField(end, 1, QStringLiteral("0"), clockMs);
+    typeSeconds(end, QStringLiteral("40"), clockMs);
+    key(end, Qt::Key_Return, clockMs);
     ASSERT_EQ(item->trimStartTime(), 10u);
     ASSERT_EQ(item->trimEndTime(), 40u);
     ASSERT_TRUE(sheet.resizeTo(sheet.editor.panel()->width() + 300));
@@ -278,11 +262,11 @@ TEST(KWVideoEditorInputGuiTest, DISABLED_SeekClicksKeepTheTrimAndHandlesKeepThei
     mouse(sheet.slider(), QEvent::MouseButtonRelease, drop);
     EXPECT_EQ(item->trimStartTime(), 10u);
     EXPECT_NEAR(double(item->trimEndTime()), 50, 1);
-    const unsigned end = item->trimEndTime();
+    const unsigned dragged = item->trimEndTime();
     QTest::mouseClick(sheet.editor.doneButton(), Qt::LeftButton);
     EXPECT_EQ(item->trimStartTime(), 10u);
-    EXPECT_EQ(item->trimEndTime(), end);
-    expectLength(convert(item), double(end) - 10);
+    EXPECT_EQ(item->trimEndTime(), dragged);
+    expectConvertedLength(item, double(dragged) - 10);
 }
 
 TEST(KWVideoEditorInputGuiTest, UnevenBlackBarsAreCroppedWhereTheyAre)
@@ -292,6 +276,7 @@ TEST(KWVideoEditorInputGuiTest, UnevenBlackBarsAreCroppedWhereTheyAre)
                                 QStringLiteral("color=c=0xC08040:size=640x360,pad=640:480:0:100"), 3);
     auto item = KWFileNode::fileNodeWithFile(source);
     ASSERT_TRUE(item);
+    item->setProfile(h264Mp4Profile());
     InputSheet sheet;
     ASSERT_TRUE(sheet.open(item, 3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.editor.originalView()->currentVideoFrame().isNull(); }, kWaitMs));
@@ -315,10 +300,10 @@ TEST(KWVideoEditorInputGuiTest, UnevenBlackBarsAreCroppedWhereTheyAre)
     EXPECT_NEAR(crop.width, 640, 2);
     EXPECT_NEAR(crop.height, 360, 6);
 
-    const QString output = convert(item);
-    const MediaProbe probe = MediaProbe::of(output);
-    EXPECT_NEAR(probe.size().width(), 640, 2);
-    EXPECT_NEAR(probe.size().height(), 360, 6);
+    const ConvertedItem converted = convertAndProbe(item);
+    const QString &output = converted.output;
+    EXPECT_NEAR(converted.probe.size().width(), 640, 2);
+    EXPECT_NEAR(converted.probe.size().height(), 360, 6);
     const QByteArray png = runCapture(QStringLiteral("ffmpeg"),
                                       {"-nostdin", "-loglevel", "error", "-i", output, "-frames:v", "1", "-f",
                                        "image2pipe", "-vcodec", "png", "-"});

@@ -431,6 +431,23 @@ TEST(KWWindow, PressAnywhereInTheWindowEndsAFieldsEditing)
         QTest::mouseRelease(label, button);
         QObject::disconnect(connection);
     }
+
+    // A click on the field starts its editing, and a further click inside it goes on with it.
+    window.activateWindow();
+    QTRY_VERIFY(window.isActiveWindow());
+    int finished = 0;
+    QObject::connect(field, &QLineEdit::editingFinished, [&finished] { ++finished; });
+    for (const char *click : {"first", "second"}) {
+        SCOPED_TRACE(click);
+        QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(field->width() - 5, field->height() / 2));
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(finished, 0);
+    }
+    QTest::keyClicks(field, QStringLiteral(" 2"));
+    EXPECT_TRUE(field->text().endsWith(QStringLiteral(" 2")));
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(finished, 1);
 }
 
 } // namespace
