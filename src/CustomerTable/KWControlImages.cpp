@@ -476,9 +476,10 @@ QImage addVideosPromptImage()
     filmStripEmblem(p, QRectF(103, 30, 100, 60), kInk);
     plusBadge(p, QPointF(200, 88), 17);
 
-    p.setPen(QColor(236, 238, 243));
+    // The prompt lies on the task list's white: a dark heading, a mid-grey hint.
+    p.setPen(QColor(96, 102, 116));
     drawFittedText(p, QRectF(10, 114, 286, 32), Qt::AlignCenter, imageText("Add Videos"), 22, true);
-    p.setPen(QColor(160, 165, 176));
+    p.setPen(QColor(140, 145, 156));
     drawFittedText(p, QRectF(10, 148, 286, 24), Qt::AlignCenter, imageText("Drop video files here"), 14, false);
     return image;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Pictures from the desktop icon theme that Debian ships as adwaita-icon-theme (installed by
-// tools/install-deps.sh): its symbolic icons, pre-rendered as PNG files in sizes from 16 to 512
-// pixels, are read from the system data folders and tinted in one colour.
+// tools/install-deps.sh): its symbolic icons, pre-rendered as PNG files in sizes from 16 to 96
+// pixels, are read from the system data folders, scaled to the size asked and tinted in one
+// colour.
 
 #include <QtCore/QString>
 #include <QtGui/QColor>

@@ -15,6 +15,7 @@
 #include "model/KWFileNode.h"
 #include "model/KWVideoEditProtocol.h"
 #include "model/ZQMPlayerPlaybackProtocol.h"
+#include "playerModel/ZQMPlayerView.h"
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlayerProcessRegistry.h"
 #include "tableView/ZQMediaTableView.h"
@@ -155,12 +156,15 @@ void KWVideoEditorController::tabDidSelect(int index)
 
 void KWVideoEditorController::setMediaNode(const std::shared_ptr<ZQBasicMediaNode> &item)
 {
-    m_isDVDNode = dynamic_cast<KWDVDNode *>(item.get()) != nullptr;
+    const auto *dvd = dynamic_cast<KWDVDNode *>(item.get());
+    m_isDVDNode = dvd != nullptr;
+    m_displayAspect = dvd ? dvd->aspectOfSelectedVideoTrack() : QSizeF(-1, -1);
+    m_pixelAspect = 1;
     m_mediaNode = item;
     KWVideoEditProtocol *face = edit();
     if (!face)
         return;
-    const QSizeF resolution = face->resolutionOfSelectedVideoTrack();
+    const QSizeF resolution = shownSize(face->resolutionOfSelectedVideoTrack());
     const float w = float(resolution.width()), h = float(resolution.height());
     m_videoScale = 1;
     if (w > 0 && h > 0) {
@@ -172,6 +176,23 @@ void KWVideoEditorController::setMediaNode(const std::shared_ptr<ZQBasicMediaNod
     m_videoSize = QSizeF(w / m_videoScale, h / m_videoScale);
     placeSelectors(m_videoSize);
     m_renderControl->setDuration(float(face->currentVideoTrackDuration()));
+}
+
+QSizeF KWVideoEditorController::shownSize(const QSizeF &stored)
+{
+    const QSizeF shown = KWDisplaySize(stored.width(), stored.height(), m_displayAspect);
+    m_pixelAspect = stored.width() > 0 ? float(shown.width() / stored.width()) : 1.0f;
+    return shown;
+}
+
+KWFloatRect KWVideoEditorController::shownPixels(const KWFloatRect &stored) const
+{
+    return {stored.x * m_pixelAspect, stored.y, stored.width * m_pixelAspect, stored.height};
+}
+
+KWFloatRect KWVideoEditorController::storedPixels(const KWFloatRect &shown) const
+{
+    return {shown.x / m_pixelAspect, shown.y, shown.width / m_pixelAspect, shown.height};
 }
 
 void KWVideoEditorController::placeSelectors(const QSizeF &picture)
@@ -254,7 +275,7 @@ void KWVideoEditorController::updateVideoEditConfigureOnEnter()
     m_effectView->setIndexOfSelectedEffect(int(face->indexOfEffect()));
     m_editDurationSlider->setValue(0);
 
-    setCropArea(areaFromPixels(face->cropRect(), m_videoScale));
+    setCropArea(areaFromPixels(shownPixels(face->cropRect()), m_videoScale));
     m_selectionView->setSelectedAspect(int(face->indexOfCropAspect()));
 
     m_effectMovieView->setCropRectPercent(m_selectionView->selectionAreaPercentage());
@@ -263,7 +284,7 @@ void KWVideoEditorController::updateVideoEditConfigureOnEnter()
 
     m_watermark->setVisible(face->isEnableWatermark());
     m_watermark->setTransparency(float(face->watermarkTransparency()));
-    setWatermarkArea(areaFromPixels(face->watermarkRect(), m_videoScale));
+    setWatermarkArea(areaFromPixels(shownPixels(face->watermarkRect()), m_videoScale));
     refreshWatermarkOverlayText();
 
     const QString imagePath = face->imagePathOfWatermark();
@@ -337,6 +358,7 @@ void KWVideoEditorController::startPlayAction()
     m_editDurationSlider->setValue(0);
     m_renderControl->setScaleVideoSize(m_videoSize);
     m_renderControl->setScaleVideoSizeFactor(m_videoScale);
+    m_renderControl->setDisplayAspect(m_displayAspect);
     m_renderControl->auto_detect_video_format_with_node(m_mediaNode);
     m_previewRequested = true;
     m_renderControl->playVideoWidthParams(playback->ZQMPlayerPlaybackParameters());
@@ -388,8 +410,10 @@ void KWVideoEditorController::updateVideoEditConfigureOnVideoStart()
     const int duration = int(m_renderControl->duration());
     m_startTrimTime->setMaxTimeValue(duration);
     m_endTrimTime->setMaxTimeValue(duration);
-    const float w = float(m_renderControl->originalVideoWidth());
-    const float h = float(m_renderControl->originalVideoHeight());
+    const QSizeF shown =
+        shownSize(QSizeF(m_renderControl->originalVideoWidth(), m_renderControl->originalVideoHeight()));
+    const float w = float(shown.width());
+    const float h = float(shown.height());
     if (face->isEnableTrimming())
         trimmingSetUp();
     refreshTrimmingControls();
@@ -401,8 +425,8 @@ void KWVideoEditorController::updateVideoEditConfigureOnVideoStart()
     // Both selectors take the played picture's frame and the item's rectangles at the playing
     // scale, so Done converts back with the scale they were loaded with.
     placeSelectors(QSizeF(w, h));
-    setCropArea(areaFromPixels(face->cropRect(), m_videoScale));
-    setWatermarkArea(areaFromPixels(face->watermarkRect(), m_videoScale));
+    setCropArea(areaFromPixels(shownPixels(face->cropRect()), m_videoScale));
+    setWatermarkArea(areaFromPixels(shownPixels(face->watermarkRect()), m_videoScale));
     m_effectMovieView->setCropRectPercent(m_selectionView->selectionAreaPercentage());
     Q_EMIT selectedRectChanged();
     Q_EMIT watermarkFrameChanged();
@@ -489,7 +513,7 @@ std::optional<QRectF> KWVideoEditorController::rectByCoppingBlackRegion()
             return std::nullopt;
         QSizeF source = face->resolutionOfSelectedVideoTrack();
         if (source.isEmpty())
-            source = QSizeF(frameSize) * m_videoScale;
+            source = QSizeF(frameSize.width() * m_videoScale / m_pixelAspect, frameSize.height() * m_videoScale);
         const auto scaled = [&found, frameSize](const QSizeF &to) {
             const double sx = to.width() / frameSize.width(), sy = to.height() / frameSize.height();
             return QRectF(found.x() * sx, found.y() * sy, found.width() * sx, found.height() * sy);
@@ -499,7 +523,7 @@ std::optional<QRectF> KWVideoEditorController::rectByCoppingBlackRegion()
         face->setCropLetterboxAuto(true);
         return scaled(QSizeF(m_selectionView->size()));
     }
-    return areaFromPixels(face->cropRect(), m_videoScale);
+    return areaFromPixels(shownPixels(face->cropRect()), m_videoScale);
 }
 
 void KWVideoEditorController::effectSelectedAtIndex(int index)
@@ -648,12 +672,13 @@ void KWVideoEditorController::saveMediaNodeInfomation()
     KWVideoEditProtocol *face = edit();
     if (!face)
         return;
-    face->setCropRect({videoCropOriginLeft(), videoCropOriginBottom(), videoCropWidth(), videoCropHeight()});
+    face->setCropRect(storedPixels({videoCropOriginLeft(), videoCropOriginBottom(), videoCropWidth(), videoCropHeight()}));
     face->setIndexOfCropAspect(unsigned(std::max(m_selectionView->selectedAspect(), 0)));
     face->setIndexOfEffect(unsigned(std::max(m_effectView->indexOfSelectedEffect(), 0)));
     face->setMirror(m_effectMovieView->isFlippedHorizontal());
     face->setRotationAngle(m_effectMovieView->rotationDegress());
-    face->setWatermarkRect({watermarkOriginLeft(), watermarkOriginBottom(), watermarkWidth(), watermarkHeight()});
+    face->setWatermarkRect(
+        storedPixels({watermarkOriginLeft(), watermarkOriginBottom(), watermarkWidth(), watermarkHeight()}));
     if (m_indexOfSubtitleMode != 0)
         face->selectSubtitleAtIndexExtraSubtitle(0, true);
     else

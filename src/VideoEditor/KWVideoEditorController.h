@@ -7,12 +7,14 @@
 // asks the task list to refresh, Apply to All hands the item's setting to every item.
 //
 // Selector rectangles are points of the fitted preview picture (origin at the lower left);
-// videoScale (source pixels per point) turns them into pixels of the item's video.
+// videoScale (source pixels per point) turns them into pixels of the item's video as shown (a DVD
+// title at its display aspect).
 
 #include "Utilities/AreaSelect/KWAreaSelector.h"
 #include "VideoEditor/KWEffectsView.h"
 #include "VideoEditor/ZQEditMovieView.h"
 #include "VideoEditor/ZQViewRenderControl.h"
+#include "model/KWBaseEditSetting.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -256,6 +258,10 @@ private:
     void setTabImageState(const QString &identifier, bool on);
     void tabDidSelect(int index);
 
+    // The source size as shown, and the item's rectangles to and from shown pixels.
+    QSizeF shownSize(const QSizeF &stored);
+    KWFloatRect shownPixels(const KWFloatRect &stored) const;
+    KWFloatRect storedPixels(const KWFloatRect &shown) const;
     void updateVideoEditConfigureOnEnter();
     void updateVideoEditConfigureOnExit();
     void updateVideoEditConfigureOnVideoStart();
@@ -333,6 +339,11 @@ private:
     int m_timeOfLoop = 0;
     QSizeF m_videoSize;
     float m_videoScale = 1;
+    // A DVD item's display aspect, (-1, -1) for others. The editor's pixels are those of the
+    // picture as shown: a 16:9 title stored at 720 x 576 is 1024 x 576 here, while the item keeps
+    // its rectangles in stored pixels (m_pixelAspect shown pixels to one stored pixel across).
+    QSizeF m_displayAspect{-1, -1};
+    float m_pixelAspect = 1;
     int m_indexOfSubtitleMode = 0;
     int m_indexOfInnerSubtitle = 0;
     int m_tabViewItemIndex = 0;

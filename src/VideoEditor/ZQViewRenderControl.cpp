@@ -3,6 +3,7 @@
 #include "VideoEditor/ZQEditMovieView.h"
 #include "model/KWMediaNodePredicates.h"
 #include "platform/KWFrameTransport.h"
+#include "playerModel/ZQMPlayerView.h"
 
 #include <QtCore/QDir>
 
@@ -268,11 +269,15 @@ void ZQViewRenderControl::videoWillStart(ZQViewMPlayerRender *, int width, int h
 
 void ZQViewRenderControl::frameSizeKnown(int fw, int fh)
 {
+    // The source as it is shown: a DVD title's stored 720 x 576 is 1024 x 576 at 16:9.
+    const QSizeF shown = KWDisplaySize(m_videoWidth, m_videoHeight, m_displayAspect);
+    const int shownWidth = qRound(shown.width()), shownHeight = qRound(shown.height());
     if (m_videoHeight == 0 || m_videoWidth == 0) {
         m_videoWidth = fw;
         m_videoHeight = fh;
         m_needApplyTransform = false;
-    } else if (fw == m_videoWidth && fh == m_videoHeight) {
+    } else if (fw == shownWidth && fh == shownHeight) {
+        m_videoWidth = fw;
         m_needApplyTransform = false;
     } else {
         // The player rounds odd sizes up (scale=400:225 gives 400x226): frames are scaled to the
@@ -280,8 +285,8 @@ void ZQViewRenderControl::frameSizeKnown(int fw, int fh)
         m_needApplyTransform = true;
         // Rounded, not truncated: a factor such as 4.8 is not exact in binary, and 1920 / 4.8
         // must give 400, not 399.
-        m_videoWidth = qRound(m_videoWidth / double(m_scaleSizeFactor));
-        m_videoHeight = qRound(m_videoHeight / double(m_scaleSizeFactor));
+        m_videoWidth = qRound(shown.width() / double(m_scaleSizeFactor));
+        m_videoHeight = qRound(shown.height() / double(m_scaleSizeFactor));
         m_transform = QTransform::fromScale(double(m_videoWidth) / fw, double(m_videoHeight) / fh);
     }
     if (m_videoControl)

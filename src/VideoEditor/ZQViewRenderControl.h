@@ -71,6 +71,9 @@ public:
 
     void setScaleVideoSize(const QSizeF &size) { m_scaleSize = size; }
     void setScaleVideoSizeFactor(float factor) { m_scaleSizeFactor = factor; }
+    // The picture's display aspect (a DVD title's 16:9 or 4:3 for its stored frame); (-1, -1)
+    // shows the frame's own shape. Frames are shown at the source's display size over the factor.
+    void setDisplayAspect(const QSizeF &aspect) { m_displayAspect = aspect; }
     void auto_detect_video_format_with_node(const std::shared_ptr<ZQBasicMediaNode> &item);
     void playVideoWidthParams(const QStringList &itemArguments) { startPlaybackWithParams(itemArguments); }
 
@@ -152,6 +155,7 @@ private:
     float m_rightLimitedTime = 3600000;
     QSizeF m_scaleSize;
     float m_scaleSizeFactor = 1;
+    QSizeF m_displayAspect{-1, -1};
     std::mutex m_frameMutex;
     QImage m_latestFrame;
     std::atomic<bool> m_framePending{false};

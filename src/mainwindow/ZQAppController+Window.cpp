@@ -34,7 +34,9 @@ namespace {
 
 constexpr int kDefaultWidth = 980;
 constexpr int kDefaultHeight = 640;
-constexpr int kMinimumWidth = 860;
+// Not narrower than the default: the task list's rows are laid out for 595 points (thumbnail,
+// track pop-ups, output column, profile frame), and a narrower list overlaps their columns.
+constexpr int kMinimumWidth = kDefaultWidth;
 constexpr int kMinimumHeight = 560;
 // The preview picture of the right-hand area.
 constexpr int kPreviewWidth = 320;

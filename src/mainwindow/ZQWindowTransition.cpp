@@ -16,6 +16,7 @@
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
 #include <QtGui/QTransform>
+#include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -407,8 +408,15 @@ void ZQWindowTransition::animationDidEnd()
         arrivalSettled();
         return;
     }
-    if (request.movesArriving)
+    if (request.movesArriving) {
         to->setGeometry(request.arrivingGeometry);
+        // A window placed by the window manager and since moved only by the user (dragged) keeps
+        // an automatic position in Qt: shown again, it carries no position of its own, and the
+        // window manager places it anew (where it was first shown) instead of where the flip
+        // ends. The native window is given the place itself.
+        if (QWindow *handle = to->windowHandle())
+            handle->setGeometry(request.arrivingGeometry);
+    }
     to->show();
     to->raise();
     to->activateWindow();

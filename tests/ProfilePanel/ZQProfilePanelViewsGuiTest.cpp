@@ -246,6 +246,7 @@ TEST(KWProfileIconsGuiTest, CatalogueNamesAreDrawnInTheirFamilyAndUnknownNamesAr
 
 // Each major category of the chooser shows a picture of its own, told apart by the picture and
 // not by a caption too small to read (the bottom rows are left out of the comparison).
+// The major categories of the DVD and the video lists together: no two look alike.
 TEST(KWProfileIconsGuiTest, EveryMajorCategoryHasItsOwnPicture)
 {
     KWRegisterProfileIcons();
@@ -253,7 +254,7 @@ TEST(KWProfileIconsGuiTest, EveryMajorCategoryHasItsOwnPicture)
                                 QStringLiteral("apple"),  QStringLiteral("android"), QStringLiteral("windows"),
                                 QStringLiteral("sony"),   QStringLiteral("mobile"), QStringLiteral("web"),
                                 QStringLiteral("pc"),     QStringLiteral("mac"),    QStringLiteral("hd"),
-                                QStringLiteral("music")};
+                                QStringLiteral("music"),  QStringLiteral("video"),  QStringLiteral("editing")};
     for (const char *variant : {"_nor.png", "_on.png"}) {
         QList<QImage> pictures;
         for (const QString &name : majors) {

@@ -140,8 +140,23 @@ TEST(KWVideoEditorPlayerGuiTest, DVDTitlePreviewKeepsShowingNewFrames)
         },
         kPlayerWaitMs));
     EXPECT_FALSE(repeated) << pictures.size() << " different pictures before one came again";
+    // The title is shown at its display aspect, not squeezed to the stored 720 x 576: the frames
+    // the views draw, the preview size and the crop selector over the picture are all 16:9.
+    constexpr double kWide = 16.0 / 9.0;
+    const auto ratio = [](const QSizeF &size) { return size.height() > 0 ? size.width() / size.height() : 0.0; };
+    EXPECT_NEAR(ratio(view->currentVideoFrame().size()), kWide, kWide * 0.02) << view->currentVideoFrame().width();
+    EXPECT_NEAR(ratio(sheet.editor.videoSize()), kWide, kWide * 0.02) << sheet.editor.videoSize().width();
+    auto *selector = sheet.editor.panel()->findChild<KWAreaSelectView *>();
+    ASSERT_TRUE(selector);
+    EXPECT_NEAR(ratio(selector->size()), kWide, kWide * 0.02) << selector->width();
     saveScreenshot(sheet.editor.panel(), QStringLiteral("editor-dvd-title"));
     sheet.editor.onEditorDone();
+    // The item keeps stored pixels: the whole picture is still the whole 720 x 576 frame.
+    EXPECT_EQ(dvd->resolutionOfSelectedVideoTrack(), QSizeF(720, 576));
+    const KWFloatRect crop = dvd->cropRect();
+    EXPECT_NEAR(crop.x, 0, 2);
+    EXPECT_NEAR(crop.width, 720, 2);
+    EXPECT_NEAR(crop.height, 576, 2);
     EXPECT_TRUE(QTest::qWaitFor([] { return KWPlayerProcessRegistry::shared().count() == 0; }, kPlayerWaitMs));
 }
 

@@ -314,8 +314,7 @@ TEST_F(KWImageEditorGuiTest, SortOrderFollowsTheSegmentLabels)
     EXPECT_EQ(folderNames(folderA), QStringLiteral("e d c b a"));
 }
 
-// Disabled until mended: the preview timer does not start after the music is removed.
-TEST_F(KWImageEditorGuiTest, DISABLED_MusicSetsTheDuration)
+TEST_F(KWImageEditorGuiTest, MusicSetsTheDuration)
 {
     // 92 s of music already there, then the 3 s fixture: 95 s over 10 photos is 9.5 s each,
     // 8.5 s shown and 1 s of transition.
@@ -378,9 +377,17 @@ TEST_F(KWImageEditorGuiTest, DISABLED_MusicSetsTheDuration)
     EXPECT_FLOAT_EQ(m_item->setting()->interval(), 1.0f);
     EXPECT_EQ(editor.valueOfDuration(), QStringLiteral("1.0"));
     EXPECT_FLOAT_EQ(editor.slideshowInterval(), 2.0f);
-    editor.onPlay();
+    // The preview has played since the duration was chosen: the preview button stops it, and a
+    // second press plays it again at 2.0 s per photo plus the transition.
+    QAbstractButton *play = editor.previewButton();
+    ASSERT_TRUE(editor.slideshowTimer());
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_FALSE(editor.slideshowTimer());
+    EXPECT_EQ(editor.imageForPreviewButton(), KWImageStore::shared().imageNamed(QLatin1String(kP2VPreview)));
+    QTest::mouseClick(play, Qt::LeftButton);
     ASSERT_TRUE(editor.slideshowTimer());
     EXPECT_EQ(editor.slideshowTimer()->interval(), 3000);
+    EXPECT_EQ(editor.imageForPreviewButton(), KWImageStore::shared().imageNamed(QLatin1String(kP2VStopView)));
 }
 
 TEST_F(KWImageEditorGuiTest, ChosenDurationRestartsThePreview)

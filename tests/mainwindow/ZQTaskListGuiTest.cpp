@@ -39,6 +39,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
 
 #include <functional>
@@ -646,6 +647,34 @@ TEST_F(ZQTaskListGuiTest, RemoveWithADVDTitleSelectedUnticksItAndTheDiscGoesWith
     remove->trigger();
     settle();
     EXPECT_EQ(describe(), QString());
+}
+
+// At the window's default and minimum sizes a file row's columns stay apart: the track pop-ups
+// end before the output column, the target format is not cut, and the output column ends before
+// the profile frame.
+TEST_F(ZQTaskListGuiTest, AFileRowsColumnsStayApartAtTheWindowsSizes)
+{
+    const Item item = file(QStringLiteral("a"));
+    add({item});
+    settle();
+    auto *row = qobject_cast<KWRootCell *>(m_table->viewForRecord(m_table->recordForItem(item.get())));
+    ASSERT_TRUE(row);
+    const auto inRow = [row](QWidget *widget) { return QRect(widget->mapTo(row, QPoint(0, 0)), widget->size()); };
+    for (const QSize size : {m_window->size(), m_window->minimumSize()}) {
+        SCOPED_TRACE(size.width());
+        m_window->resize(size);
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_window->size(), size);
+        const QRect output = inRow(row->outputColumn());
+        for (QWidget *popUp : {static_cast<QWidget *>(row->videoPopUp()), static_cast<QWidget *>(row->audioPopUp()),
+                               static_cast<QWidget *>(row->subtitlePopUp())})
+            EXPECT_LE(inRow(popUp).right(), output.left()) << inRow(popUp).right() << " runs into " << output.left();
+        QLabel *format = row->targetFormatLabel();
+        EXPECT_GE(format->width(), format->fontMetrics().horizontalAdvance(format->text()))
+            << format->text().toStdString();
+        EXPECT_LE(inRow(row->targetFormatLabel()).right(), inRow(row->profileView()).left());
+    }
 }
 
 TEST_F(ZQTaskListGuiTest, AClipEndingBeforeItsTenthSecondGetsARealThumbnail)

@@ -113,13 +113,12 @@ TEST(KWDVDNode, FromAReadTakesTheTitlesAndIsNamedAfterTheSource)
     EXPECT_EQ(node->nodeInfo()->artist(), QStringLiteral("Velmora"));
     EXPECT_TRUE(node->nodeInfo()->comments().isNull());
 
-    // The shared look-up finds no cover here: the black 300 x 200 placeholder with the emblem that
-    // every missing thumbnail shows, no cover flag.
+    // The shared look-up finds no cover here: the 300 x 200 disc picture that every coverless DVD
+    // item shows, no cover flag.
     ASSERT_TRUE(waitForThumbnail(*node));
     EXPECT_EQ(node->thumbnail().size(), QSize(300, 200));
-    EXPECT_EQ(node->thumbnail().pixelColor(0, 0), QColor(Qt::black));
     EXPECT_EQ(node->thumbnail().convertToFormat(QImage::Format_ARGB32),
-              KWPlaceholderThumbnail(300, 200, QString()).convertToFormat(QImage::Format_ARGB32));
+              ZQDVDInfoCapture::placeholderCover().convertToFormat(QImage::Format_ARGB32));
     EXPECT_FALSE(node->dvdCover());
 }
 
@@ -653,9 +652,9 @@ TEST(KWDVDNode, CoverIsLookedUpForDiscsOnly)
 }
 
 // A disc without a cover shows the icon theme's optical disc, light on the dark backdrop, not the
-// emblem that every missing thumbnail shows.
-// Disabled until mended: the disc picture is drawn without light pixels here.
-TEST(ZQDVDInfoCaptureTest, DISABLED_ADiscWithoutACoverShowsADiscPicture)
+// emblem that every missing thumbnail shows. The theme has this picture as PNG only at 96 pixels
+// and below, smaller than the 120 asked here.
+TEST(ZQDVDInfoCaptureTest, ADiscWithoutACoverShowsADiscPicture)
 {
     const QImage cover = ZQDVDInfoCapture::placeholderCover();
     const QImage logo = KWLogoPlaceholderThumbnail();

@@ -84,7 +84,9 @@ QString themeIconName(const QString &base, KWProfileIconFamily family)
         {QStringLiteral("web"), QStringLiteral("web-browser-symbolic")},
         {QStringLiteral("pc"), QStringLiteral("video-single-display-symbolic")},
         {QStringLiteral("mac"), QStringLiteral("camera-video-symbolic")},
-        {QStringLiteral("hd"), QStringLiteral("video-x-generic-symbolic")},
+        // Common Video takes the film family's camera; HD and Editing, listed beside it, differ.
+        {QStringLiteral("hd"), QStringLiteral("applications-multimedia-symbolic")},
+        {QStringLiteral("editing"), QStringLiteral("edit-cut-symbolic")},
         {QStringLiteral("music"), QStringLiteral("audio-x-generic-symbolic")},
     };
     const auto found = byName.constFind(base);

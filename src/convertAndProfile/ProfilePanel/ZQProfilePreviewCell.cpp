@@ -8,7 +8,8 @@ namespace {
 
 const QColor kSelectedFill = QColor::fromRgbF(0.2196, 0.4588, 0.8431);
 const QColor kRecommendColor = QColor::fromRgbF(0, 0.7, 0.3);
-const QColor kRecommendSelectedColor = QColor::fromRgbF(0, 0.8, 0);
+// Light on the selected row's blue: a full green there is hardly legible.
+const QColor kRecommendSelectedColor = QColor::fromRgbF(0.75, 1.0, 0.75);
 
 void setTextColor(QLabel *label, const QColor &color)
 {
