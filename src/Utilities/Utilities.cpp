@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -264,21 +265,60 @@ KWImage KWCompositeImageCentered(const KWImage &background, const KWImage &overl
     return result;
 }
 
+namespace {
+
+// Photos up to this many pixels are decoded even when the reader has to hold the whole picture.
+constexpr qint64 kLargestPhotoPixels = 120'000'000;
+// Bytes per pixel of the widest image a reader builds (16 bits a channel, four channels).
+constexpr qint64 kWidestPixelBytes = 8;
+
+// One reader configured for the file and the box: the picture scaled to fit the box when it is
+// larger (the reader scales the picture as stored, before turning it upright).
+void prepareReader(QImageReader &reader, const QSize &stored, const QSize &box)
+{
+    reader.setAutoTransform(true);
+    if (!stored.isValid() || box.width() <= 0 || box.height() <= 0)
+        return;
+    const bool sideways = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize storedBox = sideways ? box.transposed() : box;
+    const QSize fit = KWAspectFitSize(stored.width(), stored.height(), storedBox.width(), storedBox.height())
+                          .expandedTo(QSize(1, 1));
+    if (fit.width() < stored.width() || fit.height() < stored.height())
+        reader.setScaledSize(fit);
+}
+
+} // namespace
+
 QImage KWReadImageWithin(const QString &path, const QSize &box)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (stored.isValid() && box.width() > 0 && box.height() > 0) {
-        // The reader scales the picture as stored, before turning it upright.
-        const bool sideways = reader.transformation() & QImageIOHandler::TransformationRotate90;
-        const QSize storedBox = sideways ? box.transposed() : box;
-        const QSize fit = KWAspectFitSize(stored.width(), stored.height(), storedBox.width(), storedBox.height())
-                              .expandedTo(QSize(1, 1));
-        if (fit.width() < stored.width() || fit.height() < stored.height())
-            reader.setScaledSize(fit);
+    QSize stored;
+    {
+        QImageReader reader(path);
+        stored = reader.size();
+        prepareReader(reader, stored, box);
+        QImage image = reader.read();
+        if (!image.isNull() || !stored.isValid())
+            return image;
     }
-    return reader.read();
+    // Some formats are decoded whole before scaling (paletted or 16-bit PNG, for instance), and a
+    // large photo then exceeds the readers' allocation limit. Such photos are read one at a time
+    // with the limit raised to what the picture needs; the limit is process-wide, so the raise is
+    // serialised and undone afterwards, and a picture beyond kLargestPhotoPixels stays unread.
+    const qint64 pixels = qint64(stored.width()) * stored.height();
+    if (pixels <= 0 || pixels > kLargestPhotoPixels)
+        return QImage();
+    static std::mutex wholeReads;
+    std::lock_guard lock(wholeReads);
+    const int limit = QImageReader::allocationLimit();
+    const qint64 neededMB = pixels * kWidestPixelBytes / (1024 * 1024) + 1;
+    if (limit == 0 || neededMB <= limit)
+        return QImage();   // the limit was not what refused the picture
+    QImageReader::setAllocationLimit(int(neededMB));
+    QImageReader reader(path);
+    prepareReader(reader, stored, box);
+    const QImage image = reader.read();
+    QImageReader::setAllocationLimit(limit);
+    return image;
 }
 
 KWImage ThumbnailOfImage(const QString &pathOrFileUrl, int width, int height)

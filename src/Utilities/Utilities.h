@@ -56,8 +56,9 @@ KWImage KWCompositeImageCentered(const KWImage &background, const KWImage &overl
 // be read as a picture.
 KWImage ThumbnailOfImage(const QString &pathOrFileUrl, int width, int height);
 // The file's first image turned upright by its EXIF orientation; one larger than the box is
-// decoded scaled down to fit it, proportions kept, so that a photo of any size is read within
-// Qt's allocation limit. Null when the file cannot be read.
+// decoded scaled down to fit it, proportions kept. A format the reader decodes whole before
+// scaling is read with the allocation limit raised, one such photo at a time, up to 120 million
+// pixels. Null when the file cannot be read.
 QImage KWReadImageWithin(const QString &path, const QSize &box);
 KWImage KWGlossImage(const KWImage &image);
 void KWDrawGloss(QPainter &painter, int width, int height);

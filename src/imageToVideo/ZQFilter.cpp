@@ -132,44 +132,13 @@ Sampler::Sampler(const QImage &image)
     m_height = image.height();
 }
 
-Pixel Sampler::texel(int column, int rowFromTop) const
-{
-    if (column < 0 || rowFromTop < 0 || column >= m_width || rowFromTop >= m_height)
-        return {};
-    const quint32 v = reinterpret_cast<const quint32 *>(m_bits + rowFromTop * m_bytesPerLine)[column];
-    return {float(v & 0xff), float((v >> 8) & 0xff), float((v >> 16) & 0xff), float(v >> 24)};
-}
-
-Pixel Sampler::read(double x, double y) const
-{
-    if (!m_bits || !std::isfinite(x) || !std::isfinite(y))
-        return {};
-    // Continuous position in pixel units, 0 at the centre of the top-left pixel.
-    const double fx = x - 0.5;
-    const double fy = m_height - 0.5 - y;
-    if (fx <= -1 || fy <= -1 || fx >= m_width || fy >= m_height)
-        return {};
-    const double x0 = std::floor(fx);
-    const double y0 = std::floor(fy);
-    const float ax = float(fx - x0);
-    const float ay = float(fy - y0);
-    const int c = int(x0);
-    const int r = int(y0);
-    if (ax == 0 && ay == 0)
-        return texel(c, r);
-    const Pixel p00 = texel(c, r);
-    const Pixel p10 = ax != 0 ? texel(c + 1, r) : Pixel{};
-    const Pixel p01 = ay != 0 ? texel(c, r + 1) : Pixel{};
-    const Pixel p11 = ax != 0 && ay != 0 ? texel(c + 1, r + 1) : Pixel{};
-    return p00 * ((1 - ax) * (1 - ay)) + p10 * (ax * (1 - ay)) + p01 * ((1 - ax) * ay) + p11 * (ax * ay);
-}
-
 QImage render(int width, int height, const std::function<Pixel(double x, double y)> &kernel)
 {
     if (width <= 0 || height <= 0)
         return QImage();
     QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
-    auto component = [](float v) { return quint32(std::clamp(std::lround(v), 0L, 255L)); };
+    // Rounded to the nearest whole value (halves up), without a library call per component.
+    auto component = [](float v) { return quint32(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
     for (int row = 0; row < height; ++row) {
         auto *line = reinterpret_cast<quint32 *>(out.scanLine(row));
         const double y = height - row - 0.5;

@@ -18,6 +18,7 @@
 #include <QtCore/QVariant>
 #include <QtGui/QImage>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -103,10 +104,39 @@ public:
     double width() const { return m_width; }
     double height() const { return m_height; }
     bool isNull() const { return m_bits == nullptr; }
-    Pixel read(double x, double y) const;
+    // Inline: the kernels call it for every pixel of every frame.
+    Pixel read(double x, double y) const
+    {
+        if (!m_bits || !std::isfinite(x) || !std::isfinite(y))
+            return {};
+        // Continuous position in pixel units, 0 at the centre of the top-left pixel.
+        const double fx = x - 0.5;
+        const double fy = m_height - 0.5 - y;
+        if (fx <= -1 || fy <= -1 || fx >= m_width || fy >= m_height)
+            return {};
+        const double x0 = std::floor(fx);
+        const double y0 = std::floor(fy);
+        const float ax = float(fx - x0);
+        const float ay = float(fy - y0);
+        const int c = int(x0);
+        const int r = int(y0);
+        if (ax == 0 && ay == 0)
+            return texel(c, r);
+        const Pixel p00 = texel(c, r);
+        const Pixel p10 = ax != 0 ? texel(c + 1, r) : Pixel{};
+        const Pixel p01 = ay != 0 ? texel(c, r + 1) : Pixel{};
+        const Pixel p11 = ax != 0 && ay != 0 ? texel(c + 1, r + 1) : Pixel{};
+        return p00 * ((1 - ax) * (1 - ay)) + p10 * (ax * (1 - ay)) + p01 * ((1 - ax) * ay) + p11 * (ax * ay);
+    }
 
 private:
-    Pixel texel(int column, int rowFromTop) const;
+    Pixel texel(int column, int rowFromTop) const
+    {
+        if (column < 0 || rowFromTop < 0 || column >= m_width || rowFromTop >= m_height)
+            return {};
+        const quint32 v = reinterpret_cast<const quint32 *>(m_bits + rowFromTop * m_bytesPerLine)[column];
+        return {float(v & 0xff), float((v >> 8) & 0xff), float((v >> 16) & 0xff), float(v >> 24)};
+    }
     const uchar *m_bits = nullptr;
     qsizetype m_bytesPerLine = 0;
     int m_width = 0;

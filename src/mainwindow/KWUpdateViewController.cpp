@@ -17,8 +17,77 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <QtCore/QCoreApplication>
+
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
+
+namespace {
+
+// The update workers that may still run. A worker's transfer runs a network client on the
+// worker's own thread; one still running while the application and the libraries' globals are
+// torn down crashes the program at its end. So the application's end cancels the workers left
+// and waits for them: a cancelled worker gives up within one progress step or one cancel poll of
+// its transfer. While the application runs nothing waits for a worker.
+class KWUpdateWorkers {
+public:
+    static KWUpdateWorkers &shared()
+    {
+        // Never destroyed: a worker may still finish after static destructors have begun.
+        static KWUpdateWorkers *workers = new KWUpdateWorkers;
+        return *workers;
+    }
+
+    void start(std::shared_ptr<std::atomic<bool>> cancel, std::function<void()> work)
+    {
+        static std::once_flag registered;
+        if (QCoreApplication::instance())
+            std::call_once(registered, [] { qAddPostRoutine([] { KWUpdateWorkers::shared().finishAll(); }); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::lock_guard lock(m_mutex);
+        // Workers that are done are joined here (at once), so that the list stays short.
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = m_workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        m_workers.push_back({std::thread([work = std::move(work), done] {
+                                 work();
+                                 done->store(true);
+                             }),
+                             std::move(cancel), done});
+    }
+
+    void finishAll()
+    {
+        std::vector<Worker> workers;
+        {
+            std::lock_guard lock(m_mutex);
+            workers.swap(m_workers);
+        }
+        for (Worker &worker : workers)
+            worker.cancel->store(true);
+        for (Worker &worker : workers)
+            worker.thread.join();
+    }
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> cancel;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex m_mutex;
+    std::vector<Worker> m_workers;
+};
+
+} // namespace
 
 void KWOpenWebSite(const QString &address)
 {
@@ -167,7 +236,7 @@ void KWUpdateViewController::showUpgradePanel(QWidget *window)
     std::shared_ptr<KWMainThreadGate> gate = m_gate;
     const QString address = m_address, language = m_language, running = m_running;
     const int timeoutMs = m_timeoutMs;
-    std::thread([this, gate, cancel, address, language, running, timeoutMs] {
+    KWUpdateWorkers::shared().start(cancel, [this, gate, cancel, address, language, running, timeoutMs] {
         auto step = [&](int value, int pauseMs) {
             if (cancel->load())
                 return;
@@ -202,7 +271,7 @@ void KWUpdateViewController::showUpgradePanel(QWidget *window)
             m_promotionURL = promotionURL;
             showResult(newer, title, notes);
         });
-    }).detach();
+    });
     m_panel->open();
 }
 
@@ -219,7 +288,7 @@ bool KWUpdateViewController::checkForUpdateAtLaunch(QWidget *window, const QDate
     const QString address = m_address, language = m_language, running = m_running;
     const int timeoutMs = m_timeoutMs;
     QPointer<QWidget> target = window;
-    std::thread([this, gate, cancel, target, address, language, running, timeoutMs] {
+    KWUpdateWorkers::shared().start(cancel, [this, gate, cancel, target, address, language, running, timeoutMs] {
         KWUpgradeController upgrade;
         if (!upgrade.checkServerUpdateInfo(address, language, timeoutMs, cancel.get()))
             return;
@@ -230,7 +299,7 @@ bool KWUpdateViewController::checkForUpdateAtLaunch(QWidget *window, const QDate
             if (!cancel->load() && target)
                 showUpgradePanelWithInformation(target, information);
         });
-    }).detach();
+    });
     return true;
 }
 

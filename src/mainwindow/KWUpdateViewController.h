@@ -3,7 +3,8 @@
 // result (whether a newer version exists, the publisher's notice) with buttons that open the
 // download page or the notice's page; a failure text when nothing could be fetched. Cancel, and
 // destroying the controller, set an atomic flag that makes the worker's fetch give up; a result
-// that arrives after the sheet closed is dropped. Nothing waits for the worker.
+// that arrives after the sheet closed is dropped. Nothing waits for the worker while the program
+// runs; at the application's end the workers left are cancelled and finished before it goes.
 //
 // The check at launch runs without the sheet: when the preferences say a check is due, the time
 // is stored and a worker fetches the information; only a newer version opens the sheet, straight

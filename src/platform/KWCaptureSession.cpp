@@ -1,5 +1,6 @@
 #include "platform/KWCaptureSession.h"
 
+#include "Utilities/KWLog.h"
 #include "convertAndProfile/encoder/KWAVEncoder.h"
 
 #include <QtCore/QDir>
@@ -11,6 +12,7 @@
 #include <QtCore/QMetaObject>
 #include <QtCore/QRunnable>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -341,6 +343,9 @@ bool KWCaptureSession::start(const KWCaptureConfiguration &configuration)
     m_configuration = configuration;
     m_volume->store(configuration.playbackVolume);
     m_frameInFlight->store(false);
+    ++m_child;
+    m_lastElapsed = -1;
+    m_stopAt = -1;
     m_running.store(true);
     m_worker = std::thread([this, configuration] { runChild(configuration); });
     return true;
@@ -348,8 +353,38 @@ bool KWCaptureSession::start(const KWCaptureConfiguration &configuration)
 
 void KWCaptureSession::stop()
 {
+    m_stopAt = -1;
     if (m_running.load())
         m_runner.stop();
+}
+
+void KWCaptureSession::stopOnceWritten(qint64 microseconds, int limitMs)
+{
+    if (!m_running.load())
+        return;
+    if (m_lastElapsed >= microseconds) {
+        stop();
+        return;
+    }
+    m_stopAt = microseconds;
+    const quint64 child = m_child;
+    QTimer::singleShot(limitMs, this, [this, child] {
+        if (child == m_child && m_stopAt >= 0) {
+            KWLog("The capture did not catch up with the stop within the time; it ends at %@ s.",
+                  QString::number(double(m_lastElapsed) / 1e6, 'f', 2));
+            stop();
+        }
+    });
+}
+
+void KWCaptureSession::noteElapsed(qint64 microseconds)
+{
+    m_lastElapsed = microseconds;
+    Q_EMIT elapsedChanged(microseconds);
+    if (m_stopAt >= 0 && microseconds >= m_stopAt) {
+        m_stopAt = -1;
+        stop();
+    }
 }
 
 void KWCaptureSession::setPlaybackVolume(double volume)
@@ -403,7 +438,7 @@ void KWCaptureSession::runChild(KWCaptureConfiguration configuration)
             bool ok = false;
             const qint64 us = line.mid(kProgressTimeKey.size()).toLongLong(&ok);
             if (ok && us >= 0)
-                QMetaObject::invokeMethod(this, [this, us] { Q_EMIT elapsedChanged(us); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, [this, us] { noteElapsed(us); }, Qt::QueuedConnection);
             if (!volumeApplied) {
                 // The playback stream exists once the child reports progress.
                 volumeApplied = true;

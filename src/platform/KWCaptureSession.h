@@ -119,6 +119,11 @@ public:
     bool start(const KWCaptureConfiguration &configuration);
     // Any time: asks the child to finish (SIGTERM); finished() follows.
     void stop();
+    // Asks the child to finish once it has reported writing at least the time, or after limitMs
+    // at the latest. The encoder may lag behind the capture, and a child that is stopped drops
+    // what it has grabbed but not yet encoded: waiting for its report keeps every moment up to
+    // the time in the file (the capture goes on meanwhile, so a little more is recorded).
+    void stopOnceWritten(qint64 microseconds, int limitMs);
     bool isRunning() const { return m_running.load(); }
     pid_t pid() const { return m_runner.pid(); }
     const KWCaptureConfiguration &configuration() const { return m_configuration; }
@@ -137,8 +142,14 @@ private:
     void runChild(KWCaptureConfiguration configuration);
     void joinWorker();
 
+    // The GUI-thread side of each progress report of the running child.
+    void noteElapsed(qint64 microseconds);
+
     KWProcessRunner m_runner;
     std::thread m_worker;
+    quint64 m_child = 0;            // counts the children started
+    qint64 m_lastElapsed = -1;      // the running child's last reported time
+    qint64 m_stopAt = -1;           // stop the child once it reports this time; -1: not asked
     std::atomic<bool> m_running{false};
     std::shared_ptr<std::atomic<bool>> m_frameInFlight = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<double>> m_volume = std::make_shared<std::atomic<double>>(1.0);

@@ -75,8 +75,11 @@ bool KWScreenRecorder::createCaptureSession()
     });
     connect(m_session, &KWCaptureSession::finished, this, &KWScreenRecorder::sessionFinished);
     connect(m_session, &KWCaptureSession::elapsedChanged, this, [this](qint64 us) {
-        if (m_recording && m_session->configuration().outputFile == m_recordingPath)
+        if (m_recording && m_session->configuration().outputFile == m_recordingPath) {
+            if (!m_sinceFirstReport.isValid())
+                m_sinceFirstReport.start();
             Q_EMIT recordingProgress(us);
+        }
     });
     return true;
 }
@@ -163,6 +166,7 @@ bool KWScreenRecorder::startRecord(const QString &path)
         return false;
     m_recording = true;
     m_recordingPath = path;
+    m_sinceFirstReport.invalidate();
     restartCapture();
     return true;
 }
@@ -172,9 +176,18 @@ void KWScreenRecorder::stopRecord()
     if (!m_recording)
         return;
     // The child finishes the file on SIGTERM and the session reports it; the preview comes back
-    // after that.
+    // after that. The child is stopped once it has written as much as has passed since its first
+    // report (the recording clock of the window): on a busy machine the encoder lags behind the
+    // grabs, and a child stopped at once would leave the last moments out.
     m_recording = false;
     m_recordingPath.clear();
+    const qint64 written = m_sinceFirstReport.isValid() ? m_sinceFirstReport.elapsed() * 1000 : 0;
+    m_sinceFirstReport.invalidate();
+    if (written > 0 && m_session->isRunning()) {
+        m_restartPending = true;
+        m_session->stopOnceWritten(written, kStopCatchUpLimitMs);
+        return;
+    }
     restartCapture();
 }
 

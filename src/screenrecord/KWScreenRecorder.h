@@ -16,6 +16,7 @@
 
 #include "platform/KWCaptureSession.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
@@ -60,7 +61,11 @@ public:
 
     // Records into the file until stopRecord(); false while a recording runs.
     bool startRecord(const QString &path);
+    // Ends the recording; its child goes on until it has written the time since its first
+    // progress report (at most kStopCatchUpLimitMs longer), so that the file is never shorter
+    // than the time the window's clock showed.
     void stopRecord();
+    static constexpr int kStopCatchUpLimitMs = 20000;
     bool isRecording() const { return m_recording; }
 
     // The capture program ("ffmpeg" on PATH unless set).
@@ -95,6 +100,7 @@ private:
     KWCaptureSession *m_session = nullptr;
     QString m_program = QStringLiteral("ffmpeg");
     QString m_recordingPath;
+    QElapsedTimer m_sinceFirstReport;   // from the recording child's first progress report
     bool m_recording = false;
     bool m_restartPending = false;
 };

@@ -364,14 +364,14 @@ TEST_F(ZQImageEngineEngineTest, DriverReadsLinesOfOneReadAndLeavesNothingBehind)
 
 
 // A photo of 8160 x 6120 (50 MP, over Qt's whole-image allocation limit) in one flat colour,
-// made by ffmpeg.
-QString bigPhoto(const QString &folder, const QColor &colour)
+// made by ffmpeg with the given output options.
+QString bigPhoto(const QString &path, const QColor &colour, const QStringList &options)
 {
-    const QString path = folder + "/big.jpg";
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                            QStringLiteral("color=c=%1:s=8160x6120").arg(colour.name().mid(1).prepend("0x")),
-                            "-frames:v", "1", "-q:v", "5", path});
+    ffmpeg.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                       QStringLiteral("color=c=%1:s=8160x6120").arg(colour.name().mid(1).prepend("0x")),
+                                       "-frames:v", "1"}
+                               + options + QStringList{path});
     ffmpeg.waitForFinished(120000);
     EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
     return path;
@@ -391,35 +391,58 @@ QColor meanColour(const QImage &image)
     return QColor(int(r / n), int(g / n), int(b / n));
 }
 
-// Disabled until mended: the scaled read of the generated 50 MP photo returns no picture here.
-TEST_F(ZQImageEngineEngineTest, DISABLED_FiftyMegapixelPhotoIsRenderedAndAnUnreadableOneIsLogged)
+// 50 MP photos: a JPEG (decoded scaled), and PNGs that the reader decodes whole before scaling
+// (16 bits a channel, paletted), each over the reader's allocation limit when whole.
+TEST_F(ZQImageEngineEngineTest, FiftyMegapixelPhotosAreRenderedAndAnUnreadableOneIsLogged)
 {
     const QString folder = makeTempDir() + "/big";
     QDir().mkpath(folder);
-    const QColor colour(48, 128, 192);
-    const QString big = bigPhoto(folder, colour);
-    // Same 4:3 shape as the frame: it fills it, no bars.
-    const QImage read = ZQEncoderUtility::CGImageForContentOfFile(big, QSizeF(kWidth, kHeight));
-    ASSERT_EQ(read.size(), QSize(kWidth, kHeight));
+    struct Case {
+        const char *name;
+        QStringList options;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"big.jpg", {"-q:v", "5"}, QColor(48, 128, 192)},
+        {"big16.png", {"-pix_fmt", "rgb48be"}, QColor(200, 96, 32)},
+        {"bigpal.png", {"-pix_fmt", "pal8"}, QColor(64, 176, 80)},
+    };
+    QStringList photos;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = bigPhoto(folder + "/" + c.name, c.colour, c.options);
+        // Same 4:3 shape as the frame: it fills it, no bars.
+        const QImage read = ZQEncoderUtility::CGImageForContentOfFile(path, QSizeF(kWidth, kHeight));
+        EXPECT_EQ(read.size(), QSize(kWidth, kHeight));
+        photos << path;
+    }
     writeFile(folder + "/broken.jpg", "not a picture at all");
+    photos << folder + "/broken.jpg";
 
     ZQImageEngine engine;
     engine.setShowDuration(1);
     engine.setEffectList({});
-    engine.setDataSource({big, folder + "/broken.jpg"});
+    engine.setDataSource(photos);
     engine.setVideoFrameResolution(QSizeF(kWidth, kHeight));
     engine.setFrameRate(kFps);
     engine.beginEncoding();
     const QString movie = engine.finiallyVideoPath();
     ASSERT_FALSE(movie.isEmpty()) << logText().toStdString();
-    // Mid-photo frame of each: the big photo's colour, then black for the unreadable one.
-    const QList<QImage> frames = decodeFrames(movie, {12, 48 + 12});
-    ASSERT_EQ(frames.size(), 2);
-    const QColor shown = meanColour(frames.at(0));
-    EXPECT_NEAR(shown.red(), colour.red(), 6);
-    EXPECT_NEAR(shown.green(), colour.green(), 6);
-    EXPECT_NEAR(shown.blue(), colour.blue(), 6);
-    EXPECT_LT(meanColour(frames.at(1)).value(), 20);
+    // Mid-photo frame of each (1 s shown, then a 1 s cut): the photos' colours, then black for
+    // the unreadable one.
+    QList<int> middles;
+    for (int i = 0; i < photos.size(); ++i)
+        middles << 48 * i + 12;
+    const QList<QImage> frames = decodeFrames(movie, middles);
+    ASSERT_EQ(frames.size(), photos.size());
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QColor shown = meanColour(frames.at(i));
+        EXPECT_NEAR(shown.red(), cases[i].colour.red(), 6);
+        EXPECT_NEAR(shown.green(), cases[i].colour.green(), 6);
+        EXPECT_NEAR(shown.blue(), cases[i].colour.blue(), 6);
+    }
+    EXPECT_LT(meanColour(frames.last()).value(), 20);
     EXPECT_TRUE(logText().contains("The photo " + folder + "/broken.jpg cannot be read")) << logText().toStdString();
     QFile::remove(movie);
 }

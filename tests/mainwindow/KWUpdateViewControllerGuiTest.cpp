@@ -19,12 +19,18 @@
 #include "settings/KWSetting.h"
 
 #include "platform/KWPlatformActions.h"
+#include "platform/KWProcessRunner.h"
 #include "platform/KWPropertyList.h"
 #include "support/KWTestHTTPServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QThreadPool>
@@ -166,6 +172,52 @@ TEST_F(KWUpdateViewControllerGuiTest, QuittingWhileTheServerNeverAnswersDoesNotW
     controller.reset();
     // Quitting does not wait for the transfer (its time-out is 10 s).
     EXPECT_LT(velmora::test::msSince(start), velmora::test::kStopHangGuardMs);
+}
+
+// The child of the test below: opens the sheet against an address that never answers, and once
+// the transfer runs, destroys the controller and lets the program end at once.
+TEST(KWUpdateQuitHelper, QuitsWhileTheTransferRuns)
+{
+    const QString address = qEnvironmentVariable("VELMORA_UPDATE_QUIT_ADDRESS");
+    if (address.isEmpty())
+        GTEST_SKIP() << "only run as the child of the quit test";
+    QWidget window;
+    window.show();
+    auto controller = std::make_unique<KWUpdateViewController>();
+    controller->setSource(address, QStringLiteral("en"), QStringLiteral("1.0"), 10000);
+    controller->showUpgradePanel(&window);
+    // The progress steps end where the transfer starts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->progressIndicator()->value() >= 70; }, kWaitMs));
+    std::printf("transfer running\n");
+    std::fflush(stdout);
+    QTest::qWait(100);
+    controller.reset();
+}
+
+// A program that quits while a check's transfer runs ends cleanly: the worker is cancelled and
+// finished before the application and its libraries go away.
+TEST_F(KWUpdateViewControllerGuiTest, ProgramQuittingMidCheckEndsCleanly)
+{
+    serve(m_server, "/never.plist", QStringLiteral("9.0"), true);
+    KWProcessRunner child;
+    KWProcessResult result;
+    std::atomic<bool> done{false};
+    QByteArray output;
+    std::thread running([&] {
+        KWProcessRunner::Options options;
+        options.environment = {QStringLiteral("VELMORA_UPDATE_QUIT_ADDRESS=%1").arg(m_server.url(QStringLiteral("/never.plist")))};
+        options.onStdoutLine = [&](const QByteArray &line) { output += line + '\n'; };
+        result = child.run(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--gtest_filter=KWUpdateQuitHelper.QuitsWhileTheTransferRuns")}, options);
+        done = true;
+    });
+    const bool ended = QTest::qWaitFor([&] { return done.load(); }, velmora::test::kStopHangGuardMs);
+    if (!ended)
+        child.killNow();
+    running.join();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(output.contains("transfer running")) << output.toStdString();
+    EXPECT_EQ(result.outcome, KWProcessOutcome::Succeeded) << result.description().toStdString() << "\n" << output.toStdString();
 }
 
 // The main window's launch with the update address on the test server and the given check mode.

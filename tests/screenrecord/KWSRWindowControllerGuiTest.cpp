@@ -61,6 +61,15 @@ Streams probe(const QString &path)
     return {media.codec("video"), media.codec("audio"), media.duration()};
 }
 
+// How often the capture child reports its progress.
+constexpr double kProgressPeriodSeconds = 0.5;
+
+// The first video stream's own duration in seconds (the container's may include the sound).
+double videoDuration(const QString &path)
+{
+    return MediaProbe::of(path).first("video").value(QStringLiteral("duration")).toString().toDouble();
+}
+
 void saveScreenshot(QWidget *widget, const QString &name)
 {
     const QByteArray folder = qgetenv("VELMORA_SCREENSHOT_DIR");
@@ -168,6 +177,23 @@ protected:
     }
 
     QMessageBox *alert() const { return m_recorder->alert(); }
+
+    // Chooses the sound input in the options sheet, as the user does.
+    void chooseSound(const QString &source)
+    {
+        bool listed = false;
+        const auto watch = QObject::connect(m_recorder.get(), &KWSRWindowController::audioDevicesChanged, [&] { listed = true; });
+        m_recorder->onSettingClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 20000));
+        QObject::disconnect(watch);
+        QComboBox *menu = m_recorder->audioDeviceMenu();
+        const int index = menu->findData(source);
+        ASSERT_GT(index, 1) << "after None and the separator";
+        menu->setCurrentIndex(index);
+        Q_EMIT menu->activated(index);
+        ASSERT_EQ(m_recorder->selectedAudioDevUniqueID(), source);
+        m_recorder->settingPannel()->accept();
+    }
 
     static inline std::unique_ptr<KWTestXServer> s_server;
     static inline std::unique_ptr<KWTestScreenPattern> s_pattern;
@@ -385,19 +411,10 @@ TEST_F(KWSRWindowControllerGuiTest, SoundFollowsTheWindowsChoiceAndNoneRecordsNo
     EXPECT_TRUE(m_recorder->selectedAudioDevUniqueID().isNull()) << "a new window starts without sound";
     EXPECT_TRUE(probe(recordFor(500000)).audio.isEmpty());
 
-    bool listed = false;
-    QObject::connect(m_recorder.get(), &KWSRWindowController::audioDevicesChanged, [&] { listed = true; });
-    m_recorder->onSettingClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 20000));
-    QComboBox *menu = m_recorder->audioDeviceMenu();
-    const int monitor = menu->findData(KWTestSoundServer::monitorSource());
-    ASSERT_GT(monitor, 1) << "after None and the separator";
-    menu->setCurrentIndex(monitor);
-    Q_EMIT menu->activated(monitor);
-    EXPECT_EQ(m_recorder->selectedAudioDevUniqueID(), KWTestSoundServer::monitorSource());
-    m_recorder->settingPannel()->accept();
+    chooseSound(KWTestSoundServer::monitorSource());
     EXPECT_EQ(probe(recordFor(1000000)).audio, QStringLiteral("aac"));
 
+    QComboBox *menu = m_recorder->audioDeviceMenu();
     menu->setCurrentIndex(0);
     Q_EMIT menu->activated(0);
     EXPECT_TRUE(m_recorder->selectedAudioDevUniqueID().isNull());
@@ -472,12 +489,18 @@ TEST_F(KWSRWindowControllerGuiTest, OffX11TheRecorderIsUnavailableAndReturns)
     KWNotificationCenter::defaultCenter().removeObserver(token);
 }
 
-// Full screen at 30 fps, stopped from the Stop window (no tray here) after 4 s: a playable movie
-// of at least 3.0 s whose frames show the count of their time.
+// Full screen at 30 fps with sound, stopped from the Stop window (no tray here) after 4 s: a
+// playable movie of at least 3.0 s whose frames show the count of their time, and whose video
+// is as long as the clock read at Stop. With two inputs the child grabs ahead of its encoder, so
+// on a busy machine a child stopped at once leaves out what it has grabbed but not yet encoded.
 TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
 {
+    KWTestSoundServer server;
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
     KWSetting::shareSetting()->screenRecordSetting()->setMaxFramerate(30);
     open(x11Screen());
+    m_recorder->setAudioDeviceSource([] { return KWCaptureDevices::audioDevices(); });
+    chooseSound(KWTestSoundServer::monitorSource());
     QString kept = QStringLiteral("unset");
     QObject::connect(m_recorder.get(), &KWSRWindowController::recordingFinished, [&](const QString &path) { kept = path; });
     // When the recording child first reports: its first frame was grabbed shortly before.
@@ -501,13 +524,18 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
     }, 60000));
     QObject::disconnect(watch);
     saveScreenshot(item->window(), QStringLiteral("screen-recorder-stop-window.png"));
+    const qint64 clockAtStop = m_recorder->recordingClockMs();
     item->stopButton()->click();
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
     ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
     ASSERT_FALSE(kept.isEmpty());
     const Streams streams = probe(kept);
     EXPECT_EQ(streams.video, QStringLiteral("h264"));
+    EXPECT_EQ(streams.audio, QStringLiteral("aac"));
     EXPECT_GE(streams.duration, 3.0);
+    // The video holds at least what the clock showed at Stop, to within one progress period of
+    // the child (0.5 s): the child is stopped only once it has written that much.
+    EXPECT_GE(videoDuration(kept), clockAtStop / 1000.0 - kProgressPeriodSeconds) << "clock at Stop: " << clockAtStop << " ms";
     // No upper bound: the movie runs from the child's start at the countdown's end to the Stop,
     // and how long the child takes to start and to stop depends on the machine's load.
     const KWTestMovieFrames frames = decodeMovieFrames(kept, kCountSquare);

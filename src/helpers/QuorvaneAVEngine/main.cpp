@@ -260,7 +260,9 @@ int render(const KWSlideshowJob &job)
         encoderDone = true;
     });
 
-    const int workers = std::clamp(QThread::idealThreadCount() - 1, 1, 8);
+    // One drawing worker a core: the encoder mostly waits for frames, so the drawing is what
+    // sets the pace, and on two cores one worker would leave a core idle.
+    const int workers = std::clamp(QThread::idealThreadCount(), 2, 8);
     FrameQueue queue(frames, workers * 2);
     std::vector<std::thread> pool;
     for (int w = 0; w < workers; ++w) {
