@@ -52,6 +52,9 @@ TEST_F(KWPlayerEngineTest, FramesMatchFfmpegsDecodeInBothByteOrders)
         player.start(playerArguments(clip, name, {"-benchmark"}));
         ASSERT_TRUE(player.waitDone(30000));
         EXPECT_TRUE(player.result.succeeded()) << player.result.description().toStdString();
+        // The end of the frames reaches the receiver's thread after the last frame, and may do so
+        // after the player has exited.
+        EXPECT_TRUE(waitFor([&] { return recorder.stops() >= 1; }));
         const std::vector<FrameRecorder::Frame> frames = recorder.frames();
         ASSERT_EQ(frames.size(), 75u);
         EXPECT_EQ(recorder.starts(), (std::vector<std::pair<int, int>>{{kW, kH}}));
@@ -195,6 +198,7 @@ TEST_F(KWPlayerEngineTest, SegmentsOfTwoSizesRestartTheFrames)
     PlayerProcess player;
     player.start(playerArguments(joined, QStringLiteral("joined"), {"-benchmark"}));
     ASSERT_TRUE(player.waitDone(30000));
+    EXPECT_TRUE(waitFor([&] { return recorder.stops() >= 2; }));
     EXPECT_EQ(recorder.starts(), (std::vector<std::pair<int, int>>{{160, 120}, {320, 240}}));
     EXPECT_EQ(recorder.stops(), 2);
 }
