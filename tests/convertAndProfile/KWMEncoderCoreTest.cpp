@@ -14,6 +14,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -211,9 +212,9 @@ const PlanRow kPlanRows[] = {
      "-af lavcresample=44100,volnorm=1 -oac mp3lame -lameopts mode=0:cbr:br=128 -o /out/M_T1.avi",
      "", 8.0},
     {"trimmed title: the duration is the run's length",
-     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf -aid 0 -o /out/M_T1.mpg -endpos 3",
+     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -mpegopts format=dvd:tsaf -aid 0 -o /out/M_T1.mpg -endpos 3",
      3,
-     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf -aid 128 -o /out/M_T1.mpg -endpos 3",
+     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -mpegopts format=dvd:tsaf -aid 128 -o /out/M_T1.mpg -endpos 3",
      "", 3.0},
     {"H.264 iPod: faac through a temporary AVI and ffmpeg",
      "dvd://1 -dvd-device %DEV% -ss 0 -of lavf -lavfopts format=ipod -sws 2 -af volnorm=1 -srate 44100 -channels 2 "
@@ -286,24 +287,24 @@ const PlanRow kPlanRows[] = {
      "-o /out/M_T2.mpg",
      "", 3.0},
     {"an unbounded dvdnav title is read as dvd:// to its end, never with a bound at the end",
-     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T1.mpg",
+     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 1 -o /out/M_T1.mpg",
      0,
-     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 129 -o /out/M_T1.mpg",
+     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 129 -o /out/M_T1.mpg",
      "", 6.0},
     {"a bound that reaches the title's end is dropped",
-     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T1.mpg -endpos 6",
+     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 1 -o /out/M_T1.mpg -endpos 6",
      6,
-     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 129 -o /out/M_T1.mpg",
+     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 129 -o /out/M_T1.mpg",
      "", 6.0},
     {"a bound within a frame of the end counts as the end",
-     "dvd://1 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -o /out/M_T1.mpg -endpos 7.9",
+     "dvd://1 -dvd-device %DEV% -ss 0 -ovc copy -oac mp3lame -of mpeg -o /out/M_T1.mpg -endpos 7.9",
      0,
-     "dvd://1 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -o /out/M_T1.mpg",
+     "dvd://1 -dvd-device %DEV% -ss 0 -ovc copy -oac mp3lame -of mpeg -o /out/M_T1.mpg",
      "", 8.0},
     {"a bound inside the title stays, with the disc's navigation",
-     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T1.mpg -endpos 3",
+     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 1 -o /out/M_T1.mpg -endpos 3",
      3,
-     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac copy -of mpeg -aid 129 -o /out/M_T1.mpg -endpos 3",
+     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 129 -o /out/M_T1.mpg -endpos 3",
      "", 3.0},
     {"\"keep origin\" gets the title's own display shape; a given one stays",
      "dvd://4 -dvd-device %DEV% -ss 0 -ovc lavc -vf pp,scale=-2:360,eq2=1:1:0:1,harddup,fixpts -oac mp3lame -o /out/M_T4.avi",
@@ -439,6 +440,154 @@ TEST(KWMEncoderPlanTest, WhatIsCheckedAfterTheRun)
 
     EXPECT_FALSE(plan("dvd://1 -dvd-device %DEV% -ovc lavc -oac mp3lame").refusal.isNull());
     EXPECT_FALSE(plan("-ovc lavc -o /out/a.avi").refusal.isNull());
+}
+
+// A copied AC-3 track read from the title's start is taken out, cut and joined again; a copy
+// after a seek, an MPEG audio track, a first pass and a silent run keep one mencoder step.
+TEST(KWMEncoderPlanTest, ACopiedAC3TrackFromTheTitlesStartIsCutAndJoinedAgain)
+{
+    const KWMEncoderPlan avi = plan("dvd://1 -dvd-device %DEV% -ss 0 -ovc lavc -oac copy -aid 1 -o /out/M_T1.avi");
+    ASSERT_EQ(avi.steps.size(), 4);
+    EXPECT_EQ(avi.route, KWMEncoderRoute::MEncoderThenAC3Trim);
+    EXPECT_EQ(joined(avi.steps[0].arguments), withDevice("dvd://1 -dvd-device %DEV% -ss 0 -ovc lavc -oac copy -aid 129 -o /run/copied.avi -mc 0"));
+    EXPECT_EQ(joined(avi.steps[1].arguments),
+              "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/copied.avi -map 0:a:0 -c copy -f ac3 /run/copied-track.ac3");
+    EXPECT_EQ(avi.steps[2].program, KWMEncoderProgram::AC3Trim);
+    EXPECT_EQ(avi.steps[2].arguments, QList<QByteArray>({"/run/copied-track.ac3", "/run/track.ac3"}));
+    EXPECT_EQ(joined(avi.steps[3].arguments),
+              "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/copied.avi -f ac3 -i /run/track.ac3 -map 0:v? "
+              "-map 1:a -c copy -f avi /out/M_T1.avi");
+    EXPECT_EQ(avi.steps[3].output, QByteArray("/out/M_T1.avi"));
+    EXPECT_FALSE(avi.changes.isEmpty());
+
+    // A program stream: mencoder writes an AVI (its own program-stream muxer loses pictures
+    // beside a copied AC-3 track), ffmpeg the program stream with time stamps made again.
+    const KWMEncoderPlan dvd = plan("dvd://1 -dvd-device %DEV% -ovc lavc -oac copy -of mpeg -mpegopts format=dvd:tsaf -o /out/M_T1.mpg");
+    ASSERT_EQ(dvd.steps.size(), 4);
+    EXPECT_EQ(joined(dvd.steps[0].arguments), withDevice("dvd://1 -dvd-device %DEV% -ovc lavc -oac copy -of avi -o /run/copied.avi -mc 0"));
+    EXPECT_EQ(joined(dvd.steps[3].arguments),
+              "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/copied.avi -f ac3 -i /run/track.ac3 "
+              "-map 0:v? -map 1:a -c copy -f dvd /out/M_T1.mpg");
+
+    // Raw AC-3: the cut track is the output.
+    const KWMEncoderPlan raw = plan("dvd://1 -dvd-device %DEV% -ovc frameno -oac copy -aid 0 -of rawaudio -o /out/M_T1.ac3");
+    ASSERT_EQ(raw.steps.size(), 2);
+    EXPECT_EQ(raw.steps[0].output, QByteArray("/run/copied.ac3"));
+    EXPECT_EQ(raw.steps[1].arguments, QList<QByteArray>({"/run/copied.ac3", "/out/M_T1.ac3"}));
+
+    // After a seek too: the copy then begins inside a frame.
+    EXPECT_EQ(plan("dvd://1 -dvd-device %DEV% -ss 2 -ovc lavc -oac copy -aid 0 -o /out/M_T1.avi -mc 0").steps.size(), 4);
+
+    for (const char *unchanged : {"dvd://2 -dvd-device %DEV% -ovc lavc -oac copy -aid 0 -o /out/M_T2.avi",
+                                  "dvd://1 -dvd-device %DEV% -ovc lavc -oac copy -aid 0 -o /dev/null",
+                                  "dvd://1 -dvd-device %DEV% -ovc lavc -oac copy -nosound -o /out/M_T1.avi",
+                                  "dvd://3 -dvd-device %DEV% -ovc lavc -oac copy -o /out/M_T3.avi"}) {
+        SCOPED_TRACE(unchanged);
+        const KWMEncoderPlan one = plan(unchanged);
+        EXPECT_EQ(one.steps.size(), 1);
+        EXPECT_EQ(one.route, KWMEncoderRoute::MEncoder);
+    }
+}
+
+// Frames of 256 bytes (48 kHz, 64 kbit/s), each with its own filling.
+QByteArray ac3Frame(int index)
+{
+    QByteArray frame(KWAC3FrameSize("\x0B\x77\0\0\x08\x40", 6), char(index + 1));
+    frame[0] = 0x0B;
+    frame[1] = 0x77;
+    frame[2] = char(index);
+    frame[3] = 0;
+    frame[4] = 0x08;
+    frame[5] = 0x40;   // bsid 8
+    return frame;
+}
+
+QByteArray ac3Frames(int from, int to)
+{
+    QByteArray frames;
+    for (int i = from; i < to; ++i)
+        frames += ac3Frame(i);
+    return frames;
+}
+
+TEST(KWAC3TrimTest, FrameSizesFollowTheHeaderAndOtherDataIsNoFrame)
+{
+    const struct {
+        const char *header;
+        qsizetype size;
+    } rows[] = {
+        {"\x0B\x77\0\0\x08\x40", 256},    // 48 kHz, 64 kbit/s
+        {"\x0B\x77\0\0\x1E\x40", 1792},   // 48 kHz, 448 kbit/s
+        {"\x0B\x77\0\0\x40\x40", 138},    // 44.1 kHz, 32 kbit/s
+        {"\x0B\x77\0\0\x41\x40", 140},    // 44.1 kHz, 32 kbit/s, one more word
+        {"\x0B\x77\0\0\x80\x40", 192},    // 32 kHz, 32 kbit/s
+        {"\x0B\x77\0\0\xC0\x40", 0},      // reserved sample rate
+        {"\x0B\x77\0\0\x26\x40", 0},      // frame-size code 38
+        {"\x0B\x77\0\0\x08\x80", 0},      // bsid 16: E-AC-3
+        {"\x0B\x78\0\0\x08\x40", 0},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(KWAC3FrameSize(row.header, 6), row.size) << QByteArray(row.header, 6).toHex().toStdString();
+    EXPECT_EQ(KWAC3FrameSize("\x0B\x77\0\0\x08", 5), 0);
+}
+
+TEST(KWAC3TrimTest, TheProbedPrefixIsFoundOnlyWhereTheTrackRepeats)
+{
+    const QByteArray track = ac3Frames(0, 63);
+    // What mencoder writes: frames 2-7 and 220 bytes of frame 8, then the track from frame 1.
+    const QByteArray probed = ac3Frames(1, 7) + ac3Frame(7).left(220) + track;
+    EXPECT_EQ(KWMEncoderProbedAC3Prefix(probed), 6 * 256 + 220);
+    // Without the cut frame, and with the cut frame alone.
+    EXPECT_EQ(KWMEncoderProbedAC3Prefix(ac3Frames(1, 4) + track), 3 * 256);
+    EXPECT_EQ(KWMEncoderProbedAC3Prefix(ac3Frame(1).left(100) + track), 0);   // no whole frame to compare
+    EXPECT_EQ(KWMEncoderProbedAC3Prefix(track), 0);
+    EXPECT_EQ(KWMEncoderProbedAC3Prefix(QByteArray()), 0);
+    // A prefix whose whole frames do not come again is left alone.
+    QByteArray differs = probed;
+    differs[300] = 'x';
+    EXPECT_EQ(KWMEncoderProbedAC3Prefix(differs), 0);
+    // Not AC-3 at all.
+    EXPECT_EQ(KWMEncoderProbedAC3Prefix(QByteArray(4096, 'a')), 0);
+}
+
+TEST(KWAC3TrimTest, TheCutTrackStartsAtTheFirstFrameAndEndsWithAWholeOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray track = ac3Frames(0, 20);
+    const auto roundTrip = [&](const QByteArray &given, KWAC3Trim *trim) {
+        QFile in(folder.filePath(QStringLiteral("in.ac3")));
+        EXPECT_TRUE(in.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        in.write(given);
+        in.close();
+        QString reason;
+        const std::optional<KWAC3Trim> result =
+            KWMEncoderTrimProbedAC3(in.fileName(), folder.filePath(QStringLiteral("out.ac3")), &reason);
+        EXPECT_TRUE(result) << reason.toStdString();
+        if (result)
+            *trim = *result;
+        QFile out(folder.filePath(QStringLiteral("out.ac3")));
+        EXPECT_TRUE(out.open(QIODevice::ReadOnly));
+        return out.readAll();
+    };
+    KWAC3Trim trim;
+    EXPECT_EQ(roundTrip(ac3Frames(1, 7) + ac3Frame(7).left(220) + track + ac3Frame(20).left(100), &trim), track);
+    EXPECT_EQ(trim.prefix, 6 * 256 + 220);
+    EXPECT_EQ(trim.tail, 100);
+    // After a seek the copy begins inside a frame: it starts at the first whole one.
+    EXPECT_EQ(roundTrip(ac3Frame(30).mid(246) + track, &trim), track);
+    EXPECT_EQ(trim.prefix, 10);
+    EXPECT_EQ(KWAC3FirstWholeFrame(QByteArray(4096, 'a')), 0);
+    // A clean track stays as it is; so does data that stops being frames midway.
+    EXPECT_EQ(roundTrip(track, &trim), track);
+    EXPECT_EQ(trim.prefix + trim.tail, 0);
+    const QByteArray broken = track.left(1024) + QByteArray(300, 'z') + track.mid(1024);
+    EXPECT_EQ(roundTrip(broken, &trim), broken);
+
+    QString reason;
+    EXPECT_FALSE(KWMEncoderTrimProbedAC3(folder.filePath(QStringLiteral("missing.ac3")),
+                                         folder.filePath(QStringLiteral("x.ac3")), &reason));
+    EXPECT_FALSE(reason.isEmpty());
 }
 
 TEST(KWMEncoderPlanTest, MP4FamilyMergesAreJoinedByTheConcatDemuxerWithQuotedAbsolutePaths)

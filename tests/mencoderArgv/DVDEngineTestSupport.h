@@ -104,4 +104,28 @@ inline QStringList decodeErrors(const QString &path)
     return QString::fromUtf8(said).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The seconds of picture a decoder gets out of the file: its decoded frames over the video
+// stream's frame rate; -1 when they cannot be read.
+inline double decodedVideoSeconds(const QString &path)
+{
+    const QStringList fields =
+        QString::fromUtf8(runCapture(QStringLiteral("ffprobe"),
+                                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                      QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                      QStringLiteral("stream=r_frame_rate,nb_read_frames"), QStringLiteral("-of"),
+                                      QStringLiteral("default=noprint_wrappers=1"), path}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    double frames = -1, rate = 0;
+    for (const QString &field : fields) {
+        if (field.startsWith(QLatin1String("nb_read_frames=")))
+            frames = field.section(QLatin1Char('='), 1).toDouble();
+        else if (field.startsWith(QLatin1String("r_frame_rate="))) {
+            const QString value = field.section(QLatin1Char('='), 1);
+            const double denominator = value.section(QLatin1Char('/'), 1).toDouble();
+            rate = denominator > 0 ? value.section(QLatin1Char('/'), 0, 0).toDouble() / denominator : 0;
+        }
+    }
+    return frames >= 0 && rate > 0 ? frames / rate : -1;
+}
+
 } // namespace velmora::test

@@ -72,9 +72,6 @@ struct WholeTitleCase {
     // false: a video copy with the known cut defects of mencoder's copy (README): of the 2 s
     // title's 50 frames ffmpeg decodes 18, so neither its errors nor its length are checked.
     bool decodeChecked;
-    // true: the AC-3 track is copied, and mencoder's copy starts with the cut frame it read while
-    // probing the stream (README): the decoder's complaint about that one frame is expected.
-    bool audioCopied = false;
 };
 
 const WholeTitleCase kWholeTitles[] = {
@@ -90,8 +87,12 @@ const WholeTitleCase kWholeTitles[] = {
     {"MPEG2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", Disc::PALFolder, 1, nullptr, false, true, true},
     {"WMV", "DVD_To_PCGen_WMV_MP3_With_MEncoder", Disc::NTSCFolder, 0, nullptr, false, true, true},
     {"AudioOnly", "DVD_To_Music_MP3_With_MEncoder", Disc::PALImage, 2, nullptr, false, false, true},
+    // The title's AC-3 track copied: from its first frame, beside the whole picture.
+    {"AVICopiedAC3", "DVD_To_PCGen_AVI_Copy_Audio_With_MEncoder", Disc::PALFolder, 2, nullptr, false, true, true},
+    {"MPEG2CopiedAC3", "DVD_To_PCGen_MPEG_MPEG2_With_MEncoder", Disc::NTSCFolder, 0, nullptr, false, true, true},
+    {"AC3Music", "DVD_To_Music_AC3_With_MEncoder", Disc::PALFolder, 2, nullptr, false, false, true},
     {"MainBackup", "DVD_To_DVDMainBackup_MPEG_With_MEncoder", Disc::PALFolder, 2, nullptr, false, true, false},
-    {"FullBackup", "DVD_To_DVDFullBackup_MPEG_With_MEncoder", Disc::NTSCFolder, 0, nullptr, false, true, true, true},
+    {"FullBackup", "DVD_To_DVDFullBackup_MPEG_With_MEncoder", Disc::NTSCFolder, 0, nullptr, false, true, true},
     {"MKVBackup", "DVD_Backup_To_MKV", Disc::PALImage, 2, nullptr, false, true, true},
 };
 
@@ -113,12 +114,9 @@ TEST_P(DVDWholeTitleEngineTest, EndsWholeAndIsShownAtTheTitlesShape)
     const QJsonObject probe = ffprobe(output);
     if (c.decodeChecked) {
         EXPECT_NEAR(formatDuration(probe), facts.seconds, kDurationTolerance);
-        const QStringList errors = decodeErrors(output);
-        if (c.audioCopied) {
-            for (const QString &line : errors)
-                EXPECT_TRUE(line.contains(QLatin1String("ac3"))) << line.toStdString();
-        } else {
-            EXPECT_EQ(errors, QStringList());
+        EXPECT_EQ(decodeErrors(output), QStringList());
+        if (c.video) {
+            EXPECT_NEAR(decodedVideoSeconds(output), facts.seconds, kDurationTolerance);
         }
     }
     int videos = 0;

@@ -35,6 +35,15 @@ const QList<QByteArray> kMP2Encoders = {"mp2", "mp2fixed", "libtwolame"};
 // mencoder's stream ids of a DVD's MPEG audio tracks.
 constexpr int kFirstMPEGAudioStream = 0;
 constexpr int kLastMPEGAudioStream = 7;
+// ... and of its AC-3 tracks.
+constexpr int kFirstAC3Stream = 128;
+constexpr int kLastAC3Stream = 135;
+// The AC-3 track copied out of mencoder's output and the same track cut to its first frame.
+const QByteArray kCopiedTrackName = "copied-track.ac3";
+const QByteArray kTrimmedTrackName = "track.ac3";
+// How far into the copy the probed prefix may reach: mencoder probes one packet (2 KiB at most on
+// a DVD), so this leaves ample room.
+constexpr qsizetype kMaxProbedPrefix = 64 * 1024;
 // lavf formats whose parts ffmpeg joins (mencoder cannot re-mux them: their audio is AAC).
 const QList<QByteArray> kMP4FamilyFormats = {"ipod", "mov", "mp4", "psp", "3gp", "3g2"};
 // Output extensions of an audio-only AAC file that lives in an MP4 container.
@@ -173,6 +182,101 @@ void mendLavcFlags(KWMEncoderCommandLine &line, QStringList &changes)
 QList<QByteArray> ffmpegHead()
 {
     return {"-hide_banner", "-nostdin", "-nostats", "-progress", "pipe:1", "-y"};
+}
+
+// The stream id of the audio track a DVD vector copies: "-aid" (already a stream id), else the
+// title's first track, which mencoder picks; -1 when unknown.
+int copiedStream(const KWMEncoderCommandLine &line, const std::optional<KWMEncoderTitleInfo> &title)
+{
+    if (line.has("-aid")) {
+        bool ok = false;
+        const int stream = line.value("-aid").toInt(&ok);
+        return ok ? stream : -1;
+    }
+    return title ? title->audioStreamIds.value(0, -1) : -1;
+}
+
+// mencoder writes into the work folder; ffmpeg takes the AC-3 track out of that file (for a raw
+// AC-3 output the file is the track), the track is cut to the title's first frame, and ffmpeg
+// joins the picture with the cut track into the output, stream copies both. False when ffmpeg
+// has no container for the vector's muxer (the vector then runs as written).
+bool planAC3Trim(KWMEncoderCommandLine &line, const KWMEncoderPlanContext &context, KWMEncoderPlan &plan)
+{
+    const QByteArray output = line.value("-o");
+    const bool raw = line.value("-of") == "rawaudio";
+    const QByteArray format = raw ? QByteArray("ac3") : KWMEncoderFFmpegFormat(line);
+    if (format.isEmpty())
+        return false;
+    // mencoder's program-stream muxer loses the picture's last second and more beside a copied
+    // AC-3 track (8 of a 2 s title's 50 frames, 111 of a 6 s title's 150, a video copy too):
+    // mencoder writes an AVI, and ffmpeg writes the program stream with the picture's time stamps
+    // made again.
+    const bool programStream = line.value("-of") == "mpeg";
+    if (programStream) {
+        line.setValue("-of", "avi");
+        line.remove("-mpegopts");
+    }
+    // The track mencoder sees runs ahead of the picture by what it read while probing, and the
+    // cut track replaces it: the picture is laid out frame by frame, without the frames mencoder
+    // would add or drop to follow that track (13 empty frames in a 6 s title's video copy).
+    if (line.value("-mc") != "0") {
+        line.setValue("-mc", "0");
+        plan.changes << QStringLiteral("-mc 0: the picture does not follow the copied track mencoder sees");
+    }
+    const QByteArray folder = QFile::encodeName(context.workFolder);
+    const QString suffix = QFileInfo(QFile::decodeName(output)).suffix();
+    const QByteArray extension = raw                               ? QByteArray("ac3")
+                                 : line.value("-of") == "avi"       ? QByteArray("avi")
+                                 : suffix.isEmpty()                 ? QByteArray()
+                                                                    : QFile::encodeName(suffix);
+    const QByteArray intermediate = folder + "/copied" + (extension.isEmpty() ? QByteArray() : "." + extension);
+    line.setValue("-o", intermediate);
+
+    KWMEncoderStep encode;
+    encode.arguments = line.arguments();
+    encode.output = intermediate;
+    encode.expectsAudio = true;
+    plan.steps.append(encode);
+
+    QByteArray track = intermediate;
+    if (!raw) {
+        track = folder + "/" + kCopiedTrackName;
+        KWMEncoderStep extract;
+        extract.program = KWMEncoderProgram::FFmpeg;
+        extract.output = track;
+        extract.arguments = ffmpegHead();
+        extract.arguments << "-i" << intermediate << "-map" << "0:a:0" << "-c" << "copy" << "-f" << "ac3" << track;
+        plan.steps.append(extract);
+    }
+
+    const QByteArray trimmed = raw ? output : folder + "/" + kTrimmedTrackName;
+    KWMEncoderStep trim;
+    trim.program = KWMEncoderProgram::AC3Trim;
+    trim.arguments = {track, trimmed};
+    trim.output = trimmed;
+    plan.steps.append(trim);
+
+    if (!raw) {
+        KWMEncoderStep mux;
+        mux.program = KWMEncoderProgram::FFmpeg;
+        mux.output = output;
+        mux.arguments = ffmpegHead();
+        if (programStream)
+            mux.arguments << "-fflags" << "+genpts";
+        mux.arguments << "-i" << intermediate << "-f" << "ac3" << "-i" << trimmed << "-map" << "0:v?" << "-map" << "1:a"
+                      << "-c" << "copy" << "-f" << format << output;
+        plan.steps.append(mux);
+    }
+    plan.route = KWMEncoderRoute::MEncoderThenAC3Trim;
+    plan.intermediatePath = intermediate;
+    plan.changes << (raw ? QStringLiteral("the copied AC-3 track is cut to start at the title's first frame (mencoder's "
+                                          "copy begins with what it read while probing)")
+                         : QStringLiteral("the copied AC-3 track is cut to start at the title's first frame (mencoder's "
+                                          "copy begins with what it read while probing) and joined with the picture by "
+                                          "ffmpeg (-f %1%2)")
+                               .arg(QString::fromUtf8(format),
+                                    programStream ? QStringLiteral(", from an AVI written by mencoder") : QString()));
+    return true;
 }
 
 // The merge of MP4-family parts: ffmpeg's concat demuxer, stream for stream.
@@ -691,12 +795,131 @@ KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int durati
         plan.changes << QStringLiteral("MP2 audio encoded by twolame");
     }
 
+    // A copied AC-3 track of a title: read from the title's start it begins with the probed
+    // prefix; after a seek it begins inside a frame.
+    if (dvd && title && audioCodec == "copy" && !line.has("-nosound") && output != kNullOutput) {
+        const int stream = copiedStream(line, title);
+        if (stream >= kFirstAC3Stream && stream <= kLastAC3Stream && planAC3Trim(line, context, plan))
+            return plan;
+    }
+
     KWMEncoderStep step;
     step.arguments = line.arguments();
     step.output = output == kNullOutput ? QByteArray() : output;
     step.expectsAudio = !line.has("-nosound") && line.has("-oac");
     plan.steps.append(step);
     return plan;
+}
+
+// ---- A copied AC-3 track ----
+
+qsizetype KWAC3FrameSize(const char *data, qsizetype available)
+{
+    // kbit/s by frame-size code / 2 (ATSC A/52, table 5.18).
+    static constexpr int kBitRates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
+                                        192, 224, 256, 320, 384, 448, 512, 576, 640};
+    if (available < 6)
+        return 0;
+    const auto byte = [data](int i) { return uchar(data[i]); };
+    if (byte(0) != 0x0B || byte(1) != 0x77)
+        return 0;
+    const int sampleRateCode = byte(4) >> 6;
+    const int frameSizeCode = byte(4) & 0x3F;
+    const int bsid = byte(5) >> 3;
+    if (sampleRateCode == 3 || frameSizeCode >= 38 || bsid > 10)
+        return 0;
+    const int bitRate = kBitRates[frameSizeCode / 2];
+    switch (sampleRateCode) {
+    case 0:   // 48 kHz: 1536 samples of bitRate kbit/s
+        return qsizetype(bitRate) * 4;
+    case 1:   // 44.1 kHz: whole 16-bit words, one more for odd codes
+        return 2 * (qsizetype(bitRate) * 1000 * 1536 / (44100 * 16) + (frameSizeCode & 1));
+    default:  // 32 kHz
+        return qsizetype(bitRate) * 6;
+    }
+}
+
+qsizetype KWMEncoderProbedAC3Prefix(const QByteArray &track)
+{
+    // The longest AC-3 frame: 640 kbit/s at 32 kHz.
+    constexpr qsizetype kLongestFrame = 3840;
+    const qsizetype first = KWAC3FrameSize(track.constData(), track.size());
+    if (first == 0 || first > track.size())
+        return 0;
+    const qsizetype again = track.indexOf(QByteArrayView(track.constData(), first), 1);
+    if (again <= 0 || again > kMaxProbedPrefix)
+        return 0;
+    // The track's first frame ends where the data's first frame comes again.
+    qsizetype start = again - 1;
+    for (; start > 0 && start >= again - kLongestFrame; --start) {
+        if (start + KWAC3FrameSize(track.constData() + start, track.size() - start) == again)
+            break;
+    }
+    if (start <= 0 || start < again - kLongestFrame)
+        return 0;
+    // Every whole frame before it comes again after the track's first frame.
+    qsizetype whole = 0;
+    while (true) {
+        const qsizetype size = KWAC3FrameSize(track.constData() + whole, track.size() - whole);
+        if (size == 0 || whole + size > start)
+            break;
+        whole += size;
+    }
+    const bool repeats = whole > 0 && again + whole <= track.size()
+                         && std::equal(track.constBegin(), track.constBegin() + whole, track.constBegin() + again);
+    return repeats ? start : 0;
+}
+
+qsizetype KWAC3FirstWholeFrame(const QByteArray &track)
+{
+    constexpr qsizetype kSearched = 2 * 3840;   // two of the longest frames
+    for (qsizetype at = 0; at < std::min(track.size(), kSearched); ++at) {
+        const qsizetype size = KWAC3FrameSize(track.constData() + at, track.size() - at);
+        if (size == 0 || at + size > track.size())
+            continue;
+        // Whole frames follow one another: the next one starts where this one ends, or the data does.
+        if (at + size == track.size() || KWAC3FrameSize(track.constData() + at + size, track.size() - at - size) > 0)
+            return at;
+    }
+    return 0;
+}
+
+std::optional<KWAC3Trim> KWMEncoderTrimProbedAC3(const QString &input, const QString &output, QString *reason)
+{
+    QFile in(input);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *reason = QStringLiteral("cannot read %1: %2").arg(input, in.errorString());
+        return std::nullopt;
+    }
+    const QByteArray track = in.readAll();
+    in.close();
+
+    KWAC3Trim trim;
+    trim.prefix = KWMEncoderProbedAC3Prefix(track);
+    if (trim.prefix == 0)
+        trim.prefix = KWAC3FirstWholeFrame(track);
+    // Only an incomplete last frame is dropped: data that stops being frames midway is kept.
+    qsizetype end = trim.prefix;
+    while (end < track.size()) {
+        const qsizetype size = KWAC3FrameSize(track.constData() + end, track.size() - end);
+        if (size == 0 || end + size > track.size()) {
+            const bool cutLastFrame = size > 0 || (track.size() - end < 6 && end > trim.prefix);
+            if (!cutLastFrame)
+                end = track.size();
+            break;
+        }
+        end += size;
+    }
+    trim.tail = track.size() - end;
+    trim.written = end - trim.prefix;
+
+    QFile out(output);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || out.write(track.constData() + trim.prefix, trim.written) != trim.written || !out.flush()) {
+        *reason = QStringLiteral("cannot write %1: %2").arg(output, out.errorString());
+        return std::nullopt;
+    }
+    return trim;
 }
 
 // ---- Output lines ----

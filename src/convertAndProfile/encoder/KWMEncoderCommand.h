@@ -17,7 +17,9 @@
 // - "-srate"/"-channels" values that are not positive numbers ("keep origin", 0) and a
 //   "lavcresample" without a number are parse errors: they are left out;
 // - a merge of MP4-family parts (lavf ipod, mov, mp4, psp, 3gp, 3g2 with "-ovc copy") is
-//   joined by ffmpeg's concat demuxer, stream for stream.
+//   joined by ffmpeg's concat demuxer, stream for stream;
+// - an AC-3 track copied from "dvd://N" starts with what mencoder read of it while probing: the
+//   track is taken out, cut to start at the title's first frame and joined with the picture again.
 
 #include "platform/KWProcessRunner.h"
 
@@ -107,7 +109,9 @@ QSize KWMEncoderChainOutputSize(const QByteArray &chain, QSize source, double di
 
 // ---- The plan of a run ----
 
-enum class KWMEncoderProgram { MEncoder, FFmpeg };
+// AC3Trim runs in this process: arguments are the raw AC-3 track read and the one written
+// (KWMEncoderTrimProbedAC3).
+enum class KWMEncoderProgram { MEncoder, FFmpeg, AC3Trim };
 
 struct KWMEncoderStep {
     KWMEncoderProgram program = KWMEncoderProgram::MEncoder;
@@ -120,6 +124,7 @@ enum class KWMEncoderRoute {
     MEncoder,            // one mencoder step
     MEncoderThenFFmpeg,  // PCM into a temporary AVI, then ffmpeg encodes the audio
     FFmpegConcat,        // ffmpeg's concat demuxer joins the parts
+    MEncoderThenAC3Trim, // the copied AC-3 track is cut to the title's first frame, then re-joined
 };
 
 struct KWMEncoderPlan {
@@ -144,6 +149,33 @@ struct KWMEncoderPlanContext {
 // whole source).
 KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int duration,
                                   const KWMEncoderPlanContext &context);
+
+// ---- A copied AC-3 track ----
+
+// The byte size of the AC-3 frame whose header starts at data (at least 6 bytes readable); 0 when
+// it is not the start of an AC-3 frame (sync word, sample-rate and frame-size codes, bsid <= 10).
+qsizetype KWAC3FrameSize(const char *data, qsizetype available);
+
+// mencoder's copy of a DVD title's AC-3 track begins with the rest of the first packet it read
+// while probing (the title's frames from the second on, the last one cut) and then the whole
+// track from its first frame. The size of that prefix: the offset of the track's first frame,
+// found as the frame that ends where the data's own first frame appears again and after which
+// every whole frame of the prefix repeats. 0 when the data does not show that pattern.
+qsizetype KWMEncoderProbedAC3Prefix(const QByteArray &track);
+
+// The offset of the first AC-3 frame followed by another one (or by the end of the data): where
+// a copy that begins inside a frame (after a seek) has its first whole frame. 0 when none is
+// found near the start.
+qsizetype KWAC3FirstWholeFrame(const QByteArray &track);
+
+struct KWAC3Trim {
+    qsizetype prefix = 0;      // bytes dropped before the track's first (whole) frame
+    qsizetype tail = 0;        // bytes of an incomplete last frame dropped
+    qsizetype written = 0;
+};
+// Writes the track from input to output without the probed prefix (or, where there is none,
+// without the bytes before its first whole frame) and without an incomplete last frame. nullopt (reason set) when a file cannot be read or written.
+std::optional<KWAC3Trim> KWMEncoderTrimProbedAC3(const QString &input, const QString &output, QString *reason);
 
 // The container ffmpeg writes for a vector's "-of" choice when the audio is encoded by ffmpeg.
 // Empty when there is none.

@@ -131,7 +131,31 @@ std::optional<KWMEncoderTitleInfo> readTitleInfo(const QByteArray &device, int t
 
 const char *programName(KWMEncoderProgram program)
 {
-    return program == KWMEncoderProgram::MEncoder ? "mencoder" : "ffmpeg";
+    switch (program) {
+    case KWMEncoderProgram::MEncoder:
+        return "mencoder";
+    case KWMEncoderProgram::FFmpeg:
+        return "ffmpeg";
+    case KWMEncoderProgram::AC3Trim:
+        break;
+    }
+    return "the AC-3 cut";
+}
+
+// The in-process step of a copied AC-3 track: cuts it to the title's first frame.
+bool trimCopiedAC3(const KWMEncoderStep &step)
+{
+    QString reason;
+    const std::optional<KWAC3Trim> trim = KWMEncoderTrimProbedAC3(QFile::decodeName(step.arguments.value(0)),
+                                                                  QFile::decodeName(step.arguments.value(1)), &reason);
+    if (!trim) {
+        KWLog("EncoderCore: the copied AC-3 track cannot be cut: %@; the title fails", reason);
+        return false;
+    }
+    KWLog("EncoderCore: copied AC-3 track: %lld bytes read while probing dropped, %lld bytes of a cut last frame "
+          "dropped, %lld bytes kept",
+          static_cast<long long>(trim->prefix), static_cast<long long>(trim->tail), static_cast<long long>(trim->written));
+    return true;
 }
 
 // A copy join of parts whose pictures differ in size: the reason it cannot be made; null when the
@@ -392,6 +416,11 @@ intptr_t runPlan(KWProcessRunner &runner, const KWMEncoderPlan &plan, const QStr
         if (stopRequested()) {
             KWLog("EncoderCore: stopped before %s started", programName(step.program));
             return kQBEncoderStopped;
+        }
+        if (step.program == KWMEncoderProgram::AC3Trim) {
+            if (!trimCopiedAC3(step))
+                return kQBEncoderFailed;
+            continue;
         }
         const QString program = step.program == KWMEncoderProgram::MEncoder ? mencoder : ffmpeg;
         const KWMEncoderEnd end = run.runStep(step, program);
