@@ -243,6 +243,7 @@ void KWVideoEditorController::updateVideoEditConfigureOnEnter()
     if (!face)
         return;
     m_timeOfLoop = 0;
+    m_playingScaleSet = false;
     m_skipFlagCount = 0;
 
     // A DVD item has no watermark or effect tab; a file item (or group) gets the watermark tab back
@@ -378,6 +379,15 @@ void KWVideoEditorController::pauseAndContinesEditVideo()
 
 void KWVideoEditorController::update_UI_timer_callback()
 {
+    // The player may report its start before it knows the picture's size (a loaded machine):
+    // the playing scale follows as soon as the size is known.
+    if (m_timeOfLoop > 0 && !m_playingScaleSet) {
+        if (KWVideoEditProtocol *face = edit(); face && m_renderControl->originalVideoWidth() > 0
+                                                && m_renderControl->originalVideoHeight() > 0)
+            face->setResolutionOfSelectedVideoTrack(
+                QSizeF(m_renderControl->originalVideoWidth(), m_renderControl->originalVideoHeight()));
+        applyPlayingScale();
+    }
     if (m_skipFlagCount > 0) {
         --m_skipFlagCount;
         return;
@@ -410,15 +420,22 @@ void KWVideoEditorController::updateVideoEditConfigureOnVideoStart()
     const int duration = int(m_renderControl->duration());
     m_startTrimTime->setMaxTimeValue(duration);
     m_endTrimTime->setMaxTimeValue(duration);
+    if (face->isEnableTrimming())
+        trimmingSetUp();
+    refreshTrimmingControls();
+    applyPlayingScale();
+}
+
+void KWVideoEditorController::applyPlayingScale()
+{
+    KWVideoEditProtocol *face = edit();
     const QSizeF shown =
         shownSize(QSizeF(m_renderControl->originalVideoWidth(), m_renderControl->originalVideoHeight()));
     const float w = float(shown.width());
     const float h = float(shown.height());
-    if (face->isEnableTrimming())
-        trimmingSetUp();
-    refreshTrimmingControls();
-    if (w <= 0 || h <= 0)
+    if (!face || w <= 0 || h <= 0)
         return;
+    m_playingScaleSet = true;
     // The playing scale has no lower bound: a small picture is shown enlarged (scale below 1).
     m_videoScale = w / h > kWideRatio ? w / kKWEditorPreviewWidth : h / kKWEditorPreviewHeight;
     m_videoSize = QSizeF(w / m_videoScale, h / m_videoScale);

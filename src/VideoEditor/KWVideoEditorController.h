@@ -264,6 +264,7 @@ private:
     KWFloatRect storedPixels(const KWFloatRect &shown) const;
     void updateVideoEditConfigureOnEnter();
     void updateVideoEditConfigureOnExit();
+    void applyPlayingScale();
     void updateVideoEditConfigureOnVideoStart();
     void saveMediaNodeInfomation();
     void sendUpdateTableCellsNotification();
@@ -337,6 +338,7 @@ private:
 
     // ZQECFlags
     int m_timeOfLoop = 0;
+    bool m_playingScaleSet = false;   // the playing scale was set from the player's picture size
     QSizeF m_videoSize;
     float m_videoScale = 1;
     // A DVD item's display aspect, (-1, -1) for others. The editor's pixels are those of the

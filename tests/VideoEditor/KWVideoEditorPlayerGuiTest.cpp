@@ -83,6 +83,8 @@ TEST(KWVideoEditorPlayerGuiTest, SmallPictureOpensAtOnePlaysAtItsOwnScaleAndKeep
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.editor.doneButton()->isEnabled(); }, kPlayerWaitMs));
         EXPECT_EQ(sheet.editor.renderControl()->status() == 0, false) << "enabled by the start, not a stop";
         ASSERT_TRUE(sheet.waitForStart());
+        // The playing scale comes with the player's picture size, which may follow the start.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.editor.videoScale() != 1.0f; }, kPlayerWaitMs));
         EXPECT_FLOAT_EQ(sheet.editor.videoScale(), 0.8f);
         EXPECT_EQ(sheet.editor.videoSize(), QSizeF(400, 300));
         // The watermark area was set again with the playing scale: 100 px are 125 points.
