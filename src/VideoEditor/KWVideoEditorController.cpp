@@ -381,13 +381,8 @@ void KWVideoEditorController::update_UI_timer_callback()
 {
     // The player may report its start before it knows the picture's size (a loaded machine):
     // the playing scale follows as soon as the size is known.
-    if (m_timeOfLoop > 0 && !m_playingScaleSet) {
-        if (KWVideoEditProtocol *face = edit(); face && m_renderControl->originalVideoWidth() > 0
-                                                && m_renderControl->originalVideoHeight() > 0)
-            face->setResolutionOfSelectedVideoTrack(
-                QSizeF(m_renderControl->originalVideoWidth(), m_renderControl->originalVideoHeight()));
+    if (m_timeOfLoop > 0 && !m_playingScaleSet)
         applyPlayingScale();
-    }
     if (m_skipFlagCount > 0) {
         --m_skipFlagCount;
         return;
@@ -408,8 +403,6 @@ void KWVideoEditorController::videoWillStartAction(ZQViewRenderControl *player)
     KWVideoEditProtocol *face = edit();
     if (!face || !player)
         return;
-    if (player->originalVideoWidth() > 0 && player->originalVideoHeight() > 0)
-        face->setResolutionOfSelectedVideoTrack(QSizeF(player->originalVideoWidth(), player->originalVideoHeight()));
     face->setCurrentVideoTrackDuration(int(player->duration()));
     updateVideoEditConfigureOnVideoStart();
 }
@@ -429,13 +422,15 @@ void KWVideoEditorController::updateVideoEditConfigureOnVideoStart()
 void KWVideoEditorController::applyPlayingScale()
 {
     KWVideoEditProtocol *face = edit();
-    const QSizeF shown =
-        shownSize(QSizeF(m_renderControl->originalVideoWidth(), m_renderControl->originalVideoHeight()));
+    const QSizeF stored(m_renderControl->originalVideoWidth(), m_renderControl->originalVideoHeight());
+    const QSizeF shown = shownSize(stored);
     const float w = float(shown.width());
     const float h = float(shown.height());
     if (!face || w <= 0 || h <= 0)
         return;
     m_playingScaleSet = true;
+    // The item's crop and watermark pixels are read at the played picture's size.
+    face->setResolutionOfSelectedVideoTrack(stored);
     // The playing scale has no lower bound: a small picture is shown enlarged (scale below 1).
     m_videoScale = w / h > kWideRatio ? w / kKWEditorPreviewWidth : h / kKWEditorPreviewHeight;
     m_videoSize = QSizeF(w / m_videoScale, h / m_videoScale);

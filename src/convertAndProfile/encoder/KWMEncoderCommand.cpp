@@ -44,6 +44,8 @@ const QByteArray kTrimmedTrackName = "track.ac3";
 // How far into the copy the probed prefix may reach: mencoder probes one packet (2 KiB at most on
 // a DVD), so this leaves ample room.
 constexpr qsizetype kMaxProbedPrefix = 64 * 1024;
+// The longest AC-3 frame: 640 kbit/s at 32 kHz.
+constexpr qsizetype kLongestAC3Frame = 3840;
 // lavf formats whose parts ffmpeg joins (mencoder cannot re-mux them: their audio is AAC).
 const QList<QByteArray> kMP4FamilyFormats = {"ipod", "mov", "mp4", "psp", "3gp", "3g2"};
 // Output extensions of an audio-only AAC file that lives in an MP4 container.
@@ -268,7 +270,6 @@ bool planAC3Trim(KWMEncoderCommandLine &line, const KWMEncoderPlanContext &conte
         plan.steps.append(mux);
     }
     plan.route = KWMEncoderRoute::MEncoderThenAC3Trim;
-    plan.intermediatePath = intermediate;
     plan.changes << (raw ? QStringLiteral("the copied AC-3 track is cut to start at the title's first frame (mencoder's "
                                           "copy begins with what it read while probing)")
                          : QStringLiteral("the copied AC-3 track is cut to start at the title's first frame (mencoder's "
@@ -841,8 +842,6 @@ qsizetype KWAC3FrameSize(const char *data, qsizetype available)
 
 qsizetype KWMEncoderProbedAC3Prefix(const QByteArray &track)
 {
-    // The longest AC-3 frame: 640 kbit/s at 32 kHz.
-    constexpr qsizetype kLongestFrame = 3840;
     const qsizetype first = KWAC3FrameSize(track.constData(), track.size());
     if (first == 0 || first > track.size())
         return 0;
@@ -851,11 +850,11 @@ qsizetype KWMEncoderProbedAC3Prefix(const QByteArray &track)
         return 0;
     // The track's first frame ends where the data's first frame comes again.
     qsizetype start = again - 1;
-    for (; start > 0 && start >= again - kLongestFrame; --start) {
+    for (; start > 0 && start >= again - kLongestAC3Frame; --start) {
         if (start + KWAC3FrameSize(track.constData() + start, track.size() - start) == again)
             break;
     }
-    if (start <= 0 || start < again - kLongestFrame)
+    if (start <= 0 || start < again - kLongestAC3Frame)
         return 0;
     // Every whole frame before it comes again after the track's first frame.
     qsizetype whole = 0;
@@ -872,7 +871,7 @@ qsizetype KWMEncoderProbedAC3Prefix(const QByteArray &track)
 
 qsizetype KWAC3FirstWholeFrame(const QByteArray &track)
 {
-    constexpr qsizetype kSearched = 2 * 3840;   // two of the longest frames
+    constexpr qsizetype kSearched = 2 * kLongestAC3Frame;
     for (qsizetype at = 0; at < std::min(track.size(), kSearched); ++at) {
         const qsizetype size = KWAC3FrameSize(track.constData() + at, track.size() - at);
         if (size == 0 || at + size > track.size())

@@ -174,7 +174,8 @@ struct KWAC3Trim {
     qsizetype written = 0;
 };
 // Writes the track from input to output without the probed prefix (or, where there is none,
-// without the bytes before its first whole frame) and without an incomplete last frame. nullopt (reason set) when a file cannot be read or written.
+// without the bytes before its first whole frame) and without an incomplete last frame. nullopt
+// (reason set) when a file cannot be read or written.
 std::optional<KWAC3Trim> KWMEncoderTrimProbedAC3(const QString &input, const QString &output, QString *reason);
 
 // The container ffmpeg writes for a vector's "-of" choice when the audio is encoded by ffmpeg.
