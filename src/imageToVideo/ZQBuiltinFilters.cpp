@@ -54,6 +54,20 @@ Pixel colourPixel(const QColor &colour)
     return {float(colour.blueF()) * a * 255, float(colour.greenF()) * a * 255, float(colour.redF()) * a * 255, a * 255};
 }
 
+// cos(12 * atan2(dy, dx)) without an angle: the real part of ((dx + i dy) / |dx + i dy|)^12
+// (1 at the origin, as the angle there is 0).
+double cosTwelveTimesDirection(double dx, double dy)
+{
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0))
+        return 1;
+    const double u = dx / length, v = dy / length;
+    const double u2 = u * u - v * v, v2 = 2 * u * v;         // squared
+    const double u4 = u2 * u2 - v2 * v2, v4 = 2 * u2 * v2;   // to the fourth
+    const double u8 = u4 * u4 - v4 * v4, v8 = 2 * u4 * v4;   // to the eighth
+    return u8 * u4 - v8 * v4;
+}
+
 // Half the length of the extent's shadow on a direction: how far an edge moving along that
 // direction travels from the centre to leave the picture.
 double halfReach(const QRectF &extent, double angle)
@@ -158,8 +172,8 @@ protected:
         const double peak = std::pow(std::sin(kPi * t), 2);
         const double change = smoothStep(0.35, 0.65, t);
         return ZQFilterKernel::render(tr.width, tr.height, [&](double x, double y) {
-            const double d = std::hypot(x - c.x(), y - c.y());
-            const double rays = 1 + strength * std::cos(12 * std::atan2(y - c.y(), x - c.x()));
+            const double rays = 1 + strength * cosTwelveTimesDirection(x - c.x(), y - c.y());
+            const double d = std::sqrt((x - c.x()) * (x - c.x()) + (y - c.y()) * (y - c.y()));
             const double glow = std::clamp(peak * (1.6 - d / reach) * rays, 0.0, 1.0);
             return mix(mix(tr.source.read(x, y), tr.target.read(x, y), change), light, glow);
         });
@@ -194,7 +208,7 @@ protected:
             farthest = std::max(farthest, std::hypot(corner.x() - c.x(), corner.y() - c.y()));
         const double ring = t * (farthest + band);
         return ZQFilterKernel::render(tr.width, tr.height, [&](double x, double y) {
-            const double d = std::hypot(x - c.x(), y - c.y());
+            const double d = std::sqrt((x - c.x()) * (x - c.x()) + (y - c.y()) * (y - c.y()));
             if (d <= ring - band)
                 return tr.target.read(x, y);
             if (d >= ring || d == 0)
@@ -206,7 +220,7 @@ protected:
                           smoothStep(0.3, 0.9, phase));
             if (!shading.isNull()) {
                 const Pixel shade = shading.read(phase * shading.width(), shading.height() / 2);
-                const float k = shade.a / 255 * 0.35f * float(std::sin(kPi * phase));
+                const float k = shade.a() / 255 * 0.35f * float(std::sin(kPi * phase));
                 p = p * (1 - k) + Pixel{255, 255, 255, 255} * k;
             }
             return p;
@@ -275,8 +289,9 @@ protected:
         return ZQFilterKernel::render(tr.width, tr.height, [&](double x, double y) {
             const double u = ((x - c.x()) * dx + (y - c.y()) * dy) * squeeze;
             const double v = -(x - c.x()) * dy + (y - c.y()) * dx;
-            const double wave = std::sin(2 * kPi * u / radius + std::sin(2 * kPi * v / radius));
-            const double level = (0.5 + 0.5 * wave * std::cos(2 * kPi * v / (2 * radius))) * 0.999;
+            // Single precision: the waves' phases stay within a few hundred radians.
+            const float wave = std::sin(float(2 * kPi * u / radius) + std::sin(float(2 * kPi * v / radius)));
+            const double level = (0.5 + 0.5 * wave * std::cos(float(2 * kPi * v / (2 * radius)))) * 0.999;
             return level < t ? tr.target.read(x, y) : tr.source.read(x, y);
         });
     }
@@ -332,8 +347,8 @@ protected:
                     Pixel back = backside.isNull() ? tr.source.read(bx, by) : backside.read(bx, by);
                     float dark = 0.25f;
                     if (!shading.isNull())
-                        dark = 0.1f + 0.3f * (1 - shading.read((fold - along) / roll * shading.width(), shading.height() / 2).a / 255);
-                    back = back * (1 - dark) + Pixel{0, 0, 0, back.a * dark};
+                        dark = 0.1f + 0.3f * (1 - shading.read((fold - along) / roll * shading.width(), shading.height() / 2).a() / 255);
+                    back = back * (1 - dark) + Pixel{0, 0, 0, back.a() * dark};
                     return back;
                 }
             }
@@ -387,7 +402,7 @@ protected:
         const Sampler a(top), b(bottom);
         return ZQFilterKernel::render(shape.width(), shape.height(), [&](double x, double y) {
             const Pixel over = a.read(x, y);
-            return over + b.read(x, y) * (1 - over.a / 255);
+            return over + b.read(x, y) * (1 - over.a() / 255);
         });
     }
 };

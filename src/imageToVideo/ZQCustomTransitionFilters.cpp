@@ -37,7 +37,9 @@ Pair pairOf(const QImage &source, const QImage &target)
 Pixel mixOpaque(const Pixel &a, const Pixel &b, double t)
 {
     const float k = float(t);
-    return {a.b * (1 - k) + b.b * k, a.g * (1 - k) + b.g * k, a.r * (1 - k) + b.r * k, 255};
+    Pixel p(a.v * (1 - k) + b.v * k);
+    p.v[3] = 255;
+    return p;
 }
 
 // x modulo m, taken as x - floor(x / m) * m.
@@ -121,12 +123,13 @@ QImage ZQTwirlFilter::render() const
     const double a = t >= 0.5 ? 7 * (1 - t) : 7 * t;
     return ZQFilterKernel::render(p.width, p.height, [&](double x, double y) {
         const double dx = x - cx, dy = y - cy;
-        const double d = std::hypot(dx, dy);
+        const double d = std::sqrt(dx * dx + dy * dy);
         double qx = x, qy = y;
         // A radius of 0 or less turns nothing (and is never divided by).
         if (d < radius) {
             const double f = (radius - d) / radius;
-            const double theta = f * f * a * a;
+            // Single precision is ample for an angle of at most a dozen radians, and far quicker.
+            const float theta = float(f * f * a * a);
             const double c = std::cos(theta), s = std::sin(theta);
             qx = cx + dx * c - dy * s;
             qy = cy + dx * s + dy * c;
@@ -153,11 +156,11 @@ QImage ZQImplosionFilter::render() const
         if (t > 0.99)
             return p.target.read(x, y);
         const double vx = cx - x, vy = cy - y;
-        const double length = std::hypot(vx, vy);
+        const double length = std::sqrt(vx * vx + vy * vy);
         // The exact centre has no direction: it stays where it is.
         double mx = 0, my = 0;
         if (length > 0) {
-            const double k = -200 * t * std::log(length) / length;
+            const double k = -200 * t * std::log(float(length)) / length;
             mx = k * vx;
             my = k * vy;
         }

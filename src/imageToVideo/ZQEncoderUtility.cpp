@@ -70,9 +70,10 @@ QImage ZQEncoderUtility::opaqueFrame(const QImage &image)
     if (frame.isNull())
         return frame;
     frame.detach();
+    const int width = frame.width();
     for (int row = 0; row < frame.height(); ++row) {
         auto *line = reinterpret_cast<quint32 *>(frame.scanLine(row));
-        for (int column = 0; column < frame.width(); ++column)
+        for (int column = 0; column < width; ++column)
             line[column] |= 0xff000000u;
     }
     frame.reinterpretAsFormat(QImage::Format_RGB32);

@@ -132,25 +132,4 @@ Sampler::Sampler(const QImage &image)
     m_height = image.height();
 }
 
-QImage render(int width, int height, const std::function<Pixel(double x, double y)> &kernel)
-{
-    if (width <= 0 || height <= 0)
-        return QImage();
-    QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
-    // Rounded to the nearest whole value (halves up), without a library call per component.
-    auto component = [](float v) { return quint32(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
-    for (int row = 0; row < height; ++row) {
-        auto *line = reinterpret_cast<quint32 *>(out.scanLine(row));
-        const double y = height - row - 0.5;
-        for (int column = 0; column < width; ++column) {
-            Pixel p = kernel(column + 0.5, y);
-            // Keep the premultiplied invariant: no colour above its alpha.
-            const quint32 a = component(p.a);
-            line[column] = (a << 24) | (std::min(component(p.r), a) << 16) | (std::min(component(p.g), a) << 8)
-                           | std::min(component(p.b), a);
-        }
-    }
-    return out;
-}
-
 } // namespace ZQFilterKernel

@@ -22,6 +22,10 @@
 #include <functional>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class ZQFilter {
 public:
     using Factory = std::function<std::shared_ptr<ZQFilter>()>;
@@ -88,13 +92,56 @@ protected:
 
 namespace ZQFilterKernel {
 
-// One premultiplied pixel, components 0 to 255.
+// Four floats handled as one value: the compiler turns the arithmetic on them into vector
+// instructions, one per operation for the four components of a pixel.
+using Lanes = float __attribute__((vector_size(16)));
+using IntLanes = int __attribute__((vector_size(16)));
+
+// One premultiplied pixel, components 0 to 255, in the order blue, green, red, alpha.
 struct Pixel {
-    float b = 0, g = 0, r = 0, a = 0;
-    Pixel operator+(const Pixel &o) const { return {b + o.b, g + o.g, r + o.r, a + o.a}; }
-    Pixel operator*(float k) const { return {b * k, g * k, r * k, a * k}; }
-    bool isClear() const { return b == 0 && g == 0 && r == 0 && a == 0; }
+    Lanes v = {0, 0, 0, 0};
+
+    Pixel() = default;
+    Pixel(float blue, float green, float red, float alpha) : v{blue, green, red, alpha} {}
+    explicit Pixel(Lanes lanes) : v(lanes) {}
+
+    float b() const { return v[0]; }
+    float g() const { return v[1]; }
+    float r() const { return v[2]; }
+    float a() const { return v[3]; }
+    Pixel operator+(const Pixel &o) const { return Pixel(v + o.v); }
+    Pixel operator*(float k) const { return Pixel(v * k); }
+    bool isClear() const { return b() == 0 && g() == 0 && r() == 0 && a() == 0; }
 };
+
+// A stored 32-bit premultiplied pixel as a Pixel, and back (rounded to the nearest whole value,
+// halves up, each component within 0 to 255 and no colour above its alpha).
+inline Pixel unpack(quint32 stored)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(int(stored));
+    const __m128i words = _mm_unpacklo_epi8(bytes, zero);
+    return Pixel(Lanes(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero))));
+#else
+    return Pixel(float(stored & 0xff), float((stored >> 8) & 0xff), float((stored >> 16) & 0xff), float(stored >> 24));
+#endif
+}
+
+inline quint32 pack(const Pixel &p)
+{
+    Lanes v = p.v > 0 ? p.v : Lanes{0, 0, 0, 0};   // also turns NaN into 0
+    v = v < 255 ? v : Lanes{255, 255, 255, 255};
+    IntLanes q = __builtin_convertvector(v + 0.5f, IntLanes);
+    const int alpha = q[3];
+    q = q < alpha ? q : IntLanes{alpha, alpha, alpha, alpha};
+#if defined(__SSE2__)
+    const __m128i words = _mm_packs_epi32(__m128i(q), __m128i(q));
+    return quint32(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+    return quint32(alpha) << 24 | quint32(q[2]) << 16 | quint32(q[1]) << 8 | quint32(q[0]);
+#endif
+}
 
 // Reads an image in kernel coordinates (see the header comment).
 class Sampler {
@@ -104,28 +151,42 @@ public:
     double width() const { return m_width; }
     double height() const { return m_height; }
     bool isNull() const { return m_bits == nullptr; }
-    // Inline: the kernels call it for every pixel of every frame.
-    Pixel read(double x, double y) const
+    // Always inline: the kernels call it for every pixel of every frame.
+    [[gnu::always_inline]] Pixel read(double x, double y) const
     {
-        if (!m_bits || !std::isfinite(x) || !std::isfinite(y))
-            return {};
         // Continuous position in pixel units, 0 at the centre of the top-left pixel.
         const double fx = x - 0.5;
         const double fy = m_height - 0.5 - y;
-        if (fx <= -1 || fy <= -1 || fx >= m_width || fy >= m_height)
+        // Written so that NaN fails too.
+        if (!m_bits || !(fx > -1 && fy > -1 && fx < m_width && fy < m_height))
             return {};
-        const double x0 = std::floor(fx);
-        const double y0 = std::floor(fy);
-        const float ax = float(fx - x0);
-        const float ay = float(fy - y0);
-        const int c = int(x0);
-        const int r = int(y0);
+        // Floors of values within (-1, size): truncation, one less below a whole value.
+        int c = int(fx);
+        c -= c > fx;
+        int r = int(fy);
+        r -= r > fy;
+        const float ax = float(fx - c);
+        const float ay = float(fy - r);
         if (ax == 0 && ay == 0)
             return texel(c, r);
-        const Pixel p00 = texel(c, r);
-        const Pixel p10 = ax != 0 ? texel(c + 1, r) : Pixel{};
-        const Pixel p01 = ay != 0 ? texel(c, r + 1) : Pixel{};
-        const Pixel p11 = ax != 0 && ay != 0 ? texel(c + 1, r + 1) : Pixel{};
+        Pixel p00, p10, p01, p11;
+        if (c >= 0 && r >= 0 && c + 1 < m_width && r + 1 < m_height) {
+            // Inside: the four neighbours are read as they are (a zero weight adds nothing).
+            const quint32 *top = reinterpret_cast<const quint32 *>(m_bits + r * m_bytesPerLine) + c;
+            const quint32 *bottom = reinterpret_cast<const quint32 *>(m_bits + (r + 1) * m_bytesPerLine) + c;
+            p00 = unpack(top[0]);
+            p10 = unpack(top[1]);
+            p01 = unpack(bottom[0]);
+            p11 = unpack(bottom[1]);
+        } else {
+            p00 = texel(c, r);
+            if (ax != 0)
+                p10 = texel(c + 1, r);
+            if (ay != 0)
+                p01 = texel(c, r + 1);
+            if (ax != 0 && ay != 0)
+                p11 = texel(c + 1, r + 1);
+        }
         return p00 * ((1 - ax) * (1 - ay)) + p10 * (ax * (1 - ay)) + p01 * ((1 - ax) * ay) + p11 * (ax * ay);
     }
 
@@ -134,8 +195,7 @@ private:
     {
         if (column < 0 || rowFromTop < 0 || column >= m_width || rowFromTop >= m_height)
             return {};
-        const quint32 v = reinterpret_cast<const quint32 *>(m_bits + rowFromTop * m_bytesPerLine)[column];
-        return {float(v & 0xff), float((v >> 8) & 0xff), float((v >> 16) & 0xff), float(v >> 24)};
+        return unpack(reinterpret_cast<const quint32 *>(m_bits + rowFromTop * m_bytesPerLine)[column]);
     }
     const uchar *m_bits = nullptr;
     qsizetype m_bytesPerLine = 0;
@@ -143,8 +203,22 @@ private:
     int m_height = 0;
 };
 
-// Evaluates kernel(x, y) at every pixel centre of a width x height image on the calling thread
-// (callers that render many frames spread the frames over threads).
-QImage render(int width, int height, const std::function<Pixel(double x, double y)> &kernel);
+// Evaluates kernel(x, y) (a Pixel) at every pixel centre of a width x height image on the
+// calling thread (callers that render many frames spread the frames over threads). A template,
+// so that the kernel and its reads are compiled into the loop.
+template <class Kernel>
+QImage render(int width, int height, const Kernel &kernel)
+{
+    if (width <= 0 || height <= 0)
+        return QImage();
+    QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int row = 0; row < height; ++row) {
+        auto *line = reinterpret_cast<quint32 *>(out.scanLine(row));
+        const double y = height - row - 0.5;
+        for (int column = 0; column < width; ++column)
+            line[column] = pack(kernel(column + 0.5, y));
+    }
+    return out;
+}
 
 } // namespace ZQFilterKernel
