@@ -2,8 +2,8 @@
 // each, the 18 transition types in turn) rendered by the engine program, and ffmpeg encoding the
 // same frames from PNG files the same way (libx264 at quality 18, yuv420p). Then one row per transition type:
 // 10 photos with no still time, every frame a transition of that type. Prints the seconds and
-// frames per second of each and the ratio engine / ffmpeg (the slideshow's target is 1.35 or
-// less; a report, not a gate).
+// frames per second of each (the fastest of three runs taken in turn) and the ratio engine /
+// ffmpeg (the slideshow's target is 1.35 or less; a report, not a gate).
 //
 // usage: bench_slideshow [types...]   (no types: the slideshow and every type)
 
@@ -20,6 +20,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace velmora::bench;
@@ -94,27 +95,35 @@ struct Row {
     int frames = 0;
 };
 
+// The engine and ffmpeg run in turn kRuns times and each keeps its fastest run: on a shared or
+// virtual machine the speed of the cores drifts over seconds, and taking turns lets both sides
+// meet the same moments.
+constexpr int kRuns = 3;
+
 Row measure(const QString &engineProgram, const QStringList &photos, double showDuration, const QList<int> &types,
             const QString &work)
 {
     Row row;
     const QString jobPath = work + "/job.plist";
     KWPropertyList::writeFile(jobPath, job(photos, showDuration, types, work + "/engine.mov"), KWPropertyList::Format::Xml);
-    const Clock::time_point engineStart = Clock::now();
-    if (!runQuietly({QFile::encodeName(engineProgram), QFile::encodeName(jobPath)}))
-        std::fprintf(stderr, "the engine failed\n");
-    row.engine = secondsSince(engineStart);
-
     const QString frames = work + "/frames";
     QDir(frames).removeRecursively();
     QDir().mkpath(frames);
     row.frames = writeFrames(photos, showDuration, types, frames);
-    const Clock::time_point ffmpegStart = Clock::now();
-    if (!runQuietly({"ffmpeg", "-nostdin", "-v", "error", "-y", "-framerate", "24", "-i",
-                     QFile::encodeName(frames + "/%05d.png"), "-c:v", "libx264", "-crf", "18", "-pix_fmt", "yuv420p", "-f", "mov",
-                     QFile::encodeName(work + "/ffmpeg.mov")}))
-        std::fprintf(stderr, "ffmpeg failed\n");
-    row.ffmpeg = secondsSince(ffmpegStart);
+    for (int run = 0; run < kRuns; ++run) {
+        const Clock::time_point engineStart = Clock::now();
+        if (!runQuietly({QFile::encodeName(engineProgram), QFile::encodeName(jobPath)}))
+            std::fprintf(stderr, "the engine failed\n");
+        const double engine = secondsSince(engineStart);
+        const Clock::time_point ffmpegStart = Clock::now();
+        if (!runQuietly({"ffmpeg", "-nostdin", "-v", "error", "-y", "-framerate", "24", "-i",
+                         QFile::encodeName(frames + "/%05d.png"), "-c:v", "libx264", "-crf", "18", "-pix_fmt", "yuv420p",
+                         "-f", "mov", QFile::encodeName(work + "/ffmpeg.mov")}))
+            std::fprintf(stderr, "ffmpeg failed\n");
+        const double ffmpeg = secondsSince(ffmpegStart);
+        row.engine = run == 0 ? engine : std::min(row.engine, engine);
+        row.ffmpeg = run == 0 ? ffmpeg : std::min(row.ffmpeg, ffmpeg);
+    }
     return row;
 }
 

@@ -123,7 +123,7 @@ protected:
             const double across = -(x - cx) * dy + (y - cy) * dx;
             const double lag = std::fmod(std::abs(std::floor(across / barWidth)), 2.0) == 1 ? offset : 0;
             const double edge = -reach + t * (2 * reach + offset) - lag;
-            return along < edge ? tr.target.read(x, y) : tr.source.read(x, y);
+            return along < edge ? tr.target.readUnmoved(x, y) : tr.source.readUnmoved(x, y);
         });
     }
 };
@@ -140,7 +140,7 @@ protected:
         const Transition tr(image(kZQInputImageKey), image(kZQInputTargetImageKey));
         const double t = std::clamp(number(kZQInputTimeKey), 0.0, 1.0);
         return ZQFilterKernel::render(tr.width, tr.height, [&](double x, double y) {
-            return mix(tr.source.read(x, y), tr.target.read(x, y), t);
+            return mix(tr.source.readUnmoved(x, y), tr.target.readUnmoved(x, y), t);
         });
     }
 };
@@ -175,7 +175,7 @@ protected:
             const double rays = 1 + strength * cosTwelveTimesDirection(x - c.x(), y - c.y());
             const double d = std::sqrt((x - c.x()) * (x - c.x()) + (y - c.y()) * (y - c.y()));
             const double glow = std::clamp(peak * (1.6 - d / reach) * rays, 0.0, 1.0);
-            return mix(mix(tr.source.read(x, y), tr.target.read(x, y), change), light, glow);
+            return mix(mix(tr.source.readUnmoved(x, y), tr.target.readUnmoved(x, y), change), light, glow);
         });
     }
 };
@@ -210,9 +210,9 @@ protected:
         return ZQFilterKernel::render(tr.width, tr.height, [&](double x, double y) {
             const double d = std::sqrt((x - c.x()) * (x - c.x()) + (y - c.y()) * (y - c.y()));
             if (d <= ring - band)
-                return tr.target.read(x, y);
+                return tr.target.readUnmoved(x, y);
             if (d >= ring || d == 0)
-                return tr.source.read(x, y);
+                return tr.source.readUnmoved(x, y);
             const double phase = (ring - d) / band;   // 0 at the outer edge, 1 at the inner one
             const double push = scale * std::sin(kPi * phase) * (1 - phase);
             const double ux = (x - c.x()) / d, uy = (y - c.y()) / d;
@@ -258,7 +258,7 @@ protected:
         return ZQFilterKernel::render(tr.width, tr.height, [&](double x, double y) {
             const double along = (x - cx) * dx + (y - cy) * dy;
             const double s = std::clamp((along - edge) / band, -0.5, 0.5);
-            const Pixel p = mix(tr.source.read(x, y), tr.target.read(x, y), 0.5 - s);
+            const Pixel p = mix(tr.source.readUnmoved(x, y), tr.target.readUnmoved(x, y), 0.5 - s);
             return mix(p, tint, opacity * (1 - std::abs(2 * s)));
         });
     }
@@ -292,7 +292,7 @@ protected:
             // Single precision: the waves' phases stay within a few hundred radians.
             const float wave = std::sin(float(2 * kPi * u / radius) + std::sin(float(2 * kPi * v / radius)));
             const double level = (0.5 + 0.5 * wave * std::cos(float(2 * kPi * v / (2 * radius)))) * 0.999;
-            return level < t ? tr.target.read(x, y) : tr.source.read(x, y);
+            return level < t ? tr.target.readUnmoved(x, y) : tr.source.readUnmoved(x, y);
         });
     }
 };
@@ -338,7 +338,7 @@ protected:
                 return Pixel{};
             const double along = x * dx + y * dy;
             if (along > fold)
-                return tr.target.read(x, y);
+                return tr.target.readUnmoved(x, y);
             if (along > fold - roll) {
                 // The page's back, mirrored about the fold.
                 const double mirror = 2 * (fold - along);
@@ -352,7 +352,7 @@ protected:
                     return back;
                 }
             }
-            return tr.source.read(x, y);
+            return tr.source.readUnmoved(x, y);
         });
     }
 };
@@ -401,8 +401,8 @@ protected:
         const QImage &shape = bottom.isNull() ? top : bottom;
         const Sampler a(top), b(bottom);
         return ZQFilterKernel::render(shape.width(), shape.height(), [&](double x, double y) {
-            const Pixel over = a.read(x, y);
-            return over + b.read(x, y) * (1 - over.a() / 255);
+            const Pixel over = a.readUnmoved(x, y);
+            return over + b.readUnmoved(x, y) * (1 - over.a() / 255);
         });
     }
 };

@@ -98,8 +98,8 @@ QImage ZQMoveFilter::render() const
     const double w = p.width;
     return ZQFilterKernel::render(p.width, p.height, [&](double x, double y) {
         if (l2r)
-            return w * t > x ? p.target.read(x + w * (1 - t), y) : p.source.read(x, y);
-        return w * t > x ? p.target.read(x, y) : p.source.read(x - w * t, y);
+            return w * t > x ? p.target.read(x + w * (1 - t), y) : p.source.readUnmoved(x, y);
+        return w * t > x ? p.target.readUnmoved(x, y) : p.source.read(x - w * t, y);
     });
 }
 
@@ -154,7 +154,7 @@ QImage ZQImplosionFilter::render() const
     const double cy = p.source.isNull() ? p.height / 2.0 : p.source.height() / 2;
     return ZQFilterKernel::render(p.width, p.height, [&](double x, double y) {
         if (t > 0.99)
-            return p.target.read(x, y);
+            return p.target.readUnmoved(x, y);
         const double vx = cx - x, vy = cy - y;
         const double length = std::sqrt(vx * vx + vy * vy);
         // The exact centre has no direction: it stays where it is.
@@ -165,7 +165,7 @@ QImage ZQImplosionFilter::render() const
             my = k * vy;
         }
         const Pixel moved = p.source.read(x + mx, y + my);
-        return moved.isClear() ? p.target.read(x, y) : moved;
+        return moved.isClear() ? p.target.readUnmoved(x, y) : moved;
     });
 }
 
@@ -182,7 +182,7 @@ QImage ZQFadeFilter::render() const
     const Pair p = pairOf(image(kZQInputImageKey), image(kZQInputTargetImageKey));
     const double t = number(kZQInputTimeKey);
     return ZQFilterKernel::render(p.width, p.height, [&](double x, double y) {
-        return mixOpaque(p.source.read(x, y), p.target.read(x, y), t);
+        return mixOpaque(p.source.readUnmoved(x, y), p.target.readUnmoved(x, y), t);
     });
 }
 
@@ -231,7 +231,7 @@ QImage ZQTileInFilter::render() const
         } else if (x * f < f * w * share) {
             return p.target.read(x + f * (1 - t) * w, y);
         }
-        return p.source.read(x, y);
+        return p.source.readUnmoved(x, y);
     });
 }
 
@@ -254,11 +254,11 @@ QImage ZQTileOutFilter::render() const
         const double share = f == 1 ? 1 - t : t;
         if (stripes.columns) {
             if (y * f >= f * h * share)
-                return p.target.read(x, y);
+                return p.target.readUnmoved(x, y);
             return p.source.read(x, y + f * t * h);
         }
         if (x * f >= f * w * share)
-            return p.target.read(x, y);
+            return p.target.readUnmoved(x, y);
         return p.source.read(x + f * t * w, y);
     });
 }
@@ -298,7 +298,7 @@ QImage ZQRotationFilter::render() const
         const double qy = -(x - cx) * s + (y - cy) * c + cy;
         if (qx >= 0 && qy >= 0 && qx <= w && qy <= h)
             return swingsSource ? p.source.read(qx, qy) : p.target.read(qx, qy);
-        return swingsSource ? p.target.read(x, y) : p.source.read(x, y);
+        return swingsSource ? p.target.readUnmoved(x, y) : p.source.readUnmoved(x, y);
     });
 }
 

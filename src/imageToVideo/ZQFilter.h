@@ -171,9 +171,15 @@ public:
             return texel(c, r);
         Pixel p00, p10, p01, p11;
         if (c >= 0 && r >= 0 && c + 1 < m_width && r + 1 < m_height) {
-            // Inside: the four neighbours are read as they are (a zero weight adds nothing).
+            // Inside: the neighbours are read as they are. A position on a row or a column of
+            // centres (a picture moved sideways or up) blends two of them: the weights of the
+            // other two are 0 and add nothing.
             const quint32 *top = reinterpret_cast<const quint32 *>(m_bits + r * m_bytesPerLine) + c;
+            if (ay == 0)
+                return unpack(top[0]) * (1 - ax) + unpack(top[1]) * ax;
             const quint32 *bottom = reinterpret_cast<const quint32 *>(m_bits + (r + 1) * m_bytesPerLine) + c;
+            if (ax == 0)
+                return unpack(top[0]) * (1 - ay) + unpack(bottom[0]) * ay;
             p00 = unpack(top[0]);
             p10 = unpack(top[1]);
             p01 = unpack(bottom[0]);
@@ -188,6 +194,17 @@ public:
                 p11 = texel(c + 1, r + 1);
         }
         return p00 * ((1 - ax) * (1 - ay)) + p10 * (ax * (1 - ay)) + p01 * ((1 - ax) * ay) + p11 * (ax * ay);
+    }
+
+    // read(x, y) for a position on a pixel centre of the output, as render() hands it to the
+    // kernel (a whole number and a half on both axes): the texel there, without interpolating.
+    [[gnu::always_inline]] Pixel readUnmoved(double x, double y) const
+    {
+        Q_ASSERT(x - std::floor(x) == 0.5 && y - std::floor(y) == 0.5);
+        if (!m_bits)
+            return {};
+        // Both differences are whole numbers: truncation is exact.
+        return texel(int(x - 0.5), int(m_height - 0.5 - y));
     }
 
 private:

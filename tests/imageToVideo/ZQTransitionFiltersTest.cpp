@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace velmora::test;
 
@@ -216,6 +217,79 @@ TEST(ZQFilterRegistry, NamesDefaultsAndCopies)
     EXPECT_FALSE(rotation->outputImage().isNull() && false);
     // Without images there is nothing to draw.
     EXPECT_TRUE(ZQFilter::filterWithName("ZQFadeTransform")->outputImage().isNull());
+}
+
+// The sampler against a plain bilinear reading written out here in double precision: inside,
+// on rows and columns of centres (the two-texel shortcuts), at the edges where a neighbour is
+// outside, outside and at non-finite positions; every centre also read without interpolating.
+TEST(ZQFilterKernel, SamplerMatchesAPlainBilinearReading)
+{
+    QImage image(5, 4, QImage::Format_ARGB32_Premultiplied);
+    for (int row = 0; row < image.height(); ++row)
+        for (int column = 0; column < image.width(); ++column) {
+            const int a = (row * 5 + column) % 3 == 0 ? 128 : 255;
+            image.setPixel(column, row, qRgba((column * 53) % a, (row * 71) % a, (column * row * 29) % a, a));
+        }
+    const auto texel = [&](int column, int row, int shift) {
+        if (column < 0 || row < 0 || column >= image.width() || row >= image.height())
+            return 0.0;
+        return double((image.pixel(column, row) >> shift) & 0xff);
+    };
+    const auto expected = [&](double x, double y, int shift) {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return 0.0;
+        const double fx = x - 0.5, fy = image.height() - 0.5 - y;
+        if (fx <= -1 || fy <= -1 || fx >= image.width() || fy >= image.height())
+            return 0.0;
+        const int c = int(std::floor(fx)), r = int(std::floor(fy));
+        const double ax = fx - c, ay = fy - r;
+        return texel(c, r, shift) * (1 - ax) * (1 - ay) + texel(c + 1, r, shift) * ax * (1 - ay)
+               + texel(c, r + 1, shift) * (1 - ax) * ay + texel(c + 1, r + 1, shift) * ax * ay;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const ZQFilterKernel::Sampler sampler(image);
+    const QList<QPointF> positions = {
+        {2.5, 1.5}, {1.75, 2.25}, {3.2, 1.5}, {1.5, 2.9}, {0.1, 0.2}, {4.5, 3.5}, {4.8, 1.5}, {2.5, 3.9},
+        {4.9, 3.9}, {-0.4, 2.5}, {2.5, -0.3}, {5.4, 0.5}, {-0.5, 1.5}, {5.5, 1.5}, {2.5, 4.5}, {100, 2},
+        {nan, 1}, {1, nan}, {inf, 1}, {1, -inf}};
+    for (const QPointF &at : positions) {
+        const ZQFilterKernel::Pixel p = sampler.read(at.x(), at.y());
+        const float lanes[4] = {p.b(), p.g(), p.r(), p.a()};
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_NEAR(lanes[lane], expected(at.x(), at.y(), 8 * lane), 1e-3)
+                << at.x() << "," << at.y() << " component " << lane;
+    }
+    for (int row = 0; row < image.height(); ++row)
+        for (int column = 0; column < image.width(); ++column) {
+            const double x = column + 0.5, y = image.height() - row - 0.5;
+            EXPECT_EQ(ZQFilterKernel::pack(sampler.readUnmoved(x, y)), ZQFilterKernel::pack(sampler.read(x, y)));
+            EXPECT_EQ(ZQFilterKernel::pack(sampler.read(x, y)), image.pixel(column, row));
+        }
+    // Outside the image's own grid (a larger output) reads as clear.
+    EXPECT_TRUE(sampler.readUnmoved(5.5, 1.5).isClear());
+    EXPECT_TRUE(sampler.readUnmoved(1.5, 4.5).isClear());
+}
+
+// Stored components are rounded to the nearest whole value (halves up), kept within 0 to 255 and
+// never above the alpha; NaN stores as 0.
+TEST(ZQFilterKernel, PixelsAreStoredRoundedAndPremultiplied)
+{
+    struct Case {
+        ZQFilterKernel::Pixel pixel;
+        quint32 stored;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const QList<Case> cases = {
+        {{10.49f, 10.5f, 254.5f, 255}, 0xffff0b0a},
+        {{-3, 300, 0.4f, 255}, 0xff00ff00},
+        {{200, 90, 100.6f, 100.4f}, 0x64645a64},
+        {{nan, 7, 7, nan}, 0x00000000},
+        {{1, 2, 3, 400}, 0xff030201},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ZQFilterKernel::pack(c.pixel), c.stored) << std::hex << c.stored;
+    EXPECT_EQ(ZQFilterKernel::pack(ZQFilterKernel::unpack(0x80402010)), 0x80402010u);
 }
 
 TEST(ZQFilterHelpers, CropAffineAndSourceOver)
