@@ -121,7 +121,9 @@ protected:
         return ZQFilterKernel::render(tr.width, tr.height, [&](double x, double y) {
             const double along = (x - cx) * dx + (y - cy) * dy;
             const double across = -(x - cx) * dy + (y - cy) * dx;
-            const double lag = std::fmod(std::abs(std::floor(across / barWidth)), 2.0) == 1 ? offset : 0;
+            // Every other bar (an odd bar number) lags; half an odd number has a fraction.
+            const double half = std::abs(std::floor(across / barWidth)) / 2;
+            const double lag = half != std::floor(half) ? offset : 0;
             const double edge = -reach + t * (2 * reach + offset) - lag;
             return along < edge ? tr.target.readUnmoved(x, y) : tr.source.readUnmoved(x, y);
         });
