@@ -54,11 +54,10 @@ Pixel colourPixel(const QColor &colour)
     return {float(colour.blueF()) * a * 255, float(colour.greenF()) * a * 255, float(colour.redF()) * a * 255, a * 255};
 }
 
-// cos(12 * atan2(dy, dx)) without an angle: the real part of ((dx + i dy) / |dx + i dy|)^12
-// (1 at the origin, as the angle there is 0).
-double cosTwelveTimesDirection(double dx, double dy)
+// cos(12 * atan2(dy, dx)) without an angle, given length = |dx + i dy|: the real part of
+// ((dx + i dy) / length)^12 (1 at the origin, as the angle there is 0).
+double cosTwelveTimesDirection(double dx, double dy, double length)
 {
-    const double length = std::sqrt(dx * dx + dy * dy);
     if (!(length > 0))
         return 1;
     const double u = dx / length, v = dy / length;
@@ -174,8 +173,9 @@ protected:
         const double peak = std::pow(std::sin(kPi * t), 2);
         const double change = smoothStep(0.35, 0.65, t);
         return ZQFilterKernel::render(tr.width, tr.height, [&](double x, double y) {
-            const double rays = 1 + strength * cosTwelveTimesDirection(x - c.x(), y - c.y());
-            const double d = std::sqrt((x - c.x()) * (x - c.x()) + (y - c.y()) * (y - c.y()));
+            const double dx = x - c.x(), dy = y - c.y();
+            const double d = std::sqrt(dx * dx + dy * dy);
+            const double rays = 1 + strength * cosTwelveTimesDirection(dx, dy, d);
             const double glow = std::clamp(peak * (1.6 - d / reach) * rays, 0.0, 1.0);
             return mix(mix(tr.source.readUnmoved(x, y), tr.target.readUnmoved(x, y), change), light, glow);
         });
@@ -210,14 +210,15 @@ protected:
             farthest = std::max(farthest, std::hypot(corner.x() - c.x(), corner.y() - c.y()));
         const double ring = t * (farthest + band);
         return ZQFilterKernel::render(tr.width, tr.height, [&](double x, double y) {
-            const double d = std::sqrt((x - c.x()) * (x - c.x()) + (y - c.y()) * (y - c.y()));
+            const double dx = x - c.x(), dy = y - c.y();
+            const double d = std::sqrt(dx * dx + dy * dy);
             if (d <= ring - band)
                 return tr.target.readUnmoved(x, y);
             if (d >= ring || d == 0)
                 return tr.source.readUnmoved(x, y);
             const double phase = (ring - d) / band;   // 0 at the outer edge, 1 at the inner one
             const double push = scale * std::sin(kPi * phase) * (1 - phase);
-            const double ux = (x - c.x()) / d, uy = (y - c.y()) / d;
+            const double ux = dx / d, uy = dy / d;
             Pixel p = mix(tr.source.read(x - ux * push, y - uy * push), tr.target.read(x - ux * push, y - uy * push),
                           smoothStep(0.3, 0.9, phase));
             if (!shading.isNull()) {
