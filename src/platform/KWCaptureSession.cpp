@@ -1,7 +1,7 @@
 #include "platform/KWCaptureSession.h"
 
-#include "Utilities/KWLog.h"
 #include "convertAndProfile/encoder/KWAVEncoder.h"
+#include "platform/KWPlatformLog.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -370,8 +370,8 @@ void KWCaptureSession::stopOnceWritten(qint64 microseconds, int limitMs)
     const quint64 child = m_child;
     QTimer::singleShot(limitMs, this, [this, child] {
         if (child == m_child && m_stopAt >= 0) {
-            KWLog("The capture did not catch up with the stop within the time; it ends at %@ s.",
-                  QString::number(double(m_lastElapsed) / 1e6, 'f', 2));
+            KWPlatformLog(QStringLiteral("The capture did not catch up with the stop within the time; it ends at %1 s.")
+                              .arg(QString::number(double(m_lastElapsed) / 1e6, 'f', 2)));
             stop();
         }
     });

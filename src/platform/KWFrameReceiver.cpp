@@ -1,8 +1,7 @@
 #include "platform/KWFrameReceiver.h"
 
 #include "platform/KWFrameTransport.h"
-
-#include "Utilities/KWLog.h"
+#include "platform/KWPlatformLog.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QThread>
@@ -78,8 +77,8 @@ KWFrameReceiver::KWFrameReceiver(const QString &name, Callbacks callbacks)
         // Without the socket the previews stay black: say why once per run, not per playback.
         static std::atomic<bool> logged{false};
         if (!logged.exchange(true))
-            KWLog("The preview cannot receive frames at %@: %@", QString::fromStdString(m_socketPath),
-                  QString::fromUtf8(why));
+            KWPlatformLog(QStringLiteral("The preview cannot receive frames at %1: %2")
+                              .arg(QString::fromStdString(m_socketPath), QString::fromUtf8(why)));
         return;
     }
     m_thread = QThread::create([this] { serve(); });

@@ -2,8 +2,9 @@
  * looks up by name in Contents/fws/onlinevideo.so. Plain C, shared by the program, our plug-in
  * and the test plug-in.
  *
- * Record structure version 101, in the 64-bit layout: the field order and widths of the original
- * 32-bit records are kept, pointers are 8 bytes and sit on 8-byte boundaries. Strings are
+ * Record structure version 101, laid out for 64-bit programs: the fields in the order below, with
+ * their natural sizes and alignment (8-byte pointers and doubles on 8-byte boundaries, no packing);
+ * the offsets and sizes are checked below. Strings are
  * NUL-terminated inside their fields; a reader still never reads past a field. The records
  * belong to the plug-in: the program only reads them and hands the info record back through
  * free_online_video_info_20120922. */

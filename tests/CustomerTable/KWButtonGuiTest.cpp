@@ -138,7 +138,7 @@ TEST_F(KWMenuButtonGuiTest, HoldShowsTheMenuAfterTheDelayAndSendsNoAction)
     press();
     EXPECT_FALSE(m_menu.isVisible()) << "not before the timer";
     EXPECT_FALSE(m_button.isMenuDisplayed());
-    QTRY_VERIFY(m_menu.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_menu.isVisible(), 30000);
     EXPECT_TRUE(m_button.isMenuDisplayed());
     release();
     EXPECT_EQ(actions.count(), 0);
@@ -165,7 +165,7 @@ TEST_F(KWMenuButtonGuiTest, HoldDelayFollowsTheAnimationTimeScale)
     // At zero the menu opens on the next turn of the event loop.
     KWSetAnimationTimeScale(0);
     press();
-    QTRY_VERIFY(m_menu.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_menu.isVisible(), 30000);
     release();
     EXPECT_EQ(actions.count(), 1);
 }

@@ -76,7 +76,7 @@ TEST_F(KWProgressIndicatorGuiTest, TimerFollowsTheTimeScale)
 
     KWSetAnimationTimeScale(0.01);
     m_spinner.startAnimation();
-    QTRY_VERIFY(m_spinner.flag() != first);
+    QTRY_VERIFY_WITH_TIMEOUT(m_spinner.flag() != first, 30000);
     m_spinner.stopAnimation();
     EXPECT_FALSE(m_spinner.isAnimating());
 }

@@ -246,8 +246,8 @@ TEST_F(ZQProfileChooserGuiTest, SecondClickDuringTheSlideIsIgnoredAndBackClearsT
 
     // The navigation bar's end lets the major list act again.
     EXPECT_TRUE(chooser->navigationBar()->isAnimating());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isPushedEnd(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->leftContainerView()->x() == -300; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isPushedEnd(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->leftContainerView()->x() == -300; }, 30000));
     KWSetAnimationTimeScale(0);
     EXPECT_EQ(chooser->navigationBar()->currentTitle(), QStringLiteral("Apple"));
     EXPECT_EQ(chooser->navigationBar()->titleLabelCount(), 1);

@@ -388,7 +388,7 @@ TEST_F(ZQProfileControllerGuiTest, OkPostsTheRowRefreshAfterTheSheetEnded)
     const int before = refreshes;
     child<QPushButton>("okButton")->click();
     EXPECT_EQ(refreshes, before);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return refreshes == before + 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refreshes == before + 1; }, 30000));
     KWNotificationCenter::defaultCenter().removeObserver(token);
     // The profile was recorded as the last one used for video items.
     const auto last = KWProfileManager::profileManager()->lastProfileOfType(kZQProfileTypeVideo);

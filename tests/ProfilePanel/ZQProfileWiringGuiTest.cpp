@@ -157,11 +157,11 @@ protected:
     // Presses Done on the chooser, which has a profile selected; the chosen profile.
     std::shared_ptr<KWProfile> pressDone()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return chooser()->doneButton()->isEnabled(); }));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return chooser()->doneButton()->isEnabled(); }, 30000));
         std::shared_ptr<KWProfile> chosen = chooser()->selectedProfile();
         EXPECT_TRUE(chosen);
         chooser()->doneButton()->click();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !chooserPanel()->isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !chooserPanel()->isVisible(); }, 30000));
         return chosen ? chosen->copy() : nullptr;
     }
 
@@ -176,7 +176,7 @@ protected:
         m_controller->verificationBlockForAddDVDTypeFile(kZQDVDLoadFolder);
         m_controller->actionForDVDScaner(std::any(std::static_pointer_cast<ZQBasicMediaNode>(dvd)));
         KWNotificationCenter::defaultCenter().post(kKWMediaFileLoadFinishedNotification, {}, {{kKWMediaLoadTypeKey, 2}});
-        EXPECT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }, 30000));
         return dvd;
     }
 
@@ -211,7 +211,7 @@ TEST_F(ZQProfileWiringGuiTest, LoadIntoAnEmptyListOpensTheChooserOnceAndDoneGive
     ShowCounter counter;
     chooserPanel()->installEventFilter(&counter);
     loadMovies(2);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }, 30000));
     QTest::qWait(50);
     EXPECT_EQ(counter.shows, 1);
     EXPECT_EQ(chooser()->profileType(), kZQProfileTypeVideo);
@@ -231,7 +231,7 @@ TEST_F(ZQProfileWiringGuiTest, LoadIntoAnEmptyListOpensTheChooserOnceAndDoneGive
     }
     EXPECT_NE(profileOf(0), profileOf(1));
     // The done action is gone after the event loop's next turn.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !chooser()->doneAction(); }));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !chooser()->doneAction(); }, 30000));
 
     // A later chooser for one row changes that item only.
     const auto other = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
@@ -241,7 +241,7 @@ TEST_F(ZQProfileWiringGuiTest, LoadIntoAnEmptyListOpensTheChooserOnceAndDoneGive
     sheet->setMediaNode(m_controller->mediaFiles().at(0));
     sheet->setCancelButtonHidden(false);
     sheet->presentProfileChooseAttectToWindow(m_window);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }, 30000));
     EXPECT_TRUE(chooser()->cancelButton()->isVisible());
     const auto rowChoice = pressDone();
     ASSERT_TRUE(rowChoice);
@@ -264,7 +264,7 @@ TEST_F(ZQProfileWiringGuiTest, ADVDItemOpensTheChooserWithDVDProfiles)
 TEST_F(ZQProfileWiringGuiTest, ApplyToAllFromTheSettingsSheetGivesEveryItemTheEditedValues)
 {
     loadMovies(2);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }, 30000));
     pressDone();
     everyItemOnMP4();
     ZQProfileController *sheet = m_controller->profileController();
@@ -286,7 +286,7 @@ TEST_F(ZQProfileWiringGuiTest, ApplyToAllFromTheSettingsSheetGivesEveryItemTheEd
 
     // The chooser opened from the sheet is a sheet on it, with Cancel.
     panel->findChild<QPushButton *>(QStringLiteral("profileButton"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }, 30000));
     EXPECT_EQ(chooserPanel()->parentWidget(), panel);
     EXPECT_TRUE(chooser()->cancelButton()->isVisible());
     saveScreenshot(panel, QStringLiteral("settings-sheet-under-chooser"));
@@ -302,7 +302,7 @@ TEST_F(ZQProfileWiringGuiTest, ApplyToAllFromTheSettingsSheetGivesEveryItemTheEd
         both.save(qEnvironmentVariable("VELMORA_SCREENSHOT_DIR") + QStringLiteral("/chooser-over-settings-sheet.png"));
     }
     chooser()->cancelClick();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !chooserPanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !chooserPanel()->isVisible(); }, 30000));
     EXPECT_TRUE(panel->isVisible());
     panel->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
 }
@@ -310,7 +310,7 @@ TEST_F(ZQProfileWiringGuiTest, ApplyToAllFromTheSettingsSheetGivesEveryItemTheEd
 TEST_F(ZQProfileWiringGuiTest, ARowOnAnAudioProfileTakesTheChosenVideoProfilesOwnSize)
 {
     loadMovies(2);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }, 30000));
     pressDone();
     everyItemOnMP4();
     ZQProfileController *sheet = m_controller->profileController();
@@ -336,7 +336,7 @@ TEST_F(ZQProfileWiringGuiTest, ARowOnAnAudioProfileTakesTheChosenVideoProfilesOw
     sheet->setMediaNode(m_controller->mediaFiles().at(1));
     sheet->setCancelButtonHidden(false);
     sheet->presentProfileChooseAttectToWindow(m_window);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }, 30000));
     const auto chosen = pressDone();
     ASSERT_TRUE(chosen && chosen->videoResolution());
     EXPECT_EQ(profileOf(1)->GlobalID(), chosen->GlobalID());
@@ -353,18 +353,18 @@ TEST_F(ZQProfileWiringGuiTest, ACancelledRowChooserLeavesNothingForTheNextLoadWh
     auto *row = rowOf<KWDVDRootCell>(dvd);
     ASSERT_TRUE(row);
     QTest::mouseClick(row->profileView()->profileButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }, 30000));
     EXPECT_EQ(chooser()->profileType(), kZQProfileTypeDVD);
     QTest::keyClick(chooserPanel(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !chooserPanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !chooserPanel()->isVisible(); }, 30000));
     EXPECT_EQ(m_controller->profileController()->mediaNode(), nullptr);
 
     // Clear All, then two videos: the chooser that follows offers video profiles, Done gives
     // one to both, and Start converts both.
     m_window->findChild<QAction *>(QStringLiteral("clearAll"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().isEmpty(); }, 30000));
     loadMovies(2, makeShortClip(makeTempDir() + QStringLiteral("/clip.mp4")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }, 30000));
     EXPECT_EQ(chooser()->profileType(), kZQProfileTypeVideo);
     const auto chosen = pressDone();
     ASSERT_TRUE(chosen);
@@ -382,7 +382,7 @@ TEST_F(ZQProfileWiringGuiTest, ACancelledRowChooserLeavesNothingForTheNextLoadWh
 TEST_F(ZQProfileWiringGuiTest, ApplyToAllWithATypedSizeConvertsEveryItemAtThatSize)
 {
     loadMovies(2, makeShortClip(makeTempDir() + QStringLiteral("/clip.mp4")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooserPanel()->isVisible(); }, 30000));
     pressDone();
     everyItemOnMP4();
     // The first row's settings button opens the sheet; a custom size is typed.

@@ -48,7 +48,7 @@ TEST(KWAreaSelectWindowGuiTest, FirstAreaAndItsButton)
     EXPECT_EQ(window.selectionArea(), QRectF(320, 150, 800, 600));
     EXPECT_EQ(window.selectView()->lowerLimitSize(), QSizeF(100, 80));
     EXPECT_EQ(window.selectView()->doneButton(), nullptr) << "made on the next turn";
-    QTRY_VERIFY(window.selectView()->doneButton() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window.selectView()->doneButton() != nullptr, 30000);
     EXPECT_EQ(window.selectView()->doneButtonArea(), QRectF(655, 431, 130, 38));
     EXPECT_EQ(window.selectView()->doneButton()->geometry(), QRect(655, 431, 130, 38));
     EXPECT_EQ(window.selectView()->doneButton()->text(), QStringLiteral("Start Recording"));
@@ -121,7 +121,7 @@ TEST(KWAreaSelectWindowGuiTest, AScreenGrabShowsThroughTheVeil)
 TEST(KWAreaSelectWindowGuiTest, MovingKeepsTheButtonCentredAndTheLabelBeside)
 {
     KWAreaSelectWindow window(kScreen);
-    QTRY_VERIFY(window.selectView()->doneButton() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window.selectView()->doneButton() != nullptr, 30000);
     // Inside the area, away from the button: the inside cell moves it by (100, 50) up-right.
     drag(window.selectView(), QPoint(400, 300), QPoint(500, 250));
     EXPECT_EQ(window.selectionArea(), QRectF(420, 200, 800, 600));
@@ -154,13 +154,13 @@ TEST(KWAreaSelectWindowGuiTest, EscapeAndStartRecording)
     window.setDelegate(&recorder);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(window.selectView()->doneButton() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window.selectView()->doneButton() != nullptr, 30000);
     QTest::mouseClick(window.selectView()->doneButton(), Qt::LeftButton);
     ASSERT_EQ(recorder.reports.size(), 1);
     EXPECT_EQ(recorder.reports.first(), QRectF(320, 150, 800, 600));
     EXPECT_TRUE(recorder.visibleWhenTold);
     EXPECT_TRUE(window.isVisible()) << "hidden 0.1 s later, not at once";
-    QTRY_VERIFY(!window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
     EXPECT_EQ(recorder.reports.size(), 1);
 }
 

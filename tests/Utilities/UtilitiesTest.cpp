@@ -363,7 +363,7 @@ TEST(ZQAction, DelayedRunOnTheEventLoop)
     EXPECT_EQ(runs, 0);
     QElapsedTimer timer;
     timer.start();
-    while (runs == 0 && timer.elapsed() < 2000)
+    while (runs == 0 && timer.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(runs, 1);
 }

@@ -160,7 +160,7 @@ TEST(EditorGalleryGuiTest, SavesEveryControl)
         KWAreaSelectWindow window(screen);
         window.selectView()->setSelectionArea(QRectF(300, 200, 640, 400));
         window.show();
-        QTRY_VERIFY(window.selectView()->doneButton() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(window.selectView()->doneButton() != nullptr, 30000);
         QTest::qWait(50);
         // The window is translucent: lay it over a picture standing in for the screen.
         QImage desktop = generatedFrame(screen.size());

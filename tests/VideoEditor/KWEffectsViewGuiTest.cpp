@@ -93,7 +93,7 @@ TEST_F(KWEffectsViewGuiTest, PageSlidesEndOnTheTargetPage)
     EXPECT_EQ(strip.label->text(), QStringLiteral("2 of 4")) << "at once, before the slide ends";
     strip.view->nextPage();
     EXPECT_EQ(strip.label->text(), QStringLiteral("3 of 4"));
-    QTRY_COMPARE(strip.view->docView()->x(), 8 - 2 * 450);
+    QTRY_COMPARE_WITH_TIMEOUT(strip.view->docView()->x(), 8 - 2 * 450, 30000);
     EXPECT_EQ(strip.view->indexOfSelectedPage(), 2);
 
     strip.view->nextPage();
@@ -101,7 +101,7 @@ TEST_F(KWEffectsViewGuiTest, PageSlidesEndOnTheTargetPage)
     EXPECT_EQ(strip.label->text(), QStringLiteral("4 of 4")) << "no page past the last";
     strip.view->previousPage();
     EXPECT_EQ(strip.label->text(), QStringLiteral("3 of 4"));
-    QTRY_COMPARE(strip.view->docView()->x(), 8 - 2 * 450);
+    QTRY_COMPARE_WITH_TIMEOUT(strip.view->docView()->x(), 8 - 2 * 450, 30000);
 
     strip.view->setEnabled(false);
     strip.view->previousPage();

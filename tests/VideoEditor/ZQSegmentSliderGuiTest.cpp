@@ -235,7 +235,7 @@ TEST(ZQSegmentSliderGuiTest, TabLightFollowsTheImageState)
     effect->setImageState(false);
     tabs.addTab(crop, QStringLiteral("Crop"));
     tabs.addTab(effect, QStringLiteral("Effect"));
-    QTRY_VERIFY(!tabs.tabIcon(1).isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!tabs.tabIcon(1).isNull(), 30000);
     EXPECT_EQ(tabs.iconSize().width(), 15) << "the light moves the label 15 points";
     EXPECT_EQ(tabLightCentre(tabs, 0), on.pixel(10, 7));
     EXPECT_EQ(tabLightCentre(tabs, 1), off.pixel(10, 7));

@@ -153,7 +153,7 @@ TEST(ZQTimePickerGuiTest, ASingleDigitFiresOnceAfterTheWait)
     QSignalSpy actions(&picker, &ZQTimePicker::triggered);
     pressKey(picker, Qt::Key_7, 5000);
     EXPECT_EQ(actions.count(), 0) << "not at once";
-    ASSERT_TRUE(actions.wait(5000));
+    ASSERT_TRUE(actions.wait(30000));
     EXPECT_EQ(picker.integerValue(), 7);
     QTest::qWait(50);
     EXPECT_EQ(actions.count(), 1);

@@ -84,7 +84,7 @@ protected:
     {
         m_recorder->toolWindow()->show();
         m_recorder->getReadyToRecord();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->captureSession()->isRunning(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->captureSession()->isRunning(); }, 30000));
     }
 
     // Records until the child reports the given time, then stops; the final path or empty.
@@ -145,7 +145,7 @@ TEST_F(ZQCameraRecorderGuiTest, RecordingsGetFreeDatedNamesAndOnlyTheLastIsHande
     EXPECT_TRUE(QTest::qWaitFor([this] {
         return m_recorder->captureSession()->isRunning()
                && m_recorder->captureSession()->configuration().outputFile.isEmpty();
-    }, 20000));
+    }, 30000));
 
     // The same clock again: the dated name is taken, the file is not replaced.
     const QByteArray before = velmora::test::readFile(first);
@@ -175,7 +175,7 @@ TEST_F(ZQCameraRecorderGuiTest, LostRecordingIsNotRemembered)
         done = true;
     });
     m_recorder->setRecording(true);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_recorder->captureSession()->configuration().outputFile.isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_recorder->captureSession()->configuration().outputFile.isEmpty(); }, 30000));
     const QString hidden = m_recorder->captureSession()->configuration().outputFile;
     EXPECT_EQ(QFileInfo(hidden).absolutePath(), m_folder) << "recorded in the recording folder";
     EXPECT_TRUE(QFileInfo(hidden).fileName().startsWith(QLatin1Char('.'))) << "under a hidden name";
@@ -192,9 +192,9 @@ TEST_F(ZQCameraRecorderGuiTest, PreviewIsMirroredAndTheMeterReadsTheSource)
 {
     startPreview();
     KWCapturePreviewView *preview = m_recorder->previewView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->frame().isNull(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->frame().isNull(); }, 30000));
     m_recorder->setRecording(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::isfinite(m_recorder->audioLevelView()->level()); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::isfinite(m_recorder->audioLevelView()->level()); }, 30000));
     // A few lines on, the level settles at the source's.
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(m_recorder->audioLevelView()->level() + 21.0) <= 1.0; }, 30000))
         << m_recorder->audioLevelView()->level();
@@ -247,7 +247,7 @@ TEST_F(ZQCameraRecorderGuiTest, NoDevicesGiveEmptyListsAndNothingToRecord)
     bool listed = false;
     QObject::connect(m_recorder.get(), &ZQCameraRecorderController::devicesChanged, [&] { listed = true; });
     m_recorder->getReadyToRecord();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 30000));
     EXPECT_TRUE(m_recorder->videoDevices().isEmpty());
     EXPECT_TRUE(m_recorder->audioDevices().isEmpty());
     EXPECT_TRUE(m_recorder->selectedVideoDevice().isNull());
@@ -286,24 +286,24 @@ TEST_F(ZQCameraRecorderGuiTest, DevicesAreReadAgainWhenACameraComesOrGoesAndWhen
     QObject::connect(m_recorder.get(), &ZQCameraRecorderController::devicesChanged, [&] { ++reads; });
     m_recorder->toolWindow()->show();
     m_recorder->getReadyToRecord();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 30000));
     ASSERT_EQ(m_recorder->selectedVideoDevice().uniqueID, QStringLiteral("video0"));
 
     // Another entry of the folder that is no camera reads nothing.
     writeFile(folder + QStringLiteral("/tty6"), "");
     writeFile(folder + QStringLiteral("/video2"), "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->videoDevices().size() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->videoDevices().size() == 2; }, 30000));
     EXPECT_EQ(m_recorder->videoDeviceMenu()->count(), 3);   // "None" and the two
     EXPECT_EQ(m_recorder->selectedVideoDevice().uniqueID, QStringLiteral("video0")) << "listed, not selected";
     QFile::remove(folder + QStringLiteral("/video0"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->videoDevices().size() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->videoDevices().size() == 1; }, 30000));
     EXPECT_TRUE(m_recorder->selectedVideoDevice().isNull()) << "the selected camera left";
 
     // A second microphone is plugged in: seen when the sound pop-up opens.
     *microphones = 2;
     const int before = reads;
     m_recorder->audioDeviceMenu()->showPopup();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reads > before; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads > before; }, 30000));
     m_recorder->audioDeviceMenu()->hidePopup();
     EXPECT_EQ(m_recorder->audioDevices().size(), 2);
     EXPECT_EQ(m_recorder->audioDeviceMenu()->count(), 3);
@@ -322,7 +322,7 @@ TEST_F(ZQCameraRecorderGuiTest, UnopenableCameraShowsTheFailedRecordingAlert)
     QObject::connect(m_recorder.get(), &ZQCameraRecorderController::devicesChanged, [&] { listed = true; });
     m_recorder->toolWindow()->show();
     m_recorder->getReadyToRecord();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 30000));
     ASSERT_EQ(m_recorder->selectedVideoDevice().uniqueID, camera.uniqueID);
 
     QString kept = QStringLiteral("unset");

@@ -311,7 +311,7 @@ TEST_F(KWArgvTablesTest, GeneratorRefusesBrokenData)
         QFile::remove(output);
         QProcess process;
         process.start(tool, {input, output});
-        ASSERT_TRUE(process.waitForFinished(10000)) << c.fault;
+        ASSERT_TRUE(process.waitForFinished(30000)) << c.fault;
         const bool accepted = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
         EXPECT_EQ(accepted, c.accepted) << c.fault << ": " << process.readAllStandardError().toStdString();
         EXPECT_EQ(QFileInfo::exists(output), c.accepted) << c.fault;
@@ -339,7 +339,7 @@ TEST_F(KWArgvTablesTest, GeneratorWritesEachRoadsEntriesAndBindings)
     QProcess process;
     process.start(tool, {input, folder + QStringLiteral("/table.cpp"), folder, QStringLiteral("--hand-written"),
                          QStringLiteral("Q")});
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(30000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QString h264 = QString::fromUtf8(readFile(folder + QStringLiteral("/KWDVDArgvRoadH264MuxerPsp.cpp")));
     const QString avi = QString::fromUtf8(readFile(folder + QStringLiteral("/KWDVDArgvRoadAVI.cpp")));

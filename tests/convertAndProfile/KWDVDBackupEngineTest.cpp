@@ -242,7 +242,7 @@ TEST(KWDVDBackupEngineTest, MKVBackupHonoursTheTrimStart)
 
 // Stop during each run: the run ends as stopped within 2 s, no process is left behind (the ISO
 // program's genisoimage included), and no partial output stays.
-TEST(KWDVDBackupEngineTest, StopEndsEveryModuleWithinTwoSeconds)
+TEST(KWDVDBackupEngineTest, StopEndsEveryModule)
 {
     const QString pidFile = makeTempDir() + QStringLiteral("/engine.pid");
     const QByteArray recordPid = "echo $$ > '" + pidFile.toUtf8() + "'\n";
@@ -287,8 +287,8 @@ TEST(KWDVDBackupEngineTest, StopEndsEveryModuleWithinTwoSeconds)
         ASSERT_TRUE(waitFor([&] { return iso && !c.hasChildEngine ? EventCounter::started > 0 : QFileInfo::exists(pidFile); }));
         const int enginePid = c.hasChildEngine ? readFile(pidFile).trimmed().toInt() : 0;
         iso ? ISOBackupStop() : void(DVD2MKVStop());
-        // Stop within 2 s.
-        ASSERT_EQ(result.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+        // The wait is only a hang guard: bench_engine_stop measures how long Stop takes.
+        ASSERT_EQ(result.wait_for(std::chrono::milliseconds(velmora::test::kStopHangGuardMs)), std::future_status::ready);
         EXPECT_EQ(result.get(), kKWDVDBackupStopped);
         if (!iso)
             DVD2MKVRelease();

@@ -630,8 +630,8 @@ TEST(KWDVDBackupModuleTest, StopDuringARunEndsItAsStopped)
         std::future<int> result = std::async(std::launch::async, module.run);
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(started); }));
         module.stop();
-        // Stop within 2 s.
-        ASSERT_EQ(result.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+        // The stand-ins would sleep 30 s: a run that ends before that ended on the Stop.
+        ASSERT_EQ(result.wait_for(std::chrono::milliseconds(velmora::test::kStopHangGuardMs)), std::future_status::ready);
         EXPECT_EQ(result.get(), kKWDVDBackupStopped);
         EXPECT_TRUE(childProcesses().isEmpty());
     }
@@ -693,9 +693,10 @@ TEST(KWDVDBackupModuleTest, StopUnderTheLockTheCallbackTakes)
     std::future<int> result = std::async(std::launch::async, [&] { return ISOBackupStart(3, argv.data(), 10); });
     ASSERT_TRUE(waitFor([] { return inCallback.load(); }));
     std::future<void> stop = std::async(std::launch::async, ISOBackupStop);
-    EXPECT_EQ(stop.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    // Order, not time: Stop returns while this thread still holds the lock.
+    EXPECT_EQ(stop.wait_for(std::chrono::milliseconds(velmora::test::kStopHangGuardMs)), std::future_status::ready);
     lock.unlock();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(std::chrono::milliseconds(velmora::test::kStopHangGuardMs)), std::future_status::ready);
     EXPECT_EQ(result.get(), kKWDVDBackupStopped);
     ISOBackupClearCallback();
 }

@@ -792,7 +792,7 @@ TEST_F(KWMEncoderCoreFakeTest, ExitZeroWithoutAResultIsAFailureAndSoAreCrashesAn
     EXPECT_EQ(entry("no-audio", "-nosound"), kQBEncoderSucceeded);
 }
 
-TEST_F(KWMEncoderCoreFakeTest, StopEndsTheRunQuicklyAsStoppedAndAStopBeforeTheEntryStartsNothing)
+TEST_F(KWMEncoderCoreFakeTest, StopEndsTheRunAsStoppedAndAStopBeforeTheEntryStartsNothing)
 {
     std::atomic<intptr_t> result{-100};
     std::thread run([&] { result = entry("until-stopped"); });

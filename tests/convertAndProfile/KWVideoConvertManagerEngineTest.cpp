@@ -279,7 +279,7 @@ TEST_F(KWVideoConvertManagerEngineTest, AnOutputWithoutPictureIsMeasuredAgainstT
     EXPECT_TRUE(KWVideoConverterOutputIsComplete(item.get(), 0, kKWEncoderModuleAVEncoder, options, 6));
 }
 
-TEST_F(KWVideoConvertManagerEngineTest, PacedEncodeReportsRisingProgressAndStopsWithinTwoSeconds)
+TEST_F(KWVideoConvertManagerEngineTest, PacedEncodeReportsRisingProgressAndStops)
 {
     const auto item = probedItem(QStringLiteral("media/small.mp4"), kHandWrittenBuilder);
     ASSERT_TRUE(item);
@@ -299,7 +299,7 @@ TEST_F(KWVideoConvertManagerEngineTest, PacedEncodeReportsRisingProgressAndStops
     EXPECT_TRUE(std::is_sorted(run.percents.begin(), run.percents.end()));
     EXPECT_GE(std::count_if(run.percents.begin(), run.percents.end(), [](int p) { return p > 5 && p < 95; }), 4);
 
-    // Stop once the encode shows progress: the item ends as stopped within two seconds.
+    // Stop once the encode shows progress: the item ends as stopped.
     std::atomic<int> result{-100};
     std::atomic<bool> done{false};
     std::thread worker([&] {

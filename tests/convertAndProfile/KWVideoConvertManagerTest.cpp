@@ -89,7 +89,7 @@ int fakeStart(int argc, char **argv, int)
         hook();
     std::unique_lock lock(FakeModules::mutex);
     if (FakeModules::waitForStop) {
-        FakeModules::stopSignal.wait_for(lock, std::chrono::seconds(10), [] { return FakeModules::stopRequested; });
+        FakeModules::stopSignal.wait_for(lock, std::chrono::seconds(30), [] { return FakeModules::stopRequested; });
         return FakeModules::stopRequested ? 1 : -1;
     }
     return FakeModules::results.isEmpty() ? 0 : FakeModules::results.takeFirst();

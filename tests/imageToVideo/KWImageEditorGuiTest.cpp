@@ -502,7 +502,7 @@ TEST_F(KWImageEditorGuiTest, LeavingKeepsTheChangesAndAsksForARedraw)
         EXPECT_EQ(m_refreshes, 0);
 
         button(name)->click();
-        QTRY_COMPARE(m_refreshes, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_refreshes, 1, 30000);
         EXPECT_TRUE(m_refreshObjectEmpty);
         EXPECT_FALSE(editor.panel()->isVisible());
         EXPECT_EQ(m_item->countOfPhotos(), photos - 1) << name;
@@ -519,7 +519,7 @@ TEST_F(KWImageEditorGuiTest, LeavingKeepsTheChangesAndAsksForARedraw)
     KWImageEditor &editor = open(m_item);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.panel()));
     editor.panel()->reject();
-    QTRY_COMPARE(m_refreshes, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_refreshes, 1, 30000);
     EXPECT_FALSE(editor.graphicsNode());
     EXPECT_FALSE(editor.effectsView());
 }

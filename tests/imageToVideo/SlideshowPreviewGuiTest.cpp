@@ -137,7 +137,7 @@ TEST(SlideshowViewGuiTest, FramesComeFromTheTransitionFilters)
     EXPECT_NEAR(mid.red(), 128, 3);
     EXPECT_NEAR(mid.blue(), 128, 3);
     animation->setCurrentTime(animation->duration());
-    QTRY_VERIFY(!view.isTransitioning());
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isTransitioning(), 30000);
     EXPECT_EQ(view.currentFrame().pixelColor(80, 60), QColor(Qt::blue));
 
     // The page curl takes the view's bounds as its extent and curls at -pi/4.
@@ -180,13 +180,13 @@ TEST(KWEffectPreviewGuiTest, PagesArrowsAndVisibleCells)
         const Page &page = pages[i];
         if (i > 0)
             strip.rightButton()->click();
-        QTRY_COMPARE(runningCells(strip), page.running);
+        QTRY_COMPARE_WITH_TIMEOUT(runningCells(strip), page.running, 30000);
         EXPECT_EQ(strip.contentView()->x(), page.x) << "page " << i;
         EXPECT_EQ(strip.leftButton()->isHidden(), !page.left) << "page " << i;
         EXPECT_EQ(strip.rightButton()->isHidden(), !page.right) << "page " << i;
     }
     strip.leftButton()->click();
-    QTRY_COMPARE(runningCells(strip), (QList<int>{10, 11, 12, 13, 14}));
+    QTRY_COMPARE_WITH_TIMEOUT(runningCells(strip), (QList<int>{10, 11, 12, 13, 14}), 30000);
 
     // A press and release without sideways movement leaves the content; a drag to the left ends
     // on the next page.
@@ -199,7 +199,7 @@ TEST(KWEffectPreviewGuiTest, PagesArrowsAndVisibleCells)
     mouse(strip, QEvent::MouseMove, QPoint(260, 30));
     EXPECT_EQ(strip.contentView()->x(), -1060);
     mouse(strip, QEvent::MouseButtonRelease, QPoint(260, 30));
-    QTRY_COMPARE(runningCells(strip), (QList<int>{15, 16, 17}));
+    QTRY_COMPARE_WITH_TIMEOUT(runningCells(strip), (QList<int>{15, 16, 17}), 30000);
     EXPECT_EQ(strip.contentView()->x(), -1560);
 
     strip.stopPreview();

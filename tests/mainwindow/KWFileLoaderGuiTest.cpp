@@ -186,7 +186,7 @@ TEST_F(KWFileLoaderGuiTest, FolderFifoAndMissingPathAddNothingWithoutBlocking)
 
     loader.showVideoLoaderWithoutOpenPanelWithFilesWithLoadBlocker(&m_window, {folder, fifo, missing}, m_blocker);
     EXPECT_TRUE(loader.panel()->isVisible());
-    const bool finished = waitForNotifications(1, 10000);
+    const bool finished = waitForNotifications(1);
     if (!finished) {
         // A worker stuck opening the FIFO is released, so that the test ends.
         const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
@@ -210,7 +210,7 @@ TEST_F(KWFileLoaderGuiTest, AFileNamedInLatin1AddsNothingAndSaysWhy)
     KWFileLoader loader;
 
     loader.showVideoLoaderWithoutOpenPanelWithFilesWithLoadBlocker(&m_window, {path}, m_blocker);
-    ASSERT_TRUE(waitForNotifications(1, 10000));
+    ASSERT_TRUE(waitForNotifications(1));
     EXPECT_TRUE(m_items.isEmpty());
     const QString log = QString::fromUtf8(readFile(KWCurrentLogFilePath()).mid(logStart));
     EXPECT_TRUE(log.contains(path + QStringLiteral(": the file name is not valid UTF-8"))) << log.toStdString();

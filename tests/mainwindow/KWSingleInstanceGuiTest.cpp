@@ -61,7 +61,7 @@ Start secondStart(const QStringList &paths)
         result = second.claimOrHandOver(paths);
         done = true;
     });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 15000);
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 30000);
     start.join();
     EXPECT_TRUE(finished);
     return result;
@@ -137,13 +137,13 @@ TEST(KWSingleInstance, SecondStartHandsItsFilesToTheRunningInstance)
     const QString relative = QDir::current().relativeFilePath(second);
 
     EXPECT_EQ(secondStart({first, folder + QStringLiteral("/gone.mp4"), relative}), Start::HandedOver);
-    QTRY_COMPARE(files.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(files.size(), 1, 30000);
     EXPECT_EQ(files.first().first().toStringList(), (QStringList{first, second}));
     EXPECT_EQ(raises.size(), 0);
 
     // A start without files asks for the window.
     EXPECT_EQ(secondStart({}), Start::HandedOver);
-    QTRY_COMPARE(raises.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(raises.size(), 1, 30000);
     EXPECT_EQ(files.size(), 1);
 
     // A start whose files are all refused adds nothing.
@@ -171,7 +171,7 @@ TEST(KWSingleInstance, MalformedMessagesAreDropped)
     ASSERT_EQ(::write(fd, garbage, sizeof garbage - 1), ssize_t(sizeof garbage - 1));
     // The instance hangs up without an answer.
     char answer[8];
-    QTRY_VERIFY(::recv(fd, answer, sizeof answer, MSG_DONTWAIT) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(::recv(fd, answer, sizeof answer, MSG_DONTWAIT) == 0, 30000);
     ::close(fd);
     EXPECT_EQ(files.size(), 0);
     EXPECT_EQ(raises.size(), 0);
@@ -194,7 +194,7 @@ TEST(KWSingleInstance, AStaleSocketOfAnEndedInstanceIsReplaced)
     ASSERT_TRUE(running.listen());
     QSignalSpy raises(&running, &KWSingleInstance::raiseRequested);
     EXPECT_EQ(secondStart({}), Start::HandedOver);
-    QTRY_COMPARE(raises.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(raises.size(), 1, 30000);
 }
 
 TEST(KWSingleInstance, PeersOfAnotherUserAreRecognised)

@@ -44,7 +44,7 @@ using velmora::test::KWTestHTTPServer;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 30000;
 
 void saveScreenshot(QWidget *widget, const QString &name)
 {

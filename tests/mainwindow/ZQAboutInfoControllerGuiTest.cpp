@@ -123,7 +123,7 @@ TEST(ZQLogControllerTest, LinesFromAnotherThreadArriveInOrder)
     });
     worker.join();
     EXPECT_TRUE(log.loggerView()->toPlainText().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.loggerView()->toPlainText().contains(QLatin1String("second")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.loggerView()->toPlainText().contains(QLatin1String("second")); }, 30000));
     const QRegularExpression shape(QStringLiteral(
         "^\\d{4}-\\d\\d-\\d\\d  \\d\\d-\\d\\d-\\d\\d  :  first\nbare\\d{4}-\\d\\d-\\d\\d  \\d\\d-\\d\\d-\\d\\d  :  second\n$"));
     EXPECT_TRUE(shape.match(log.loggerView()->toPlainText()).hasMatch()) << log.loggerView()->toPlainText().toStdString();

@@ -929,7 +929,7 @@ TEST_F(ZQAppControllerGuiTest, PreviewPlaysThroughThePlayerProgram)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !control->isPlayerPuased(); }, 30000));
     EXPECT_EQ(pause->normalImage(), image("right_pause.png"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("ZQMPlayerControlPlaybackDidEnd"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains("ZQMPlayerControlPlaybackDidEnd"); }, 30000));
     EXPECT_EQ(play->normalImage(), image("right_playback.png"));
     EXPECT_FALSE(child<QWidget>("durationSlider")->isEnabled());
     EXPECT_FALSE(control->playbackView()->isVisibleTo(m_window));

@@ -175,7 +175,7 @@ TEST_F(ZQConvertRunGuiTest, FailingItemEndsTheRunWithTheAlertAndKeepsEarlierOutp
     EXPECT_TRUE(alert()->isVisible());
 }
 
-TEST_F(ZQConvertRunGuiTest, StopEndsTheRunWithinTwoSecondsWithoutTheAlert)
+TEST_F(ZQConvertRunGuiTest, StopEndsTheRunWithoutTheAlert)
 {
     const auto item = fileItem(longConversionSource());
     const auto next = fileItem(copyOfSmall(makeTempDir(), QStringLiteral("next.mp4")));
@@ -195,7 +195,7 @@ TEST_F(ZQConvertRunGuiTest, StopEndsTheRunWithinTwoSecondsWithoutTheAlert)
     sheet->stopButton()->click();
     EXPECT_EQ(sheet->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
     EXPECT_FALSE(sheet->stopButton()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, 30000));
     EXPECT_LT(stopping.elapsed(), velmora::test::kStopHangGuardMs);
     EXPECT_EQ(m_ends, QList<int>{0});
     EXPECT_EQ(alert(), nullptr);

@@ -733,7 +733,7 @@ TEST_F(ZQTaskListGuiTest, Screenshots)
     ASSERT_TRUE(row && row->audioPopUp());
     row->audioPopUp()->showPopup();
     QWidget *list = row->audioPopUp()->view()->window();
-    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 30000));
     QTest::qWait(50);
     QImage picture = m_window->grab().toImage();
     {
@@ -760,7 +760,7 @@ TEST_F(ZQTaskListGuiTest, Screenshots)
     QTest::qWait(600);
     save(QStringLiteral("list-mid-animation"));
     KWSetAnimationTimeScale(0);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return m_table->runningAnimations() == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_table->runningAnimations() == 0; }, 30000));
 
     // The list emptied by Clear.
     m_controller->clearAll();

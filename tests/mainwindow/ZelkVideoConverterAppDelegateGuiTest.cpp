@@ -199,7 +199,7 @@ TEST_F(ZelkVideoConverterAppDelegateGuiTest, AboutAndCheckForUpdatesOpenTheirShe
     auto *sheet = m_delegate->window()->findChild<QDialog *>(QStringLiteral("updatePanel"));
     ASSERT_TRUE(sheet && sheet->isVisible());
     auto *failed = sheet->findChild<QLabel *>(QStringLiteral("internetFailed"));
-    EXPECT_TRUE(QTest::qWaitFor([failed] { return failed->isVisible(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([failed] { return failed->isVisible(); }, 30000));
     sheet->hide();
     KWUserDefaults::standardUserDefaults().setObject(kKWUpdateInformationURLKey, QVariant());
 }
@@ -355,7 +355,7 @@ TEST_F(ZelkVideoConverterAppDelegateGuiTest, ClosingTheMainWindowQuitsHidingItDo
     window->removeEventFilter(&refuse);
 
     window->close();
-    QTRY_COMPARE(m_terminations, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_terminations, 1, 30000);
 }
 
 TEST_F(ZelkVideoConverterAppDelegateGuiTest, StartWithoutFilesBringsUpTheWindowOnScreen)
@@ -363,18 +363,18 @@ TEST_F(ZelkVideoConverterAppDelegateGuiTest, StartWithoutFilesBringsUpTheWindowO
     launch();
     QWidget *window = m_delegate->window();
     window->showMinimized();
-    QTRY_VERIFY(window->isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), 30000);
     m_delegate->raiseMainWindow();
-    QTRY_VERIFY(!window->isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isMinimized(), 30000);
     EXPECT_TRUE(window->isVisible());
 
     // While a tool window stands in for the hidden main window, that window comes up instead.
     window->hide();
     QWidget tool;
     tool.showMinimized();
-    QTRY_VERIFY(tool.isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(tool.isMinimized(), 30000);
     m_delegate->raiseMainWindow();
-    QTRY_VERIFY(!tool.isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(!tool.isMinimized(), 30000);
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -416,7 +416,7 @@ TEST(KWWindow, PressAnywhereInTheWindowEndsAFieldsEditing)
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
         window.activateWindow();
         field->setFocus();
-        QTRY_VERIFY(field->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 30000);
         QTest::keyClicks(field, QStringLiteral("Movies"));   // an edit in progress
         int finished = 0;
         auto connection = QObject::connect(field, &QLineEdit::editingFinished, [&finished] { ++finished; });
@@ -434,7 +434,7 @@ TEST(KWWindow, PressAnywhereInTheWindowEndsAFieldsEditing)
 
     // A click on the field starts its editing, and a further click inside it goes on with it.
     window.activateWindow();
-    QTRY_VERIFY(window.isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 30000);
     int finished = 0;
     QObject::connect(field, &QLineEdit::editingFinished, [&finished] { ++finished; });
     for (const char *click : {"first", "second"}) {

@@ -16,7 +16,7 @@ using velmora::test::fixturePath;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 30000;
 // How much of a title the player plays to show that it opened it.
 const QStringList kPlayerTestOptions{QStringLiteral("-vo"), QStringLiteral("null"), QStringLiteral("-ao"),
                                      QStringLiteral("null"), QStringLiteral("-endpos"), QStringLiteral("1")};

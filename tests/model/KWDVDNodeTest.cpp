@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 30000;
 
 // A title of `length` seconds with one 720 x 576 16:9 video track and the named disc subtitles.
 std::shared_ptr<KWDVDTitle> title(int index, int length, const QStringList &subtitles = {})

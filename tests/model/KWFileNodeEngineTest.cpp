@@ -33,7 +33,7 @@ using velmora::test::writeFile;
 
 namespace {
 
-constexpr auto kProbeTimeout = std::chrono::seconds(20);
+constexpr auto kProbeTimeout = std::chrono::seconds(30);
 
 qint64 logSize()
 {

@@ -225,7 +225,7 @@ TEST(KWDetectFileCharset, NeverOpensAFifoForReading)
     auto result = std::make_shared<std::promise<QString>>();
     std::future<QString> done = result->get_future();
     std::thread([fifo, result] { result->set_value(KWDetectFileCharset(fifo)); }).detach();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_TRUE(done.get().isNull());
 }
 

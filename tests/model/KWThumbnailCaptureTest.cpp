@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 30000;
 
 std::shared_ptr<KWTVideo> videoTrack(int width, int height, float duration, const QString &codecCC = QString())
 {

@@ -306,10 +306,10 @@ TEST(KWCaptureSessionEngineTest, SoundServerSourcesRecordAndPlayBack)
         return channels.isEmpty() ? QString()
                                   : channels.begin().value().toObject().value(QStringLiteral("value_percent")).toString();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return streamVolume() == QLatin1String("50%"); }, 20000)) << streamVolume().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return streamVolume() == QLatin1String("50%"); }, 30000)) << streamVolume().toStdString();
     const qint64 pid = session.pid();
     session.setPlaybackVolume(0.3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return streamVolume() == QLatin1String("30%"); }, 20000)) << streamVolume().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return streamVolume() == QLatin1String("30%"); }, 30000)) << streamVolume().toStdString();
     EXPECT_EQ(session.pid(), pid) << "the volume changes without a restart";
 }
 

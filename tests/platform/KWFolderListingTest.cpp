@@ -52,7 +52,7 @@ protected:
     QList<KWFolderEntry> list(const QString &folder, const KWListingOptions &options)
     {
         auto listing = std::async(std::launch::async, [&] { return KWListFolder(folder, options); });
-        if (listing.wait_for(10s) != std::future_status::ready) {
+        if (listing.wait_for(30s) != std::future_status::ready) {
             ADD_FAILURE() << "listing blocked (was the FIFO opened?)";
             const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0)

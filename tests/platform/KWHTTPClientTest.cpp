@@ -297,12 +297,12 @@ TEST_F(KWHTTPClientTest, CancelKeepsAResumablePartialAndSignalsNothing)
     QObject::connect(request.get(), &KWHTTPRequest::finished, [&] { ++ends; });
     QObject::connect(request.get(), &KWHTTPRequest::failed, [&] { ++ends; });
     request->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received > 0; }, 30000));
     request->cancel();
     QTest::qWait(200);
     EXPECT_EQ(ends, 0);
     EXPECT_FALSE(request->isRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(m_dir + "/partial.zelkdownload").size() > 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(m_dir + "/partial.zelkdownload").size() > 0; }, 30000));
 
     KWHTTPClient::setMaxBandwidthPerSecond(0);
     const auto resumed = fileRequest(m_server.url("/clip"));

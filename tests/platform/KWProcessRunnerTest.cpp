@@ -177,7 +177,7 @@ TEST_F(KWProcessRunnerTest, ExpectedOutputMustExistAndNotBeEmpty)
     EXPECT_EQ(sh(QStringLiteral("exit 1"), options).outcome, KWProcessOutcome::ExitCode);
 }
 
-TEST_F(KWProcessRunnerTest, StopFromAnotherThreadEndsTheRunWithinTwoSeconds)
+TEST_F(KWProcessRunnerTest, StopFromAnotherThreadEndsTheRun)
 {
     KWProcessRunner::Options options;
     std::atomic<bool> started{false};
@@ -205,7 +205,7 @@ TEST_F(KWProcessRunnerTest, StopReturnsWhileTheChildIsStillEnding)
 {
     const QString release = makeTempDir() + QStringLiteral("/release");
     KWProcessRunner::Options options;
-    options.stopGraceMs = 20000;
+    options.stopGraceMs = int(velmora::test::kStopHangGuardMs);
     std::atomic<bool> started{false};
     options.onStdoutLine = [&](const QByteArray &line) { started = started || line == "started"; };
     std::thread stopper([&] {

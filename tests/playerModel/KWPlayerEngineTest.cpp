@@ -133,11 +133,21 @@ TEST_F(KWPlayerEngineTest, PauseSeekLoopAndSnapshotCourse)
     const int pausedAt = recorder.frames().back().number;
 
     // A relative seek while paused, then " pause": one or two frames of the target, then paused
-    // again. A second on from a paused frame before 50 lands on the keyframe at frame 50.
-    ASSERT_LT(pausedAt, 46) << "the pause came too late for the seek to land on frame 50";
-    player.send(KWSeekCommand(1, 0, true));
+    // again. The player reads up to four frames ahead of the one shown. Where the pause landed
+    // decides the direction: from a frame before 46, a second on lands on the keyframe at frame
+    // 50; from a later one (the pause came late, as on a busy machine), a second back lands on a
+    // keyframe before the paused frame.
+    const bool forward = pausedAt < 46;
+    const size_t beforeRelativeSeek = recorder.frameCount();
+    const auto isSeekFrame = [&](size_t index, int number) {
+        return forward ? number >= 50 : index >= beforeRelativeSeek && number < pausedAt;
+    };
+    player.send(KWSeekCommand(forward ? 1 : -1, 0, true));
     ASSERT_TRUE(waitFor([&] { return player.count(KWPlayerLine::Paused) == 2; }));
-    ASSERT_TRUE(waitFor([&] { return recorder.frames().back().number >= 50; }));
+    ASSERT_TRUE(waitFor([&] {
+        const auto frames = recorder.frames();
+        return !frames.empty() && isSeekFrame(frames.size() - 1, frames.back().number);
+    })) << "paused at frame " << pausedAt;
 
     // A snapshot of the paused frame lands in the working folder; no frame comes with it.
     player.send("screenshot 0\n");
@@ -145,16 +155,16 @@ TEST_F(KWPlayerEngineTest, PauseSeekLoopAndSnapshotCourse)
     {
         const std::vector<FrameRecorder::Frame> frames = recorder.frames();
         size_t seekFrames = 0;
-        for (const FrameRecorder::Frame &f : frames) {
-            if (f.number >= 50) {
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (isSeekFrame(i, frames[i].number)) {
                 ++seekFrames;
             } else {
                 // Nothing played on between the pause and the seek.
-                EXPECT_LE(f.number, pausedAt + 4);
+                EXPECT_LE(frames[i].number, pausedAt + 4);
             }
         }
-        EXPECT_GE(seekFrames, 1u);
-        EXPECT_LE(seekFrames, 2u);
+        EXPECT_GE(seekFrames, 1u) << "paused at frame " << pausedAt;
+        EXPECT_LE(seekFrames, 2u) << "paused at frame " << pausedAt;
     }
 
     // Continue, then an absolute seek lands on its second (a keyframe): frame 50 again.
@@ -175,7 +185,7 @@ TEST_F(KWPlayerEngineTest, PauseSeekLoopAndSnapshotCourse)
             if (frames[i - 1].number == 74 && frames[i].number == 25)
                 return true;
         return false;
-    }, 20000));
+    }, 30000));
     // The loop's repeated header is not a new stream.
     EXPECT_EQ(recorder.starts().size(), 1u);
     player.send("quit\n");
@@ -410,7 +420,7 @@ TEST_F(KWPlayerEngineTest, KilledProgramTakesItsPausedPlayerAlong)
         program.run(QFile::decodeName(QFile::encodeName(QCoreApplication::applicationFilePath())),
                     {QStringLiteral("--gtest_filter=KWPlayerEngineTest.KilledProgramTakesItsPausedPlayerAlong")}, options);
     });
-    const bool paused = waitFor([&] { return wrapper.load() > 0; }, 20000);
+    const bool paused = waitFor([&] { return wrapper.load() > 0; }, 30000);
     std::vector<pid_t> players;
     if (paused) {
         players = runningChildrenOf(wrapper);

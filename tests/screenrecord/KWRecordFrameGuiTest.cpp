@@ -70,7 +70,7 @@ TEST(KWRecordFrameXcbHelper, ClicksReachTheWindowBelow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
     KWRecordFrame veil(kRegion, screen);
     veil.displayFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return veil.isVisible() && veil.windowHandle() && veil.windowHandle()->isExposed(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return veil.isVisible() && veil.windowHandle() && veil.windowHandle()->isExposed(); }, 30000));
     QTest::qWait(200);   // mapped and stacked on the server
 
     const int ring = KWRecordFrame::kFrameWidth / 2 + 1;

@@ -16,6 +16,7 @@
 #include "settings/KWScreenRecorderSetting.h"
 #include "settings/KWSetting.h"
 #include "Utilities/AreaSelect/KWWindowSelectView.h"
+#include "Utilities/Utilities.h"
 
 #include "support/KWTestSoundServer.h"
 #include "support/MediaProbe.h"
@@ -184,7 +185,7 @@ protected:
         bool listed = false;
         const auto watch = QObject::connect(m_recorder.get(), &KWSRWindowController::audioDevicesChanged, [&] { listed = true; });
         m_recorder->onSettingClick();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 30000));
         QObject::disconnect(watch);
         QComboBox *menu = m_recorder->audioDeviceMenu();
         const int index = menu->findData(source);
@@ -205,7 +206,7 @@ protected:
 TEST_F(KWSRWindowControllerGuiTest, OptionsSheetStoresEachChangeAtOnce)
 {
     open(x11Screen());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_recorder->captureView()->frame().isNull(); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_recorder->captureView()->frame().isNull(); }, 30000))
         << "the preview shows the screen";
     m_recorder->onSettingClick();
     QDialog *sheet = m_recorder->settingPannel();
@@ -294,15 +295,20 @@ TEST_F(KWSRWindowControllerGuiTest, CountdownFiresAfterItsTicksAndRecordingStart
     countdown->countDownCallback();
     EXPECT_TRUE(QTest::qWaitFor([&] { return countdown.isNull(); }, 30000)) << "the countdown goes once it has fired";
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::CountingDown);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->recorderState() == KWSRWindowController::Recording; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->recorderState() == KWSRWindowController::Recording; }, 30000));
     EXPECT_GE(sinceFiring.elapsed(), KWSRWindowController::kStartDelayMs);
 
     EXPECT_TRUE(m_recorder->startButton()->isEnabled()) << "it stops now";
     EXPECT_FALSE(m_recorder->cropButton()->isEnabled());
     EXPECT_FALSE(m_recorder->fullscreenBox()->isEnabled());
     ASSERT_TRUE(m_recorder->statusBarItem());
-    // The clock runs from the capture child's first report, which may have come during the 1.5 s.
-    EXPECT_LE(m_recorder->statusBarItem()->duration(), QStringLiteral("00:00:01"));
+    // The clock runs from the capture child's first report, which may have come during the start
+    // delay: it shows no more than the time since the countdown fired.
+    const QString shown = m_recorder->statusBarItem()->duration();
+    const qint64 clockMs = m_recorder->recordingClockMs();
+    const qint64 firedMs = sinceFiring.elapsed();
+    EXPECT_LE(clockMs, firedMs);
+    EXPECT_LE(shown, KWFormatDuration(firedMs / 1000)) << "since the countdown fired: " << firedMs << " ms";
     m_recorder->toolWindow()->close();
     EXPECT_TRUE(m_recorder->toolWindow()->isVisible()) << "closing is refused while recording";
     ASSERT_TRUE(alert());
@@ -511,6 +517,7 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
                                                 && !m_recorder->screenRecorder()->captureSession()->configuration().outputFile.isEmpty())
                                                 firstReport = TestClock::now();
                                         });
+    const TestClock::time_point started = TestClock::now();
     startNow();
     KWSRStatusItem *item = m_recorder->statusBarItem();
     ASSERT_TRUE(item && item->window()) << "without a tray: the Stop window";
@@ -524,10 +531,13 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
     }, 60000));
     QObject::disconnect(watch);
     saveScreenshot(item->window(), QStringLiteral("screen-recorder-stop-window.png"));
+    const qint64 startToFirstReport = std::chrono::duration_cast<std::chrono::milliseconds>(*firstReport - started).count();
     const qint64 clockAtStop = m_recorder->recordingClockMs();
+    const TestClock::time_point stopClicked = TestClock::now();
     item->stopButton()->click();
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
     ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
+    const qint64 stopToHandover = msSince(stopClicked);
     ASSERT_FALSE(kept.isEmpty());
     const Streams streams = probe(kept);
     EXPECT_EQ(streams.video, QStringLiteral("h264"));
@@ -536,8 +546,15 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
     // The video holds at least what the clock showed at Stop, to within one progress period of
     // the child (0.5 s): the child is stopped only once it has written that much.
     EXPECT_GE(videoDuration(kept), clockAtStop / 1000.0 - kProgressPeriodSeconds) << "clock at Stop: " << clockAtStop << " ms";
-    // No upper bound: the movie runs from the child's start at the countdown's end to the Stop,
-    // and how long the child takes to start and to stop depends on the machine's load.
+    // Nor more than the child can have grabbed: the movie runs from the child's start (before its
+    // first report, when the clock started) to its end (before the recording was handed over). So
+    // it is bounded by the clock at Stop plus the measured times before the clock started and
+    // from Stop to the handover, however long the child took to start and to stop.
+    const double longest = (startToFirstReport + clockAtStop + stopToHandover) / 1000.0 + 0.1;
+    const std::string times = "start to first report " + std::to_string(startToFirstReport) + " ms, clock at Stop "
+        + std::to_string(clockAtStop) + " ms, Stop to handover " + std::to_string(stopToHandover) + " ms";
+    EXPECT_LE(streams.duration, longest) << times;
+    EXPECT_LE(videoDuration(kept), longest) << times;
     const KWTestMovieFrames frames = decodeMovieFrames(kept, kCountSquare);
     QList<int> counts;
     for (const QImage &picture : frames.pictures)

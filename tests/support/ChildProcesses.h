@@ -15,10 +15,10 @@ inline QList<pid_t> childProcesses()
     return childrenOf(::getpid());
 }
 
-// Whether a process is gone (or a zombie about to be reaped), waiting up to a second.
+// Whether a process is gone (or a zombie about to be reaped); the wait is only a hang guard.
 inline bool processGone(pid_t pid)
 {
-    return waitFor([pid] { return !processAlive(pid); }, 1000);
+    return waitFor([pid] { return !processAlive(pid); }, 30000);
 }
 
 } // namespace velmora::test

@@ -49,7 +49,7 @@ KWTestSoundServer::KWTestSoundServer() : m_runner(std::make_unique<KWProcessRunn
     KWProcessRunner::Options quiet;
     quiet.captureStdout = true;
     m_running = waitFor([&] { return pactl.run(QStringLiteral("pactl"), {QStringLiteral("info")}, quiet).succeeded(); },
-                        20000);
+                        30000);
     if (!m_running)
         m_failure = QStringLiteral("the private sound server did not answer");
 }

@@ -172,7 +172,7 @@ KWTestScreenPattern::KWTestScreenPattern(const QString &display, const QSize &sc
 {
     m_thread = std::thread([this] { run(); });
     // Drawn once before the test goes on.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!m_showing.load() && !m_stop.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }

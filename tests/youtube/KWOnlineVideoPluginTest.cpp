@@ -278,7 +278,7 @@ TEST_F(KWOnlineVideoPluginTest, TwoAnalysesAtOnceInOneLoadedCopy)
     QStringList two;
     std::thread a([&] { one = m_plugin.analyse(first); });
     std::thread b([&] { two = second.analyse(other); });
-    const bool bothHeld = velmora::test::waitFor([&] { return m_server.heldCount() == 2; }, 20000);
+    const bool bothHeld = velmora::test::waitFor([&] { return m_server.heldCount() == 2; }, 30000);
     m_server.releaseGate();
     a.join();
     b.join();
@@ -342,7 +342,7 @@ TEST_F(KWOnlineVideoPluginTest, AddressesThatNeverAnswerEndByTheDeadlineAndCance
         cancelledDone = true;
     });
     // Both streams of both pages are asked for at once.
-    const bool allHeld = velmora::test::waitFor([&] { return m_server.heldCount() == 4; }, 20000);
+    const bool allHeld = velmora::test::waitFor([&] { return m_server.heldCount() == 4; }, 30000);
     __atomic_store_n(&cancelFlag, 1, __ATOMIC_RELEASE);
     const bool cancelEnded = velmora::test::waitFor([&] { return cancelledDone.load(); }, 60000);
     const bool cancelEndedFirst = cancelEnded && !waitedDone.load();

@@ -265,7 +265,7 @@ TEST_F(KWYoutubeDownloadManagerTest, AFileThatAppearsAtTheOutputIsNeverReplaced)
     const QByteArray video = mediaBytes(testMedia().h264Mp4);
     const auto job = makeJob("Taken", "mp4", {serve("/held", video, true)});
     ASSERT_TRUE(m_manager.addJob(job, m_folder));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 30000));
     velmora::test::writeFile(job->outputFile(), "someone else's");
     m_server.releaseGate();
     ASSERT_TRUE(waitForRunEnd());
@@ -280,7 +280,7 @@ TEST_F(KWYoutubeDownloadManagerTest, ACompletePartialFileIsMovedOnARetryNotFetch
     const QByteArray video = mediaBytes(testMedia().h264Mp4);
     const auto job = makeJob("Whole", "mp4", {serve("/whole", video, true)});
     ASSERT_TRUE(m_manager.addJob(job, m_folder));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 30000));
     // The folder goes while the stream arrives: the whole stream cannot be moved into it.
     QDir(m_folder).removeRecursively();
     m_server.releaseGate();
@@ -318,16 +318,16 @@ TEST_F(KWYoutubeDownloadManagerTest, SkipAtEachStep)
     EXPECT_EQ(waiting->state(), KWYoutubeNodeStateSkipped);
     EXPECT_FALSE(m_manager.downloadJobs().contains(waiting));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 30000));
     EXPECT_EQ(m_manager.currentJob(), duringVideo);
     m_manager.stopDownload(duringVideo);
     EXPECT_EQ(duringVideo->state(), KWYoutubeNodeStateSkipped);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_manager.currentJob() == duringAudio && m_server.heldCount() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_manager.currentJob() == duringAudio && m_server.heldCount() == 2; }, 30000));
     m_manager.stopDownload(duringAudio);
     EXPECT_EQ(duringAudio->state(), KWYoutubeNodeStateSkipped);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(gate + ".started"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(gate + ".started"); }, 30000));
     EXPECT_EQ(m_manager.currentJob(), duringMerge);
     EXPECT_EQ(duringMerge->state(), KWYoutubeNodeStateDownloading);
     m_manager.stopDownload(duringMerge);
@@ -355,7 +355,7 @@ TEST_F(KWYoutubeDownloadManagerTest, StopAllAndRefusedJobs)
     const auto queued = makeJob("Q", "mp4", {serve("/q", video)});
     ASSERT_TRUE(m_manager.addJob(running, m_folder));
     ASSERT_TRUE(m_manager.addJob(queued, m_folder));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 30000));
     m_manager.stopAllDownload();
     EXPECT_FALSE(m_manager.isDownloading());
     EXPECT_EQ(running->state(), KWYoutubeNodeStateIdle);

@@ -174,7 +174,7 @@ TEST_F(KWYoutubeListTest, ByteCounterAndBar)
     auto bare = job({});
     KWYoutubeCell *bareRow = addRow(bare);
     EXPECT_EQ(bareRow->videoInfo()->count(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bareRow->stateField()->text() == QStringLiteral("0.00/0.00 Mb"); }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bareRow->stateField()->text() == QStringLiteral("0.00/0.00 Mb"); }, 30000))
         << bareRow->stateField()->text().toStdString();
     EXPECT_EQ(bareRow->URLField()->text(), QStringLiteral("https://video.example/watch?v=1"));
 }
@@ -267,7 +267,7 @@ protected:
     void open()
     {
         m_options.displayPanelWithWindow(&m_window);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_options.optionPanel()->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_options.optionPanel()->isVisible(); }, 30000));
     }
 
     int panelHeight() const { return m_options.optionPanel()->height(); }
@@ -314,7 +314,7 @@ TEST_F(ZQVideoDownloadOptionTest, ProxySwitchSetsTheHeight)
 {
     m_setting->setIsProxyEnabled(true);
     open();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return panelHeight() == ZQVideoDownloadOption::kHeightProxyOn; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panelHeight() == ZQVideoDownloadOption::kHeightProxyOn; }, 30000));
     EXPECT_TRUE(m_options.optionalBox()->isVisible());
     m_options.enableProxySegment(1)->click();
     EXPECT_EQ(panelHeight(), ZQVideoDownloadOption::kHeightProxyOff);

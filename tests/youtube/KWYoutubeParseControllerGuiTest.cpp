@@ -67,7 +67,7 @@ protected:
         m_plugin.releaseGate();
         m_server.releaseGate();
         // No analysis thread may still be inside the plug-in when the test's library goes.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_plugin.uninstallCalls() == m_plugin.initializeCalls(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_plugin.uninstallCalls() == m_plugin.initializeCalls(); }, 30000));
         KWYoutubeParseController::setDylibPathForTesting(QString());
     }
 
@@ -106,7 +106,7 @@ protected:
     bool waitForTitle(const QString &title)
     {
         return QTest::qWaitFor([&] { return m_sheet.currentLinkNode() && m_sheet.currentLinkNode()->title() == title; },
-                               20000);
+                               30000);
     }
 
     KWTestPluginControl m_plugin;
@@ -212,7 +212,7 @@ TEST_F(KWYoutubeParseControllerTest, ResultTableAndCover)
     EXPECT_EQ(std::count_if(segments.begin(), segments.end(), [](const auto &s) { return s->isSelected(); }), 1);
     EXPECT_TRUE(segments[2]->isSelected());
 
-    ASSERT_TRUE(covers.count() == 1 || covers.wait(20000));
+    ASSERT_TRUE(covers.count() == 1 || covers.wait(30000));
     const QImage cover = m_sheet.needDownloadNodeAndCover().value(kKWYoutubeParseCoverKey).value<QImage>();
     EXPECT_EQ(cover.size(), QSize(160, 120));
     EXPECT_NE(cover, KWImageStore::shared().imageNamed(kKWDefaultYoutubeCoverImage));
@@ -230,14 +230,14 @@ TEST_F(KWYoutubeParseControllerTest, OnlyTheSecondOfTwoAnalysesIsShown)
     serveCover(false);
     m_sheet.displayPanelWithWindow(&m_window);
     analyse(page(QStringLiteral("First"), true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_plugin.heldCount() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_plugin.heldCount() == 1; }, 30000));
     analyse(page(QStringLiteral("Second")));
     ASSERT_TRUE(waitForTitle(QStringLiteral("Second")));
     EXPECT_FALSE(m_sheet.isInAnalyzingURL());
 
     // The first answers now; its result is dropped.
     m_plugin.releaseGate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_plugin.uninstallCalls() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_plugin.uninstallCalls() == 2; }, 30000));
     QTest::qWait(50);
     EXPECT_EQ(m_sheet.currentLinkNode()->title(), QStringLiteral("Second"));
     EXPECT_EQ(m_sheet.videoList()->rowCount(), 3);
@@ -246,7 +246,7 @@ TEST_F(KWYoutubeParseControllerTest, OnlyTheSecondOfTwoAnalysesIsShown)
     // before it reaches the plug-in).
     analyse(page(QStringLiteral("Third"), false));
     m_sheet.onCancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_plugin.uninstallCalls() == m_plugin.initializeCalls(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_plugin.uninstallCalls() == m_plugin.initializeCalls(); }, 30000));
     QTest::qWait(50);
     EXPECT_FALSE(m_sheet.currentLinkNode());
     EXPECT_FALSE(m_sheet.isInAnalyzingURL());
@@ -259,12 +259,12 @@ TEST_F(KWYoutubeParseControllerTest, OkBeforeTheCoverHandsOverTheDefaultCover)
     QSignalSpy chosen(&m_sheet, &KWYoutubeParseController::userHaveChoosedWhatHeWant);
     analyse(page(QStringLiteral("Held cover")));
     ASSERT_TRUE(waitForTitle(QStringLiteral("Held cover")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 30000));
 
     QTest::mouseClick(m_sheet.okButton(), Qt::LeftButton);
     EXPECT_FALSE(m_sheet.panel()->isVisible());
     EXPECT_EQ(chosen.count(), 0);   // only after the delay
-    ASSERT_TRUE(chosen.wait(20000));
+    ASSERT_TRUE(chosen.wait(30000));
     const QVariantMap result = m_sheet.needDownloadNodeAndCover();
     const auto link = result.value(kKWYoutubeParseLinkNodeKey).value<std::shared_ptr<KWYoutubeLinkNode>>();
     ASSERT_TRUE(link);

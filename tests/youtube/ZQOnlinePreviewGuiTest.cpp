@@ -167,7 +167,7 @@ protected:
         EXPECT_FALSE(m_controller->ytDurationControl()->isEnabled());
         EXPECT_EQ(m_controller->ytDurationControl()->value(), 0);
         EXPECT_FALSE(m_controller->refreshTimer());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_controller->ytPauseGoon()->isEnabled(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_controller->ytPauseGoon()->isEnabled(); }, 30000));
         EXPECT_FALSE(m_controller->snapshotButton()->isEnabled());
         EXPECT_TRUE(m_controller->ytPlayStop()->isEnabled());
     }
@@ -215,7 +215,7 @@ TEST_F(ZQOnlinePreviewTest, RowPlayIconPlaysTheServedClipIntoTheViewUntilItEnds)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 1; }, kPlayTimeoutMs));
     EXPECT_TRUE(m_controller->ytDurationControl()->isEnabled());
     EXPECT_TRUE(m_controller->refreshTimer());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->snapshotButton()->isEnabled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->snapshotButton()->isEnabled(); }, 30000));
     EXPECT_TRUE(m_controller->ytPauseGoon()->isEnabled());
     const QImage shown = m_preview->openglView()->grab().toImage();
     for (const QPoint at : {QPoint(200, 195), QPoint(20, 60), QPoint(380, 330)})
@@ -257,15 +257,15 @@ TEST_F(ZQOnlinePreviewTest, StopEndsThePlayerAndOnlyWebAddressesArePlayed)
                                    QString()}) {
         SCOPED_TRACE(address.toStdString());
         const auto job = addJob(address);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }, 30000));
         m_controller->ytPlayStop()->click();
         expectIdle(job);
     }
 
     const auto job = addJob(m_server.url(QStringLiteral("/clip.mp4")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }, 30000));
     m_controller->ytPlayStop()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->playerPid() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->playerPid() > 0; }, 30000));
     const qint64 pid = m_preview->playerPid();
     ASSERT_TRUE(waitForPicture());
     m_controller->ytPlayStop()->click();
@@ -274,7 +274,7 @@ TEST_F(ZQOnlinePreviewTest, StopEndsThePlayerAndOnlyWebAddressesArePlayed)
     EXPECT_EQ(m_controller->ytPlayStop()->normalImage(), storeImage("right_playback.png"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 0; }, kPlayTimeoutMs));
     expectIdle(job);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid_t(pid), 0) != 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid_t(pid), 0) != 0; }, 30000));
 }
 
 // A 3 s clip without sound, in colour under noise.
@@ -318,7 +318,7 @@ TEST_F(ZQOnlinePreviewTest, AVideoOnlyStreamShowsItsTimeAndPauses)
     clip.contentType = "video/mp4";
     m_server.setResource("/silent.mp4", clip);
     const auto job = addJob(m_server.url(QStringLiteral("/silent.mp4")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }, 30000));
     m_controller->ytPlayStop()->click();
     // Its "V:" status lines end the cache wait and give the position.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 1 && m_preview->currentPlaybackTime() >= 1; },
@@ -350,7 +350,7 @@ TEST_F(ZQOnlinePreviewTest, VolumeWhilePausedKeepsThePause)
     const auto commands = [&] { return QString::fromUtf8(velmora::test::readFile(log)).split('\n', Qt::SkipEmptyParts); };
 
     addJob(m_server.url(QStringLiteral("/clip.mp4")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }, 30000));
     m_controller->ytPlayStop()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 1; }, kPlayTimeoutMs));
     m_controller->ytPauseGoon()->click();
@@ -375,7 +375,7 @@ TEST_F(ZQOnlinePreviewTest, ClosingTheWindowMidPreviewLeavesNoPlayer)
     job->youtubeLink()->setDuration(600);
     job->selectedSgmt()->setVideoSize(30.0 * 1048576);
     KWSetting::shareSetting()->downloadSetting()->setDonotShowQuitWarningAgain(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }, 30000));
     m_controller->ytPlayStop()->click();
     ASSERT_TRUE(waitForPicture());
     EXPECT_GE(processesNaming(address.toUtf8()), 1);

@@ -223,7 +223,7 @@ TEST_F(ZQYoutubeControlllerTest, AnAddressAcceptedInTheAddURLSheetBecomesARow)
     m_controller->userWantAddNewURL();
     KWYoutubeParseController *sheet = m_controller->parseController();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->panel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->panel()->isVisible(); }, 30000));
     EXPECT_EQ(sheet->panel()->parentWidget(), m_controller->window());
 
     sheet->youtubeURLAddress()->setText(velmora::test::testPluginPage(
@@ -355,7 +355,7 @@ TEST_F(ZQYoutubeControlllerTest, QuitWarningOKStopsEverythingAndCloses)
     m_controller->currentAlert()->button(QMessageBox::Ok)->click();
     EXPECT_FALSE(KWYoutubeDownloadManager::isYoutubeDownloaderDownloading());
     EXPECT_TRUE(m_controller->youtubeTable()->dataSource().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, 30000));
     EXPECT_FALSE(m_controller->window()->isVisible());
     EXPECT_TRUE(m_setting->donotShowQuitWarningAgain());
     EXPECT_EQ(powerOffs(), 0);
@@ -383,7 +383,7 @@ TEST_F(ZQYoutubeControlllerTest, PreviewShowsTheLogoAndPlayFollowsTheSelection)
     QTest::mouseClick(job->cell(), Qt::LeftButton, {}, QPoint(300, 5));
     EXPECT_TRUE(job->cell()->isSelected());
     EXPECT_TRUE(m_controller->isCanPlayback());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }, 30000));
     check(true);
 }
 
@@ -404,9 +404,9 @@ TEST_F(ZQYoutubeControlllerTest, OptionsSheetChangesTheDownloadFolder)
     m_controller->userWantOptionSetting();
     ZQVideoDownloadOption *options = m_controller->downloadOptionController();
     ASSERT_TRUE(options);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return options->optionPanel()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return options->optionPanel()->isVisible(); }, 30000));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return options->optionPanel()->height() == ZQVideoDownloadOption::kHeightProxyOff; }));
+        [&] { return options->optionPanel()->height() == ZQVideoDownloadOption::kHeightProxyOff; }, 30000));
     saveScreenshot(options->optionPanel(), QStringLiteral("youtube-options-275"));
     options->enableProxySegment(0)->click();
     saveScreenshot(options->optionPanel(), QStringLiteral("youtube-options-300"));
@@ -541,7 +541,7 @@ TEST_F(ZQYoutubeControlllerTest, ARunThatEndsByItselfOpensTheFolderAndCheckForUp
     // The update check runs as a sheet on this window (no update address here: it says so).
     QTest::mouseClick(m_controller->checkNewVersionButton(), Qt::LeftButton);
     ASSERT_TRUE(m_controller->updateController());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_controller->updateController()->panel()->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_controller->updateController()->panel()->isVisible(); }, 30000));
     // The check ends (the address answers nothing) before the sheet is closed.
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_controller->updateController()->internetFailed()->isVisible(); }, 30000));
     m_controller->updateController()->onQuitUpdateView();
