@@ -4,10 +4,9 @@
  *
  * Record structure version 101, laid out for 64-bit programs: the fields in the order below, with
  * their natural sizes and alignment (8-byte pointers and doubles on 8-byte boundaries, no packing);
- * the offsets and sizes are checked below. Strings are
- * NUL-terminated inside their fields; a reader still never reads past a field. The records
- * belong to the plug-in: the program only reads them and hands the info record back through
- * free_online_video_info_20120922. */
+ * the offsets and sizes are checked below. Strings are NUL-terminated inside their fields; a
+ * reader still never reads past a field. The records belong to the plug-in: the program only
+ * reads them and hands the info record back through free_online_video_info_20120922. */
 #pragma once
 
 #include <stddef.h>
