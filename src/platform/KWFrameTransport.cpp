@@ -26,25 +26,47 @@ std::string KWFrameSharedMemoryName(uid_t uid, pid_t applicationPid, const std::
     return "/velmora-" + std::to_string(uid) + "-" + std::to_string(applicationPid) + "-" + cleaned;
 }
 
+namespace {
+
+// FNV-1a: short names free of the hashed text's characters.
+uint64_t fnv1a(const std::string &text)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The longest leaf a socket path adds to its folder: "/" + a process id + "-" + 16 hex digits.
+constexpr size_t kLongestSocketLeaf = 1 + 10 + 1 + 16;
+// sun_path holds 108 bytes with the terminating NUL.
+constexpr size_t kLongestSocketPath = 107;
+
+} // namespace
+
 std::string KWFrameSocketFolder(uid_t uid)
 {
     const char *tmp = std::getenv("TMPDIR");
     std::string base = (tmp && *tmp == '/') ? tmp : "/tmp";
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
-    return base + "/velmora-" + std::to_string(uid);
+    const std::string folder = base + "/velmora-" + std::to_string(uid);
+    if (folder.size() + kLongestSocketLeaf <= kLongestSocketPath)
+        return folder;
+    // A socket path under a long $TMPDIR would not fit a socket address: the folder goes to /tmp,
+    // named after that $TMPDIR, so that programs with different temporary folders still keep
+    // their sockets apart.
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(base)));
+    return "/tmp/velmora-" + std::to_string(uid) + "-" + hash;
 }
 
 std::string KWFrameSocketPath(uid_t uid, pid_t applicationPid, const std::string &name)
 {
-    // FNV-1a of the name keeps the path short and free of the name's characters.
-    uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : name) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
     char leaf[64];
-    std::snprintf(leaf, sizeof leaf, "/%d-%016llx", int(applicationPid), static_cast<unsigned long long>(hash));
+    std::snprintf(leaf, sizeof leaf, "/%d-%016llx", int(applicationPid), static_cast<unsigned long long>(fnv1a(name)));
     return KWFrameSocketFolder(uid) + leaf;
 }
 

@@ -49,7 +49,9 @@ struct KWFrameStartReply {
 
 // "/velmora-UID-PID-NAME", "/" in NAME replaced by "_".
 std::string KWFrameSharedMemoryName(uid_t uid, pid_t applicationPid, const std::string &name);
-// The user's 0700 folder for the sockets: $TMPDIR (else /tmp) joined with "velmora-UID".
+// The user's 0700 folder for the sockets: $TMPDIR (else /tmp) joined with "velmora-UID"; when a
+// socket path there would not fit a socket address, "/tmp/velmora-UID-HASH" instead, HASH naming
+// that $TMPDIR.
 std::string KWFrameSocketFolder(uid_t uid);
 // The socket of one name, inside that folder; short enough for a socket address whatever NAME is.
 std::string KWFrameSocketPath(uid_t uid, pid_t applicationPid, const std::string &name);

@@ -2,6 +2,7 @@
 #include "platform/KWFrameTransport.h"
 #include "platform/KWPlayerProtocol.h"
 #include "platform/KWProcessRunner.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -169,6 +171,21 @@ TEST(KWPlayerProtocolTest, TransportNamesAndChecks)
     EXPECT_EQ(KWFrameSharedMemoryName(1000, 42, "EDIT/1->1"), "/velmora-1000-42-EDIT_1->1");
     EXPECT_NE(KWFrameSocketPath(1000, 42, "a"), KWFrameSocketPath(1000, 42, "b"));
     EXPECT_LT(KWFrameSocketPath(1000, 42, std::string(500, 'x')).size(), 108u);
+    // The socket folder follows $TMPDIR while a socket path there fits a socket address (107
+    // bytes); under a longer one it is a folder of /tmp named after that $TMPDIR.
+    const std::string longTmp = "/tmp/" + std::string(80, 'l');
+    const std::string otherLongTmp = "/tmp/" + std::string(80, 'o');
+    std::map<std::string, std::string> paths;
+    for (const std::string &tmp : {std::string("/tmp/short"), std::string("/tmp/short/"), longTmp, otherLongTmp}) {
+        velmora::test::EnvironmentOverride override("TMPDIR", QByteArray::fromStdString(tmp));
+        const std::string path = KWFrameSocketPath(1000, 2147483647, std::string(500, 'x'));
+        EXPECT_LE(path.size(), 107u) << tmp;
+        paths[tmp] = path;
+    }
+    EXPECT_EQ(paths["/tmp/short"].rfind("/tmp/short/velmora-1000/2147483647-", 0), 0u) << paths["/tmp/short"];
+    EXPECT_EQ(paths["/tmp/short/"], paths["/tmp/short"]);
+    EXPECT_EQ(paths[longTmp].rfind("/tmp/velmora-1000-", 0), 0u) << paths[longTmp];
+    EXPECT_NE(paths[longTmp], paths[otherLongTmp]);
 
     struct {
         int w, h, bytes;
