@@ -19,6 +19,7 @@
 #include "mainwindow/ZQNotificationNames.h"
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWUserDefaults.h"
+#include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +46,7 @@ void forgetRecentProfiles()
 }
 
 // With VELMORA_SCREENSHOT_DIR set, saves a picture of the sheet there for a person to look at.
-void saveScreenshot(QWidget *sheet, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QTest::qWait(50);
-    sheet->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 class ZQProfileChooserGuiTest : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include "mainwindow/ZQNotificationNames.h"
 #include "model/KWFileGroupNode.h"
 #include "platform/KWNotificationCenter.h"
+#include "support/GuiTestSupport.h"
 #include "support/MediaItemSupport.h"
 #include "support/TestSupport.h"
 
@@ -84,14 +85,7 @@ QStringList comboValues(QComboBox *combo)
     return values;
 }
 
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QTest::qWait(100);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 class ZQProfileControllerGuiTest : public ::testing::Test {
 protected:

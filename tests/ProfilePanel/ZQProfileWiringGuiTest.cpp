@@ -26,6 +26,7 @@
 #include "platform/KWPlatformActions.h"
 #include "platform/KWUserDefaults.h"
 #include "support/GeneratedDVD.h"
+#include "support/GuiTestSupport.h"
 #include "support/MediaProbe.h"
 #include "tableView/ZQMediaTableView.h"
 
@@ -62,14 +63,7 @@ QString makeShortClip(const QString &path)
     return path;
 }
 
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QTest::qWait(100);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 // Counts the times a widget is shown.
 class ShowCounter : public QObject {
@@ -87,30 +81,16 @@ class ZQProfileWiringGuiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        KWLogger::discardSharedLoggerForTesting();
-        KWSetAnimationTimeScale(0);
         m_output = makeTempDir();
         setManagerSettings(m_output);
         KWUserDefaults::standardUserDefaults().removeObjectForKey(kZQNotPressentDiffTypeKey);
         m_fake = std::make_shared<KWFakePlatformActions>();
-        KWPlatformActions::setShared(m_fake);
-        m_controller = std::make_unique<ZQAppController>();
-        m_controller->onApplicationDidFinishLaunching();
+        m_controller = velmora::test::launchMainWindow(m_fake);
+        ASSERT_TRUE(m_controller);
         m_window = m_controller->mainWindow();
-        ASSERT_TRUE(m_window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
     }
 
-    void TearDown() override
-    {
-        m_controller->onApplicationWillTerminate();
-        m_controller.reset();
-        EXPECT_TRUE(KWCaptureController::shareCaptureQueue()->waitForDone(kLoadTimeoutMs));
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        KWPlatformActions::setShared(nullptr);
-        KWLogger::discardSharedLoggerForTesting();
-    }
+    void TearDown() override { velmora::test::closeMainWindow(m_controller); }
 
     ZQProfileChooserController *chooser() { return m_controller->profileController()->profileChooseController(); }
     QDialog *chooserPanel() { return chooser()->choosePanel(); }

@@ -18,6 +18,7 @@
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWProcessRunner.h"
 #include "platform/KWUserDefaults.h"
+#include "support/GuiTestSupport.h"
 #include "support/MediaItemSupport.h"
 #include "support/TestSupport.h"
 #include "tableView/ZQMediaTableView.h"
@@ -101,14 +102,7 @@ struct Sheet {
     }
 };
 
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QTest::qWait(100);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 TEST(KWVideoEditorControllerGuiTest, OpeningScaleAndPreviewSizeFollowThePicture)
 {

@@ -19,6 +19,7 @@
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlayerProcessRegistry.h"
 #include "tableView/ZQMediaTableView.h"
+#include "support/GuiTestSupport.h"
 
 #include <QtCore/QSet>
 #include <QtTest/QTest>
@@ -51,13 +52,7 @@ struct PlayerSheet {
     bool waitForStart() { return QTest::qWaitFor([&] { return editor.timeOfLoop() > 0; }, kPlayerWaitMs); }
 };
 
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 TEST(KWVideoEditorPlayerGuiTest, SmallPictureOpensAtOnePlaysAtItsOwnScaleAndKeepsTheWatermark)
 {

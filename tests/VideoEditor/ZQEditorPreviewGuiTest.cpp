@@ -5,6 +5,7 @@
 
 #include "VideoEditor/ZQEditMovieView.h"
 #include "VideoEditor/ZQViewRenderControl.h"
+#include "support/GuiTestSupport.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QHBoxLayout>
@@ -145,14 +146,7 @@ public:
     QStringList calls;
 };
 
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QTest::qWait(100);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 TEST(ZQViewRenderControlGuiTest, PreviewsAScaledClipInBothViews)
 {

@@ -555,7 +555,7 @@ TEST_F(KWImageEditorGuiTest, Screenshots)
         QTest::qWait(50);
         editor.panel()->grab().save(folder + QStringLiteral("/slideshow-preview-%1.png").arg(QLatin1String(name)));
         animation->resume();
-        QTRY_VERIFY_WITH_TIMEOUT(!editor.slideshowViewer()->isTransitioning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.slideshowViewer()->isTransitioning(), 30000);
     }
     editor.effectsView()->switchEffectPreviewPage(true);
     QTest::qWait(1200);

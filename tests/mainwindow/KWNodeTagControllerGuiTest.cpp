@@ -9,6 +9,7 @@
 #include "model/KWBaseEditSetting.h"
 #include "model/KWFileNode.h"
 #include "platform/KWNotificationCenter.h"
+#include "support/GuiTestSupport.h"
 #include "support/MediaItemSupport.h"
 #include "support/TestSupport.h"
 #include "tableView/ZQMediaTableView.h"
@@ -22,14 +23,7 @@
 
 namespace {
 
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QTest::qWait(50);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 std::shared_ptr<KWFileNode> clipItem()
 {

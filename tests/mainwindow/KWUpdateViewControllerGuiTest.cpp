@@ -21,6 +21,7 @@
 #include "platform/KWPlatformActions.h"
 #include "platform/KWProcessRunner.h"
 #include "platform/KWPropertyList.h"
+#include "support/GuiTestSupport.h"
 #include "support/KWTestHTTPServer.h"
 #include "support/TestSupport.h"
 
@@ -46,14 +47,7 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QTest::qWait(50);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 void serve(KWTestHTTPServer &server, const QByteArray &path, const QString &version, bool gated = false, int status = 200)
 {

@@ -5,6 +5,7 @@
 
 #include "Utilities/Utilities.h"
 #include "platform/KWPlatformActions.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,7 @@
 
 namespace {
 
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QTest::qWait(50);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 TEST(ZQAboutInfoControllerTest, BuildDateText)
 {

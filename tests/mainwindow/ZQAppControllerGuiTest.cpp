@@ -36,6 +36,7 @@
 #include "playerModel/ZQMPlayerView.h"
 #include "settings/KWMainWindowSetting.h"
 #include "support/GeneratedDVD.h"
+#include "support/GuiTestSupport.h"
 #include "tableView/ZQMediaTableView.h"
 
 #include <cmath>
@@ -44,6 +45,7 @@
 #include <utility>
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThreadPool>
@@ -76,14 +78,7 @@ constexpr int kLoadTimeoutMs = 30000;
 constexpr int kRunTimeoutMs = 180000;
 
 // With VELMORA_SCREENSHOT_DIR set, saves a picture of the widget there for a person to look at.
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QTest::qWait(100);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 // The main window and an alert over it, as one picture.
 void saveScreenshotWithSheet(QWidget *window, QWidget *sheet, const QString &name)
@@ -201,30 +196,16 @@ class ZQAppControllerGuiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        KWLogger::discardSharedLoggerForTesting();
-        KWSetAnimationTimeScale(0);
         m_output = makeTempDir();
         setManagerSettings(m_output);
         KWUserDefaults::standardUserDefaults().removeObjectForKey(kZQNotPressentDiffTypeKey);
         m_fake = std::make_shared<KWFakePlatformActions>();
-        KWPlatformActions::setShared(m_fake);
-        m_controller = std::make_unique<ZQAppController>();
-        m_controller->onApplicationDidFinishLaunching();
+        m_controller = velmora::test::launchMainWindow(m_fake);
+        ASSERT_TRUE(m_controller);
         m_window = m_controller->mainWindow();
-        ASSERT_TRUE(m_window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
     }
 
-    void TearDown() override
-    {
-        m_controller->onApplicationWillTerminate();
-        m_controller.reset();
-        EXPECT_TRUE(KWCaptureController::shareCaptureQueue()->waitForDone(kLoadTimeoutMs));
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        KWPlatformActions::setShared(nullptr);
-        KWLogger::discardSharedLoggerForTesting();
-    }
+    void TearDown() override { velmora::test::closeMainWindow(m_controller); }
 
     template <class T>
     T *child(const char *name) const
@@ -863,14 +844,23 @@ TEST_F(ZQAppControllerGuiTest, ToolWindowFilesAreAddedAfterTheFlipBackAndDropped
     m_controller->setCameraRecorderController(tool);
     m_window->hide();
     tool->m_window.show();
+    QElapsedTimer sinceFlip;
+    sinceFlip.start();
     KWNotificationCenter::defaultCenter().post(kZQCameraRecorderWindowWillCloseNotification,
                                                static_cast<ZQAppPluginProtocol *>(tool.get()));
     EXPECT_EQ(tool->m_asked, 1);
     EXPECT_EQ(m_controller->cameraRecorderController(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !ZQWindowTransition::transition().isRunning(); }, 30000));
+    // The files wait 0.75 s after the flip: none comes while it runs, and none before 0.75 s.
+    bool addedDuringFlip = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const bool running = ZQWindowTransition::transition().isRunning();
+        addedDuringFlip = addedDuringFlip || (running && !m_controller->mediaFiles().isEmpty());
+        return !running;
+    }, 30000));
+    EXPECT_FALSE(addedDuringFlip);
     EXPECT_TRUE(m_window->isVisible());
-    EXPECT_TRUE(m_controller->mediaFiles().isEmpty()) << "the files wait 0.75 s after the flip";
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().size() == 2; }, kLoadTimeoutMs));
+    EXPECT_GE(sinceFlip.elapsed(), 750);
     ASSERT_TRUE(waitForLoadEnd());
     EXPECT_EQ(listedPaths(), recorded);
 

@@ -23,6 +23,7 @@
 #include "model/ZQDVDInfoCapture.h"
 #include "model/ZQDVDSourceInfo.h"
 #include "platform/KWPlatformActions.h"
+#include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +42,10 @@ constexpr int kRunTimeoutMs = 180000;
 
 TEST(ZQDVDBackupThroughTheWindow, AFolderInAnEmptyListOffersDVDProfilesAndBacksUpToAnISOImage)
 {
-    KWLogger::discardSharedLoggerForTesting();
-    KWSetAnimationTimeScale(0);
     const QString output = makeTempDir();
     setManagerSettings(output);
-    KWPlatformActions::setShared(std::make_shared<KWFakePlatformActions>());
-    auto controller = std::make_unique<ZQAppController>();
-    controller->onApplicationDidFinishLaunching();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->mainWindow()));
+    auto controller = velmora::test::launchMainWindow();
+    ASSERT_TRUE(controller);
 
     // The list hands a dropped VIDEO_TS folder to the DVD source sheet.
     ASSERT_TRUE(controller->mediaFiles().isEmpty());

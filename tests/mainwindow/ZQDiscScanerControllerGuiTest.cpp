@@ -13,6 +13,7 @@
 #include "model/ZQDVDInfoCapture.h"
 #include "model/ZQDVDSourceInfo.h"
 #include "platform/KWNotificationCenter.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,7 @@ namespace {
 
 constexpr int kReadTimeoutMs = 30000;
 
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QTest::qWait(50);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 QString canonical(const QString &path)
 {

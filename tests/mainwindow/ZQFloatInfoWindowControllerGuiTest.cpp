@@ -20,6 +20,7 @@
 #include "model/ZQDVDSourceInfo.h"
 #include "platform/KWPlatformActions.h"
 #include "support/GeneratedDVD.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "tableView/ZQMediaTableView.h"
 
@@ -337,14 +338,9 @@ TEST(ZQFloatInfoWindow, FollowsTheSelectionWhileVisibleAndHidesForTitlesSlidesho
 
 TEST(ZQFloatInfoWindow, OpensFromTheInfoActionTheRowsAndTheEditorAndHidesWithoutASelection)
 {
-    KWLogger::discardSharedLoggerForTesting();
-    KWSetAnimationTimeScale(0);
-    KWPlatformActions::setShared(std::make_shared<KWFakePlatformActions>());
-    auto controller = std::make_unique<ZQAppController>();
-    controller->onApplicationDidFinishLaunching();
+    auto controller = velmora::test::launchMainWindow();
+    ASSERT_TRUE(controller);
     QWidget *window = controller->mainWindow();
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ZQMediaTableView *table = controller->tableView();
     const std::shared_ptr<ZQBasicMediaNode> first = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/two-audio.ts")));
     const std::shared_ptr<ZQBasicMediaNode> second = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/small.mp4")));

@@ -8,6 +8,7 @@
 #include "platform/KWUserDefaults.h"
 #include "settings/KWAppSetting.h"
 #include "settings/KWSetting.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,7 @@ using velmora::test::makeTempDir;
 
 namespace {
 
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QTest::qWait(50);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 std::shared_ptr<KWAppSetting> appSetting()
 {

@@ -9,6 +9,7 @@
 #include "convertAndProfile/ConvertManagerTestSupport.h"
 #include "model/KWFileGroupNode.h"
 #include "platform/KWNotificationCenter.h"
+#include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,14 +78,7 @@ protected:
 };
 
 // With VELMORA_SCREENSHOT_DIR set, saves a picture of the sheet there for a person to look at.
-void saveScreenshot(QWidget *sheet, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QTest::qWait(50);
-    sheet->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 std::shared_ptr<KWDVDNode> dvdItem(const std::shared_ptr<KWProfile> &profile)
 {

@@ -24,6 +24,7 @@
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlatformActions.h"
 #include "platform/KWUserDefaults.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "tableView/ZQMediaTableView.h"
 #include "tableView/ZQMediaTableViewDelegate.h"
@@ -62,15 +63,10 @@ class ZQTaskListGuiTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        KWLogger::discardSharedLoggerForTesting();
-        KWSetAnimationTimeScale(0);
         KWUserDefaults::standardUserDefaults().removeObjectForKey(kZQNotPressentDiffTypeKey);
-        KWPlatformActions::setShared(std::make_shared<KWFakePlatformActions>());
-        m_controller = std::make_unique<ZQAppController>();
-        m_controller->onApplicationDidFinishLaunching();
+        m_controller = velmora::test::launchMainWindow();
+        ASSERT_TRUE(m_controller);
         m_window = m_controller->mainWindow();
-        ASSERT_TRUE(m_window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
         m_table = m_controller->tableView();
         ASSERT_TRUE(m_table);
 

@@ -9,6 +9,7 @@
 #include "model/KWFileNode.h"
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlatformActions.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "tableView/ZQMediaTableView.h"
 
@@ -26,14 +27,9 @@ namespace {
 TEST(ZQVideoEditorHookGuiTest, EditAndARowsCropRequestOpenTheSheetOnThatItem)
 {
     qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
-    KWLogger::discardSharedLoggerForTesting();
-    KWSetAnimationTimeScale(0);
-    KWPlatformActions::setShared(std::make_shared<KWFakePlatformActions>());
-    auto controller = std::make_unique<ZQAppController>();
-    controller->onApplicationDidFinishLaunching();
+    auto controller = velmora::test::launchMainWindow();
+    ASSERT_TRUE(controller);
     QWidget *window = controller->mainWindow();
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ZQMediaTableView *table = controller->tableView();
     const QString fixture = fixturePath(QStringLiteral("media/small.mp4"));
     const std::shared_ptr<ZQBasicMediaNode> first = KWFileNode::fileNodeWithFile(fixture);

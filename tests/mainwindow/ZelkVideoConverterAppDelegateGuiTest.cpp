@@ -9,6 +9,7 @@
 #include "mainwindow/ZelkVideoConverterAppDelegate.h"
 
 #include "mainwindow/KWUpgradeController.h"
+#include "support/GuiTestSupport.h"
 #include "support/KWTestHTTPServer.h"
 #include "Utilities/KWLog.h"
 #include "platform/KWBundle.h"
@@ -113,14 +114,7 @@ TEST(KWApplicationLanguage, QtsOwnTranslationsLoadWhereDebianShipsThem)
 // ---- The delegate ----
 
 // With VELMORA_SCREENSHOT_DIR set, saves a picture of the widget for a person to look at.
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QTest::qWait(50);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 class ZelkVideoConverterAppDelegateGuiTest : public ::testing::Test {
 protected:

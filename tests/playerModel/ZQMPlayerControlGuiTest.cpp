@@ -12,6 +12,7 @@
 #include "settings/KWSetting.h"
 #include "mainwindow/KWAnimation.h"
 #include "CustomerTable/ZQSlider.h"
+#include "support/GuiTestSupport.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -20,14 +21,7 @@ using namespace velmora::test;
 
 namespace {
 
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QTest::qWait(100);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 TEST(ZQMPlayerGeometryGuiTest, PicturesFitTheirViews)
 {

@@ -18,6 +18,7 @@
 #include "Utilities/AreaSelect/KWWindowSelectView.h"
 #include "Utilities/Utilities.h"
 
+#include "support/GuiTestSupport.h"
 #include "support/KWTestSoundServer.h"
 #include "support/MediaProbe.h"
 #include "support/KWTestXServer.h"
@@ -71,13 +72,7 @@ double videoDuration(const QString &path)
     return MediaProbe::of(path).first("video").value(QStringLiteral("duration")).toString().toDouble();
 }
 
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QByteArray folder = qgetenv("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    widget->grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + name);
-}
+using velmora::test::saveScreenshot;
 
 class KWSRWindowControllerGuiTest : public ::testing::Test {
 protected:

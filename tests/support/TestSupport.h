@@ -38,8 +38,9 @@ inline const QString kTestUpdateInformationURL = QStringLiteral("http://127.0.0.
 
 using TestClock = std::chrono::steady_clock;
 
-// Milliseconds since the time point. Only for the product's own promises ("Stop within 2 s",
-// "quit within 3 s"), never for speed: speed belongs in the benchmarks.
+// Milliseconds since the time point: for hang guards and for bounds made of measured times
+// (never a fixed limit under the hang guard). Speed and the product's promises ("Stop within
+// 2 s", "quit within 3 s") belong in the benchmarks (bench_engine_stop).
 inline qint64 msSince(TestClock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(TestClock::now() - start).count();

@@ -11,6 +11,7 @@
 #include "model/KWGraphicsNode.h"
 #include "model/ZQDVDSourceInfo.h"
 #include "platform/KWNotificationCenter.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "tableView/ZQDragDetectView.h"
 #include "tableView/ZQMediaTableView.h"
@@ -153,12 +154,7 @@ protected:
 };
 
 // With VELMORA_SCREENSHOT_DIR set, saves a picture of the window there for a person to look at.
-void saveScreenshot(QWidget *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 TEST_F(ZQMediaTableViewGuiTest, DropOfThreeVideosAndATextFileHandsOverTheVideosInOrder)
 {

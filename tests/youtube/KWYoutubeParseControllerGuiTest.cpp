@@ -7,6 +7,7 @@
 #include "platform/KWImageStore.h"
 #include "settings/KWSetting.h"
 #include "settings/ZQVideoDownloadSetting.h"
+#include "support/GuiTestSupport.h"
 #include "support/KWTestHTTPServer.h"
 #include "support/KWTestOnlineVideo.h"
 #include "support/TestSupport.h"
@@ -41,13 +42,7 @@ using velmora::test::KWTestPluginControl;
 using velmora::test::testPluginPage;
 
 // With VELMORA_SCREENSHOT_DIR set, saves a picture of the sheet there for a person to look at.
-void saveScreenshot(QWidget *sheet, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    sheet->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 class KWYoutubeParseControllerTest : public ::testing::Test {
 protected:

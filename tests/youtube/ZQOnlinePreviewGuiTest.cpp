@@ -12,6 +12,7 @@
 #include "platform/KWProcessRunner.h"
 #include "settings/KWSetting.h"
 #include "settings/ZQVideoDownloadSetting.h"
+#include "support/GuiTestSupport.h"
 #include "support/KWTestHTTPServer.h"
 #include "support/TestSupport.h"
 #include "youtube/KWYoutubeCell.h"
@@ -46,14 +47,7 @@ constexpr int kPlayTimeoutMs = 30000;
 // real video would be: a clip held whole reads as an empty cache).
 const QColor kClipColor(32, 96, 192);
 
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QTest::qWait(50);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 bool near(const QColor &a, const QColor &b, int tolerance = 16)
 {

@@ -14,6 +14,7 @@
 #include "platform/KWPlatformActions.h"
 #include "settings/KWSetting.h"
 #include "settings/ZQVideoDownloadSetting.h"
+#include "support/GuiTestSupport.h"
 #include "support/KWTestHTTPServer.h"
 #include "support/KWTestOnlineVideo.h"
 #include "support/TestSupport.h"
@@ -49,14 +50,7 @@ using velmora::test::KWTestHTTPServer;
 constexpr int kRunTimeoutMs = 30000;
 
 // With VELMORA_SCREENSHOT_DIR set, saves a picture of the widget there for a person to look at.
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (folder.isEmpty() || !widget)
-        return;
-    QTest::qWait(50);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using velmora::test::saveScreenshot;
 
 class ZQYoutubeControlllerTest : public ::testing::Test {
 protected:

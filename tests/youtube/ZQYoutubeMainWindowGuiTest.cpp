@@ -15,6 +15,7 @@
 #include "platform/KWPlatformActions.h"
 #include "settings/KWSetting.h"
 #include "settings/ZQVideoDownloadSetting.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "youtube/ZQYoutubeControlller.h"
 
@@ -31,16 +32,12 @@ constexpr int kTimeoutMs = 30000;
 
 TEST(ZQYoutubeMainWindowTest, OnlineVideoButtonFlipsToTheWindowAndBackWithItsFiles)
 {
-    KWLogger::discardSharedLoggerForTesting();
-    KWSetAnimationTimeScale(0);
     velmora::test::setManagerSettings(velmora::test::makeTempDir());
     auto fake = std::make_shared<KWFakePlatformActions>();
-    KWPlatformActions::setShared(fake);
     KWSetting::shareSetting()->downloadSetting()->setIsAdd2ListOrCopy2iTunes(true);
-    auto controller = std::make_unique<ZQAppController>();
-    controller->onApplicationDidFinishLaunching();
+    auto controller = velmora::test::launchMainWindow(fake);
+    ASSERT_TRUE(controller);
     QWidget *mainWindow = controller->mainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow));
 
     auto *button = mainWindow->findChild<KWButton *>(QStringLiteral("youtubeDownloadButton"));
     ASSERT_TRUE(button);

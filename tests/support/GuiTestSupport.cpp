@@ -1,0 +1,55 @@
+#include "support/GuiTestSupport.h"
+
+#include "Utilities/KWLog.h"
+#include "mainwindow/KWAnimation.h"
+#include "mainwindow/ZQAppController.h"
+#include "model/KWThumbnailCapture.h"
+#include "platform/KWPlatformActions.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThreadPool>
+#include <QtTest/QTest>
+#include <QtWidgets/QWidget>
+
+namespace velmora::test {
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !widget)
+        return;
+    QTest::qWait(100);
+    const QString file = name.endsWith(QLatin1String(".png")) ? name : name + QStringLiteral(".png");
+    widget->grab().save(folder + QLatin1Char('/') + file);
+}
+
+std::unique_ptr<ZQAppController> launchMainWindow(std::shared_ptr<KWFakePlatformActions> fake)
+{
+    KWLogger::discardSharedLoggerForTesting();
+    KWSetAnimationTimeScale(0);
+    KWPlatformActions::setShared(fake ? std::move(fake) : std::make_shared<KWFakePlatformActions>());
+    auto controller = std::make_unique<ZQAppController>();
+    controller->onApplicationDidFinishLaunching();
+    QWidget *window = controller->mainWindow();
+    if (!window || !QTest::qWaitForWindowExposed(window)) {
+        ADD_FAILURE() << "the main window did not come up";
+        return nullptr;
+    }
+    return controller;
+}
+
+void closeMainWindow(std::unique_ptr<ZQAppController> &controller)
+{
+    if (controller)
+        controller->onApplicationWillTerminate();
+    controller.reset();
+    EXPECT_TRUE(KWCaptureController::shareCaptureQueue()->waitForDone(30000));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    KWPlatformActions::setShared(nullptr);
+    KWLogger::discardSharedLoggerForTesting();
+}
+
+} // namespace velmora::test
