@@ -20,6 +20,9 @@ using namespace velmora::test;
 namespace {
 
 constexpr int kW = 160, kH = 120;
+// The hang guard over a child test program's whole run up to its report: it makes a clip and
+// starts a player, each step with its own 30 s guard.
+constexpr int kChildProgramHangGuardMs = 300000;
 
 class KWPlayerEngineTest : public ::testing::Test {
 protected:
@@ -342,12 +345,16 @@ TEST_F(KWPlayerEngineTest, KilledPlayersAndProgramsLeaveNoFrameObjectsOrSockets)
             deadPid = words[1].toInt();
         }
     };
+    std::atomic<bool> ended{false};
     std::thread thread([&] {
         program.run(QFile::decodeName(QFile::encodeName(QCoreApplication::applicationFilePath())),
                     {QStringLiteral("--gtest_filter=KWPlayerEngineTest.KilledPlayersAndProgramsLeaveNoFrameObjectsOrSockets")},
                     options);
+        ended = true;
     });
-    const bool ready = waitFor([&] { return deadPid.load() > 0; }, 30000);
+    // The program gets ready or ends (its own steps have their own hang guards): a hang guard
+    // over all of them, not a limit on its start.
+    const bool ready = waitFor([&] { return deadPid.load() > 0 || ended; }, kChildProgramHangGuardMs) && deadPid.load() > 0;
     program.killNow();   // SIGKILL: nothing of it cleans up
     thread.join();
     ASSERT_TRUE(ready);
@@ -416,11 +423,15 @@ TEST_F(KWPlayerEngineTest, KilledProgramTakesItsPausedPlayerAlong)
         if (line.startsWith("PLAYER "))
             wrapper = line.mid(7).toInt();
     };
+    std::atomic<bool> ended{false};
     std::thread thread([&] {
         program.run(QFile::decodeName(QFile::encodeName(QCoreApplication::applicationFilePath())),
                     {QStringLiteral("--gtest_filter=KWPlayerEngineTest.KilledProgramTakesItsPausedPlayerAlong")}, options);
+        ended = true;
     });
-    const bool paused = waitFor([&] { return wrapper.load() > 0; }, 30000);
+    // The program makes its clip, starts its player, waits for frames and the pause (each step
+    // with its own hang guard), or ends.
+    const bool paused = waitFor([&] { return wrapper.load() > 0 || ended; }, kChildProgramHangGuardMs) && wrapper.load() > 0;
     std::vector<pid_t> players;
     if (paused) {
         players = runningChildrenOf(wrapper);
