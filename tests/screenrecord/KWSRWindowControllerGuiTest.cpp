@@ -299,11 +299,11 @@ TEST_F(KWSRWindowControllerGuiTest, CountdownFiresAfterItsTicksAndRecordingStart
     ASSERT_TRUE(m_recorder->statusBarItem());
     // The clock runs from the capture child's first report, which may have come during the start
     // delay: it shows no more than the time since the countdown fired.
-    const QString shown = m_recorder->statusBarItem()->duration();
+    const QString clockText = m_recorder->statusBarItem()->duration();
     const qint64 clockMs = m_recorder->recordingClockMs();
     const qint64 firedMs = sinceFiring.elapsed();
     EXPECT_LE(clockMs, firedMs);
-    EXPECT_LE(shown, KWFormatDuration(firedMs / 1000)) << "since the countdown fired: " << firedMs << " ms";
+    EXPECT_LE(clockText, KWFormatDuration(firedMs / 1000)) << "since the countdown fired: " << firedMs << " ms";
     m_recorder->toolWindow()->close();
     EXPECT_TRUE(m_recorder->toolWindow()->isVisible()) << "closing is refused while recording";
     ASSERT_TRUE(alert());
