@@ -73,7 +73,7 @@ double decodedSoundSeconds(const QString &path)
     const QByteArray said = runCapture(QStringLiteral("ffprobe"),
                                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
                                         QStringLiteral("a:0"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("frame=duration_time"), QStringLiteral("-of"),
+                                        QStringLiteral("frame=pkt_duration_time"), QStringLiteral("-of"),
                                         QStringLiteral("csv=p=0"), path});
     double seconds = 0;
     for (const QByteArray &line : said.split('\n'))
