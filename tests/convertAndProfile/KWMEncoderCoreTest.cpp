@@ -214,8 +214,9 @@ const PlanRow kPlanRows[] = {
     {"trimmed title: the duration is the run's length",
      "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -mpegopts format=dvd:tsaf -aid 0 -o /out/M_T1.mpg -endpos 3",
      3,
-     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -mpegopts format=dvd:tsaf -aid 128 -o /out/M_T1.mpg -endpos 3",
-     "", 3.0},
+     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of avi -aid 128 -o /run/intermediate.avi -endpos 3",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
+     "-c copy -f dvd /out/M_T1.mpg", 3.0},
     {"H.264 iPod: faac through a temporary AVI and ffmpeg",
      "dvd://1 -dvd-device %DEV% -ss 0 -of lavf -lavfopts format=ipod -sws 2 -af volnorm=1 -srate 44100 -channels 2 "
      "-vf pp,scale=-2:360,eq2=1:1:0:1,harddup,fixpts -oac faac -faacopts br=96:mpeg=4:object=2:raw "
@@ -245,13 +246,14 @@ const PlanRow kPlanRows[] = {
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/intermediate.avi -map 0:v? -map 0:a? -c:v copy "
      "-c:a aac -b:a 160k -f mov /out/M_T1.mov",
      8.0},
-    {"MPEG-2 with MP2 through lavc: twolame",
+    {"MPEG-2 with MP2 through lavc: twolame, then ffmpeg writes the program stream",
      "dvd://1 -dvd-device %DEV% -ss 0 -channels 2 -oac lavc -ovc lavc -of mpeg -mpegopts format=mpeg2 "
      "-lavcopts vcodec=mpeg2video:vbitrate=4000:acodec=mp2:abitrate=192 -aid 0 -o /out/M_T1.mpg",
      0,
-     "dvd://1 -dvd-device %DEV% -ss 0 -channels 2 -oac twolame -ovc lavc -of mpeg -mpegopts format=mpeg2 "
-     "-lavcopts vcodec=mpeg2video:vbitrate=4000:acodec=mp2:abitrate=192 -aid 128 -o /out/M_T1.mpg -twolameopts br=192",
-     "", 8.0},
+     "dvd://1 -dvd-device %DEV% -ss 0 -channels 2 -oac twolame -ovc lavc -of avi "
+     "-lavcopts vcodec=mpeg2video:vbitrate=4000:acodec=mp2:abitrate=192 -aid 128 -o /run/intermediate.avi -twolameopts br=192",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
+     "-c copy -f vob /out/M_T1.mpg", 8.0},
     {"MPEG-2 with AC-3 through lavc: ffmpeg writes the DVD stream",
      "dvd://1 -dvd-device %DEV% -oac lavc -ovc lavc -of mpeg -mpegopts format=dvd:tsaf "
      "-lavcopts vcodec=mpeg2video:acodec=ac3_fixed:abitrate=192 -o /out/M_T1.mpg",
@@ -274,38 +276,43 @@ const PlanRow kPlanRows[] = {
      0,
      "dvd://1 -dvd-device %DEV% -af volume=8 -ovc lavc -oac mp3lame -o /out/M_T1.avi",
      "", 8.0},
-    {"a copied MPEG audio track goes through lavf's DVD muxer",
+    {"a copied MPEG audio track goes through an AVI into ffmpeg's DVD muxer",
      "dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf -aid 0 -o /out/M_T2.mpg",
      0,
-     "dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of lavf -aid 0 -o /out/M_T2.mpg -lavfopts format=dvd",
-     "", 3.0},
-    {"a re-encoded MPEG-2 of an MPEG audio track keeps the program-stream muxer",
+     "dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of avi -aid 0 -o /run/intermediate.avi",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
+     "-c copy -f dvd /out/M_T2.mpg", 3.0},
+    {"a silent MPEG-2 goes through an AVI too",
      "dvd://2 -dvd-device %DEV% -ss 0 -oac copy -channels 1 -ovc lavc -of mpeg -mpegopts format=dvd:tsaf -nosound "
      "-o /out/M_T2.mpg",
      0,
-     "dvd://2 -dvd-device %DEV% -ss 0 -oac copy -channels 1 -ovc lavc -of mpeg -mpegopts format=dvd:tsaf -nosound "
-     "-o /out/M_T2.mpg",
-     "", 3.0},
+     "dvd://2 -dvd-device %DEV% -ss 0 -oac copy -channels 1 -ovc lavc -of avi -nosound -o /run/intermediate.avi",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
+     "-c copy -f dvd /out/M_T2.mpg", 3.0},
     {"an unbounded dvdnav title is read as dvd:// to its end, never with a bound at the end",
      "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 1 -o /out/M_T1.mpg",
      0,
-     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 129 -o /out/M_T1.mpg",
-     "", 6.0},
+     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of avi -aid 129 -o /run/intermediate.avi",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
+     "-c copy -f vob /out/M_T1.mpg", 6.0},
     {"a bound that reaches the title's end is dropped",
      "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 1 -o /out/M_T1.mpg -endpos 6",
      6,
-     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 129 -o /out/M_T1.mpg",
-     "", 6.0},
+     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of avi -aid 129 -o /run/intermediate.avi",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
+     "-c copy -f vob /out/M_T1.mpg", 6.0},
     {"a bound within a frame of the end counts as the end",
      "dvd://1 -dvd-device %DEV% -ss 0 -ovc copy -oac mp3lame -of mpeg -o /out/M_T1.mpg -endpos 7.9",
      0,
-     "dvd://1 -dvd-device %DEV% -ss 0 -ovc copy -oac mp3lame -of mpeg -o /out/M_T1.mpg",
-     "", 8.0},
+     "dvd://1 -dvd-device %DEV% -ss 0 -ovc copy -oac mp3lame -of avi -o /run/intermediate.avi",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
+     "-c copy -f vob /out/M_T1.mpg", 8.0},
     {"a bound inside the title stays, with the disc's navigation",
      "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 1 -o /out/M_T1.mpg -endpos 3",
      3,
-     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 129 -o /out/M_T1.mpg -endpos 3",
-     "", 3.0},
+     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of avi -aid 129 -o /run/intermediate.avi -endpos 3",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
+     "-c copy -f vob /out/M_T1.mpg", 3.0},
     {"\"keep origin\" gets the title's own display shape; a given one stays",
      "dvd://4 -dvd-device %DEV% -ss 0 -ovc lavc -vf pp,scale=-2:360,eq2=1:1:0:1,harddup,fixpts -oac mp3lame -o /out/M_T4.avi",
      0,
@@ -321,21 +328,22 @@ const PlanRow kPlanRows[] = {
      "dvd://4 -dvd-device %DEV% -vf pp,scale=-2:720,harddup -ovc x264 "
      "-x264encopts bitrate=800:level_idc=30:nocabac:profile=baseline:level=30 -oac mp3lame -o /out/M_T4.avi",
      0,
-     "dvd://4 -dvd-device %DEV% -vf pp,scale=-2:720,harddup -ovc x264 "
+     "dvd://4 -dvd-device %DEV% -vf pp,scale=1280:720,harddup -ovc x264 "
      "-x264encopts bitrate=800:level_idc=31:nocabac:profile=baseline:level=31 -oac mp3lame -o /out/M_T4.avi -aspect 16:9",
      "", 6.0},
     {"H.264 that fits level 3.0 keeps it",
      "dvd://4 -dvd-device %DEV% -vf pp,scale=720:-2,harddup -ovc x264 "
      "-x264encopts bitrate=800:level_idc=30:level=30 -oac mp3lame -o /out/M_T4.avi",
      0,
-     "dvd://4 -dvd-device %DEV% -vf pp,scale=720:-2,harddup -ovc x264 "
+     "dvd://4 -dvd-device %DEV% -vf pp,scale=720:406,harddup -ovc x264 "
      "-x264encopts bitrate=800:level_idc=30:level=30 -oac mp3lame -o /out/M_T4.avi -aspect 16:9",
      "", 6.0},
     {"dvdnav of an unreadable title is read without navigation",
      "dvdnav://3 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T3.mpg",
      0,
-     "dvd://3 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T3.mpg",
-     "", 0.0},
+     "dvd://3 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of avi -aid 1 -o /run/intermediate.avi",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
+     "-c copy -f vob /out/M_T3.mpg", 0.0},
     {"-aid past the title's tracks stays as written",
      "dvd://1 -dvd-device %DEV% -ovc copy -oac copy -aid 2 -o /out/M_T1.avi",
      0,

@@ -32,10 +32,7 @@ const QByteArray kPrivateFlagsOption = "o";
 const QList<QByteArray> kAACEncoders = {"libfaac", "aac", "libfdk_aac", "faac"};
 const QList<QByteArray> kAC3Encoders = {"ac3", "ac3_fixed"};
 const QList<QByteArray> kMP2Encoders = {"mp2", "mp2fixed", "libtwolame"};
-// mencoder's stream ids of a DVD's MPEG audio tracks.
-constexpr int kFirstMPEGAudioStream = 0;
-constexpr int kLastMPEGAudioStream = 7;
-// ... and of its AC-3 tracks.
+// mencoder's stream ids of a DVD's AC-3 tracks.
 constexpr int kFirstAC3Stream = 128;
 constexpr int kLastAC3Stream = 135;
 // The AC-3 track copied out of mencoder's output and the same track cut to its first frame.
@@ -280,8 +277,45 @@ bool planAC3Trim(KWMEncoderCommandLine &line, const KWMEncoderPlanContext &conte
     return true;
 }
 
-// The merge of MP4-family parts: ffmpeg's concat demuxer, stream for stream.
-void planConcat(const KWMEncoderCommandLine &line, const KWMEncoderPlanContext &context,
+// mencoder's program-stream muxer ("-of mpeg") loses pictures and sound of what it was given:
+// measured on 12 s DVD titles at 4.5 Mbit/s (25 fps, 300 frames), a PCGen MPEG-2 MP2 vector kept
+// 297 frames and 11.86 s of the 12.07 s of MP2 it encoded, the same vector into an AVI 297
+// frames and all 12.07 s, which ffmpeg writes into a program stream unchanged (ffmpeg -v error
+// clean); a copied MPEG audio track, which the muxer drops altogether, comes through whole the
+// same way. So mencoder writes an AVI, which keeps every frame it encodes, and ffmpeg copies both
+// streams into the program stream asked for, with the picture's time stamps made again (an AVI
+// holds none for B-frames).
+void planProgramStream(KWMEncoderCommandLine &line, const KWMEncoderPlanContext &context, KWMEncoderPlan &plan)
+{
+    const QByteArray output = line.value("-o");
+    const QByteArray format = KWMEncoderFFmpegFormat(line);
+    line.setValue("-of", "avi");
+    line.remove("-mpegopts");
+    plan.intermediatePath = QFile::encodeName(context.workFolder) + "/" + kIntermediateName;
+    line.setValue("-o", plan.intermediatePath);
+
+    KWMEncoderStep encode;
+    encode.arguments = line.arguments();
+    encode.output = plan.intermediatePath;
+    encode.expectsAudio = !line.has("-nosound") && line.has("-oac");
+    plan.steps.append(encode);
+
+    KWMEncoderStep mux;
+    mux.program = KWMEncoderProgram::FFmpeg;
+    mux.output = output;
+    mux.arguments = ffmpegHead();
+    mux.arguments << "-fflags" << "+genpts" << "-i" << plan.intermediatePath << "-map" << "0:v?" << "-map" << "0:a?"
+                  << "-c" << "copy" << "-f" << format << output;
+    plan.steps.append(mux);
+    plan.route = KWMEncoderRoute::MEncoderThenFFmpeg;
+    plan.changes << QStringLiteral("the program stream is written by ffmpeg (-f %1) from an AVI written by mencoder "
+                                   "(mencoder's own program-stream muxer loses pictures and sound)")
+                        .arg(QString::fromUtf8(format));
+}
+
+// The merge of MP4-family or program-stream parts: ffmpeg's concat demuxer, stream for stream,
+// into the container format.
+void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, const KWMEncoderPlanContext &context,
                 KWMEncoderPlan &plan)
 {
     plan.route = KWMEncoderRoute::FFmpegConcat;
@@ -304,7 +338,7 @@ void planConcat(const KWMEncoderCommandLine &line, const KWMEncoderPlanContext &
     step.arguments = ffmpegHead();
     step.arguments << "-f" << "concat" << "-safe" << "0" << "-i" << plan.concatListPath
                    << "-map" << "0:v?" << "-map" << "0:a?" << "-c" << "copy"
-                   << "-f" << lavfFormat(line) << step.output;
+                   << "-f" << format << step.output;
     plan.steps.append(step);
     plan.changes << QStringLiteral("%1 parts joined by ffmpeg's concat demuxer").arg(plan.parts.size());
     if (line.has("-aspect"))
@@ -331,7 +365,10 @@ double parseRatio(const QByteArray &text)
 
 // The builders write the fixed level 3.0, which misstates a bigger picture (1280x720 was written
 // with level 30 in its stream header): the level the output's size and frame rate need replaces
-// it; a picture that fits 3.0 keeps the written level.
+// it; a picture that fits 3.0 keeps the written level. The size is the one mencoder writes: a -2
+// side of "scale=" is written as the number computed here, since mencoder rounds its own from the
+// stored frame's shape (an NTSC 16:9 title through "scale=-2:720" came out 1282x720, which needs
+// level 3.2 where 1280x720 fits 3.1).
 void raiseH264Level(KWMEncoderCommandLine &line, const std::optional<KWMEncoderTitleInfo> &title, QStringList &changes)
 {
     KWMEncoderSubOptions options = KWMEncoderParseSubOptions(line.value("-x264encopts"));
@@ -344,7 +381,14 @@ void raiseH264Level(KWMEncoderCommandLine &line, const std::optional<KWMEncoderT
     double aspect = parseRatio(line.value("-aspect"));
     if (aspect <= 0)
         aspect = double(source.width()) / source.height();
-    const QSize size = KWMEncoderChainOutputSize(line.value("-vf"), source, aspect);
+    const QByteArray chain = line.value("-vf");
+    QByteArray resolvedChain;
+    const QSize size = KWMEncoderChainOutputSize(chain, source, aspect, &resolvedChain);
+    if (size.isValid() && resolvedChain != chain) {
+        line.setValue("-vf", resolvedChain);
+        changes << QStringLiteral("-vf %1: the picture's size written out, as the H.264 level is chosen for it")
+                       .arg(QString::fromUtf8(resolvedChain));
+    }
     double rate = parseRatio(line.value("-ofps"));
     if (rate <= 0)
         rate = title->frameRate;
@@ -619,15 +663,17 @@ int KWMEncoderH264Level(int width, int height, double frameRate)
     return 0;
 }
 
-QSize KWMEncoderChainOutputSize(const QByteArray &chain, QSize source, double displayAspect)
+QSize KWMEncoderChainOutputSize(const QByteArray &chain, QSize source, double displayAspect, QByteArray *resolvedChain)
 {
     if (!source.isValid() || !(displayAspect > 0))
         return QSize();
+    QList<QByteArray> resolved;
     int width = source.width();
     int height = source.height();
     double aspect = displayAspect;
     const auto even = [](double value) { return int(std::lround(value / 2)) * 2; };
     for (const QByteArray &filter : chain.split(',')) {
+        resolved.append(filter);
         const qsizetype equals = filter.indexOf('=');
         const QByteArray name = filter.left(equals < 0 ? filter.size() : equals);
         const QList<QByteArray> values = equals < 0 ? QList<QByteArray>() : filter.mid(equals + 1).split(':');
@@ -650,6 +696,10 @@ QSize KWMEncoderChainOutputSize(const QByteArray &chain, QSize source, double di
             } else {
                 return QSize();
             }
+            QList<QByteArray> sides = values;
+            sides[0] = QByteArray::number(width);
+            sides[1] = QByteArray::number(height);
+            resolved.last() = name + "=" + sides.join(':');
         } else if (name == "expand" && a > 0 && b > 0) {
             width = std::max(width, a);
             height = std::max(height, b);
@@ -659,6 +709,8 @@ QSize KWMEncoderChainOutputSize(const QByteArray &chain, QSize source, double di
             aspect = 1 / aspect;
         }
     }
+    if (resolvedChain)
+        *resolvedChain = resolved.join(',');
     return QSize(width, height);
 }
 
@@ -683,7 +735,16 @@ KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int durati
     const bool allFiles = std::all_of(sources.begin(), sources.end(), isFileSource);
     if (allFiles && line.value("-ovc") == "copy" && line.value("-of") == "lavf"
         && kMP4FamilyFormats.contains(lavfFormat(line))) {
-        planConcat(line, context, plan);
+        planConcat(line, lavfFormat(line), context, plan);
+        return plan;
+    }
+    // Program-stream parts (which ffmpeg wrote) joined by mencoder lose pictures and sound at
+    // every join: 107 of a 5 s merge's 125 frames decoded, with errors, 537 of 595 at DVD rates
+    // (12 s MP2 titles of 4.5 Mbit/s), where ffmpeg's concat demuxer keeps all 595 and the sound
+    // to its end, and decodes clean.
+    if (allFiles && line.value("-ovc") == "copy" && (line.value("-oac") == "copy" || line.has("-nosound"))
+        && line.value("-of") == "mpeg") {
+        planConcat(line, KWMEncoderFFmpegFormat(line), context, plan);
         return plan;
     }
 
@@ -707,15 +768,6 @@ KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int durati
             const int stream = title->audioStreamIds[position];
             line.setValue("-aid", QByteArray::number(stream));
             plan.changes << QStringLiteral("-aid %1 is stream %2").arg(position).arg(stream);
-            // mencoder's own program-stream muxer writes an empty file (exit 0) for a copied MPEG
-            // audio track; lavf's DVD muxer writes it.
-            if (stream >= kFirstMPEGAudioStream && stream <= kLastMPEGAudioStream && line.value("-oac") == "copy"
-                && line.value("-of") == "mpeg") {
-                line.remove("-mpegopts");
-                line.setValue("-of", "lavf");
-                line.append("-lavfopts", "format=dvd");
-                plan.changes << QStringLiteral("MPEG audio stream %1 copied through lavf's DVD muxer").arg(stream);
-            }
         }
     }
 
@@ -802,6 +854,11 @@ KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int durati
         const int stream = copiedStream(line, title);
         if (stream >= kFirstAC3Stream && stream <= kLastAC3Stream && planAC3Trim(line, context, plan))
             return plan;
+    }
+
+    if (line.value("-of") == "mpeg" && output != kNullOutput) {
+        planProgramStream(line, context, plan);
+        return plan;
     }
 
     KWMEncoderStep step;

@@ -17,7 +17,9 @@
 // - "-srate"/"-channels" values that are not positive numbers ("keep origin", 0) and a
 //   "lavcresample" without a number are parse errors: they are left out;
 // - a merge of MP4-family parts (lavf ipod, mov, mp4, psp, 3gp, 3g2 with "-ovc copy") is
-//   joined by ffmpeg's concat demuxer, stream for stream;
+//   joined by ffmpeg's concat demuxer, stream for stream; so is a merge of program-stream parts;
+// - mencoder's program-stream muxer ("-of mpeg") loses pictures and sound: mencoder writes an
+//   AVI, and ffmpeg writes the program stream from it;
 // - an AC-3 track copied from "dvd://N" starts with what mencoder read of it while probing: the
 //   track is taken out, cut to start at the title's first frame and joined with the picture again.
 
@@ -104,8 +106,10 @@ struct KWMEncoderTitleInfo {
 int KWMEncoderH264Level(int width, int height, double frameRate);
 // The picture size the "-vf" chain gives a source of width x height shown at the display aspect
 // (width / height of the viewed picture): crop, scale (-2 for a side that keeps the shape),
-// expand and quarter turns. An invalid size when a step cannot be followed.
-QSize KWMEncoderChainOutputSize(const QByteArray &chain, QSize source, double displayAspect);
+// expand and quarter turns. An invalid size when a step cannot be followed. resolvedChain, when
+// given, receives the chain with each -2 side of "scale=" written as the even number computed.
+QSize KWMEncoderChainOutputSize(const QByteArray &chain, QSize source, double displayAspect,
+                                QByteArray *resolvedChain = nullptr);
 
 // ---- The plan of a run ----
 
@@ -122,7 +126,7 @@ struct KWMEncoderStep {
 
 enum class KWMEncoderRoute {
     MEncoder,            // one mencoder step
-    MEncoderThenFFmpeg,  // PCM into a temporary AVI, then ffmpeg encodes the audio
+    MEncoderThenFFmpeg,  // a temporary AVI, then ffmpeg encodes the audio or writes the program stream
     FFmpegConcat,        // ffmpeg's concat demuxer joins the parts
     MEncoderThenAC3Trim, // the copied AC-3 track is cut to the title's first frame, then re-joined
 };

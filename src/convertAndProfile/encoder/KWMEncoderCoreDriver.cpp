@@ -8,17 +8,12 @@
 
 #include <atomic>
 #include <climits>
-#include <chrono>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include <pthread.h>
 
 namespace {
-
-// The pause between the end of the worker thread and the clearing of the core.
-constexpr auto kSettleAfterRun = std::chrono::seconds(1);
 
 constexpr int32_t kMinFps = 1;
 constexpr int32_t kMaxFps = 9999;
@@ -121,7 +116,9 @@ intptr_t Encoder_Start(int argc, char **argv, int duration)
     void *value = nullptr;
     pthread_join(thread, &value);
     const intptr_t result = reinterpret_cast<intptr_t>(value);
-    std::this_thread::sleep_for(kSettleAfterRun);
+    // The core is cleared at once. A pause before it would let the last progress poll see the
+    // run's final figures, but the clearing keeps those figures until the next run starts; the
+    // pause only made every pass a second longer than its engine's work.
     if (g_loaded)
         QB_Encoder_Clear();
     return result;

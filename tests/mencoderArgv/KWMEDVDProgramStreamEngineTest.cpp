@@ -1,0 +1,144 @@
+// MPEG program streams of DVD titles and of merged titles through the conversion manager, with
+// the shipped profiles and default settings: every picture and the whole sound arrive, and the
+// file decodes without an error. On the fixture disc (titles of 600 kbit/s) and on a disc made
+// here at the rates of real DVDs (MPEG-2 at 4.5 Mbit/s, MP2 at 224 kbit/s), where mencoder's own
+// program-stream muxer lost 58 of a merge's 595 frames and the end of its sound.
+
+#include "DVDEngineTestSupport.h"
+#include "DVDShippedProfiles.h"
+
+#include "convertAndProfile/ConvertManagerTestSupport.h"
+
+#include <QtCore/QFileInfo>
+
+using namespace velmora::test;
+
+namespace {
+
+constexpr double kSoundTolerance = 0.5;    // seconds
+constexpr double kFrameTolerance = 0.02;   // of the frames expected
+constexpr int kPALRate = 25;
+
+// Two PAL 16:9 titles of 8 s and 6 s, MPEG-2 at 4.5 Mbit/s (8 Mbit/s at most) with MP2 stereo at
+// 224 kbit/s, muxed with ffmpeg's DVD defaults; made once per test program.
+const QList<double> kRealRateTitles = {8, 6};
+
+QString realRateDisc()
+{
+    static const QString disc = [] {
+        const QString folder = makeTempDir();
+        QString xml = QStringLiteral("<dvdauthor><vmgm/>");
+        for (qsizetype i = 0; i < kRealRateTitles.size(); ++i) {
+            const QString seconds = QString::number(kRealRateTitles[i]);
+            const QString title = folder + QStringLiteral("/title%1.mpg").arg(i + 1);
+            runCapture(QStringLiteral("ffmpeg"),
+                       QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=720x576:rate=25:duration=%1 "
+                                      "-f lavfi -i sine=frequency=%2:duration=%1 -target pal-dvd -aspect 16:9 "
+                                      "-b:v 4500k -maxrate 8000k -c:a mp2 -b:a 224k -ac 2")
+                               .arg(seconds)
+                               .arg(330 + 110 * i)
+                               .split(QLatin1Char(' '))
+                           << title);
+            xml += QStringLiteral("<titleset><titles><video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
+                                  "<audio lang=\"en\"/><pgc><vob file=\"%1\"/></pgc></titles></titleset>")
+                       .arg(title);
+        }
+        xml += QStringLiteral("</dvdauthor>\n");
+        const QString xmlPath = writeFile(folder + QStringLiteral("/dvd.xml"), xml.toUtf8());
+        const EnvironmentOverride format("VIDEO_FORMAT", "PAL");
+        runCapture(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), folder + QStringLiteral("/disc"),
+                                                 QStringLiteral("-x"), xmlPath}, true);
+        return folder + QStringLiteral("/disc");
+    }();
+    return disc;
+}
+
+// The frames a decoder gets out of the first video stream; -1 when they cannot be read.
+qint64 decodedFrames(const QString &path)
+{
+    const QByteArray said = runCapture(QStringLiteral("ffprobe"),
+                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                        QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                        QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"),
+                                        QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), path});
+    bool ok = false;
+    const qint64 frames = said.trimmed().toLongLong(&ok);
+    return ok ? frames : -1;
+}
+
+// The seconds of sound a decoder gets out of the first audio stream: the sum of its decoded
+// frames' durations.
+double decodedSoundSeconds(const QString &path)
+{
+    const QByteArray said = runCapture(QStringLiteral("ffprobe"),
+                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                        QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+                                        QStringLiteral("frame=pkt_duration_time"), QStringLiteral("-of"),
+                                        QStringLiteral("csv=p=0"), path});
+    double seconds = 0;
+    for (const QByteArray &line : said.split('\n'))
+        seconds += line.trimmed().toDouble();
+    return seconds;
+}
+
+enum class Disc { Fixture, RealRate };
+
+struct ProgramStreamCase {
+    const char *name;
+    const char *profile;
+    Disc disc;
+    QList<int> titles;   // positions on the disc; two or more are merged
+};
+
+// The fixture's titles 2 (3 s, 4:3, MP2 mono) and 3 (2 s, 16:9, AC-3).
+const QList<double> kFixtureTitles = {6, 3, 2};
+
+const ProgramStreamCase kCases[] = {
+    {"MergeMPEG2MP2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", Disc::Fixture, {1, 2}},
+    {"RealRateTitleMPEG2MP2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", Disc::RealRate, {0}},
+    {"RealRateMergeMPEG2MP2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", Disc::RealRate, {0, 1}},
+    // The title's MPEG audio copied: mencoder's own muxer wrote an empty file for it.
+    {"RealRateTitleMPEG2CopiedAudio", "DVD_To_PCGen_MPEG_MPEG2_With_MEncoder", Disc::RealRate, {1}},
+    {"RealRateMergeMPEG2CopiedAudio", "DVD_To_PCGen_MPEG_MPEG2_With_MEncoder", Disc::RealRate, {0, 1}},
+};
+
+class DVDProgramStreamEngineTest : public ManagerRunTest, public ::testing::WithParamInterface<ProgramStreamCase> {};
+
+TEST_P(DVDProgramStreamEngineTest, KeepsEveryPictureAndTheWholeSound)
+{
+    const ProgramStreamCase &c = GetParam();
+    const bool real = c.disc == Disc::RealRate;
+    auto node = readDisc(real ? realRateDisc() : fixturePath(QStringLiteral("dvd/pal")), shippedDVDProfile(c.profile));
+    ASSERT_TRUE(node);
+    const QList<double> &lengths = real ? kRealRateTitles : kFixtureTitles;
+    double seconds = 0;
+    for (const auto &title : node->titles())
+        title->setIsSelected(false);
+    for (int index : c.titles) {
+        node->titleAtIndex(index)->setIsSelected(true);
+        seconds += lengths[index];
+    }
+
+    QString output;
+    if (c.titles.size() > 1) {
+        node->setMergeIntoOne(true);
+        auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
+        ASSERT_TRUE(group);
+        ASSERT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterSucceeded);
+        output = group->outputName();
+    } else {
+        ASSERT_EQ(KWVideoConverterStart(node, c.titles.first(), nullptr, nullptr), kKWVideoConverterSucceeded);
+        output = node->titleAtIndex(c.titles.first())->outputName();
+    }
+    ASSERT_TRUE(QFileInfo(output).isFile());
+
+    const double frames = seconds * kPALRate;
+    EXPECT_NEAR(double(decodedFrames(output)), frames, frames * kFrameTolerance) << output.toStdString();
+    EXPECT_NEAR(decodedSoundSeconds(output), seconds, kSoundTolerance);
+    EXPECT_EQ(decodeErrors(output), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramStreams, DVDProgramStreamEngineTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ProgramStreamCase> &info) { return info.param.name; });
+
+} // namespace
