@@ -22,6 +22,8 @@ constexpr int kLongVideoCaptureSecond = 10;
 constexpr float kShortestGrabbedSeconds = 1.0f;
 // Without a duration the second is drawn from 0 to this bound, exclusive.
 constexpr int kUnknownDurationSeconds = 10;
+// The second every clip with a picture has.
+constexpr int kFirstSecond = 0;
 // The queue runs one grab at a time.
 constexpr int kCaptureConcurrency = 1;
 
@@ -151,8 +153,11 @@ void KWCaptureController::addJob(const std::shared_ptr<KWFileNode> &node)
         capture->setCaptureSize(KWAspectFitSize(static_cast<float>(track->width()), static_cast<float>(track->height()),
                                                 kKWCaptureWidth, kKWCaptureHeight));
         capture->setCaptureTime(KWCaptureTimeForDuration(track->duration()));
-        if (track->duration() > 0.0f)
-            capture->setRetryTime(static_cast<int>(std::floor(track->duration() * 0.5f)));
+        // A second grab when the first gives nothing: half the length of a clip that has one; the
+        // first second of a clip without one (written through a pipe, as live recordings are),
+        // which may end before the drawn second.
+        capture->setRetryTime(track->duration() > 0.0f ? static_cast<int>(std::floor(track->duration() * 0.5f))
+                                                       : kFirstSecond);
         capture->setGrabber(m_grabber);
         capture->setDelegate(this);
         m_captureQueue.start(capture.release());   // the queue owns and deletes it

@@ -84,7 +84,8 @@ public:
     int captureTime() const { return m_captureTime; }
     void setCaptureTime(int seconds) { m_captureTime = seconds; }
     // The second grabbed once more when the first grab gives no picture (-1: none). A video
-    // just over 10 s may end before its tenth second's frame.
+    // just over 10 s may end before its tenth second's frame, and one without a known duration
+    // before the second drawn for it.
     int retryTime() const { return m_retryTime; }
     void setRetryTime(int seconds) { m_retryTime = seconds; }
     QSizeF captureSize() const { return m_captureSize; }

@@ -10,11 +10,13 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaObject>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QRunnable>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -32,6 +34,34 @@ constexpr int kErrorLinesKept = 8;
 constexpr int kPactlTimeoutMs = 5000;
 const QByteArray kLevelKey = "lavfi.astats.Overall.RMS_level=";
 const QByteArray kProgressTimeKey = "out_time_us=";
+const QByteArray kStartStampKey = ", start: ";
+// How far a grab's time stamp may lie from a clock's present to count as that clock's: the child
+// describes its input shortly after the first grab, even on a busy machine.
+constexpr qint64 kStampAgeLimitUs = 60'000'000;
+constexpr qint64 kStampLeadLimitUs = 1'000'000;
+
+// A log line of the child, which tags each with its level ("-loglevel level+info"):
+// "[info] Input #0, ..." or "[x11grab @ 0x55d8] [error] Cannot open display :9".
+struct LogLine {
+    QByteArray level;   // empty: the line carries no level (a progress or level line, ...)
+    QByteArray text;    // the line without its level tag
+};
+
+LogLine splitLogLine(const QByteArray &line)
+{
+    static const QRegularExpression tag(
+        QStringLiteral("^(\\[[^\\]]* @ [^\\]]*\\] )?\\[(panic|fatal|error|warning|info|verbose|debug|trace)\\] "));
+    const QString text = QString::fromUtf8(line);
+    const QRegularExpressionMatch match = tag.match(text);
+    if (!match.hasMatch())
+        return {QByteArray(), line};
+    return {match.captured(2).toLatin1(), (match.captured(1) + text.mid(match.capturedEnd())).toUtf8()};
+}
+
+bool isErrorLevel(const QByteArray &level)
+{
+    return level == "error" || level == "fatal" || level == "panic";
+}
 
 // The capabilities of a V4L2 device, or 0 when it is none.
 quint32 captureCapabilities(const QString &path)
@@ -230,6 +260,51 @@ void KWCaptureSession::joinWorker()
         m_worker.join();
 }
 
+qint64 KWCaptureSession::steadyNowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+qint64 KWCaptureSession::steadyTimeOfStamp(qint64 stampUs, qint64 wallNowUs, qint64 steadyNowUs)
+{
+    const auto near = [stampUs](qint64 nowUs) {
+        return stampUs >= nowUs - kStampAgeLimitUs && stampUs <= nowUs + kStampLeadLimitUs;
+    };
+    if (near(wallNowUs))
+        return steadyNowUs - (wallNowUs - stampUs);
+    if (near(steadyNowUs))
+        return stampUs;
+    return steadyNowUs;
+}
+
+qint64 KWCaptureSession::startStampFromLine(const QByteArray &line)
+{
+    const qsizetype at = line.indexOf(kStartStampKey);
+    if (at < 0 || !line.trimmed().startsWith("Duration: "))
+        return -1;
+    const qsizetype from = at + kStartStampKey.size();
+    qsizetype end = from;
+    while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line.at(end))) || line.at(end) == '.'))
+        ++end;
+    // Seconds with up to six decimals; read as whole and fractional parts to keep every
+    // microsecond of a wall-clock stamp.
+    const QByteArray number = line.mid(from, end - from);
+    const qsizetype point = number.indexOf('.');
+    bool ok = false;
+    const qint64 seconds = number.left(point < 0 ? number.size() : point).toLongLong(&ok);
+    if (!ok || seconds < 0)
+        return -1;
+    qint64 micro = 0;
+    if (point >= 0) {
+        const QByteArray fraction = (number.mid(point + 1) + "000000").left(6);
+        micro = fraction.toLongLong(&ok);
+        if (!ok)
+            return -1;
+    }
+    return seconds * 1'000'000 + micro;
+}
+
 QStringList KWCaptureSession::arguments(const KWCaptureConfiguration &c)
 {
     const bool hasVideo = !c.video.isNull();
@@ -240,7 +315,7 @@ QStringList KWCaptureSession::arguments(const KWCaptureConfiguration &c)
     const bool playback = hasAudio && !c.playbackStreamName.isEmpty();
 
     QStringList args = {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
-                        QStringLiteral("-loglevel"), QStringLiteral("error"),
+                        QStringLiteral("-loglevel"), QStringLiteral("level+info"),
                         QStringLiteral("-progress"), QStringLiteral("pipe:2")};
     // Live inputs: room for packets while the other input is slow to start.
     if (hasVideo)
@@ -346,6 +421,7 @@ bool KWCaptureSession::start(const KWCaptureConfiguration &configuration)
     ++m_child;
     m_lastElapsed = -1;
     m_stopAt = -1;
+    m_firstGrab = -1;
     m_running.store(true);
     m_worker = std::thread([this, configuration] { runChild(configuration); });
     return true;
@@ -387,6 +463,19 @@ void KWCaptureSession::noteElapsed(qint64 microseconds)
     }
 }
 
+void KWCaptureSession::noteFirstGrab(quint64 child, qint64 steadyMicroseconds)
+{
+    if (child != m_child || !m_running.load() || m_firstGrab >= 0)
+        return;
+    m_firstGrab = steadyMicroseconds;
+    Q_EMIT firstGrabbed(steadyMicroseconds);
+}
+
+qint64 KWCaptureSession::timelinePosition(qint64 steadyMicroseconds) const
+{
+    return m_firstGrab < 0 ? -1 : steadyMicroseconds - m_firstGrab;
+}
+
 void KWCaptureSession::setPlaybackVolume(double volume)
 {
     m_volume->store(volume);
@@ -407,6 +496,9 @@ void KWCaptureSession::runChild(KWCaptureConfiguration configuration)
     bool volumeApplied = configuration.playbackStreamName.isEmpty();
     const std::shared_ptr<std::atomic<bool>> inFlight = m_frameInFlight;
     const std::shared_ptr<std::atomic<double>> volume = m_volume;
+    const quint64 child = m_child;
+    int describedInput = -1;   // the input whose description the log lines are in
+    bool firstGrabNamed = false;
 
     KWProcessRunner::Options options;
     options.dieWithParent = true;
@@ -449,11 +541,31 @@ void KWCaptureSession::runChild(KWCaptureConfiguration configuration)
             }
             return;
         }
-        if (const qsizetype equals = line.indexOf('='); equals > 0 && !line.left(equals).contains(' '))
+        const LogLine log = splitLogLine(line);
+        if (!log.level.isEmpty() && !isErrorLevel(log.level)) {
+            // Information and warnings: only the first input's description is read, for the time
+            // stamp of its first grab.
+            if (log.text.startsWith("Input #"))
+                describedInput = log.text.mid(7, log.text.indexOf(',') - 7).toInt();
+            else if (!log.text.startsWith(' '))
+                describedInput = -1;
+            const qint64 stamp = describedInput == 0 && !firstGrabNamed ? startStampFromLine(log.text) : -1;
+            if (stamp >= 0) {
+                firstGrabNamed = true;
+                const qint64 wallNow = std::chrono::duration_cast<std::chrono::microseconds>(
+                                           std::chrono::system_clock::now().time_since_epoch())
+                                           .count();
+                const qint64 grabbed = steadyTimeOfStamp(stamp, wallNow, steadyNowUs());
+                QMetaObject::invokeMethod(this, [this, child, grabbed] { noteFirstGrab(child, grabbed); },
+                                          Qt::QueuedConnection);
+            }
+            return;
+        }
+        if (const qsizetype equals = line.indexOf('='); log.level.isEmpty() && equals > 0 && !line.left(equals).contains(' '))
             return;   // the other -progress keys ("bitrate=   1.2kbits/s" too)
         if (line.startsWith("frame:") || line.trimmed().isEmpty())
             return;   // the frame line that heads each level line
-        lastErrors.append(QString::fromUtf8(line));
+        lastErrors.append(QString::fromUtf8(log.text));
         while (lastErrors.size() > kErrorLinesKept)
             lastErrors.removeFirst();
     };

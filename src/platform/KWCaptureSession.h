@@ -6,8 +6,10 @@
 // - the recording (H.264 + AAC in a .mov) when an output file is given;
 // - preview frames: raw BGRA of a fixed size (the picture letterboxed into it) on standard
 //   output, which carries nothing else;
-// - the sound level (astats RMS of both channels, "lavfi.astats.Overall.RMS_level=-21.07") and
-//   the -progress lines, both on standard error;
+// - the sound level (astats RMS of both channels, "lavfi.astats.Overall.RMS_level=-21.07"), the
+//   -progress lines and its log lines tagged with their level, all on standard error; the log
+//   describes each input with the time stamp of its first grab, which starts the timeline of
+//   what the child writes;
 // - optionally the captured sound to the default sound server output, as a stream with its own
 //   name, whose volume is set through the sound server while the child runs.
 //
@@ -119,11 +121,31 @@ public:
     bool start(const KWCaptureConfiguration &configuration);
     // Any time: asks the child to finish (SIGTERM); finished() follows.
     void stop();
-    // Asks the child to finish once it has reported writing at least the time, or after limitMs
-    // at the latest. The encoder may lag behind the capture, and a child that is stopped drops
-    // what it has grabbed but not yet encoded: waiting for its report keeps every moment up to
-    // the time in the file (the capture goes on meanwhile, so a little more is recorded).
+    // Asks the child to finish once it has reported writing at least the time of its timeline,
+    // or after limitMs at the latest. The encoder may lag behind the capture, and a child that is
+    // stopped drops what it has grabbed but not yet encoded: waiting for its report keeps every
+    // moment up to the time in the file (the capture goes on meanwhile, so a little more is
+    // recorded).
     void stopOnceWritten(qint64 microseconds, int limitMs);
+    // When the running child grabbed its first picture (its first input's first grab), on the
+    // monotonic clock in microseconds (steadyNowUs()); -1 until the child has described its input.
+    qint64 firstGrabTime() const { return m_firstGrab; }
+    // Where a moment of the monotonic clock falls on the running child's timeline, which starts
+    // at its first grab: the time stamps of what it writes and of its progress reports. -1 while
+    // the first grab is unknown.
+    qint64 timelinePosition(qint64 steadyMicroseconds) const;
+    // The monotonic clock (std::chrono::steady_clock) in microseconds.
+    static qint64 steadyNowUs();
+    // The moment of the monotonic clock of a grab's time stamp, read when the wall clock and the
+    // monotonic clock showed the given times. Live inputs stamp their grabs with the wall clock
+    // (x11grab, pulse) or the monotonic clock (some v4l2 drivers): the clock the stamp lies
+    // close to (at most a minute before, a second after) is taken; a stamp near neither (a test
+    // source counting from 0) is taken as the moment it was read.
+    static qint64 steadyTimeOfStamp(qint64 stampUs, qint64 wallNowUs, qint64 steadyNowUs);
+    // The time stamp of an input's first grab in a line of the input's description
+    // ("  Duration: N/A, start: 1797394588.469737, bitrate: ..."), in microseconds; -1 for any
+    // other line.
+    static qint64 startStampFromLine(const QByteArray &line);
     bool isRunning() const { return m_running.load(); }
     pid_t pid() const { return m_runner.pid(); }
     const KWCaptureConfiguration &configuration() const { return m_configuration; }
@@ -135,6 +157,8 @@ Q_SIGNALS:
     void previewFrame(const QImage &frame);
     void levelChanged(double decibels);
     void elapsedChanged(qint64 microseconds);
+    // The running child described its first input: firstGrabTime() is known.
+    void firstGrabbed(qint64 steadyMicroseconds);
     // The child ended: how, its last error lines, and the output file of the session (if any).
     void finished(KWProcessOutcome outcome, const QString &lastErrors, const QString &outputFile);
 
@@ -144,12 +168,15 @@ private:
 
     // The GUI-thread side of each progress report of the running child.
     void noteElapsed(qint64 microseconds);
+    // The GUI-thread side of the first grab of a child (the child-th started).
+    void noteFirstGrab(quint64 child, qint64 steadyMicroseconds);
 
     KWProcessRunner m_runner;
     std::thread m_worker;
     quint64 m_child = 0;            // counts the children started
     qint64 m_lastElapsed = -1;      // the running child's last reported time
     qint64 m_stopAt = -1;           // stop the child once it reports this time; -1: not asked
+    qint64 m_firstGrab = -1;        // the running child's first grab (monotonic µs); -1: not known
     std::atomic<bool> m_running{false};
     std::shared_ptr<std::atomic<bool>> m_frameInFlight = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<double>> m_volume = std::make_shared<std::atomic<double>>(1.0);

@@ -33,12 +33,15 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
 constexpr int kDurationTickMs = 1000;
+// The shown time is read this long after the clock turns a second, so that it has turned.
+constexpr int kDurationTickLagMs = 5;
 
 QString regionText(const QRectF &region)
 {
@@ -71,7 +74,9 @@ KWSRWindowController::KWSRWindowController(QObject *parent)
 {
     KWRegisterScreenRecorderImages();
     m_durationTimer = new QTimer(this);
-    m_durationTimer->setInterval(kDurationTickMs);
+    // One shot per shown second, timed to the clock's next whole second.
+    m_durationTimer->setSingleShot(true);
+    m_durationTimer->setTimerType(Qt::PreciseTimer);
     connect(m_durationTimer, &QTimer::timeout, this, &KWSRWindowController::timerCallbackUpdateDuration);
     buildWindow();
     setScreenEnvironment(m_screen);
@@ -259,7 +264,7 @@ void KWSRWindowController::createCaptureRecorder()
                                                                    m_screen.devicePixelRatio);
     m_recorder = new KWScreenRecorder(m_screen.display, screenPixels, this);
     connect(m_recorder, &KWScreenRecorder::didFinishRecordingToOutputFile, this, &KWSRWindowController::recorderDidFinish);
-    connect(m_recorder, &KWScreenRecorder::recordingProgress, this, &KWSRWindowController::recordingProgressed);
+    connect(m_recorder, &KWScreenRecorder::recordingStarted, this, &KWSRWindowController::recordingStarted);
     const std::shared_ptr<KWScreenRecorderSetting> setting = screenSetting();
     m_recorder->addDislayInputTocaptureSessionCropRect(m_screen.display, regionInDevicePixels());
     m_recorder->setSessionPreset(int(setting->sessionPresetIndex()));
@@ -448,30 +453,35 @@ void KWSRWindowController::readyStartRecording()
     m_state = Recording;
     updateRegionControls();
     updateStartButtonImage();
-    // The clock runs from the child's first progress report (recordingProgress), which may
-    // already have come.
-    m_durationTimer->start();
+    // The clock runs from the child's first grabbed frame (recordingStarted), which may already
+    // have come.
     timerCallbackUpdateDuration();
 }
 
-void KWSRWindowController::recordingProgressed()
+void KWSRWindowController::recordingStarted(qint64 firstFrameSteadyMicroseconds)
 {
-    if (m_recordingClock.isValid() || m_recordingPath.isEmpty())
+    if (m_firstFrame >= 0 || m_recordingPath.isEmpty())
         return;
-    m_recordingClock.start();
+    m_firstFrame = firstFrameSteadyMicroseconds;
     Q_EMIT recordingClockStarted();
     timerCallbackUpdateDuration();
 }
 
 qint64 KWSRWindowController::recordingClockMs() const
 {
-    return m_recordingClock.isValid() ? m_recordingClock.elapsed() : 0;
+    if (m_firstFrame < 0)
+        return 0;
+    return std::max<qint64>(0, (KWCaptureSession::steadyNowUs() - m_firstFrame) / 1000);
 }
 
 void KWSRWindowController::timerCallbackUpdateDuration()
 {
-    if (m_statusItem)
-        m_statusItem->setDuration(KWFormatDuration(recordingClockMs() / 1000));
+    if (!m_statusItem)
+        return;
+    const qint64 clock = recordingClockMs();
+    m_statusItem->setDuration(KWFormatDuration(clock / 1000));
+    if (isRecordingClockRunning())
+        m_durationTimer->start(int(kDurationTickMs - clock % kDurationTickMs) + kDurationTickLagMs);
 }
 
 void KWSRWindowController::onStatusBarStopClicked()
@@ -487,7 +497,7 @@ void KWSRWindowController::onStatusBarStopClicked()
 void KWSRWindowController::endRecordingUI()
 {
     m_durationTimer->stop();
-    m_recordingClock.invalidate();
+    m_firstFrame = -1;
     m_recordingPath.clear();
     delete m_statusItem;
     if (m_recordFrame)

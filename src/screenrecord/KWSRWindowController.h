@@ -3,7 +3,8 @@
 // screen, or a region picked with the region picker, into a dated movie in the recording folder.
 // Start counts down (the window goes to the task bar), starts the capture child when the count
 // ends and announces the recording 1.5 s later; the elapsed time runs from the child's first
-// progress report, so that it never runs ahead of the recorded video. It shows the elapsed time
+// grabbed frame, the start of the recorded video, and turns at its whole seconds. It shows the
+// elapsed time
 // and Stop in the tray (or in a small window that stays on top), veils the screen outside a
 // recorded region, and hands its last recording to the task list when it closes.
 //
@@ -21,7 +22,6 @@
 #include "Utilities/AreaSelect/KWAreaSelectWindow.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
@@ -92,7 +92,7 @@ public:
     void onStartRecord();
     void onCountdownFinished();
     // Starts the capture child at once (the end of the countdown does), then announces the
-    // recording: status item, veil, state 2. The clock starts at the child's first progress report.
+    // recording: status item, veil, state 2. The clock starts at the child's first grabbed frame.
     void readyStartRecording();
     void onStatusBarStopClicked();
     void onSetRecordRegion();
@@ -138,17 +138,17 @@ public:
     KWSRStatusItem *statusBarItem() const;
     KWAreaSelectWindow *screenAreaSelector() const { return m_areaSelector.get(); }
     QMessageBox *alert() const { return m_alert; }
-    // The recording clock: milliseconds since the recording child's first progress report; 0
+    // The recording clock: milliseconds since the recording child grabbed its first frame; 0
     // before it, and while idle.
     qint64 recordingClockMs() const;
-    bool isRecordingClockRunning() const { return m_recordingClock.isValid(); }
+    bool isRecordingClockRunning() const { return m_firstFrame >= 0; }
 
 Q_SIGNALS:
     // A recording ended: its path when it was kept, empty otherwise.
     void recordingFinished(const QString &path);
     // The sound inputs were read again.
     void audioDevicesChanged();
-    // The recording clock started (at the capture child's first progress report).
+    // The recording clock started (the capture child has grabbed its first frame).
     void recordingClockStarted();
 
 private:
@@ -163,7 +163,7 @@ private:
     // Starts the recording child into a new dated file; false (and idle, with an alert) when
     // the folder cannot be written. Nothing when it runs already.
     bool beginCapture();
-    void recordingProgressed();
+    void recordingStarted(qint64 firstFrameSteadyMicroseconds);
     void endRecordingUI();
     void recorderDidFinish(const QString &path, KWProcessOutcome outcome, const QString &errors);
     void showAlert(const QString &text, const QString &informative, QMessageBox::Icon icon);
@@ -201,7 +201,7 @@ private:
     std::unique_ptr<KWRecordFrame> m_recordFrame;
     QPointer<KWSRStatusItem> m_statusItem;
     QTimer *m_durationTimer = nullptr;
-    QElapsedTimer m_recordingClock;
+    qint64 m_firstFrame = -1;   // the recording's first frame on the monotonic clock, in µs; -1: none
     std::unique_ptr<KWAreaSelectWindow> m_areaSelector;
 
     QRectF m_region;

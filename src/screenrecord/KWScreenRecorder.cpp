@@ -74,12 +74,9 @@ bool KWScreenRecorder::createCaptureSession()
             m_preview->setFrame(frame);
     });
     connect(m_session, &KWCaptureSession::finished, this, &KWScreenRecorder::sessionFinished);
-    connect(m_session, &KWCaptureSession::elapsedChanged, this, [this](qint64 us) {
-        if (m_recording && m_session->configuration().outputFile == m_recordingPath) {
-            if (!m_sinceFirstReport.isValid())
-                m_sinceFirstReport.start();
-            Q_EMIT recordingProgress(us);
-        }
+    connect(m_session, &KWCaptureSession::firstGrabbed, this, [this](qint64 steadyMicroseconds) {
+        if (m_recording && m_session->configuration().outputFile == m_recordingPath)
+            Q_EMIT recordingStarted(steadyMicroseconds);
     });
     return true;
 }
@@ -166,7 +163,6 @@ bool KWScreenRecorder::startRecord(const QString &path)
         return false;
     m_recording = true;
     m_recordingPath = path;
-    m_sinceFirstReport.invalidate();
     restartCapture();
     return true;
 }
@@ -176,16 +172,16 @@ void KWScreenRecorder::stopRecord()
     if (!m_recording)
         return;
     // The child finishes the file on SIGTERM and the session reports it; the preview comes back
-    // after that. The child is stopped once it has written as much as has passed since its first
-    // report (the recording clock of the window): on a busy machine the encoder lags behind the
-    // grabs, and a child stopped at once would leave the last moments out.
+    // after that. On a busy machine the child's encoder lags behind its grabs, and a child
+    // stopped at once drops what it has grabbed but not yet encoded: it is stopped once its
+    // output has reached this moment on its own timeline, which its grabs' time stamps set.
+    const bool recordingChild = m_session->isRunning() && m_session->configuration().outputFile == m_recordingPath;
+    const qint64 stopAt = recordingChild ? m_session->timelinePosition(KWCaptureSession::steadyNowUs()) : -1;
     m_recording = false;
     m_recordingPath.clear();
-    const qint64 written = m_sinceFirstReport.isValid() ? m_sinceFirstReport.elapsed() * 1000 : 0;
-    m_sinceFirstReport.invalidate();
-    if (written > 0 && m_session->isRunning()) {
+    if (stopAt > 0) {
         m_restartPending = true;
-        m_session->stopOnceWritten(written, kStopCatchUpLimitMs);
+        m_session->stopOnceWritten(stopAt, kStopCatchUpLimitMs);
         return;
     }
     restartCapture();

@@ -16,7 +16,6 @@
 
 #include "platform/KWCaptureSession.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
@@ -61,9 +60,9 @@ public:
 
     // Records into the file until stopRecord(); false while a recording runs.
     bool startRecord(const QString &path);
-    // Ends the recording; its child goes on until it has written the time since its first
-    // progress report (at most kStopCatchUpLimitMs longer), so that the file is never shorter
-    // than the time the window's clock showed.
+    // Ends the recording at this moment: its child goes on until its output has reached the
+    // moment on its timeline (at most kStopCatchUpLimitMs longer), so that the file holds what
+    // was on the screen up to the stop.
     void stopRecord();
     static constexpr int kStopCatchUpLimitMs = 20000;
     bool isRecording() const { return m_recording; }
@@ -78,8 +77,9 @@ public:
 Q_SIGNALS:
     // A recording child ended: its file, how it ended and its last error lines.
     void didFinishRecordingToOutputFile(const QString &path, KWProcessOutcome outcome, const QString &errors);
-    // The recording child's progress report: the time it has written so far.
-    void recordingProgress(qint64 microseconds);
+    // The recording child grabbed its first picture at this moment of the monotonic clock
+    // (KWCaptureSession::steadyNowUs()): the recording's time starts there.
+    void recordingStarted(qint64 steadyMicroseconds);
 
 private:
     // Makes the capture session and routes its preview frames and its end here; always true (a
@@ -100,7 +100,6 @@ private:
     KWCaptureSession *m_session = nullptr;
     QString m_program = QStringLiteral("ffmpeg");
     QString m_recordingPath;
-    QElapsedTimer m_sinceFirstReport;   // from the recording child's first progress report
     bool m_recording = false;
     bool m_restartPending = false;
 };

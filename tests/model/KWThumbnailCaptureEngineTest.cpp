@@ -1,6 +1,7 @@
 // Thumbnails grabbed with the real ffmpeg from generated fixtures: a probed item gets a frame of
-// the right size on the GUI thread, a clip under a second gets the logo placeholder, and ten
-// real grabs queued at once run one at a time in order.
+// the right size on the GUI thread, a clip under a second gets the logo placeholder, a clip
+// written through a pipe (no duration) gets a frame on every load, and ten real grabs queued at
+// once run one at a time in order.
 
 #include "model/KWThumbnailCapture.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 
@@ -19,6 +21,7 @@
 #include <set>
 
 using velmora::test::fixturePath;
+using velmora::test::makeTempDir;
 
 namespace {
 
@@ -57,6 +60,51 @@ TEST(KWThumbnailCaptureEngine, AProbedItemGetsAFrameOnTheGuiThread)
     for (int x = 0; x < thumbnail.width(); x += 8)
         colours.insert(thumbnail.pixel(x, thumbnail.height() / 2));
     EXPECT_GT(colours.size(), 5u);
+}
+
+// Whether the thumbnail is a frame of the test picture: many colours along its middle row, where
+// a placeholder is black or the logo.
+bool showsTheTestPicture(const QImage &thumbnail)
+{
+    std::set<QRgb> colours;
+    for (int x = 0; x < thumbnail.width(); x += 8)
+        colours.insert(thumbnail.pixel(x, thumbnail.height() / 2));
+    return colours.size() > 5;
+}
+
+// A 4 s clip with sound written through a pipe, as a live recording is: its container keeps no
+// duration, so the second grabbed is drawn from 0 to 9, mostly past its end.
+TEST(KWThumbnailCaptureEngine, AClipWrittenThroughAPipeGetsAFrameOnEveryLoad)
+{
+    const QString path = makeTempDir() + QStringLiteral("/piped.mkv");
+    QProcess ffmpeg;
+    ffmpeg.setStandardOutputFile(path);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=640x360:rate=25:duration=4"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=4"),
+                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                  QStringLiteral("-f"), QStringLiteral("matroska"), QStringLiteral("-")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(kWaitMs));
+    ASSERT_EQ(ffmpeg.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+
+    constexpr int kLoads = 6;
+    int framed = 0;
+    for (int load = 0; load < kLoads; ++load) {
+        const auto node = KWFileNode::fileNodeWithFile(path);
+        ASSERT_TRUE(node);
+        ASSERT_FALSE(node->videoTracks().isEmpty());
+        const float duration = node->videoTracks().first()->duration();
+        ASSERT_FALSE(duration > 0.0f) << "the piped clip has no stored duration: " << duration;
+        awaitThumbnail(node);
+        const QImage thumbnail = node->thumbnail();
+        EXPECT_EQ(thumbnail.size(), QSize(342, 192)) << "load " << load;
+        EXPECT_TRUE(showsTheTestPicture(thumbnail)) << "load " << load;
+        if (thumbnail.size() == QSize(342, 192) && showsTheTestPicture(thumbnail))
+            ++framed;
+    }
+    EXPECT_EQ(framed, kLoads);
 }
 
 TEST(KWThumbnailCaptureEngine, AClipUnderASecondGetsTheLogoPlaceholder)

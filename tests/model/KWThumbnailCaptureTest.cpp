@@ -166,6 +166,38 @@ TEST(KWThumbnailCapture, AClipEndingBeforeItsTenthSecondIsGrabbedAtHalfItsDurati
     EXPECT_EQ(node->thumbnail().size(), QSize(40, 30));
 }
 
+// A clip without a duration that ends before the drawn second (a 4 s recording written through
+// a pipe) is grabbed again at its first second.
+TEST(KWThumbnailCapture, AClipWithoutADurationIsGrabbedAtItsFirstSecondWhenTheDrawnOneIsBlank)
+{
+    FakeGrabber grabber;
+    grabber.answer = jpegBytes(QSize(40, 30));
+    grabber.blankSeconds = {4, 5, 6, 7, 8, 9};
+    KWCaptureController controller(grabber.function());
+    const float unknown[] = {0.0f, std::numeric_limits<float>::quiet_NaN()};
+    QList<std::shared_ptr<KWFileNode>> items;
+    // Twenty items: the drawn second falls in the blank part for some of them.
+    for (int i = 0; i < 20; ++i) {
+        items << item(QStringLiteral("/videos/piped-%1.mkv").arg(i), {videoTrack(640, 480, unknown[i % 2])});
+        controller.addJob(items.last());
+    }
+    ASSERT_TRUE(controller.waitForDone(kWaitMs));
+    int retried = 0;
+    for (qsizetype i = 0; i < grabber.calls.size(); ++i) {
+        if (!grabber.blankSeconds.contains(grabber.calls[i].seconds))
+            continue;
+        ++retried;
+        ASSERT_LT(i + 1, grabber.calls.size());
+        EXPECT_EQ(grabber.calls[i + 1].path, grabber.calls[i].path);
+        EXPECT_EQ(grabber.calls[i + 1].seconds, 0) << "a blank second is followed by the first";
+    }
+    EXPECT_EQ(grabber.calls.size(), items.size() + retried);
+    for (const auto &node : items) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !node->thumbnail().isNull(); }, kWaitMs));
+        EXPECT_EQ(node->thumbnail().size(), QSize(40, 30)) << node->path().toStdString();
+    }
+}
+
 // Items that cannot or need not be grabbed, and grabs that give no picture.
 TEST(KWThumbnailCapture, PlaceholdersStandInWhereNoFrameCanBeShown)
 {

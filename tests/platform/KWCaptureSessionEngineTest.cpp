@@ -160,6 +160,44 @@ TEST(KWCaptureSessionTest, LevelLinesAreReadAndOtherLinesAreNot)
         EXPECT_TRUE(std::isnan(KWCaptureSession::levelFromLine(line))) << line;
 }
 
+// The first input's description names the time stamp of its first grab, which lies on the wall
+// clock or the monotonic clock; the session places it on the monotonic clock.
+TEST(KWCaptureSessionTest, TheFirstGrabsTimeStampIsReadAndPlacedOnTheMonotonicClock)
+{
+    const struct {
+        const char *line;
+        qint64 stamp;
+    } lines[] = {
+        {"  Duration: N/A, start: 1797394588.469737, bitrate: 294912 kb/s", 1797394588469737},
+        {"  Duration: N/A, start: 0.000000, bitrate: N/A", 0},
+        {"  Duration: N/A, start: 12.5, bitrate: N/A", 12500000},
+        {"  Duration: N/A, start: 1797394528.748364475, bitrate: N/A", 1797394528748364},
+        {"  Duration: N/A, bitrate: N/A", -1},
+        {"  Duration: N/A, start: N/A, bitrate: N/A", -1},
+        {"Input #0, x11grab, from ':0+0,0':", -1},
+        {"out_time_us=800000", -1},
+    };
+    for (const auto &c : lines)
+        EXPECT_EQ(KWCaptureSession::startStampFromLine(c.line), c.stamp) << c.line;
+
+    constexpr qint64 kSecond = 1000000;
+    constexpr qint64 wall = 1797394588 * kSecond;
+    constexpr qint64 steady = 500 * kSecond;
+    const struct {
+        const char *name;
+        qint64 stamp, expected;
+    } stamps[] = {
+        {"wall clock, 2 s ago", wall - 2 * kSecond, steady - 2 * kSecond},
+        {"wall clock, just ahead", wall + 300000, steady + 300000},
+        {"monotonic clock, 1 s ago", steady - kSecond, steady - kSecond},
+        {"a source counting from 0", 0, steady},
+        {"wall clock, two minutes ago", wall - 120 * kSecond, steady},
+        {"wall clock, 5 s ahead", wall + 5 * kSecond, steady},
+    };
+    for (const auto &c : stamps)
+        EXPECT_EQ(KWCaptureSession::steadyTimeOfStamp(c.stamp, wall, steady), c.expected) << c.name;
+}
+
 // A recording of picture and sound: H.264 + AAC of the time recorded, stopped with SIGTERM
 // (reported as a stop, the file complete), with the level of the sine and preview frames of
 // the fixed preview size.

@@ -559,8 +559,9 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
 }
 
 // The capture child starts when the countdown ends, before the recording is announced, and the
-// clock waits for its first progress report: a stand-in child reports when the test tells it.
-TEST_F(KWSRWindowControllerGuiTest, ClockStartsAtTheCaptureChildsFirstProgressReport)
+// clock waits for its first grabbed frame: a stand-in child describes its input, with the time
+// stamp of its first grab, when the test tells it.
+TEST_F(KWSRWindowControllerGuiTest, ClockStartsAtTheCaptureChildsFirstFrame)
 {
     const QString folder = makeTempDir();
     const QString waiting = folder + QStringLiteral("/waiting");
@@ -568,7 +569,9 @@ TEST_F(KWSRWindowControllerGuiTest, ClockStartsAtTheCaptureChildsFirstProgressRe
     const QString child = folder + QStringLiteral("/capture");
     writeFile(child, QStringLiteral("#!/bin/sh\ntrap 'exit 0' TERM\ntouch '%1'\n"
                                     "while [ ! -e '%2' ]; do sleep 0.02; done\n"
-                                    "echo out_time_us=0 >&2\nwhile :; do sleep 0.05; done\n")
+                                    "echo \"[info] Input #0, x11grab, from ':0':\" >&2\n"
+                                    "echo \"[info]   Duration: N/A, start: $(date +%s.%N), bitrate: N/A\" >&2\n"
+                                    "while :; do echo out_time_us=60000000 >&2; sleep 0.05; done\n")
                          .arg(waiting, told)
                          .toUtf8());
     QFile::setPermissions(child, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -246,6 +246,7 @@ void KWTestScreenPattern::run()
                       m_square.y());
             XSync(x, False);
             shown = count;
+            m_shownCount.store(count);
             m_showing.store(true);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -50,6 +50,9 @@ public:
     KWTestScreenPattern(const QString &display, const QSize &screen, const QRect &countSquare);
     ~KWTestScreenPattern();
     bool isShowing() const { return m_showing.load(); }
+    // The count on the screen now (the last one drawn and synced with the server); -1 before the
+    // first.
+    int shownCount() const { return m_shownCount.load(); }
 
     // The count shown in a picture whose square lies at the given place; -1 when unreadable.
     static int readCount(const QImage &picture, const QRect &square);
@@ -64,6 +67,7 @@ private:
     QRect m_square;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_showing{false};
+    std::atomic<int> m_shownCount{-1};
     std::thread m_thread;
 };
 

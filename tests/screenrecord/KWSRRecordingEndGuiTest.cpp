@@ -1,0 +1,223 @@
+// Where a screen recording starts and ends, against a private X server showing a count of 100 ms
+// steps: a recording stopped from the Stop window keeps the screen up to the click and its clock
+// runs from the first grabbed frame; with a stand-in capture child, Stop waits until the child's
+// output has reached the click on the child's own timeline.
+
+#include "camerarecord/KWCapturePreviewView.h"
+#include "platform/KWPlatformActions.h"
+#include "screenrecord/KWScreenRecorder.h"
+#include "screenrecord/KWSRStatusItem.h"
+#include "screenrecord/KWSRWindowController.h"
+#include "settings/KWScreenRecorderSetting.h"
+#include "settings/KWSetting.h"
+
+#include "support/KWTestSoundServer.h"
+#include "support/KWTestXServer.h"
+#include "support/MediaProbe.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+using namespace velmora::test;
+
+namespace {
+
+const QSize kScreen(640, 400);
+const QRect kCountSquare(160, 100, 96, 96);   // clear of the pointer in the middle
+// The capture child reports its progress every 0.5 s: five steps of the count.
+constexpr int kCountsPerProgressPeriod = 5;
+
+class KWSRRecordingEndGuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!KWTestXServer::available())
+            return;
+        s_server = std::make_unique<KWTestXServer>(kScreen);
+        if (s_server->isRunning())
+            s_pattern = std::make_unique<KWTestScreenPattern>(s_server->display(), kScreen, kCountSquare);
+    }
+    static void TearDownTestSuite()
+    {
+        s_pattern.reset();
+        s_server.reset();
+    }
+
+    void SetUp() override
+    {
+        if (!KWTestXServer::available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(s_server && s_server->isRunning()) << "Xvfb did not start";
+        ASSERT_TRUE(s_pattern->isShowing());
+        m_fake = std::make_shared<KWFakePlatformActions>();
+        KWPlatformActions::setShared(m_fake);
+        const auto setting = KWSetting::shareSetting()->screenRecordSetting();
+        setting->setTargetFolder(makeTempDir() + QStringLiteral("/Recordings"));
+        setting->setSessionPresetIndex(2);
+        setting->setMaxFramerate(30);
+        setting->setCountDown(1);
+        setting->setCaptureMouse(true);
+        setting->setOpenRecordMovie(false);
+        setting->setAddToConvertList(false);
+    }
+
+    void TearDown() override
+    {
+        if (m_recorder) {
+            if (QWidget *window = m_recorder->toolWindow())
+                window->close();
+        }
+        m_recorder.reset();
+        KWPlatformActions::setShared(nullptr);
+    }
+
+    // A recorder window on the test X server, opened as the flip's end action does.
+    void open()
+    {
+        m_recorder = std::make_unique<KWSRWindowController>();
+        m_recorder->setScreenEnvironment({QStringLiteral("xcb"), s_server->display(), QRect(QPoint(0, 0), kScreen), 1.0});
+        m_recorder->setAudioDeviceSource([] { return KWCaptureDevices::audioDevices(); });
+        m_recorder->toolWindow()->show();
+        m_recorder->createCaptureRecorder();
+        QObject::connect(m_recorder.get(), &KWSRWindowController::recordingFinished,
+                         [this](const QString &path) { m_kept = path; });
+    }
+
+    // Chooses the sound input in the options sheet, as the user does.
+    void chooseSound(const QString &source)
+    {
+        bool listed = false;
+        const auto watch = QObject::connect(m_recorder.get(), &KWSRWindowController::audioDevicesChanged, [&] { listed = true; });
+        m_recorder->onSettingClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 20000));
+        QObject::disconnect(watch);
+        QComboBox *menu = m_recorder->audioDeviceMenu();
+        const int index = menu->findData(source);
+        ASSERT_GT(index, 1) << "after None and the separator";
+        menu->setCurrentIndex(index);
+        Q_EMIT menu->activated(index);
+        m_recorder->settingPannel()->accept();
+    }
+
+    bool finished() const { return m_kept.has_value(); }
+
+    static inline std::unique_ptr<KWTestXServer> s_server;
+    static inline std::unique_ptr<KWTestScreenPattern> s_pattern;
+    std::shared_ptr<KWFakePlatformActions> m_fake;
+    std::unique_ptr<KWSRWindowController> m_recorder;
+    std::optional<QString> m_kept;
+};
+
+// Full screen at 30 fps with sound, started through the countdown and stopped from the Stop
+// window once its clock shows 4 s. The child grabs ahead of its encoder (two inputs), so a child
+// stopped at once leaves out the last moments; it is stopped once its output has reached the
+// click. Checked by the count the screen showed at the click and in the movie's frames.
+TEST_F(KWSRRecordingEndGuiTest, ARecordingStoppedFromTheStopWindowKeepsTheScreenUpToTheClick)
+{
+    KWTestSoundServer sound;
+    ASSERT_TRUE(sound.isRunning()) << sound.failure().toStdString();
+    open();
+    chooseSound(KWTestSoundServer::monitorSource());
+    m_recorder->onStartRecord();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->recorderState() == KWSRWindowController::Recording; }, 30000));
+    KWSRStatusItem *item = m_recorder->statusBarItem();
+    ASSERT_TRUE(item && item->window()) << "without a tray: the Stop window";
+
+    // For the record: how long the Stop window shows no time.
+    const TestClock::time_point announced = TestClock::now();
+    qint64 blankMs = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (blankMs < 0 && item->duration() != QLatin1String("00:00:00"))
+            blankMs = msSince(announced);
+        return item->duration() >= QLatin1String("00:00:04");
+    }, 60000));
+    std::printf("the Stop window showed 00:00:00 for %lld ms\n", static_cast<long long>(blankMs));
+    const int countAtClick = s_pattern->shownCount();
+    const qint64 clockAtClick = m_recorder->recordingClockMs();
+    item->stopButton()->click();
+    EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished(); }, 60000));
+    ASSERT_FALSE(m_kept->isEmpty());
+
+    const MediaProbe media = MediaProbe::of(*m_kept);
+    EXPECT_EQ(media.codec("video"), QStringLiteral("h264"));
+    EXPECT_EQ(media.codec("audio"), QStringLiteral("aac"));
+    const KWTestMovieFrames frames = decodeMovieFrames(*m_kept, kCountSquare);
+    QList<int> counts;
+    for (const QImage &picture : frames.pictures)
+        counts << KWTestScreenPattern::readCount(picture, QRect(QPoint(0, 0), kCountSquare.size()));
+    const QStringList faults = countFaults(frames, counts, 30);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    ASSERT_FALSE(counts.isEmpty());
+    std::printf("count at the click %d, in the last frame %d, in the first %d; clock at the click %lld ms\n", countAtClick,
+                counts.last(), counts.first(), static_cast<long long>(clockAtClick));
+    // The last frame shows the screen of the click, to within one progress period.
+    EXPECT_GE(counts.last(), countAtClick - kCountsPerProgressPeriod);
+    // The clock ran from the first frame: at the click it read the count's steps since then.
+    EXPECT_NEAR(clockAtClick / 100.0, countAtClick - counts.first(), kCountsPerProgressPeriod);
+}
+
+// A stand-in capture child names its first grab 2 s back and then reports the times the test
+// tells it: the clock shows those 2 s at once, and a Stop clicked then leaves the child running
+// through its report of 1 s; it is stopped after its report of 30 s.
+TEST_F(KWSRRecordingEndGuiTest, StopWaitsUntilTheChildsOutputHasReachedTheClickOnItsTimeline)
+{
+    const QString folder = makeTempDir();
+    const QString log = folder + QStringLiteral("/log");
+    const QString child = folder + QStringLiteral("/capture");
+    // Only the recording child (the one given a movie) takes part; a preview child idles.
+    writeFile(child, QStringLiteral("#!/bin/sh\n"
+                                    "case \"$*\" in *.mov*) ;; *) trap 'exit 0' TERM; while :; do sleep 0.05; done ;; esac\n"
+                                    "trap 'echo TERM >> \"%1\"; exit 0' TERM\n"
+                                    "start=$(date +%s.%N | awk '{ printf \"%.6f\", $1 - 2 }')\n"
+                                    "echo \"[info] Input #0, x11grab, from ':0+0,0':\" >&2\n"
+                                    "echo \"[info]   Duration: N/A, start: $start, bitrate: 294912 kb/s\" >&2\n"
+                                    "echo \"[info] Output #0, mov, to 'take.mov':\" >&2\n"
+                                    "echo out_time_us=0 >&2\n"
+                                    "while [ ! -e \"%2/step1\" ]; do sleep 0.02; done\n"
+                                    "echo 'report 1' >> \"%1\"; echo out_time_us=1000000 >&2\n"
+                                    "while [ ! -e \"%2/step2\" ]; do sleep 0.02; done\n"
+                                    "echo 'report 30' >> \"%1\"; echo out_time_us=30000000 >&2\n"
+                                    "while :; do sleep 0.02; done\n")
+                         .arg(log, folder)
+                         .toUtf8());
+    QFile::setPermissions(child, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    open();
+    m_recorder->screenRecorder()->setCaptureProgram(child);
+    KWCaptureSession *session = m_recorder->screenRecorder()->captureSession();
+    qint64 reported = -1;
+    QObject::connect(session, &KWCaptureSession::elapsedChanged, [&](qint64 us) { reported = us; });
+
+    m_recorder->onStartRecord();
+    m_recorder->readyStartRecording();
+    ASSERT_EQ(m_recorder->recorderState(), KWSRWindowController::Recording);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->isRecordingClockRunning(); }, 30000));
+    EXPECT_GE(m_recorder->recordingClockMs(), 2000) << "the clock runs from the named first grab";
+    ASSERT_TRUE(m_recorder->statusBarItem());
+    const QString shown = m_recorder->statusBarItem()->duration();
+    EXPECT_TRUE(shown >= QLatin1String("00:00:02")) << shown.toStdString();
+
+    m_recorder->statusBarItem()->stopButton()->click();
+    EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
+    writeFile(folder + QStringLiteral("/step1"), "go");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported == 1000000; }, 30000));
+    // The report has been handled: a stop it caused has been asked of the child by now.
+    writeFile(folder + QStringLiteral("/step2"), "go");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished(); }, 30000));
+    EXPECT_EQ(QString::fromUtf8(readFile(log)).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("report 1"), QStringLiteral("report 30"), QStringLiteral("TERM")}));
+}
+
+} // namespace
