@@ -103,6 +103,26 @@ int agreedPosition(const QList<int> &positions, int noEdge, bool fromStart)
     return edge;
 }
 
+// Moves an agreed edge over the rows (or columns) next to it that are still more bar than
+// picture: the walk ends at the first faint tint of a blended row. meanAt(index) is the mean
+// brightness of the sample lines' pixels at that index; inward is +1 from the start, -1 from the
+// end; border is the image's outermost index. At most kEdgeTolerance rows are moved over.
+template <typename MeanAt>
+int settledEdge(int edge, int inward, int border, int count, MeanAt meanAt)
+{
+    const int reference = edge + inward * (kEdgeTolerance + 2);
+    if (reference < 0 || reference >= count)
+        return edge;
+    const double middle = (meanAt(border) + meanAt(reference)) / 2;
+    for (int k = 0; k < kEdgeTolerance; ++k) {
+        const int next = edge + inward;
+        if (next < 0 || next >= count || meanAt(next) >= middle)
+            break;
+        edge = next;
+    }
+    return edge;
+}
+
 } // namespace
 
 QList<QList<int>> groupSamplePositions(const QList<int> &positions)
@@ -143,7 +163,17 @@ int dividingLengthHorizontal(const QImage &image, bool fromLeft)
                                     : firstBrightIndex(width - 1, width, -1, bytes, pixelAt);
         positions.append(bright < 0 ? -1 : (fromLeft ? bright - 1 : bright + 1));
     }
-    return uniformBar(starts) ? agreedPosition(positions, noEdge, fromLeft) : noEdge;
+    const int edge = uniformBar(starts) ? agreedPosition(positions, noEdge, fromLeft) : noEdge;
+    if (edge == noEdge)
+        return edge;
+    // An edge position is the last dark column from the left, the first dark one from the right.
+    auto meanAt = [&image, height, bytes](int x) {
+        double sum = 0;
+        for (int j = 0; j < kSamplePoints; ++j)
+            sum += brightness(image.constScanLine(j * (height / kSamplePoints)) + size_t(x) * bytes, bytes);
+        return sum / kSamplePoints;
+    };
+    return fromLeft ? settledEdge(edge, 1, 0, width, meanAt) : settledEdge(edge, -1, width - 1, width, meanAt);
 }
 
 int dividingLengthVertical(const QImage &image, bool fromTop)
@@ -168,7 +198,17 @@ int dividingLengthVertical(const QImage &image, bool fromTop)
                                    : firstBrightIndex(height - 1, height, -1, bytes, pixelAt);
         positions.append(bright < 0 ? -1 : (fromTop ? bright - 1 : bright + 1));
     }
-    return uniformBar(starts) ? agreedPosition(positions, noEdge, fromTop) : noEdge;
+    const int edge = uniformBar(starts) ? agreedPosition(positions, noEdge, fromTop) : noEdge;
+    if (edge == noEdge)
+        return edge;
+    auto meanAt = [&image, width, bytes](int y) {
+        const uchar *row = image.constScanLine(y);
+        double sum = 0;
+        for (int j = 0; j < kSamplePoints; ++j)
+            sum += brightness(row + size_t(j * (width / kSamplePoints)) * bytes, bytes);
+        return sum / kSamplePoints;
+    };
+    return fromTop ? settledEdge(edge, 1, 0, height, meanAt) : settledEdge(edge, -1, height - 1, height, meanAt);
 }
 
 QRect extentByDividingBlackRegion(const QImage &image)
