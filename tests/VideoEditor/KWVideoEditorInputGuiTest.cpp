@@ -298,6 +298,8 @@ TEST(KWVideoEditorInputGuiTest, UnevenBlackBarsAreCroppedWhereTheyAre)
         QTest::keyClick(preset, Qt::Key_Up);
     QTest::keyClick(preset, Qt::Key_Down);
     ASSERT_EQ(preset->currentIndex(), 1) << "the black-border preset";
+    QTest::qWait(300);
+    saveScreenshot(sheet.editor.panel(), QStringLiteral("editor-crop-letterboxed"));
     QTest::mouseClick(sheet.editor.doneButton(), Qt::LeftButton);
 
     // The crop keeps the picture's rows: from 20 above the bottom, 360 high (origin at the bottom);
