@@ -64,27 +64,62 @@ int firstBrightIndex(int first, int count, int step, int bytes, PixelAt pixelAt)
     return -1;
 }
 
-// The position most lines agree on. A bar runs the whole length of the edge, so more than 5
-// lines that meet the picture before that position (or start on it) deny the bar: a picture
-// without bars, such as colour bars, keeps its edges.
+// A line may meet the picture up to this many rows (or columns) before the bar's edge: the
+// scaler and the encoder blend the bar's last rows with the picture, by a little more on some
+// columns than on others.
+constexpr int kEdgeTolerance = 3;
+
+// The position most lines agree on. A line agrees with an edge when it meets the picture there
+// or up to kEdgeTolerance outwards of it; of edges with equal support the innermost wins, so
+// that no blended bar row stays. A bar runs the whole length of the edge, so more than 5 lines
+// that meet the picture further out (or start on it) deny the bar: a picture without bars, such
+// as colour bars, keeps its edges.
 int agreedPosition(const QList<int> &positions, int noEdge, bool fromStart)
 {
-    const QList<QList<int>> groups = groupSamplePositions(positions);
-    const QList<int> *largest = nullptr;
-    for (const QList<int> &group : groups) {
-        if (!largest || group.size() > largest->size())
-            largest = &group;
+    // How far out of the edge a position lies (negative: inside the picture).
+    const auto outwards = [fromStart](int position, int edge) { return fromStart ? edge - position : position - edge; };
+    int edge = -1;
+    qsizetype support = 0;
+    for (const QList<int> &group : groupSamplePositions(positions)) {
+        const int candidate = group.first();
+        const qsizetype agreeing = std::count_if(positions.begin(), positions.end(), [&](int position) {
+            const int out = outwards(position, candidate);
+            return position >= 0 && out >= 0 && out <= kEdgeTolerance;
+        });
+        if (agreeing > support || (agreeing == support && edge >= 0 && outwards(edge, candidate) > 0)) {
+            edge = candidate;
+            support = agreeing;
+        }
     }
-    if (!largest || largest->size() <= kMinimumAgreement)
+    if (edge < 0 || support <= kMinimumAgreement)
         return noEdge;
-    const int edge = largest->first();
-    const auto denies = [edge, fromStart](int position) {
+    const auto denies = [&](int position) {
         if (position == kStartsOnPicture)
             return true;
-        return position >= 0 && (fromStart ? position < edge : position > edge);
+        return position >= 0 && outwards(position, edge) > kEdgeTolerance;
     };
     if (std::count_if(positions.begin(), positions.end(), denies) > kMinimumAgreement)
         return noEdge;
+    return edge;
+}
+
+// Moves an agreed edge over the rows (or columns) next to it that are still more bar than
+// picture: the walk ends at the first faint tint of a blended row. meanAt(index) is the mean
+// brightness of the sample lines' pixels at that index; inward is +1 from the start, -1 from the
+// end; border is the image's outermost index. At most kEdgeTolerance rows are moved over.
+template <typename MeanAt>
+int settledEdge(int edge, int inward, int border, int count, MeanAt meanAt)
+{
+    const int reference = edge + inward * (kEdgeTolerance + 2);
+    if (reference < 0 || reference >= count)
+        return edge;
+    const double middle = (meanAt(border) + meanAt(reference)) / 2;
+    for (int k = 0; k < kEdgeTolerance; ++k) {
+        const int next = edge + inward;
+        if (next < 0 || next >= count || meanAt(next) >= middle)
+            break;
+        edge = next;
+    }
     return edge;
 }
 
@@ -128,7 +163,17 @@ int dividingLengthHorizontal(const QImage &image, bool fromLeft)
                                     : firstBrightIndex(width - 1, width, -1, bytes, pixelAt);
         positions.append(bright < 0 ? -1 : (fromLeft ? bright - 1 : bright + 1));
     }
-    return uniformBar(starts) ? agreedPosition(positions, noEdge, fromLeft) : noEdge;
+    const int edge = uniformBar(starts) ? agreedPosition(positions, noEdge, fromLeft) : noEdge;
+    if (edge == noEdge)
+        return edge;
+    // An edge position is the last dark column from the left, the first dark one from the right.
+    auto meanAt = [&image, height, bytes](int x) {
+        double sum = 0;
+        for (int j = 0; j < kSamplePoints; ++j)
+            sum += brightness(image.constScanLine(j * (height / kSamplePoints)) + size_t(x) * bytes, bytes);
+        return sum / kSamplePoints;
+    };
+    return fromLeft ? settledEdge(edge, 1, 0, width, meanAt) : settledEdge(edge, -1, width - 1, width, meanAt);
 }
 
 int dividingLengthVertical(const QImage &image, bool fromTop)
@@ -153,14 +198,28 @@ int dividingLengthVertical(const QImage &image, bool fromTop)
                                    : firstBrightIndex(height - 1, height, -1, bytes, pixelAt);
         positions.append(bright < 0 ? -1 : (fromTop ? bright - 1 : bright + 1));
     }
-    return uniformBar(starts) ? agreedPosition(positions, noEdge, fromTop) : noEdge;
+    const int edge = uniformBar(starts) ? agreedPosition(positions, noEdge, fromTop) : noEdge;
+    if (edge == noEdge)
+        return edge;
+    auto meanAt = [&image, width, bytes](int y) {
+        const uchar *row = image.constScanLine(y);
+        double sum = 0;
+        for (int j = 0; j < kSamplePoints; ++j)
+            sum += brightness(row + size_t(j * (width / kSamplePoints)) * bytes, bytes);
+        return sum / kSamplePoints;
+    };
+    return fromTop ? settledEdge(edge, 1, 0, height, meanAt) : settledEdge(edge, -1, height - 1, height, meanAt);
 }
 
 QRect extentByDividingBlackRegion(const QImage &image)
 {
-    const int left = dividingLengthHorizontal(image, true);
+    // L and T are the last dark column and row: the picture starts after them (at 0 when there
+    // is no bar). R and B are the first dark ones after the picture.
+    const int lastDarkLeft = dividingLengthHorizontal(image, true);
     const int right = dividingLengthHorizontal(image, false);
-    const int top = dividingLengthVertical(image, true);
+    const int lastDarkTop = dividingLengthVertical(image, true);
     const int bottom = dividingLengthVertical(image, false);
-    return QRect(left, image.height() - bottom, right - left, bottom - top);
+    const int left = lastDarkLeft > 0 ? lastDarkLeft + 1 : 0;
+    const int top = lastDarkTop > 0 ? lastDarkTop + 1 : 0;
+    return QRect(left, image.height() - bottom, std::max(right - left, 0), std::max(bottom - top, 0));
 }

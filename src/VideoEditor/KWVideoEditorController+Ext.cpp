@@ -82,6 +82,7 @@ void KWVideoEditorController::setEnableGeneral(bool on)
 {
     if (KWVideoEditProtocol *face = edit())
         face->setEnableGeneral(on);
+    m_effectMovieView->setEnableGeometryEffect(on);
     setTabImageState(kKWEditorTabGeneral, on);
 }
 

@@ -40,7 +40,6 @@ constexpr int kAutoEnableDelayMs = 10000;
 constexpr int kPlaybackCheckDelayMs = 100;
 constexpr int kLanguagePanelDelayMs = 350;
 constexpr int kRefreshIntervalMs = 1000;
-constexpr int kShortestSection = 20;
 constexpr int kMaxPlaybackTries = 3;
 
 QRectF areaFromPixels(const KWFloatRect &pixels, float scale)
@@ -217,7 +216,7 @@ float KWVideoEditorController::videoHeight() const
 int KWVideoEditorController::limitation() const
 {
     KWVideoEditProtocol *face = edit();
-    return std::clamp(face ? face->currentVideoTrackDuration() : 0, 0, kShortestSection);
+    return std::clamp(face ? face->currentVideoTrackDuration() : 0, 0, kKWShortestTrimSection);
 }
 
 QString KWVideoEditorController::playButtonStateImage() const
@@ -281,6 +280,8 @@ void KWVideoEditorController::updateVideoEditConfigureOnEnter()
 
     m_effectMovieView->setCropRectPercent(m_selectionView->selectionAreaPercentage());
     m_effectMovieView->setRotateDegressFlip(int(face->rotationAngle()), face->isMirror());
+    // The turns and the mirror are general settings: with those off, the output has neither.
+    m_effectMovieView->setEnableGeometryEffect(face->isEnableGeneral());
     m_effectMovieView->setEnableCropEffect(face->isEnableCrop());
 
     m_watermark->setVisible(face->isEnableWatermark());
@@ -303,14 +304,20 @@ void KWVideoEditorController::updateVideoEditConfigureOnEnter()
     m_renderControl->setLimitedLeftTime(trimming ? float(face->trimStartTime()) : 0.0f);
     m_renderControl->setLimitedRightTime(trimming ? float(face->trimEndTime()) : float(face->currentVideoTrackDuration()));
     m_editDurationSlider->setEnableSegments(trimming);
-    refreshTrimmingControls();
     if (!trimming) {
         m_startTrimTime->setIntegerValue(0);
         m_endTrimTime->setIntegerValue(0);
+        m_gernalTimeTrimDuration->setText(QStringLiteral("00:00:00"));
     }
+    refreshTrimmingControls();
 
     m_indexOfSubtitleMode = face->indexOfSubtitleType();
     m_indexOfInnerSubtitle = face->indexOfInnerSubtitle();
+    // This opening's preview has not begun: its clock stands at the start, and it will play.
+    m_editPlayTime->setText(KWFormatDuration(0));
+    m_editLeftTime->setText(QStringLiteral("-")
+                            + KWFormatDuration(std::max(face->currentVideoTrackDuration(), 0)));
+    videoContinus();
     setDoneButtonsEnabled(false);
     Q_EMIT updateMediaNodeInformation();
 
@@ -614,21 +621,45 @@ void KWVideoEditorController::applySegmentToTrim()
 bool KWVideoEditorController::isTrimmingPossible() const
 {
     KWVideoEditProtocol *face = edit();
-    const int duration = face ? face->currentVideoTrackDuration() : 0;
-    return duration <= 0 || duration > kShortestSection;
+    return KWCanTrimDuration(face ? face->currentVideoTrackDuration() : 0);
 }
 
 void KWVideoEditorController::refreshTrimmingControls()
 {
     const bool possible = isTrimmingPossible();
-    const bool on = possible && editEnableTrimming();
+    const bool trimming = editEnableTrimming();
+    const bool on = possible && trimming;
     m_startTrimTime->setEnabled(on);
     m_endTrimTime->setEnabled(on);
-    m_trimmingReset->setEnabled(on);
-    m_enableTrimmingBox->setEnabled(possible);
+    // A trim that is on can always be switched off or reset, even on an item too short to be
+    // trimmed (a trim handed over by Apply to All before it knew better).
+    m_trimmingReset->setEnabled(trimming);
+    m_enableTrimmingBox->setEnabled(possible || trimming);
+    m_gernalTimeTrimDuration->setEnabled(possible);
     m_trimmingUnavailable->setVisible(!possible);
+    if (!possible)
+        showUntrimmableTimes();
     const int index = m_editorTabView->currentIndex();
     tabDidSelect(index);
+}
+
+void KWVideoEditorController::showUntrimmableTimes()
+{
+    // The item's own times, greyed: its trim when one is on, else the whole item.
+    KWVideoEditProtocol *face = edit();
+    if (!face)
+        return;
+    const int whole = std::max(face->currentVideoTrackDuration(), 0);
+    const bool trimming = face->isEnableTrimming();
+    const int start = trimming ? int(face->trimStartTime()) : 0;
+    const int end = trimming ? int(face->trimEndTime()) : whole;
+    for (ZQTimePicker *picker : {m_startTrimTime, m_endTrimTime}) {
+        picker->setMinTimeValue(0);
+        picker->setMaxTimeValue(std::numeric_limits<int>::max());
+    }
+    m_startTrimTime->setIntegerValue(start);
+    m_endTrimTime->setIntegerValue(end);
+    m_gernalTimeTrimDuration->setText(KWFormatDuration(std::max(end - start, 0)));
 }
 
 void KWVideoEditorController::settlePendingTimePickers()

@@ -280,6 +280,7 @@ private:
     // disabled and a line says why. An item of unknown length keeps them.
     bool isTrimmingPossible() const;
     void refreshTrimmingControls();
+    void showUntrimmableTimes();
     // Sends the action of a time field whose typed digit still waits for its delay.
     void settlePendingTimePickers();
     void setDoneButtonsEnabled(bool on);

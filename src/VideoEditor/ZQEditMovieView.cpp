@@ -55,11 +55,11 @@ QImage applyEdits(const QImage &frame, const KWEditParams &p)
     }
     if (p.colorEnabled)
         image = applyColorEdits(image, p);
-    if (p.rotateDegree % 360 != 0) {
+    if (p.geometryEnabled && p.rotateDegree % 360 != 0) {
         // Counter-clockwise on screen; Qt's rotation turns clockwise (y runs down).
         image = image.transformed(QTransform().rotate(-p.rotateDegree));
     }
-    if (p.flip)
+    if (p.geometryEnabled && p.flip)
         image = image.mirrored(true, false);
     if (image.constBits() == frame.constBits())
         image = frame.copy();   // never hand back the caller's pixels

@@ -11,6 +11,7 @@
 struct KWEditParams {
     bool cropEnabled = false;
     bool colorEnabled = false;
+    bool geometryEnabled = true;     // the turn and the mirror are shown
     int needCrop = 0;                // 100 once a crop rectangle was set
     QRectF cropRect {};              // frame pixels, origin at the bottom left
     float brightness = 0;            // added, -1..1
@@ -23,7 +24,7 @@ struct KWEditParams {
 };
 
 // The frame with the edits in this order: crop, colour (controls, gamma, hue), then the quarter
-// turn and the mirror. The result owns its pixels.
+// turn and the mirror (when geometryEnabled). The result owns its pixels.
 QImage applyEdits(const QImage &frame, const KWEditParams &params);
 // The colour chain alone.
 QImage applyColorEdits(const QImage &frame, const KWEditParams &params);
@@ -65,6 +66,9 @@ public:
     void setEnableCropEffect(bool on) { m_params.cropEnabled = on; update(); }
     bool isEnableCropEffect() const { return m_params.cropEnabled; }
     void setEnableEditEffect(bool on);
+    // Whether the turn and the mirror are shown; they are kept (and answered) either way.
+    void setEnableGeometryEffect(bool on) { m_params.geometryEnabled = on; update(); }
+    bool isEnableGeometryEffect() const { return m_params.geometryEnabled; }
     bool isEnableEditEffect() const { return m_params.colorEnabled && m_params.cropEnabled; }
 
     // Built-in effects: 0 black and white, 1 a tint, others reset the colour values.

@@ -452,8 +452,13 @@ void ZQAppController::onKWNotificationApplytoAllEditSetting(const KWNotification
         // Photo slideshows have no edit setting.
         if (item->nodeKind() == ZQNodeKind::Slideshow)
             continue;
-        if (auto *face = dynamic_cast<KWVideoEditProtocol *>(item.get()))
+        if (auto *face = dynamic_cast<KWVideoEditProtocol *>(item.get())) {
             face->setEditSetting(setting);
+            // A trim scaled onto an item too short to be trimmed would cut it where the editor
+            // lets no one change it: such an item keeps its whole length.
+            if (face->isEnableTrimming() && !KWCanTrimDuration(face->currentVideoTrackDuration()))
+                face->setEnableTrimming(false);
+        }
     }
 }
 

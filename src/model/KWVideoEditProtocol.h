@@ -14,6 +14,14 @@
 #include <memory>
 #include <optional>
 
+// The shortest trimmed section in seconds: an item of this length or shorter cannot be trimmed
+// (the whole item is its shortest section). An item of unknown length (0) can.
+inline constexpr int kKWShortestTrimSection = 20;
+inline bool KWCanTrimDuration(int seconds)
+{
+    return seconds <= 0 || seconds > kKWShortestTrimSection;
+}
+
 class KWVideoEditProtocol {
 public:
     virtual ~KWVideoEditProtocol() = default;

@@ -241,17 +241,20 @@ std::string bufferNameOf(const std::string &value)
 KWPlayerArguments KWRewritePlayerArguments(const std::vector<std::string> &given, const std::string &audioOutput)
 {
     KWPlayerArguments result;
-    result.arguments = {"-noconfig", "all", "-nolirc"};
+    // A preview shows only the subtitle its client asks for ("-sid", "-sub" after these): no
+    // subtitle file or font found beside the source, no subtitle track the file marks as default.
+    result.arguments = {"-noconfig", "all", "-nolirc", "-noautosub", "-noembeddedfonts", "-nosub"};
     // A vector that names no audio output plays through ours too (the online preview's).
     if (std::find(given.begin(), given.end(), "-ao") == given.end()) {
         result.arguments.push_back("-ao");
         result.arguments.push_back(audioOutput);
     }
     long filterSlot = -1;   // index of the merged -vf value in result.arguments
-    // mplayer's dvdnav:// source with a start position ("-ss", the editor's) shows the first
-    // frames and then no more while the audio runs on; the plain title reader seeks and loops
-    // as asked.
-    const bool seeks = std::find(given.begin(), given.end(), "-ss") != given.end();
+    // mplayer's dvdnav:// source with a start position ("-ss") shows the first frames and then
+    // no more while the audio runs on, and one that loops (the editor's) follows the disc's
+    // navigation into the next title; the plain title reader seeks and loops as asked.
+    const bool seeks = std::find(given.begin(), given.end(), "-ss") != given.end()
+        || std::find(given.begin(), given.end(), "-loop") != given.end();
     static const std::string kNavigated = "dvdnav://";
     for (size_t i = 0; i < given.size(); ++i) {
         const std::string &argument = given[i];

@@ -92,13 +92,15 @@ struct KWPlayerArguments {
     std::string bufferName;               // from -vo corevideo...:buffer_name="NAME"; empty if none
     bool framesToPipe = false;            // the video output was rewritten to the frame pipe (fd 3)
 };
-// - "-noconfig all -nolirc" first;
+// - "-noconfig all -nolirc -noautosub -noembeddedfonts -nosub" first (no subtitle but the one a
+//   later "-sid" or "-sub" asks for);
 // - "-vo corevideo[:shared_buffer]:buffer_name=\"N\"" becomes "-vo yuv4mpeg:file=/dev/fd/3";
 // - "-ao coreaudio" becomes "-ao AUDIO" (AUDIO: "pulse,alsa," unless the caller gives another),
 //   and a vector without "-ao" gets "-ao AUDIO" after those three;
 // - repeated "-vf" are merged, in order, into one "-vf" at the place of the first;
-// - in a vector with "-ss", a "dvdnav://N" source becomes "dvd://N" (mplayer's navigated DVD
-//   reader starves the video after a start position);
+// - in a vector with "-ss" or "-loop", a "dvdnav://N" source becomes "dvd://N" (mplayer's
+//   navigated DVD reader starves the video after a start position and loops through the disc's
+//   navigation);
 // - every other argument is kept as it is.
 KWPlayerArguments KWRewritePlayerArguments(const std::vector<std::string> &given,
                                            const std::string &audioOutput = "pulse,alsa,");

@@ -99,13 +99,18 @@ QStringList KWMainPreviewArguments(const QStringList &itemArguments, double volu
 QStringList KWEditorPreviewArguments(const QStringList &itemArguments, double scaleWidth, double scaleHeight,
                                      double leftTime, const QString &bufferName)
 {
-    return itemArguments
+    QStringList arguments = itemArguments
         + QStringList{QStringLiteral("-osdlevel"), QStringLiteral("0"), QStringLiteral("-ao"), QStringLiteral("coreaudio"),
                       QStringLiteral("-vf"),
-                      QStringLiteral("scale=%1:%2").arg(KWFormatFixed(scaleWidth, 0), KWFormatFixed(scaleHeight, 0)),
-                      QStringLiteral("-ss"), KWFormatFixed(leftTime, 0), QStringLiteral("-vo"),
-                      QStringLiteral("corevideo:buffer_name=\"%1\"").arg(bufferName), QStringLiteral("-volume"),
-                      KWFormatFixed(50, 2), QStringLiteral("-loop"), QStringLiteral("0")};
+                      QStringLiteral("scale=%1:%2").arg(KWFormatFixed(scaleWidth, 0), KWFormatFixed(scaleHeight, 0))};
+    // A seek to 0 is no seek, and mplayer's DVD title reader stalls the picture for many seconds
+    // after one while the sound runs on: the player starts at the beginning by itself.
+    const QString start = KWFormatFixed(leftTime, 0);
+    if (start != QLatin1String("0") && start != QLatin1String("-0"))
+        arguments << QStringLiteral("-ss") << start;
+    arguments << QStringLiteral("-vo") << QStringLiteral("corevideo:buffer_name=\"%1\"").arg(bufferName)
+              << QStringLiteral("-volume") << KWFormatFixed(50, 2) << QStringLiteral("-loop") << QStringLiteral("0");
+    return arguments;
 }
 
 QString KWEditorBufferName(int counter)

@@ -35,7 +35,8 @@ KWPlayerStatus KWParseStatusLine(const QString &line);
 // The fixed arguments of the main preview after the item's own ones.
 inline const QString kZQMPlayerBufferName = QStringLiteral("ZQMPlayerBufferName");
 QStringList KWMainPreviewArguments(const QStringList &itemArguments, double volume);
-// The editor's: scaled to the preview size, from the trim start, looping, at half volume.
+// The editor's: scaled to the preview size, from the trim start, looping, at half volume. A start
+// that rounds to 0 s gives no "-ss" at all.
 QStringList KWEditorPreviewArguments(const QStringList &itemArguments, double scaleWidth, double scaleHeight,
                                      double leftTime, const QString &bufferName);
 // "EDIT_VIDEO_BUFFER_NAME_1->N".

@@ -37,14 +37,20 @@ TEST(BlackRegionTest, FramesGiveThePictureInsideTheirBars)
     for (int y = 0; y < 300; ++y)
         for (int x = 50; x < 350; ++x)
             pillar.setPixelColor(x, y, QColor(120, 130, 140));
+    // The bar's last row blended with the picture on the left columns: 10 of the 25 lines meet
+    // the picture a row early. The edge holds, and the blended row is left out.
+    QImage blended = letterbox(400, 300, 63, 261);
+    for (int x = 0; x < 150; ++x)
+        blended.setPixelColor(x, 62, QColor(120, 120, 120));
     const std::vector<Case> cases = {
-        {"letterbox rows 38..261", letterbox(400, 300, 38, 261), QRect(0, 38, 400, 225)},
-        {"logo on 5 lines", logo, QRect(0, 38, 400, 225)},
-        {"pillarbox: L is the last dark column", pillar, QRect(49, 0, 301, 300)},
+        {"a blended edge row", blended, QRect(0, 38, 400, 199)},
+        {"letterbox rows 38..261", letterbox(400, 300, 38, 261), QRect(0, 38, 400, 224)},
+        {"logo on 5 lines", logo, QRect(0, 38, 400, 224)},
+        {"pillarbox: L is the last dark column", pillar, QRect(50, 0, 300, 300)},
         {"uniformly black", letterbox(400, 300, 1, 0), QRect(0, 0, 400, 300)},
         {"too small to sample", letterbox(25, 25, 5, 19), QRect(0, 0, 25, 25)},
         // 3 bytes a pixel, 401 wide: every row is padded to a multiple of 4 bytes.
-        {"padded rows", letterbox(401, 300, 38, 261, QImage::Format_RGB888), QRect(0, 38, 401, 225)},
+        {"padded rows", letterbox(401, 300, 38, 261, QImage::Format_RGB888), QRect(0, 38, 401, 224)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -95,9 +101,9 @@ TEST(BlackRegionTest, PicturesWithoutBarsKeepEveryEdgeLetterboxesLoseTheirBars)
         {"testsrc2=size=640x480", "null", {0, 0, 640, 480}},
         {"rgbtestsrc=size=640x480", "null", {0, 0, 640, 480}},
         // Uneven bars: 100 rows above, 20 below; 100 columns left, 60 right.
-        {"smptebars=size=640x360", "pad=640:480:0:100", {0, 20, 640, 361}},
-        {"smptehdbars=size=480x480", "pad=640:480:100:0", {99, 0, 481, 480}},
-        {"testsrc2=size=640x360", "pad=640:480:0:60", {0, 60, 640, 361}},
+        {"smptebars=size=640x360", "pad=640:480:0:100", {0, 20, 640, 360}},
+        {"smptehdbars=size=480x480", "pad=640:480:100:0", {100, 0, 480, 480}},
+        {"testsrc2=size=640x360", "pad=640:480:0:60", {0, 60, 640, 360}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.source) + " " + c.filters);

@@ -22,6 +22,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include <any>
@@ -51,6 +52,13 @@ QString clip(const QString &name, const QString &picture, double seconds)
         {});
     EXPECT_TRUE(result.succeeded()) << result.description().toStdString();
     return path;
+}
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // A key press and release at a given time of the event clock (ms), as a keyboard sends them.
@@ -290,6 +298,8 @@ TEST(KWVideoEditorInputGuiTest, UnevenBlackBarsAreCroppedWhereTheyAre)
         QTest::keyClick(preset, Qt::Key_Up);
     QTest::keyClick(preset, Qt::Key_Down);
     ASSERT_EQ(preset->currentIndex(), 1) << "the black-border preset";
+    QTest::qWait(300);
+    saveScreenshot(sheet.editor.panel(), QStringLiteral("editor-crop-letterboxed"));
     QTest::mouseClick(sheet.editor.doneButton(), Qt::LeftButton);
 
     // The crop keeps the picture's rows: from 20 above the bottom, 360 high (origin at the bottom);
@@ -313,6 +323,54 @@ TEST(KWVideoEditorInputGuiTest, UnevenBlackBarsAreCroppedWhereTheyAre)
         EXPECT_GT(qRed(frame.pixel(frame.width() / 2, row)), 150) << "row " << row << " shows picture, not bar";
 }
 
+// Return in any field of the sheet takes the typed value and leaves the sheet open, as it does in
+// a time field; Done then writes it.
+TEST(KWVideoEditorInputGuiTest, ReturnInACropOrWatermarkFieldKeepsTheSheetOpen)
+{
+    const QString source = clip(QStringLiteral("input-640x480.mp4"), QStringLiteral("testsrc2=size=640x480"), 3);
+    const struct {
+        const char *field;
+        int tab;
+        const char *typed;
+    } cases[] = {{"cropWidth", 3, "320"}, {"cropHeight", 3, "200"}, {"watermarkWidth", 4, "200"},
+                 {"watermarkTextInput", 4, "Velmora"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        auto item = KWFileNode::fileNodeWithFile(source);
+        ASSERT_TRUE(item);
+        item->setEnableCrop(true);
+        item->setEnableWatermark(true);
+        item->setTypeOfWatermark(1);
+        InputSheet sheet;
+        ASSERT_TRUE(sheet.open(item, c.tab));
+        QWidget *field = sheet.editor.controlNamed(QString::fromLatin1(c.field));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(field->isEnabled());
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(sheet.editor.panel()->isVisible()) << "Return closed the sheet";
+        const QString name = QString::fromLatin1(c.field);
+        if (name == QStringLiteral("cropWidth")) {
+            EXPECT_FLOAT_EQ(sheet.editor.videoCropWidth(), 320);
+        } else if (name == QStringLiteral("cropHeight")) {
+            EXPECT_FLOAT_EQ(sheet.editor.videoCropHeight(), 200);
+        } else if (name == QStringLiteral("watermarkWidth")) {
+            EXPECT_NEAR(sheet.editor.watermarkWidth(), 200, 1);
+        } else {
+            EXPECT_EQ(item->textOfWatermark(), QStringLiteral("Velmora"));
+        }
+        QTest::mouseClick(sheet.editor.doneButton(), Qt::LeftButton);
+        EXPECT_FALSE(sheet.editor.panel()->isVisible());
+        if (name == QStringLiteral("cropWidth")) {
+            EXPECT_NEAR(item->cropRect().width, 320, 1);
+        } else if (name == QStringLiteral("watermarkWidth")) {
+            EXPECT_NEAR(item->watermarkRect().width, 200, 1);
+        }
+    }
+}
+
 TEST(KWVideoEditorInputGuiTest, APausedSheetOpenedAgainOffersPause)
 {
     const QString source = clip(QStringLiteral("input-61s.mp4"), QStringLiteral("testsrc2=size=160x120"), 61);
@@ -323,10 +381,19 @@ TEST(KWVideoEditorInputGuiTest, APausedSheetOpenedAgainOffersPause)
     auto *play = qobject_cast<QPushButton *>(sheet.editor.controlNamed(QStringLiteral("playButton")));
     ASSERT_TRUE(play);
     EXPECT_EQ(play->text(), QStringLiteral("Pause"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.editor.editPlayTime()->text() != QStringLiteral("00:00:00"); },
+                                kWaitMs));
     QTest::mouseClick(play, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return play->text() == QStringLiteral("Play"); }, kWaitMs));
     QTest::mouseClick(sheet.editor.doneButton(), Qt::LeftButton);
-    ASSERT_TRUE(sheet.open(item, 0));
+    // Reopened, the sheet shows this opening's preview from its first moment: it will play from
+    // the start, and the last opening's label and clock are gone.
+    sheet.editor.setMediaNode(item);
+    sheet.editor.displayVideoEditorPanel(&sheet.window);
+    EXPECT_EQ(play->text(), QStringLiteral("Pause"));
+    EXPECT_EQ(sheet.editor.editPlayTime()->text(), QStringLiteral("00:00:00"));
+    saveScreenshot(sheet.editor.panel(), QStringLiteral("editor-reopened-at-once"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.editor.timeOfLoop() > 0; }, kWaitMs));
     EXPECT_EQ(play->text(), QStringLiteral("Pause")) << "the new preview plays";
     QTest::mouseClick(sheet.editor.doneButton(), Qt::LeftButton);
 }

@@ -6,6 +6,8 @@
 
 #include "VideoEditor/KWVideoEditorController.h"
 
+#include "Utilities/CIImage+BlackRegion.h"
+
 #include "Utilities/AreaSelect/KWAreaSelectView.h"
 #include "Utilities/AreaSelect/KWWatermarkView.h"
 #include "VideoEditor/ZQEditMovieView.h"
@@ -23,6 +25,8 @@
 
 #include <QtCore/QSet>
 #include <QtTest/QTest>
+#include <QtCore/QRegularExpression>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
@@ -53,6 +57,14 @@ struct PlayerSheet {
 };
 
 using velmora::test::saveScreenshot;
+
+// An H.264 clip at an ordinary rate: a moving picture of the size, padded with black bars.
+QString letterboxedClip(const QString &name, const QString &picture, const QString &pad)
+{
+    const QString source = picture + QStringLiteral(":duration=4");
+    return makeClipFrom(name, pad.isEmpty() ? source : source + QStringLiteral(",pad=") + pad,
+                        {"-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p"});
+}
 
 TEST(KWVideoEditorPlayerGuiTest, SmallPictureOpensAtOnePlaysAtItsOwnScaleAndKeepsTheWatermark)
 {
@@ -157,6 +169,200 @@ TEST(KWVideoEditorPlayerGuiTest, DVDTitlePreviewKeepsShowingNewFrames)
     EXPECT_TRUE(QTest::qWaitFor([] { return KWPlayerProcessRegistry::shared().count() == 0; }, kPlayerWaitMs));
 }
 
+// A disc as a DVD authoring road makes one: a 12 s title encoded with ffmpeg's PAL DVD target
+// (its video and AC-3 rates) and authored with dvdauthor. Made once per test home.
+QString realRateDVD()
+{
+    const QString folder = homeDir() + QStringLiteral("/real-rate-dvd");
+    const QString disc = folder + QStringLiteral("/disc");
+    if (QFile::exists(disc + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")))
+        return disc;
+    QDir().mkpath(folder);
+    const QString title = folder + QStringLiteral("/title.mpg");
+    KWProcessRunner runner;
+    EXPECT_TRUE(runner
+                    .run(QStringLiteral("ffmpeg"),
+                         {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "testsrc2=size=720x576:rate=25:duration=12", "-f", "lavfi", "-i",
+                          "sine=frequency=440:duration=12", "-target", "pal-dvd", "-aspect", "16:9", title},
+                         {})
+                    .succeeded());
+    const QString xml = writeFile(folder + QStringLiteral("/disc.xml"),
+                                  QStringLiteral("<dvdauthor><vmgm/><titleset><titles>"
+                                                 "<video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
+                                                 "<pgc><vob file=\"%1\"/></pgc></titles></titleset></dvdauthor>")
+                                      .arg(title)
+                                      .toUtf8());
+    KWProcessRunner::Options options;
+    options.environment = {QStringLiteral("VIDEO_FORMAT=PAL")};
+    EXPECT_TRUE(runner.run(QStringLiteral("dvdauthor"), {"-o", disc, "-x", xml}, options).succeeded());
+    return disc;
+}
+
+// A DVD title in the editor's preview plays from its first frame: the frames the player hands
+// over keep up with its own clock (the sound's time it reports), from the start. A seek to 0 on
+// the title reader held the picture for about 18 s while the sound ran on.
+TEST(KWVideoEditorPlayerGuiTest, DVDTitleOfARealRateDiscPlaysWithThePlayersClock)
+{
+    const QString source = realRateDVD();
+    const std::optional<QVariantMap> data = ZQDVDUtilities::readDVDIFODevice(source, QString());
+    ASSERT_TRUE(data);
+    auto dvd = KWDVDNode::dvdNodeWithDataSourceInfo(*data, ZQDVDSourceInfo::sourceInfoWithPath(source));
+    ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
+    dvd->setTitleSelected(0);
+
+    PlayerSheet sheet;
+    sheet.open(dvd);
+    ASSERT_TRUE(sheet.waitForStart());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.editor.effectView()->currentVideoFrame().isNull(); },
+                                kPlayerWaitMs));
+    QTest::qWait(1500);
+    saveScreenshot(sheet.editor.panel(), QStringLiteral("editor-real-rate-dvd-title"));
+    // The editor's own start: no seek, as the trim starts at 0.
+    const QStringList launched = sheet.editor.renderControl()->launchArguments(dvd->ZQMPlayerPlaybackParameters());
+    EXPECT_FALSE(launched.contains(QStringLiteral("-ss"))) << launched.join(QLatin1Char(' ')).toStdString();
+    sheet.editor.onEditorDone();
+
+    // The same start with a receiver of our own, the player's clock read from its status lines.
+    const QString name = QStringLiteral("real-rate-dvd-clock");
+    QStringList arguments = launched;
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("buffer_name=\".*\"")),
+                               QStringLiteral("buffer_name=\"%1\"").arg(name));
+    FrameRecorder frames(name);
+    struct Tick {
+        double clock;
+        size_t frames;
+    };
+    std::mutex mutex;
+    std::vector<Tick> ticks;
+    static const QRegularExpression audioTime(QStringLiteral("^A:\\s*([0-9.]+)"));
+    KWProcessRunner runner;
+    std::thread player([&] {
+        KWProcessRunner::Options options;
+        options.stdinPipe = true;
+        options.environment = {QStringLiteral("VELMORA_PLAYER_AUDIO_OUT=null")};
+        options.onStdoutLine = [&](const QByteArray &line) {
+            const QRegularExpressionMatch match = audioTime.match(QString::fromLatin1(line));
+            if (match.hasMatch()) {
+                std::lock_guard lock(mutex);
+                ticks.push_back({match.captured(1).toDouble(), frames.frameCount()});
+            }
+        };
+        runner.run(KWBundleBinPath(QStringLiteral("ZARoruve")), arguments, options);
+    });
+    const auto clockReached = [&](double seconds) {
+        std::lock_guard lock(mutex);
+        return !ticks.empty() && ticks.back().clock >= seconds;
+    };
+    const bool reached = waitFor([&] { return clockReached(6.0); }, kPlayerWaitMs);
+    runner.killNow();
+    player.join();
+    ASSERT_TRUE(reached) << "the player's clock reached 6 s";
+    // From 1 s of the clock on, the frames handed over keep up with it (25 a second; a few
+    // behind for the pipe and the first frames).
+    std::lock_guard lock(mutex);
+    const double first = ticks.front().clock;
+    int behind = 0;
+    for (const Tick &tick : ticks) {
+        if (tick.clock - first < 1.0)
+            continue;
+        const double expected = (tick.clock - first) * 25;
+        if (double(tick.frames) < expected - 25)
+            ++behind;
+    }
+    EXPECT_EQ(behind, 0) << "clock at " << ticks.back().clock << " s with " << ticks.back().frames << " frames";
+}
+
+// The preview shows what the output gets: the item's turn and mirror only while its general
+// settings are on, the untouched picture while they are off.
+TEST(KWVideoEditorPlayerGuiTest, GeneralSettingsOffShowTheUntouchedPicture)
+{
+    const QString clip = letterboxedClip(QStringLiteral("general-640x480.mp4"),
+                                         QStringLiteral("testsrc2=size=640x480:rate=25"), QString());
+    auto item = KWFileNode::fileNodeWithFile(clip);
+    ASSERT_TRUE(item);
+    item->setMirror(true);
+    item->setRotationAngle(90);
+    item->setEnableGeneral(false);
+    PlayerSheet sheet;
+    sheet.open(item, 0);
+    ASSERT_TRUE(sheet.waitForStart());
+    ZQEditMovieView *original = sheet.editor.originalView();
+    ZQEditMovieView *effect = sheet.editor.effectView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !effect->currentVideoFrame().isNull(); }, kPlayerWaitMs));
+    // Paused, both views hold the same frame.
+    auto *play = qobject_cast<QPushButton *>(sheet.editor.controlNamed(QStringLiteral("playButton")));
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.editor.renderControl()->isPaused(); }, kPlayerWaitMs));
+    QTest::qWait(300);
+    const auto difference = [&] {
+        const QImage a = original->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage b = effect->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (a.size() != b.size())
+            return 255.0;
+        double sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+        return sum / (a.width() * a.height());
+    };
+    EXPECT_LT(difference(), 2.0) << "general settings off: the picture as it is";
+    saveScreenshot(sheet.editor.panel(), QStringLiteral("editor-general-off"));
+    auto *enable = qobject_cast<QCheckBox *>(sheet.editor.controlNamed(QStringLiteral("enableGeneral")));
+    ASSERT_TRUE(enable);
+    QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, QPoint(8, enable->height() / 2));
+    ASSERT_TRUE(item->isEnableGeneral());
+    QTest::qWait(100);
+    EXPECT_GT(difference(), 20.0) << "general settings on: turned and mirrored";
+    sheet.editor.onEditorDone();
+    EXPECT_TRUE(item->isMirror());
+    EXPECT_EQ(item->rotationAngle(), 90u);
+}
+
+// A subtitle file named as the clip lies beside it; subtitles are off: no preview shows its text.
+TEST(KWVideoEditorPlayerGuiTest, ASubtitleFileBesideTheClipIsNotShown)
+{
+    const QString folder = makeTempDir();
+    const QString clip = folder + QStringLiteral("/blue.mp4");
+    KWProcessRunner runner;
+    ASSERT_TRUE(runner
+                    .run(QStringLiteral("ffmpeg"),
+                         {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                          "color=c=0x2050A0:size=320x240:rate=25:duration=6", "-c:v", "libx264", "-preset",
+                          "veryfast", "-pix_fmt", "yuv420p", clip},
+                         {})
+                    .succeeded());
+    writeFile(folder + QStringLiteral("/blue.srt"),
+              "1\n00:00:00,000 --> 00:00:06,000\nTHIS TEXT IS NOT CHOSEN\n\n");
+    auto item = KWFileNode::fileNodeWithFile(clip);
+    ASSERT_TRUE(item);
+    ASSERT_FALSE(item->isEnableSubtitleEdit());
+    PlayerSheet sheet;
+    sheet.open(item, 0);
+    ASSERT_TRUE(sheet.waitForStart());
+    ZQEditMovieView *view = sheet.editor.originalView();
+    qint64 last = 0;
+    int frames = 0, withText = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage frame = view->currentVideoFrame();
+            if (frame.isNull() || frame.cacheKey() == last)
+                return false;
+            last = frame.cacheKey();
+            ++frames;
+            // The picture is one blue; letters are drawn white with a black edge.
+            int bright = 0;
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x)
+                    bright += qGray(frame.pixel(x, y)) > 180;
+            withText += bright > 20;
+            return frames >= 25;
+        },
+        kPlayerWaitMs));
+    EXPECT_EQ(withText, 0) << withText << " of " << frames << " frames show text";
+    sheet.editor.onEditorDone();
+}
+
 TEST(KWVideoEditorPlayerGuiTest, ApplyToAllLeavesTheSheetOpenAndPlaying)
 {
     const QString clip = makeNumberedClip(QStringLiteral("editor-640x480.mp4"), QStringLiteral("640x480"), 3);
@@ -228,6 +434,68 @@ TEST(KWVideoEditorPlayerGuiTest, StoppingPreviewRestartsAtMostThreeTimes)
     EXPECT_EQ(sheet.editor.renderControl()->status(), 0);
     EXPECT_TRUE(sheet.editor.doneButton()->isEnabled());
     sheet.editor.onEditorDone();
+}
+
+// Black borders are found on the frames the preview shows of real encoded clips (the scaler blurs
+// the rows next to a bar, the encoder leaves noise in the bars): on every frame, the rectangle
+// keeps no bar row and loses at most a row of the preview of the picture.
+TEST(KWVideoEditorPlayerGuiTest, BlackBordersOfEncodedClipsAreFoundOnEveryPreviewFrame)
+{
+    const struct {
+        const char *name;
+        const char *picture;
+        const char *pad;
+        QRect truth;   // the picture in source pixels, origin at the top left
+    } cases[] = {
+        {"bars-100-20.mp4", "testsrc2=size=640x360:rate=25", "640:480:0:100", {0, 100, 640, 360}},
+        {"bars-60-60.mp4", "smptebars=size=640x360:rate=25", "640:480:0:60", {0, 60, 640, 360}},
+        {"scope-720p.mp4", "testsrc2=size=1280x536:rate=25", "1280:720:0:92", {0, 92, 1280, 536}},
+        {"pillar-100-60.mp4", "testsrc2=size=480x480:rate=25", "640:480:100:0", {100, 0, 480, 480}},
+        {"no-bars.mp4", "testsrc2=size=640x480:rate=25", "", {0, 0, 640, 480}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString clip = letterboxedClip(QString::fromLatin1(c.name), QString::fromLatin1(c.picture),
+                                             QString::fromLatin1(c.pad));
+        auto item = KWFileNode::fileNodeWithFile(clip);
+        ASSERT_TRUE(item);
+        PlayerSheet sheet;
+        sheet.open(item, 3);
+        ASSERT_TRUE(sheet.waitForStart());
+        const QSizeF source = item->resolutionOfSelectedVideoTrack();
+        ZQEditMovieView *view = sheet.editor.originalView();
+        qint64 last = 0;
+        int frames = 0, wrong = 0;
+        QString first;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QImage frame = view->currentVideoFrame();
+                if (frame.isNull() || frame.cacheKey() == last)
+                    return false;
+                last = frame.cacheKey();
+                ++frames;
+                // The rectangle in source pixels, as the editor stores it, turned top-down.
+                const QRect found = extentByDividingBlackRegion(frame);
+                const double sx = source.width() / frame.width(), sy = source.height() / frame.height();
+                const double left = found.x() * sx, right = (found.x() + found.width()) * sx;
+                const double top = (frame.height() - found.y() - found.height()) * sy;
+                const double bottom = (frame.height() - found.y()) * sy;
+                // No bar row kept (a pixel of rounding), at most one preview row and a pixel of
+                // the picture lost.
+                const auto fits = [](double edge, double truth, double inward, double step) {
+                    return inward * (edge - truth) >= -1.0 && inward * (edge - truth) <= step + 1.0;
+                };
+                const bool ok = fits(left, c.truth.left(), 1, sx) && fits(top, c.truth.top(), 1, sy)
+                    && fits(right, c.truth.x() + c.truth.width(), -1, sx)
+                    && fits(bottom, c.truth.y() + c.truth.height(), -1, sy);
+                if (!ok && ++wrong == 1)
+                    first = QStringLiteral("frame %1: %2,%3 - %4,%5").arg(frames).arg(left).arg(top).arg(right).arg(bottom);
+                return frames >= 40;
+            },
+            kPlayerWaitMs));
+        EXPECT_EQ(wrong, 0) << wrong << " of " << frames << " frames, the first " << first.toStdString();
+        sheet.editor.onEditorDone();
+    }
 }
 
 TEST(KWVideoEditorPlayerGuiTest, BlackBorderRemovalFindsThePictureOfAPaddedClip)

@@ -1,14 +1,19 @@
 // The main window opens the video editor sheet: Edit on the selected row at the general tab, a
-// row's crop request at the crop tab, each on that row's item.
+// row's crop request at the crop tab, each on that row's item; the editor's Apply to All reaches
+// every item of the list.
 
 #include "mainwindow/ZQAppController.h"
 
+#include "../VideoEditor/EditorConversion.h"
+
 #include "Utilities/KWLog.h"
 #include "VideoEditor/KWVideoEditorController.h"
+#include "VideoEditor/ZQTimePicker.h"
 #include "mainwindow/KWAnimation.h"
 #include "model/KWFileNode.h"
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlatformActions.h"
+#include "platform/KWProcessRunner.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "tableView/ZQMediaTableView.h"
@@ -17,7 +22,10 @@
 
 #include <QtCore/QThreadPool>
 #include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 
 using namespace velmora::test;
@@ -61,6 +69,111 @@ TEST(ZQVideoEditorHookGuiTest, EditAndARowsCropRequestOpenTheSheetOnThatItem)
     KWPlatformActions::setShared(nullptr);
     KWLogger::discardSharedLoggerForTesting();
     KWSetAnimationTimeScale(1);
+}
+
+// A 160 x 120 clip with a tone, made once per test home.
+QString toneClip(const QString &name, int seconds)
+{
+    const QString path = homeDir() + QStringLiteral("/clips/") + name;
+    if (QFile::exists(path))
+        return path;
+    QDir().mkpath(homeDir() + QStringLiteral("/clips"));
+    const QString length = QString::number(seconds);
+    KWProcessRunner runner;
+    EXPECT_TRUE(runner
+                    .run(QStringLiteral("ffmpeg"),
+                         {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          QStringLiteral("testsrc2=size=160x120:rate=10:duration=") + length, "-f", "lavfi", "-i",
+                          QStringLiteral("sine=sample_rate=8000:duration=") + length, "-c:v", "libx264", "-preset",
+                          "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path},
+                         {})
+                    .succeeded());
+    return path;
+}
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Apply to All hands a 3 - 27 s trim of a 30 s clip to a 12 s clip, which is too short to be
+// trimmed: it keeps its whole length. A trim that is on anyway (an older setting) can be switched
+// off in its editor, whose Trimming tab shows the clip's own times, greyed.
+TEST(ZQVideoEditorHookGuiTest, ApplyToAllLeavesAShortClipWhole)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    KWLogger::discardSharedLoggerForTesting();
+    KWPlatformActions::setShared(std::make_shared<KWFakePlatformActions>());
+    auto controller = std::make_unique<ZQAppController>();
+    controller->onApplicationDidFinishLaunching();
+    QWidget *window = controller->mainWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ZQMediaTableView *table = controller->tableView();
+    auto longer = KWFileNode::fileNodeWithFile(toneClip(QStringLiteral("hook-30s.mp4"), 30));
+    auto shorter = KWFileNode::fileNodeWithFile(toneClip(QStringLiteral("hook-12s.mp4"), 12));
+    ASSERT_TRUE(longer && shorter);
+    for (const auto &item : {longer, shorter}) {
+        item->setProfile(h264Mp4Profile());
+        table->addMovieNode(item);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->runningAnimations() == 0; }, 30000));
+    longer->setEnableTrimming(true);
+    longer->setTrimStartTime(3);
+    longer->setTrimEndTime(27);
+
+    KWVideoEditorController *editor = nullptr;
+    const auto openEditor = [&](int row, int tab) {
+        controller->movieViewCellRequestEditTabIdx(ZQMediaPath(row, -1), tab);
+        editor = controller->videoEditorController();
+        return QTest::qWaitFor([&] { return editor->apply2AllButton()->isEnabled(); }, 30000);
+    };
+    ASSERT_TRUE(openEditor(0, 2));
+    QTest::mouseClick(editor->apply2AllButton(), Qt::LeftButton);
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    EXPECT_TRUE(longer->isEnableTrimming());
+    EXPECT_FALSE(shorter->isEnableTrimming()) << "a 12 s clip cannot be trimmed";
+
+    auto *trimming = qobject_cast<QCheckBox *>(editor->controlNamed(QStringLiteral("enableTrimming")));
+    ASSERT_TRUE(trimming);
+    const auto times = [&] {
+        return QStringList{editor->startTrimTime()->stringValue(), editor->endTrimTime()->stringValue(),
+                           editor->gernalTimeTrimDuration()->text()};
+    };
+    ASSERT_TRUE(openEditor(1, 2));
+    EXPECT_FALSE(trimming->isChecked());
+    EXPECT_FALSE(trimming->isEnabled());
+    EXPECT_EQ(times(), (QStringList{"0:0:0", "0:0:12", "00:00:12"})) << "the clip's own times";
+    for (QWidget *shown : std::initializer_list<QWidget *>{editor->startTrimTime(), editor->endTrimTime(),
+                                                            editor->gernalTimeTrimDuration()})
+        EXPECT_FALSE(shown->isEnabled()) << "greyed";
+    saveScreenshot(editor->panel(), QStringLiteral("editor-short-clip-trimming"));
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+
+    // A trim that is on: its switch can be turned off, and the clip converts whole.
+    shorter->setEnableTrimming(true);
+    shorter->setTrimStartTime(1);
+    shorter->setTrimEndTime(10);
+    ASSERT_TRUE(openEditor(1, 2));
+    EXPECT_TRUE(trimming->isChecked());
+    ASSERT_TRUE(trimming->isEnabled());
+    EXPECT_EQ(times(), (QStringList{"0:0:1", "0:0:10", "00:00:09"}));
+    QTest::mouseClick(trimming, Qt::LeftButton, Qt::NoModifier, QPoint(8, trimming->height() / 2));
+    EXPECT_FALSE(shorter->isEnableTrimming());
+    EXPECT_FALSE(trimming->isEnabled()) << "off, it stays off";
+    EXPECT_EQ(times(), (QStringList{"0:0:0", "0:0:12", "00:00:12"}));
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    const ConvertedItem converted = convertAndProbe(shorter);
+    EXPECT_NEAR(converted.probe.duration(), 12, 0.3) << converted.output.toStdString();
+
+    controller->onApplicationWillTerminate();
+    controller.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    KWPlatformActions::setShared(nullptr);
+    KWLogger::discardSharedLoggerForTesting();
 }
 
 } // namespace

@@ -102,6 +102,12 @@ TEST(KWPlayerProtocolTest, LaunchVectors)
               item + QStringList({"-osdlevel", "0", "-ao", "coreaudio", "-vf", "scale=400:225", "-ss", "13", "-vo",
                                   "corevideo:buffer_name=\"EDIT_VIDEO_BUFFER_NAME_1->1\"", "-volume", "50.00",
                                   "-loop", "0"}));
+    // From the start: no seek at all (a seek to 0 stalls a DVD title's picture).
+    for (const double start : {0.0, 0.4, -0.2}) {
+        const QStringList fromStart = KWEditorPreviewArguments(item, 400, 225, start, KWEditorBufferName(1));
+        EXPECT_FALSE(fromStart.contains(QStringLiteral("-ss"))) << start;
+        EXPECT_EQ(fromStart.last(), QStringLiteral("0")) << start;
+    }
     EXPECT_EQ(KWEditorBufferName(2), QStringLiteral("EDIT_VIDEO_BUFFER_NAME_1->2"));
     EXPECT_EQ(KWOnlinePreviewArguments({QStringLiteral("https://h/v.mp4")}, KWOnlineBufferName(3), 0.5, 20),
               QStringList({"-vf", "screenshot", "-identify", "-slave", "-vo",
@@ -134,26 +140,31 @@ TEST(KWPlayerProtocolTest, WrapperRewritesTheArguments)
         {"main preview",
          {"/m/a.mp4", "-identify", "-slave", "-osdlevel", "0", "-ao", "coreaudio", "-vf", "screenshot", "-vo",
           "corevideo:shared_buffer:buffer_name=\"ZQMPlayerBufferName\"", "-volume", "100.00"},
-         {"-noconfig", "all", "-nolirc", "/m/a.mp4", "-identify", "-slave", "-osdlevel", "0", "-ao", "pulse,alsa,",
+         {"-noconfig", "all", "-nolirc", "-noautosub", "-noembeddedfonts", "-nosub", "/m/a.mp4", "-identify", "-slave", "-osdlevel", "0", "-ao", "pulse,alsa,",
           "-vf", "screenshot", "-vo", "yuv4mpeg:file=/dev/fd/3", "-volume", "100.00"},
          "ZQMPlayerBufferName"},
         {"a DVD's deinterlacer survives the fixed filter",
          {"dvdnav://1", "-dvd-device", "/d", "-nosub", "-vf", "yadif=0", "-ao", "coreaudio", "-vf", "screenshot",
           "-vo", "corevideo:buffer_name=\"EDIT_VIDEO_BUFFER_NAME_1->2\""},
-         {"-noconfig", "all", "-nolirc", "dvdnav://1", "-dvd-device", "/d", "-nosub", "-vf", "yadif=0,screenshot",
+         {"-noconfig", "all", "-nolirc", "-noautosub", "-noembeddedfonts", "-nosub", "dvdnav://1", "-dvd-device", "/d", "-nosub", "-vf", "yadif=0,screenshot",
           "-ao", "pulse,alsa,", "-vo", "yuv4mpeg:file=/dev/fd/3"},
          "EDIT_VIDEO_BUFFER_NAME_1->2"},
         {"a DVD title started at a position is read as a plain title",
-         {"dvdnav://3", "-dvd-device", "/d", "-vf", "yadif=0", "-vf", "scale=400:225", "-ss", "0", "-loop", "0"},
-         {"-noconfig", "all", "-nolirc", "-ao", "pulse,alsa,", "dvd://3", "-dvd-device", "/d", "-vf",
-          "yadif=0,scale=400:225", "-ss", "0", "-loop", "0"},
+         {"dvdnav://3", "-dvd-device", "/d", "-vf", "yadif=0", "-vf", "scale=400:225", "-ss", "2"},
+         {"-noconfig", "all", "-nolirc", "-noautosub", "-noembeddedfonts", "-nosub", "-ao", "pulse,alsa,", "dvd://3",
+          "-dvd-device", "/d", "-vf", "yadif=0,scale=400:225", "-ss", "2"},
+         ""},
+        {"a looping DVD title is read as a plain title",
+         {"dvdnav://3", "-dvd-device", "/d", "-vf", "yadif=0", "-vf", "scale=400:225", "-loop", "0"},
+         {"-noconfig", "all", "-nolirc", "-noautosub", "-noembeddedfonts", "-nosub", "-ao", "pulse,alsa,", "dvd://3", "-dvd-device", "/d", "-vf",
+          "yadif=0,scale=400:225", "-loop", "0"},
          ""},
         {"other outputs are kept", {"a.mp4", "-vo", "null", "-ao", "null"},
-         {"-noconfig", "all", "-nolirc", "a.mp4", "-vo", "null", "-ao", "null"}, ""},
+         {"-noconfig", "all", "-nolirc", "-noautosub", "-noembeddedfonts", "-nosub", "a.mp4", "-vo", "null", "-ao", "null"}, ""},
         {"online preview: no audio output given, ours is added",
          {"-vf", "screenshot", "-identify", "-slave", "-vo", "corevideo:buffer_name=\"ONLINE_VIDEO_BUFFER_NAME<->1\"",
           "-volume", "20.00", "http://h/v.mp4"},
-         {"-noconfig", "all", "-nolirc", "-ao", "pulse,alsa,", "-vf", "screenshot", "-identify", "-slave", "-vo",
+         {"-noconfig", "all", "-nolirc", "-noautosub", "-noembeddedfonts", "-nosub", "-ao", "pulse,alsa,", "-vf", "screenshot", "-identify", "-slave", "-vo",
           "yuv4mpeg:file=/dev/fd/3", "-volume", "20.00", "http://h/v.mp4"},
          "ONLINE_VIDEO_BUFFER_NAME<->1"},
     };
