@@ -11,6 +11,8 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
@@ -29,6 +31,11 @@ void saveScreenshot(QWidget *widget, const QString &name)
         return;
     QTest::qWait(50);
     widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    // Under a real X server with a window manager: the whole screen, title bars included.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        QTest::qWait(300);
+        widget->screen()->grabWindow(0).save(folder + QLatin1Char('/') + name + QStringLiteral("-screen.png"));
+    }
 }
 
 TEST(ZQAboutInfoControllerTest, BuildDateText)
@@ -103,6 +110,9 @@ TEST(ZQAboutInfoControllerTest, TheSupportLinkTellsTheUserWhenNoMailProgramOpens
             return alert && alert->isVisible();
         }, 30000));
         EXPECT_TRUE(alert->informativeText().contains(kZQSupportAddress));
+        // A short title: the window manager cut the message when it was the title.
+        EXPECT_EQ(alert->text(), QStringLiteral("No mail program could be opened."));
+        EXPECT_EQ(alert->windowTitle(), KWBundleName());
         saveScreenshot(alert, QStringLiteral("about-no-mail-program"));
         QTest::keyClick(alert, Qt::Key_Return);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !about.aboutPanel()->findChild<QMessageBox *>(); }, 30000));
