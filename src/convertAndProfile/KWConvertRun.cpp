@@ -283,6 +283,10 @@ bool KWConvertRun::encodeGraphics2QuickTimeMovieEncode2VideoWithAVEncode(const s
         std::lock_guard lock(m_mutex);
         m_currentEngine = engine;
     }
+    // A Stop that came before the engine was reachable would otherwise be missed: the whole show
+    // would be drawn.
+    if (m_stopFlag)
+        engine->stopEncoding();
     engine->setJobFolder(runFolder());
     engine->setShowDuration(item->setting()->interval());
     engine->setEffectList(item->setting()->transitions());

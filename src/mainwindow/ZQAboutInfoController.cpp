@@ -113,8 +113,7 @@ void ZQAboutInfoController::contactClick()
 
 void ZQAboutInfoController::showNoMailProgramAlert()
 {
-    auto *alert = new QMessageBox(QMessageBox::Warning, tr("No mail program could be opened."),
-                                  tr("No mail program could be opened."), QMessageBox::Ok, m_panel);
+    auto *alert = new QMessageBox(QMessageBox::Warning, KWBundleName(), tr("No mail program could be opened."), QMessageBox::Ok, m_panel);
     alert->setObjectName(QStringLiteral("noMailProgramAlert"));
     alert->setInformativeText(tr("Please write to %1 from your mail program.").arg(buttonSupportString()));
     alert->setTextInteractionFlags(Qt::TextSelectableByMouse);

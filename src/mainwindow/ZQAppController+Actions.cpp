@@ -256,8 +256,8 @@ void ZQAppController::askForMakeSoure2ClearAdded(std::shared_ptr<ZQAction> pendi
             pending->exeDelay(0);
         return;
     }
-    auto *alert = new QMessageBox(QMessageBox::Warning, tr("Conflict between two media!"),
-                                  tr("Conflict between two media!"), QMessageBox::NoButton, m_mainWindow);
+    auto *alert = new QMessageBox(QMessageBox::Warning, KWBundleName(), tr("Conflict between two media!"),
+                                  QMessageBox::NoButton, m_mainWindow);
     alert->setObjectName(QStringLiteral("conflictAlert"));
     alert->setInformativeText(tr("A conflict happened between two media. if continue, the existing media will be removed."));
     QPushButton *continueButton = alert->addButton(tr("Continue"), QMessageBox::AcceptRole);

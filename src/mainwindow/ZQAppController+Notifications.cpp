@@ -336,6 +336,7 @@ void ZQAppController::onCellWillRemoved(const KWNotification &notification)
 void ZQAppController::onCellWasClear(const KWNotification &)
 {
     m_mplayerControl->stopPlay();
+    showPreviewPictureOfItem(nullptr);
 }
 
 void ZQAppController::selectionDidChangeNotification(const KWNotification *notification)
@@ -364,6 +365,11 @@ void ZQAppController::selectionDidChangeNotification(const KWNotification *notif
         m_pauseAndGoon->setEnabled(playable);
     if (item && item->nodeKind() == ZQNodeKind::DVDTitle)
         return;
+    showPreviewPictureOfItem(item);
+}
+
+void ZQAppController::showPreviewPictureOfItem(const std::shared_ptr<ZQBasicMediaNode> &item)
+{
     if (!m_subWindowTrackView)
         return;
     QImage image;

@@ -374,23 +374,48 @@ void ZQAppController::setupSelectionMenu(QWidget *window)
         return;
     QMenu *menu = mainWindow->menuBar()->addMenu(tr("Edit"));
     menu->setObjectName(QStringLiteral("selectionMenu"));
+    // What an entry needs to do anything: items in the list, or that many selected rows.
+    enum Needs { Items, Selection, OneSelected, TwoSelected };
     const struct {
         const char *name;
         const char *title;
         void (ZQAppController::*action)();
+        Needs needs;
     } entries[] = {
-        {"mergerSelected", QT_TR_NOOP("Merge Selected"), &ZQAppController::mergerSelected},
-        {"renameSelected", QT_TR_NOOP("Rename"), &ZQAppController::renameSelected},
-        {"editSelected", QT_TR_NOOP("Edit"), &ZQAppController::editSelected},
-        {"infoOfSelected", QT_TR_NOOP("Information"), &ZQAppController::infoOfSelected},
-        {"removeSelected", QT_TR_NOOP("Remove"), &ZQAppController::removeSelected},
-        {"clearAll", QT_TR_NOOP("Clear All"), &ZQAppController::clearAll},
+        {"mergerSelected", QT_TR_NOOP("Merge Selected"), &ZQAppController::mergerSelected, TwoSelected},
+        {"renameSelected", QT_TR_NOOP("Rename"), &ZQAppController::renameSelected, Selection},
+        {"editSelected", QT_TR_NOOP("Edit"), &ZQAppController::editSelected, OneSelected},
+        {"infoOfSelected", QT_TR_NOOP("Information"), &ZQAppController::infoOfSelected, Selection},
+        {"removeSelected", QT_TR_NOOP("Remove"), &ZQAppController::removeSelected, Selection},
+        {"clearAll", QT_TR_NOOP("Clear All"), &ZQAppController::clearAll, Items},
     };
+    QList<std::pair<QAction *, Needs>> needs;
     for (const auto &entry : entries) {
         QAction *action = menu->addAction(tr(entry.title));
         action->setObjectName(QString::fromLatin1(entry.name));
         connect(action, &QAction::triggered, this, [this, method = entry.action] { (this->*method)(); });
+        needs.append({action, entry.needs});
     }
+    // An entry that would do nothing is disabled when the menu opens.
+    connect(menu, &QMenu::aboutToShow, this, [this, needs] {
+        const int selected = selectedCount();
+        for (const auto &[action, need] : needs) {
+            switch (need) {
+            case Items:
+                action->setEnabled(!m_mediaFiles.isEmpty());
+                break;
+            case Selection:
+                action->setEnabled(selected > 0);
+                break;
+            case OneSelected:
+                action->setEnabled(selected == 1);
+                break;
+            case TwoSelected:
+                action->setEnabled(selected >= 2);
+                break;
+            }
+        }
+    });
 }
 
 void ZQAppController::setupViewMenu(QWidget *window)

@@ -243,6 +243,7 @@ public:
     // Rows about to be removed (the object: a QList<KWCellView *>): the preview stops when the
     // first of them is the first selected row.
     void onCellWillRemoved(const KWNotification &notification);
+    // The list was emptied: the preview stops and shows no removed item's picture.
     void onCellWasClear(const KWNotification &notification);
     void trackWindowFrame();
     // The selection reaction; without a notification it only sets the preview for the selection.
@@ -307,6 +308,8 @@ Q_SIGNALS:
     void isVideoLoadingChanged();
 
 private:
+    // The preview area shows the item's picture, or the placeholder picture without an item.
+    void showPreviewPictureOfItem(const std::shared_ptr<ZQBasicMediaNode> &item);
     void buildMainWindow();
     void setupButtonImages();
     void setupDVDLoadMenu();

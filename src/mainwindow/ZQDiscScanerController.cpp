@@ -1,6 +1,7 @@
 #include "mainwindow/ZQDiscScanerController.h"
 
 #include "Utilities/KWLog.h"
+#include "Utilities/Utilities.h"
 #include "Utilities/ZQAction.h"
 #include "mainwindow/KWFileLoader.h"
 #include "mainwindow/KWMainThreadGate.h"
@@ -528,8 +529,8 @@ void ZQDiscScanerController::endProgressSheet()
 void ZQDiscScanerController::showFailureAlert()
 {
     // Free-standing: not attached to a window.
-    auto *alert = new QMessageBox(QMessageBox::Critical, tr("Read DVD Structure Failed!"),
-                                  tr("Read DVD Structure Failed!"), QMessageBox::Ok);
+    auto *alert = new QMessageBox(QMessageBox::Critical, KWBundleName(), tr("Read DVD Structure Failed!"),
+                                  QMessageBox::Ok);
     alert->setObjectName(QStringLiteral("dvdReadFailedAlert"));
     alert->setInformativeText(tr("Please check the input DVD and try again."));
     alert->setAttribute(Qt::WA_DeleteOnClose);

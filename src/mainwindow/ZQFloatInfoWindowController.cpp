@@ -11,6 +11,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QFileInfo>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTreeWidget>
@@ -222,6 +223,13 @@ void ZQFloatInfoWindowController::ensureWindow()
 
 bool ZQFloatInfoWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    // Escape closes the window as its close button does (the outline leaves the key unused, so
+    // it reaches the window).
+    if (watched == m_window && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_window->close();
+        return true;
+    }
     // Closing the window drops the rows; the next show builds them again.
     if (watched == m_window && event->type() == QEvent::Close) {
         m_dataSource.clear();

@@ -42,13 +42,9 @@ const QString kZeroTime = QStringLiteral("00:00:00");
 const QString kNoSpeed = QStringLiteral("--");
 const QString kStopImageName = QStringLiteral("Convert_Stop_on.png");
 
-// The remaining-time estimate carries over from run to run.
-int s_lastClampedPercent = 1;
-double s_remainingSeconds = 0;
-
-int32_t nowSeconds()
+qint64 nowMs()
 {
-    return static_cast<int32_t>(QDateTime::currentSecsSinceEpoch());
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
 QImage drawStopImage()
@@ -238,6 +234,10 @@ void ZQProgressController::showWithInWindow(QWidget *window, Converter converter
     m_currentConvertCount = 0;
     m_isStop = false;
     m_running = true;
+    // No estimate carries over from an earlier run.
+    m_startConvertDate = 0;
+    m_passStartDate = 0;
+    ++m_itemGeneration;
 
     const std::shared_ptr<KWAppSetting> app = KWSetting::shareSetting()->appSetting();
     m_shutdownButton->setChecked(app && app->isShutdowWhenDone());
@@ -266,8 +266,11 @@ void ZQProgressController::showWithInWindow(QWidget *window, Converter converter
 
     m_curProgress->setValue(0);
     m_encodePhotoProgress->setValue(0);
+    m_timeRemaid->setText(QString());
+    // Stop works from the start of the run, also while photos are drawn and an item waits for
+    // its engine.
+    m_stopButton->setEnabled(true);
     m_worker = std::thread([this] { startConvertProgress(); });
-    m_startConvertDate = nowSeconds();
     m_updateTimer->stop();
     m_currentTargetName->setText(tr("fetching..."));
     m_updateTimer->start();
@@ -304,6 +307,11 @@ void ZQProgressController::setStartConvertFailed(bool failed)
 
 void ZQProgressController::setInfoWithItem(const KWConvertItemSnapshot &item)
 {
+    // A new item: its remaining time has no clock until its first pass begins. Done here, on the
+    // job loop's thread, before the item's pass can begin.
+    m_startConvertDate = 0;
+    m_passStartDate = 0;
+    ++m_itemGeneration;
     m_gate->runLater([this, item] {
         m_item = item;
         ++m_currentConvertCount;
@@ -316,7 +324,13 @@ void ZQProgressController::converterStateDidChanged(int32_t state)
 {
     if (state != kKWConvertPassStartedEvent)
         return;
-    m_startConvertDate = nowSeconds();
+    // The estimate works from the item's percent, which runs over all of an item's passes (a
+    // group's parts and merge, the two passes of the encoder core): its clock starts once, at the
+    // first pass, not again at every pass.
+    const qint64 now = nowMs();
+    m_passStartDate = now;
+    qint64 none = 0;
+    m_startConvertDate.compare_exchange_strong(none, now);
     m_gate->runLater([this] { onConvertConverting(); });
 }
 
@@ -461,15 +475,38 @@ QString ZQProgressController::percentText(int percent)
 void ZQProgressController::setConvertProgress(int percent)
 {
     m_progress->setText(percentText(percent));
-    const int clamped = percent < 1 ? 1 : percent;
-    if (clamped == s_lastClampedPercent) {
-        s_remainingSeconds -= 1;
-    } else {
-        const double elapsed = nowSeconds() - m_startConvertDate.load();
-        s_remainingSeconds = (100.0 - clamped) * elapsed / clamped;
-        s_lastClampedPercent = clamped;
+    const int32_t generation = m_itemGeneration.load();
+    if (generation != m_estimateGeneration) {
+        m_estimateGeneration = generation;
+        m_lastPercent = -1;
+        m_lastClampedPercent = 0;
+        m_remainingSeconds = 0;
     }
-    m_timeRemaid->setText(KWFormatDuration(static_cast<long long>(s_remainingSeconds)));
+    // A percent that falls back belongs to a pass that counts from 0 again (each of the two
+    // passes of the av encoder counts to 100): the clock restarts where that pass began.
+    if (m_lastPercent >= 0 && percent < m_lastPercent) {
+        const qint64 passStart = m_passStartDate.load();
+        if (passStart != 0)
+            m_startConvertDate = passStart;
+        m_lastClampedPercent = 0;
+    }
+    m_lastPercent = percent;
+    const qint64 start = m_startConvertDate.load();
+    const double elapsed = start != 0 ? (nowMs() - start) / 1000.0 : 0;
+    if (percent < 1 || percent > 100 || elapsed < 1) {
+        // No estimate yet: nothing rather than a guess.
+        m_lastClampedPercent = 0;
+        m_timeRemaid->setText(QString());
+        return;
+    }
+    if (percent == m_lastClampedPercent) {
+        // The percent has not moved since the last tick: one second less.
+        m_remainingSeconds = std::max(0.0, m_remainingSeconds - 1);
+    } else {
+        m_remainingSeconds = (100.0 - percent) * elapsed / percent;
+        m_lastClampedPercent = percent;
+    }
+    m_timeRemaid->setText(KWFormatDuration(static_cast<long long>(m_remainingSeconds)));
 }
 
 void ZQProgressController::setCurConvertTime(int seconds)
@@ -491,7 +528,9 @@ void ZQProgressController::setConvertFPS(int fps)
 
 void ZQProgressController::onConvertStarting()
 {
-    m_stopButton->setEnabled(false);
+    // Stop stays enabled; a Stop already pressed keeps the sheet in its stopping state.
+    if (m_isStop)
+        return;
     m_stateRemainAboveProgress->setText(tr("Waiting..."));
     m_waitingProgress->show();
 }
@@ -530,7 +569,8 @@ void ZQProgressController::cleanAllFieldData()
     m_progress->setText(percentText(0));
     m_currentTitle->setText(QString());
     m_currentTargetName->setText(QString());
-    for (QLabel *label : {m_timeRemaid, m_startTimeLabel, m_endTimeLabel, m_medioDuration})
+    m_timeRemaid->setText(QString());
+    for (QLabel *label : {m_startTimeLabel, m_endTimeLabel, m_medioDuration})
         label->setText(kZeroTime);
 }
 

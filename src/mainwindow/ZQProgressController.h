@@ -69,12 +69,14 @@ public:
     // Switches to the photo page without waiting.
     void showPhotos2VideoView();
     bool isShowConvertView() const { return m_videoPageShown; }
-    // A module's event: a pass start restarts the clock of the remaining time.
+    // A module's event: the first pass start of an item starts the clock of its remaining time.
     void converterStateDidChanged(int32_t state);
 
     // ---- GUI thread ----
     void stopProgress();                 // the Stop button
     void updateInfomation();             // the one-second poll
+    // The percent text and the remaining time of the item, estimated from the item's percent and
+    // the time since its first pass began; empty until there is an estimate.
     void setConvertProgress(int percent);
     void setCurConvertTime(int seconds);
     void setConvertedFrames(int frames);   // shows nothing
@@ -170,7 +172,16 @@ private:
     QPointer<QObject> m_target;
     QTimer *m_updateTimer = nullptr;
 
-    std::atomic<int32_t> m_startConvertDate{0};
+    // The clock of the remaining time: when the item's percent began counting (its first pass,
+    // or the pass from which its percent counted again from 0), and when the latest pass began;
+    // 0 until then. An item start bumps the generation, which resets the estimate.
+    std::atomic<qint64> m_startConvertDate{0};   // milliseconds since 1970
+    std::atomic<qint64> m_passStartDate{0};
+    std::atomic<int32_t> m_itemGeneration{0};
+    int32_t m_estimateGeneration = -1;
+    int m_lastPercent = -1;          // the percent of the last estimate of this item
+    int m_lastClampedPercent = 0;    // the percent the estimate was last worked out at
+    double m_remainingSeconds = 0;
     std::atomic<int32_t> m_totalConvertCount{0};
     int32_t m_currentConvertCount = 0;
     std::atomic<int32_t> m_convertInitStatus{0};

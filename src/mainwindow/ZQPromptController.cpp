@@ -1,5 +1,7 @@
 #include "mainwindow/ZQPromptController.h"
 
+#include "Utilities/Utilities.h"
+
 #include <QtWidgets/QMessageBox>
 
 ZQPromptController::~ZQPromptController()
@@ -11,7 +13,7 @@ void ZQPromptController::showWithInWindowIsErr(QWidget *window, bool isErr)
 {
     if (!isErr)
         return;
-    auto *alert = new QMessageBox(QMessageBox::Warning, tr(kZQConvertFailedMessage), tr(kZQConvertFailedMessage),
+    auto *alert = new QMessageBox(QMessageBox::Warning, KWBundleName(), tr(kZQConvertFailedMessage),
                                   QMessageBox::Ok, window);
     alert->setInformativeText(tr(kZQConvertFailedInformation));
     alert->setAttribute(Qt::WA_DeleteOnClose);

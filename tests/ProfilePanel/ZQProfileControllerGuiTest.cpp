@@ -1,5 +1,5 @@
 // The profile settings sheet on hand-made items: custom mode on opening, the custom size worked
-// out again for every item, the bitrate list and the model switch, channel filtering, Restore
+// out again for every item, the bitrate list and the model switch, the channel choices, Restore
 // Default, OK, Cancel and Escape.
 
 #include "convertAndProfile/ProfilePanel/ZQProfileController.h"
@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
@@ -86,6 +88,17 @@ QStringList comboValues(QComboBox *combo)
 }
 
 using velmora::test::saveScreenshot;
+
+// Under a real X server with a window manager, with VELMORA_SCREENSHOT_DIR set: the whole screen
+// (frames, titles and open pop-ups), for a person to look at.
+void saveScreen(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 class ZQProfileControllerGuiTest : public ::testing::Test {
 protected:
@@ -294,13 +307,51 @@ TEST_F(ZQProfileControllerGuiTest, BitrateListLeavesOutMissingPhasesAndIsEmptyWi
     child<QPushButton>("okButton")->click();
 }
 
-TEST_F(ZQProfileControllerGuiTest, ChannelsAboveTheSelectedTrackAreNotOffered)
+// The channel pop-up offers the profile's choices with the profile's own selected, whatever the
+// source track has: a mono clip on MKV (H.264) showed an empty pop-up that offered "1" alone.
+TEST_F(ZQProfileControllerGuiTest, ChannelsOfferTheProfilesChoicesWhateverTheSourceHas)
 {
-    const auto item = fileItemOn(makeProfile(sheetProfileDictionary()));
-    open(item);
-    EXPECT_EQ(m_controller.audioChannel(), QStringList({"keep origin", "1", "2"}));
-    EXPECT_EQ(comboValues(child<QComboBox>("audioChannel")), QStringList({ZQLocalizedKeepOrigin(), "1", "2"}));
+    const auto mkv = catalogueProfile(QStringLiteral("Video_MKV_H264_Profile.plist"));
+    ASSERT_TRUE(mkv->audioChannel());
+    ASSERT_EQ(mkv->audioChannel()->currentValue(), QStringLiteral("2"));
+    const struct {
+        const char *name;
+        std::shared_ptr<KWProfile> profile;
+        int sourceChannels;
+        QStringList shown;
+        QString current;
+    } rows[] = {
+        {"MKV (H.264), mono source", mkv, 1, {"2", "1"}, "2"},
+        {"MKV (H.264), 5.1 source", mkv, 6, {"2", "1"}, "2"},
+        {"keep origin first, mono source", makeProfile(sheetProfileDictionary()), 1,
+         {ZQLocalizedKeepOrigin(), "1", "2", "6"}, "2"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto track = audioTrack();
+        track->setChannel(row.sourceChannels);
+        auto item = makeFileItem("/nonexistent/a.mp4", "a", {videoTrack(720, 480, 5, 25)}, {track});
+        item->setProfile(row.profile);
+        open(item);
+        QComboBox *channels = child<QComboBox>("audioChannel");
+        EXPECT_EQ(comboValues(channels), row.shown);
+        EXPECT_EQ(channels->currentText(), row.current);
+        if (row.sourceChannels == 1 && row.profile == mkv) {
+            // The list as a person opens it, for a person to look at.
+            channels->showPopup();
+            saveScreen(QStringLiteral("settings-sheet-channels-mkv-mono"));
+            channels->hidePopup();
+        }
+        // A choice from the list reaches the item's profile on OK.
+        channels->setFocus();
+        QTest::keyClick(channels, Qt::Key_Down);
+        child<QPushButton>("okButton")->click();
+        EXPECT_FALSE(panel()->isVisible());
+        EXPECT_EQ(item->profile()->audioChannel()->currentValue(), row.profile->audioChannel()->values().value(
+                                                                       row.profile->audioChannel()->values().indexOf(row.current) + 1));
+    }
     // Frame rates and audio bitrates show their units.
+    open(fileItemOn(makeProfile(sheetProfileDictionary())));
     EXPECT_EQ(comboValues(child<QComboBox>("videoFrameRate")), QStringList({ZQLocalizedKeepOrigin(), "25 fps", "29.97 fps"}));
     EXPECT_EQ(child<QComboBox>("videoFrameRate")->currentText(), QStringLiteral("29.97 fps"));
     EXPECT_EQ(comboValues(child<QComboBox>("audioQulity")), QStringList({"96 Kbps", "128 Kbps"}));

@@ -12,6 +12,8 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
@@ -97,6 +99,9 @@ TEST(ZQAboutInfoControllerTest, TheSupportLinkTellsTheUserWhenNoMailProgramOpens
             return alert && alert->isVisible();
         }, 30000));
         EXPECT_TRUE(alert->informativeText().contains(kZQSupportAddress));
+        // A short title: the window manager cut the message when it was the title.
+        EXPECT_EQ(alert->text(), QStringLiteral("No mail program could be opened."));
+        EXPECT_EQ(alert->windowTitle(), KWBundleName());
         saveScreenshot(alert, QStringLiteral("about-no-mail-program"));
         QTest::keyClick(alert, Qt::Key_Return);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !about.aboutPanel()->findChild<QMessageBox *>(); }, 30000));

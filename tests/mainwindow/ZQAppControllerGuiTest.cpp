@@ -652,6 +652,15 @@ TEST_F(ZQAppControllerGuiTest, ConflictAlertContinueBeforeADVDRemovesTheFilesOnl
     }
     ASSERT_EQ(m_controller->mediaFiles().size(), 2);
     ZQDiscScanerController *scaner = m_controller->discScanerController();
+    // The first file selected: the preview shows its picture.
+    ASSERT_TRUE(KWCaptureController::shareCaptureQueue()->waitForDone(kLoadTimeoutMs));
+    QImage red(160, 120, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    std::static_pointer_cast<KWFileNode>(m_controller->mediaFiles().first())->setThumbnail(red);
+    selectRow(0);
+    auto *preview = child<QLabel>("subWindowTrackView");
+    const QImage filePicture = preview->pixmap().toImage();
+    ASSERT_EQ(filePicture.pixelColor(filePicture.rect().center()), QColor(Qt::red));
 
     // Continue, then the DVD sheet cancelled: the files stay.
     m_controller->dvdLoad_Path();
@@ -674,6 +683,44 @@ TEST_F(ZQAppControllerGuiTest, ConflictAlertContinueBeforeADVDRemovesTheFilesOnl
     ASSERT_TRUE(QTest::qWaitFor([this] {
         return m_controller->mediaFiles().size() == 1 && ZQNodeAs<KWDVDNode>(m_controller->mediaFiles().first());
     }, 60000));
+    // The removed file's picture is gone from the preview.
+    QCoreApplication::processEvents();
+    const QImage shown = preview->pixmap().toImage();
+    EXPECT_NE(shown.pixelColor(shown.rect().center()), QColor(Qt::red));
+    saveScreenshot(m_window, QStringLiteral("main-window-dvd-replaced-files"));
+}
+
+// The Edit menu offers only entries that do something: none on an empty list, Clear All once
+// there are items, the selection's entries with a selection (Edit with one row, Merge with two).
+TEST_F(ZQAppControllerGuiTest, EditMenuOffersOnlyTheEntriesThatDoSomething)
+{
+    QMenuBar *bar = static_cast<QMainWindow *>(m_window.data())->menuBar();
+    QMenu *menu = m_window->findChild<QMenu *>(QStringLiteral("selectionMenu"));
+    ASSERT_TRUE(bar && menu);
+    // Opened as a person opens it, with a click on its title in the menu bar.
+    const auto offered = [&] {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+        QStringList names;
+        for (QAction *action : menu->actions()) {
+            if (action->isEnabled())
+                names.append(action->objectName());
+        }
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000));
+        return names;
+    };
+    EXPECT_EQ(offered(), QStringList());
+    for (const QString &path : movieCopies(2)) {
+        auto item = KWFileNode::fileNodeWithFile(path);
+        ASSERT_TRUE(item);
+        m_controller->tableView()->addMovieNode(item);
+    }
+    EXPECT_EQ(offered(), QStringList{QStringLiteral("clearAll")});
+    selectRow(0);
+    EXPECT_EQ(offered(), (QStringList{"renameSelected", "editSelected", "infoOfSelected", "removeSelected", "clearAll"}));
+    selectRow(1, true);
+    EXPECT_EQ(offered(), (QStringList{"mergerSelected", "renameSelected", "infoOfSelected", "removeSelected", "clearAll"}));
 }
 
 TEST_F(ZQAppControllerGuiTest, MergeSwitchMergesTheDVDTitlesAndIgnoresASecondFlipWithinHalfASecond)

@@ -1,6 +1,8 @@
 // The conversion run end to end under the progress sheet, on the real engines: files loaded
 // through the loader and converted to H.264, a failing item and its alert, Stop, two passes, a
-// file group, a DVD item backed up to an ISO image, and a quit in the middle of a run.
+// file group, a DVD item backed up to an ISO image, a quit in the middle of a run, the remaining
+// time of a merged group against the time the group really took, and Stop while a slideshow's
+// photos are drawn.
 
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/KWFileLoader.h"
@@ -8,7 +10,11 @@
 #include "mainwindow/ZQProgressController.h"
 #include "mainwindow/ZQPromptController.h"
 #include "convertAndProfile/ConvertManagerTestSupport.h"
+#include "convertAndProfile/KWProfileManager.h"
+#include "imageToVideo/ImgEncodeProgressView.h"
 #include "model/KWDVDUtility.h"
+#include "model/KWGraphicsNode.h"
+#include "model/KWGraphicsSetting.h"
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlatformActions.h"
 
@@ -16,9 +22,14 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTime>
+#include <QtCore/QTimer>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
@@ -41,6 +52,32 @@ bool isPlayableH264(const QString &path, double *seconds = nullptr)
     if (!decode.waitForFinished(60000) || decode.exitStatus() != QProcess::NormalExit || decode.exitCode() != 0)
         return false;
     return probeIsH264(path, seconds);
+}
+
+// A 40 s clip at ordinary rates: 640x360 H.264 at 1.5 Mbit/s, AAC stereo at 128 kbit/s (made once
+// per process).
+QString fortySecondClip()
+{
+    static const QString path = [] {
+        const QString file = makeTempDir() + QStringLiteral("/forty.mp4");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=40 "
+                                    "-f lavfi -i sine=frequency=440:duration=40 -ac 2 -c:v libx264 -b:v 1500k "
+                                    "-pix_fmt yuv420p -c:a aac -b:a 128k")
+                             .split(QLatin1Char(' '))
+                         << file);
+        ffmpeg.waitForFinished(180000);
+        return file;
+    }();
+    return path;
+}
+
+// The whole seconds of a "HH:mm:ss" text; -1 for anything else (the empty text included).
+int secondsOf(const QString &text)
+{
+    const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+    return time.isValid() ? QTime(0, 0).secsTo(time) : -1;
 }
 
 class ZQConvertRunGuiTest : public ::testing::Test {
@@ -296,6 +333,146 @@ TEST_F(ZQConvertRunGuiTest, QuitDuringARunEndsCleanly)
     m_controller->onApplicationWillTerminate();
     m_controller.reset();
     EXPECT_LT(quitting.elapsed(), velmora::test::kStopHangGuardMs);
+}
+
+// The remaining time of a merged group works from the group's own percent and the time since
+// the group began, not the time since its current part began: read from the sheet at every
+// change, it stays within a quarter of the time the group really took to finish once a third of
+// it has passed. A single file run afterwards shows nothing, not the group's last estimate,
+// until it has one of its own.
+TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemainingTime)
+{
+    const QString sources = makeTempDir();
+    const QString clip = fortySecondClip();
+    const auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
+                                                            + QStringLiteral("/Video_MP4_H264_Profile.plist"));
+    ASSERT_TRUE(profile && profile->argvAssembler() == kH264Builder);
+    QList<std::shared_ptr<KWFileNode>> members;
+    for (const char *name : {"one.mp4", "two.mp4", "three.mp4"}) {
+        const QString path = sources + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_TRUE(QFile::copy(clip, path));
+        auto item = KWFileNode::fileNodeWithFile(path);
+        ASSERT_TRUE(item);
+        item->setProfile(profile);
+        members.append(item);
+    }
+    const auto group = KWFileGroupNode::fileGroupNodeWithNodes(members);
+    ASSERT_TRUE(group);
+    group->setProfile(profile);
+
+    struct Reading {
+        qint64 atMs;
+        QString percent;
+        QString remaining;
+    };
+    // Every change of the sheet's percent or remaining time, with when it was seen.
+    const auto watch = [this](QList<Reading> *readings) {
+        m_controller->startConvertProgressView();
+        ZQProgressController *sheet = m_controller->progressController();
+        QElapsedTimer clock;
+        clock.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const Reading now{clock.elapsed(), sheet->progress()->text(), sheet->timeRemaid()->text()};
+            if (readings->isEmpty() || readings->last().percent != now.percent
+                || readings->last().remaining != now.remaining)
+                readings->append(now);
+        });
+        poll.start(50);
+        const bool ended = QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs);
+        poll.stop();
+        return ended ? clock.elapsed() : qint64(-1);
+    };
+
+    m_controller->mediaFiles() = {group};
+    QList<Reading> readings;
+    const qint64 endMs = watch(&readings);
+    ASSERT_GT(endMs, 0);
+    ASSERT_EQ(m_ends, QList<int>{0}) << logText().toStdString();
+    double seconds = 0;
+    EXPECT_TRUE(isPlayableH264(group->outputName(), &seconds));
+    EXPECT_NEAR(seconds, 120.0, 1.5);
+
+    int compared = 0;
+    for (const Reading &reading : std::as_const(readings)) {
+        const int estimate = secondsOf(reading.remaining);
+        if (reading.percent == ZQProgressController::percentText(0)) {
+            EXPECT_EQ(reading.remaining, QString()) << "an estimate at 0 % at " << reading.atMs << " ms";
+        }
+        if (reading.atMs < endMs / 3 || estimate < 0)
+            continue;
+        // The sheet shows whole seconds once a second: a second of grace beside the quarter.
+        const double real = (endMs - reading.atMs) / 1000.0;
+        EXPECT_NEAR(estimate, real, real / 4 + 1.0)
+            << "at " << reading.atMs << " ms of " << endMs << " ms, " << reading.percent.toStdString();
+        ++compared;
+    }
+    EXPECT_GE(compared, 5) << "run of " << endMs << " ms";
+    // Nothing until the first estimate.
+    ASSERT_FALSE(readings.isEmpty());
+    EXPECT_EQ(readings.first().remaining, QString());
+
+    // A single file: no reading shows the group's estimate before the file has one.
+    const auto single = fileItem(copyOfSmall(sources, QStringLiteral("single.mp4")));
+    ASSERT_TRUE(single);
+    m_controller->mediaFiles() = {single};
+    readings.clear();
+    ASSERT_GT(watch(&readings), 0);
+    ASSERT_FALSE(readings.isEmpty());
+    EXPECT_EQ(readings.first().remaining, QString());
+    for (const Reading &reading : std::as_const(readings)) {
+        if (reading.percent == ZQProgressController::percentText(0)) {
+            EXPECT_EQ(reading.remaining, QString()) << "at " << reading.atMs << " ms";
+        }
+    }
+}
+
+// Stop is offered while a slideshow's photos are drawn, and a click on it there ends the engine
+// program and its ffmpeg and leaves no movie and no output; the run ends as stopped.
+TEST_F(ZQConvertRunGuiTest, StopWhileTheSlideshowsPhotosAreDrawnLeavesNoEngineAndNoOutput)
+{
+    const QString photos = makeTempDir();
+    for (int i = 0; i < 6; ++i) {
+        QImage photo(640, 480, QImage::Format_RGB32);
+        photo.fill(QColor::fromHsv(i * 60, 200, 220));
+        QPainter painter(&photo);
+        painter.fillRect(QRect(80 * i, 60, 160, 120), Qt::white);
+        painter.end();
+        ASSERT_TRUE(photo.save(photos + QStringLiteral("/photo%1.png").arg(i)));
+    }
+    // Six photos of 20 s each: still drawing when Stop comes.
+    const auto show = KWGraphicsNode::graphicsNodeWithDirsStop({photos}, nullptr);
+    ASSERT_TRUE(show);
+    show->setting()->setInterval(20);
+    show->setProfile(makeProfile(h264ProfileDictionary({{"VideoResolution", defaultValueSetting("320x240")},
+                                                        {"VideoFrameRate", defaultValueSetting("24")},
+                                                        {"VideoAspect", defaultValueSetting("keep origin")}})));
+    m_controller->mediaFiles() = {show};
+
+    m_controller->startConvertProgressView();
+    ZQProgressController *sheet = m_controller->progressController();
+    ASSERT_TRUE(sheet);
+    // The drawing stage as the sheet shows it: the photo page, frames counted.
+    const QRegularExpression drawing(QStringLiteral("^[1-9][0-9]* / [0-9]+ Frame Finished$"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.match(sheet->encodeFrameLabel()->text()).hasMatch(); }, 60000))
+        << logText().toStdString();
+    ASSERT_TRUE(m_controller->isConverting());
+    EXPECT_TRUE(sheet->photoEncodeView()->isVisible());
+    const QList<pid_t> engines = childrenOf(::getpid(), "QuorvaneAVEngine");
+    ASSERT_EQ(engines.size(), 1);
+    const QList<pid_t> encoders = childrenOf(engines.first(), "ffmpeg");
+    ASSERT_EQ(encoders.size(), 1);
+    ASSERT_TRUE(sheet->stopButton()->isEnabled());
+
+    QTest::mouseClick(sheet->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(sheet->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, velmora::test::kStopHangGuardMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(engines.first()) && !processAlive(encoders.first()); },
+                                velmora::test::kStopHangGuardMs));
+    EXPECT_EQ(m_ends, QList<int>{0});
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_FALSE(show->fileNode());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // languages and of the generated DVD, the whole-kilobit bit rates and the "Unknown" texts, a
 // title whose video position names no track, where the window goes beside the main window, and
 // how it follows the main window's Info action, the rows' info request, the selection and the
-// video editor's info button.
+// video editor's info button, and Escape closing it.
 
 #include "mainwindow/ZQFloatInfoWindowController.h"
 
@@ -328,12 +328,19 @@ TEST(ZQFloatInfoWindow, FollowsTheSelectionWhileVisibleAndHidesForTitlesSlidesho
         EXPECT_FALSE(info.window()->isVisible()) << type;
     }
 
-    // Closing drops the rows.
+    // Closing drops the rows; Escape, typed in the outline, closes the window as its close button
+    // does.
     info.showWindowWithNode(file);
     EXPECT_FALSE(info.dataSource().isEmpty());
     info.window()->close();
     EXPECT_TRUE(info.dataSource().isEmpty());
     EXPECT_EQ(outline->topLevelItemCount(), 0);
+    info.showWindowWithNode(file);
+    ASSERT_TRUE(info.window()->isVisible());
+    outline->setFocus();
+    QTest::keyClick(outline, Qt::Key_Escape);
+    EXPECT_FALSE(info.window()->isVisible());
+    EXPECT_TRUE(info.dataSource().isEmpty());
 }
 
 TEST(ZQFloatInfoWindow, OpensFromTheInfoActionTheRowsAndTheEditorAndHidesWithoutASelection)

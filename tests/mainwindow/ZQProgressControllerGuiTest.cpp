@@ -1,6 +1,6 @@
 // The progress sheet's lines without engines: a stand-in job loop and progress dictionary drive
-// the percent, the remaining time, the item lines of DVD titles, merged titles and ISO backups,
-// the two pages, and the end of the run.
+// the percent, the remaining time and its clock, Stop at every stage, the item lines of DVD
+// titles, merged titles and ISO backups, the two pages, and the end of the run.
 
 #include "mainwindow/KWAnimation.h"
 #include "imageToVideo/ImgEncodeProgressView.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTime>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
@@ -87,6 +88,12 @@ std::shared_ptr<KWDVDNode> dvdItem(const std::shared_ptr<KWProfile> &profile)
     return dvd;
 }
 
+int secondsOf(const QLabel *label)
+{
+    const QTime time = QTime::fromString(label->text(), QStringLiteral("HH:mm:ss"));
+    return time.isValid() ? QTime(0, 0).secsTo(time) : -1;
+}
+
 TEST_F(ZQProgressControllerGuiTest, PercentAndRemainingTime)
 {
     open();
@@ -97,18 +104,63 @@ TEST_F(ZQProgressControllerGuiTest, PercentAndRemainingTime)
     EXPECT_EQ(m_sheet.curProgress()->value(), 37);
     EXPECT_EQ(m_sheet.convertfps()->text(), QStringLiteral("24 "));
     EXPECT_EQ(m_sheet.converttime()->text(), QStringLiteral("00:01:15"));
+    // No pass has begun: no estimate, and nothing shown for one.
+    EXPECT_EQ(m_sheet.timeRemaid()->text(), QString());
 
-    // A second or more into the run at 10 %: nine times the elapsed time remains; while the
+    // A second or more into the pass at 10 %: nine times the elapsed time remains; while the
     // percent does not move, the estimate goes down one second a tick.
+    m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
+    m_sheet.setConvertProgress(0);
+    EXPECT_EQ(m_sheet.timeRemaid()->text(), QString());
     QTest::qWait(1100);
     m_sheet.setConvertProgress(10);
-    const int first = QTime(0, 0).secsTo(QTime::fromString(m_sheet.timeRemaid()->text(), QStringLiteral("HH:mm:ss")));
+    const int first = secondsOf(m_sheet.timeRemaid());
     EXPECT_GE(first, 9);
-    EXPECT_EQ(first % 9, 0);
     m_sheet.setConvertProgress(10);
     m_sheet.setConvertProgress(10);
-    const int third = QTime(0, 0).secsTo(QTime::fromString(m_sheet.timeRemaid()->text(), QStringLiteral("HH:mm:ss")));
-    EXPECT_EQ(third, first - 2);
+    EXPECT_EQ(secondsOf(m_sheet.timeRemaid()), first - 2);
+}
+
+// The estimate runs on the item's clock: it starts at the item's first pass and goes on over the
+// next passes (a group's parts), restarts where a pass counts from 0 again (a file's second
+// pass), and a new item shows nothing until it has an estimate of its own.
+TEST_F(ZQProgressControllerGuiTest, RemainingTimeRunsOnTheItemsClock)
+{
+    const auto profile = makeManagerProfile(QStringLiteral("KWAVVideoArgvMP4"));
+    const auto group = KWFileGroupNode::fileGroupNodeWithNodes(
+        {makeManagerFileItem(QStringLiteral("/in/a.mp4"), QStringLiteral("a"), profile, 160, 120, 30),
+         makeManagerFileItem(QStringLiteral("/in/b.mp4"), QStringLiteral("b"), profile, 160, 120, 30)});
+    ASSERT_TRUE(group);
+    open();
+    m_sheet.setInfoWithItem(KWConvertItemSnapshotOf(group.get(), 0));
+    settle();
+    m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
+    m_sheet.setConvertProgress(0);
+    EXPECT_EQ(m_sheet.timeRemaid()->text(), QString());
+    QTest::qWait(2100);
+    // The second part begins at half the group: as much again remains as has passed since the
+    // first part began (not nothing, as the second part's own clock would have it).
+    m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
+    m_sheet.setConvertProgress(49);
+    EXPECT_GE(secondsOf(m_sheet.timeRemaid()), 2);
+    EXPECT_LE(secondsOf(m_sheet.timeRemaid()), 3);
+
+    // A pass whose percent counts from 0 again: its own clock.
+    m_sheet.setConvertProgress(100);
+    QTest::qWait(1100);
+    m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
+    QTest::qWait(1100);
+    m_sheet.setConvertProgress(10);
+    EXPECT_GE(secondsOf(m_sheet.timeRemaid()), 9);
+    EXPECT_LE(secondsOf(m_sheet.timeRemaid()), 12);
+
+    // The next item: nothing at 0 %, nothing before its pass begins.
+    m_sheet.setInfoWithItem(KWConvertItemSnapshotOf(group.get(), 0));
+    settle();
+    m_sheet.setConvertProgress(0);
+    EXPECT_EQ(m_sheet.timeRemaid()->text(), QString());
+    m_sheet.setConvertProgress(30);
+    EXPECT_EQ(m_sheet.timeRemaid()->text(), QString());
 }
 
 // A merged group shows its own range and converted time (not the member's, not zeros), and the
@@ -163,7 +215,8 @@ TEST_F(ZQProgressControllerGuiTest, ItemLinesOfDVDTitlesMergedTitlesAndISOBackup
     EXPECT_EQ(m_sheet.endTimeLabel()->text(), QStringLiteral("00:01:40"));
     EXPECT_EQ(m_sheet.state_remain_above_progress()->text(), QStringLiteral("Waiting..."));
     saveScreenshot(m_sheet.progressPanel(), QStringLiteral("progress-video-page"));
-    EXPECT_FALSE(m_sheet.stopButton()->isEnabled());
+    // Stop works while the item waits for its engine.
+    EXPECT_TRUE(m_sheet.stopButton()->isEnabled());
 
     // The progress dictionary's snapshot is fresher: the output the builder has named since.
     KWConvertItemSnapshot named = KWConvertItemSnapshotOf(dvd.get(), 1);
@@ -219,9 +272,14 @@ TEST_F(ZQProgressControllerGuiTest, PagesSwitchAndTheRunEndsOnce)
     EXPECT_EQ(m_sheet.photoEncodeProgress()->currentImagePath(), photo);
     saveScreenshot(m_sheet.progressPanel(), QStringLiteral("progress-photo-page"));
     EXPECT_FALSE(m_sheet.isShowConvertView());
+    // Stop works while the photos are drawn.
+    EXPECT_TRUE(m_sheet.stopButton()->isEnabled());
     rendered.set_value();
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sheet.isShowConvertView() && m_sheet.stopButton()->isEnabled(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        return m_sheet.isShowConvertView()
+            && m_sheet.state_remain_above_progress()->text() == QStringLiteral("Converting...");
+    }, 30000));
     EXPECT_TRUE(m_sheet.videoConvertView()->isVisible());
     EXPECT_FALSE(m_sheet.photoEncodeView()->isVisible());
     EXPECT_EQ(m_sheet.state_remain_above_progress()->text(), QStringLiteral("Converting..."));

@@ -10,6 +10,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThreadPool>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 
@@ -23,6 +25,13 @@ void saveScreenshot(QWidget *widget, const QString &name)
     QTest::qWait(100);
     const QString file = name.endsWith(QLatin1String(".png")) ? name : name + QStringLiteral(".png");
     widget->grab().save(folder + QLatin1Char('/') + file);
+    // Under a real X server with a window manager: the whole screen too, title bars included.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        QTest::qWait(300);
+        QString screenFile = file;
+        screenFile.insert(screenFile.size() - 4, QStringLiteral("-screen"));
+        widget->screen()->grabWindow(0).save(folder + QLatin1Char('/') + screenFile);
+    }
 }
 
 std::unique_ptr<ZQAppController> launchMainWindow(std::shared_ptr<KWFakePlatformActions> fake)

@@ -13,7 +13,7 @@ namespace velmora::test {
 
 // Saves a picture of the widget as <name>.png (a name may already end in ".png") into the folder
 // VELMORA_SCREENSHOT_DIR names; nothing when it is not set or there is no widget. Pending paints
-// land first.
+// land first. Under a real X server the whole screen is saved beside it as <name>-screen.png.
 void saveScreenshot(QWidget *widget, const QString &name);
 
 // The main window as a launch opens it: a fresh log, animations that end at once, the fake

@@ -786,17 +786,10 @@ void ZQProfileController::setValueOfAudioSRate(const QString &value)
 
 QStringList ZQProfileController::audioChannel() const
 {
-    const std::shared_ptr<ZQAudioChannel> channel = m_parser ? m_parser->audioChannel() : nullptr;
-    if (!channel)
-        return {};
-    const auto *face = dynamic_cast<const KWProfileProtocol *>(m_mediaNode.get());
-    const int limit = face ? face->audioChannelOfSelectTrack() : kKWUnlimitedAudioChannels;
-    QStringList offered;
-    for (const QString &value : channel->values()) {
-        if (value.toInt() <= limit)
-            offered.append(value);
-    }
-    return offered;
+    // Every channel count of the profile, whatever the source track has: a mono source may be
+    // written as stereo, and the profile's own choice (stereo, for most) must be among those
+    // offered, or the pop-up would show nothing.
+    return valuesOf(m_parser ? m_parser->audioChannel() : nullptr);
 }
 
 QString ZQProfileController::currentChannel() const

@@ -123,8 +123,8 @@ public:
     QStringList audioSRate() const;
     QString valueOfAudioSRate() const;
     void setValueOfAudioSRate(const QString &value);
-    // The channel values not above the item's selected track's channel count ("keep origin",
-    // 0, always stays), in list order; empty without a channel setting.
+    // The profile's channel values in list order, whatever the item's track has; empty without a
+    // channel setting.
     QStringList audioChannel() const;
     QString currentChannel() const;
     void setCurrentChannel(const QString &value);
