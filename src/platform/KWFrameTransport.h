@@ -104,3 +104,8 @@ struct KWPlayerArguments {
 // - every other argument is kept as it is.
 KWPlayerArguments KWRewritePlayerArguments(const std::vector<std::string> &given,
                                            const std::string &audioOutput = "pulse,alsa,");
+
+// How long the player program gives mplayer to end after passing on a SIGTERM before it sends
+// SIGKILL. mplayer ends its network-cache child only when it ends on its own, and took up to
+// 1.6 s under load: a SIGKILL would leave the child running.
+inline constexpr unsigned kKWPlayerStopGraceSeconds = 5;

@@ -6,13 +6,76 @@
 
 #include <QtCore/QDir>
 
+#include <condition_variable>
 #include <csignal>
+#include <deque>
 
 namespace {
 constexpr int kKillWaitMs = 3000;
-// mplayer ends its network-cache child only on SIGTERM: a player is asked first and killed only
-// when it outlives this.
-constexpr int kStopGraceMs = 1500;
+
+// The thread that waits for retired players to end, one after the other (each got its SIGTERM
+// when it was retired, so they end side by side). It is joined when the program ends.
+class Reaper {
+public:
+    static Reaper &shared()
+    {
+        // The registry first: it must outlive the reaper, whose last releases leave it.
+        KWPlayerProcessRegistry::shared();
+        static Reaper reaper;
+        return reaper;
+    }
+    ~Reaper()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void add(std::shared_ptr<ZQPlayerProcess> process)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(process));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { serve(); });
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            std::shared_ptr<ZQPlayerProcess> process = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            process->stopAndWait();
+            process.reset();   // joins its thread and leaves the registry
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::shared_ptr<ZQPlayerProcess>> m_queue;
+    std::thread m_thread;
+    bool m_quit = false;
+};
+}
+
+void ZQPlayerProcess::retire(std::shared_ptr<ZQPlayerProcess> process)
+{
+    if (!process)
+        return;
+    process->terminate();
+    Reaper::shared().add(std::move(process));
 }
 
 std::shared_ptr<ZQPlayerProcess> ZQPlayerProcess::launch(QObject *context, const QStringList &arguments,
@@ -83,6 +146,7 @@ std::shared_ptr<ZQPlayerProcess> ZQPlayerProcess::start(QObject *context, const 
         KWProcessRunner::Options options;
         options.stdinPipe = true;
         options.workingDirectory = workingDirectory;
+        options.stopGraceMs = kStopGraceMs;
         installOutput(options, guard);
         const KWProcessResult result = self->m_runner.run(program, arguments, options);
         if (!result.succeeded() && !result.stopped() && result.signal != SIGKILL)

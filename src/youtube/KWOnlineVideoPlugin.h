@@ -21,9 +21,18 @@ extern "C" {
 #define KW_ONLINE_VIDEO_STATUS_NEEDS_NEWER 3
 /* The program reads at most this many streams of a record; a plug-in need not describe more. */
 #define KW_ONLINE_VIDEO_MAX_STREAMS 256
-/* Stream sizes are finite and at most this many bytes (1 PiB): a larger or infinite size a
- * server announces is taken as this. */
-#define KW_ONLINE_VIDEO_MAX_STREAM_SIZE 1125899906842624.0
+/* The largest stream size believed, in bytes (1 TiB). A larger, infinite or non-numeric size a
+ * server announces is a bogus one: the size is unknown (0). */
+#define KW_ONLINE_VIDEO_MAX_STREAM_SIZE 1099511627776.0
+
+/* Why the page itself could not be read (GetLastFailure). */
+#define KW_ONLINE_VIDEO_FAILURE_NONE 0        /* the page was read, or the reason is not known */
+#define KW_ONLINE_VIDEO_FAILURE_NOT_FOUND 1   /* the server answered 404 or 410 */
+#define KW_ONLINE_VIDEO_FAILURE_NO_ANSWER 2   /* no connection, or no answer before the deadline */
+#define KW_ONLINE_VIDEO_FAILURE_NO_HOST 3     /* the host name is not known */
+#define KW_ONLINE_VIDEO_FAILURE_HTTP_ERROR 4  /* another status than success; the status tells which */
+#define KW_ONLINE_VIDEO_FAILURE_TOO_LARGE 5   /* the page is larger than the plug-in reads */
+#define KW_ONLINE_VIDEO_FAILURE_OTHER 6       /* anything else: a redirect elsewhere, TLS, a refused address */
 
 typedef struct online_video_stream {
     double size;              /* bytes */
@@ -69,12 +78,15 @@ _Static_assert(offsetof(online_video_info, status) == 784, "info layout");
 _Static_assert(sizeof(online_video_info) == 792, "info layout");
 #endif
 
-/* Entry points, in the order the program calls them. SetProxy, SetCancelFlag and
- * GetStructVersion are optional; the others are required.
+/* Entry points, in the order the program calls them. SetProxy, SetCancelFlag, GetLastFailure
+ * and GetStructVersion are optional; the others are required.
  * SetCancelFlag hands over the flag of the analysis that the calling thread runs next (called,
  * like SetProxy, on that thread before get_online_video_info_20120922): once the program sets it
  * to nonzero (an atomic store), the plug-in stops between requests and returns what it has. The
- * flag outlives the analysis. */
+ * flag outlives the analysis.
+ * GetLastFailure, called on the same thread after get_online_video_info_20120922 returned NULL,
+ * tells why the page could not be read (a KW_ONLINE_VIDEO_FAILURE_ value) and stores the HTTP
+ * status the server answered with in *httpStatus (0 when it gave none; httpStatus may be NULL). */
 typedef const char *(*KWOnlineVideoGetVersionFn)(void);
 typedef unsigned char (*KWOnlineVideoInitializeFn)(void);
 typedef void (*KWOnlineVideoSetProxyFn)(const char *hostColonPort);
@@ -82,6 +94,7 @@ typedef void (*KWOnlineVideoSetCancelFlagFn)(const int32_t *flag);
 typedef online_video_info *(*KWOnlineVideoGetInfoFn)(const char *pageAddress);
 typedef void (*KWOnlineVideoFreeInfoFn)(online_video_info *info);
 typedef void (*KWOnlineVideoUninstallFn)(void);
+typedef int32_t (*KWOnlineVideoGetLastFailureFn)(int32_t *httpStatus);
 typedef int32_t (*KWOnlineVideoGetStructVersionFn)(void);
 
 #ifdef __cplusplus

@@ -266,8 +266,9 @@ void KWYoutubeDownloadManager::partDone(const QString &file)
     const auto segment = m_current->selectedSgmt();
     const bool more = segment && m_part < segment->videoURLCount();
     if (!more) {
-        // The count first: a finished row keeps the state's text.
-        if (segment)
+        // The count first: a finished row keeps the state's text. A size the server never told
+        // (0) leaves the bytes received.
+        if (segment && segment->videoSize() > 0)
             m_current->setDownloadSize(qint64(segment->videoSize()));
         m_current->setState(KWYoutubeNodeStateFinished);
     }

@@ -307,23 +307,31 @@ void KWYoutubeParseController::invvokeAnalysis(const QString &address)
             return;
         KWLog("will begin youtube website parse with URL: %@", address);
         bool tryAgain = false;
+        KWYoutubePageFailure failure;
         auto link = KWYoutubeParser::analysisYoutubeWebSourceDylibPathTryAgain(address, dylibPath, &tryAgain,
-                                                                               &analysis->cancelFlag);
+                                                                               &analysis->cancelFlag, &failure);
         if (!link && tryAgain && !analysis->isCancelled()) {
             KWLog("Parse failed, try again");
             if (downloadLatestYoutubeParseLib(youtubeParseLibUpdateAddress()) && isReplacementLibraryVerified())
                 link = KWYoutubeParser::analysisYoutubeWebSourceDylibPathTryAgain(address, youtubeParseDylibPath(false),
-                                                                                  &tryAgain, &analysis->cancelFlag);
+                                                                                  &tryAgain, &analysis->cancelFlag,
+                                                                                  &failure);
         }
         std::lock_guard<std::mutex> lock(analysis->mutex);
         if (analysis->cancelled)
             return;
-        if (!link)
+        if (!link) {
             KWLog("Warning: Parse youtube website failed");
+            if (failure.reason != KW_ONLINE_VIDEO_FAILURE_NONE)
+                KWLog("the page could not be read (reason %d, HTTP status %d)", int(failure.reason),
+                      int(failure.httpStatus));
+        }
         KWLog("will finish youtube website parse with URL: %@", address);
         KWYoutubeParseController *target = analysis->target;
-        QMetaObject::invokeMethod(target, [target, analysis, link] { target->finishedAnalysis(analysis, link); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            target,
+            [target, analysis, link, failure, address] { target->finishedAnalysis(analysis, link, failure, address); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -334,17 +342,40 @@ void KWYoutubeParseController::cancelAnalysis()
     m_currentAnalysis.reset();
 }
 
+QString KWYoutubeParseController::noticeForFailure(const KWYoutubePageFailure &failure, const QString &address)
+{
+    switch (failure.reason) {
+    case KW_ONLINE_VIDEO_FAILURE_NOT_FOUND:
+        return tr("The page could not be read: it was not found (HTTP %1).").arg(failure.httpStatus);
+    case KW_ONLINE_VIDEO_FAILURE_NO_ANSWER:
+        return tr("The page could not be read: the server did not answer.");
+    case KW_ONLINE_VIDEO_FAILURE_NO_HOST:
+        return tr("The page could not be read: the server %1 was not found.").arg(QUrl(address).host());
+    case KW_ONLINE_VIDEO_FAILURE_HTTP_ERROR:
+        return tr("The page could not be read: the server answered with error %1.").arg(failure.httpStatus);
+    case KW_ONLINE_VIDEO_FAILURE_TOO_LARGE:
+        return tr("The page could not be read: it is too large.");
+    case KW_ONLINE_VIDEO_FAILURE_OTHER:
+        return tr("The page could not be read.");
+    default:
+        return tr("No video was found on this page.");
+    }
+}
+
 void KWYoutubeParseController::finishedAnalysis(const std::shared_ptr<Analysis> &analysis,
-                                                std::shared_ptr<KWYoutubeLinkNode> link)
+                                                std::shared_ptr<KWYoutubeLinkNode> link,
+                                                const KWYoutubePageFailure &failure, const QString &address)
 {
     // A result queued before its analysis was replaced or cancelled is dropped.
     if (analysis != m_currentAnalysis || analysis->isCancelled())
         return;
     m_currentAnalysis.reset();
+    const bool pageRead = link != nullptr;
     applyResult(std::move(link));
-    // The analysis found nothing to download: say so.
+    // Nothing to download: say whether the page could not be read, and why, or had no video.
     if (!m_isReady2ClickOK) {
-        m_noticeField->setText(tr("No video was found on this page."));
+        m_noticeField->setText(pageRead ? tr("No video was found on this page.")
+                                        : noticeForFailure(failure, address));
         m_noticeField->show();
     }
 }

@@ -10,11 +10,13 @@
 // Threads: the controller lives on the GUI thread. Analyses run on a small pool of threads
 // shared by every sheet; starting another, Cancel, OK, a new opening or the controller's end
 // cancel it: a cancelled analysis reports nothing, and the plug-in stops between its requests.
-// The result comes back queued to the GUI thread; an analysis that finds no stream says "No
-// video was found on this page." under the table. The cover is fetched with the HTTP client,
-// also on the GUI thread.
+// The result comes back queued to the GUI thread. Under the table the sheet says why nothing can
+// be downloaded: the page could not be read, with the reason the plug-in gives (not found, no
+// answer, unknown server, an error status, too large), or "No video was found on this page."
+// The cover is fetched with the HTTP client, also on the GUI thread.
 
 #include "youtube/KWYoutubeLinkNode.h"
+#include "youtube/KWYoutubeParser.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -95,6 +97,9 @@ public:
     QLabel *imageView() const { return m_imageView; }
     // Shown when an analysis found nothing to download.
     QLabel *noticeField() const { return m_noticeField; }
+    // The notice for an analysis without a record: the page could not be read and why, or, when
+    // the reason is not known, that no video was found. The address names the server.
+    static QString noticeForFailure(const KWYoutubePageFailure &failure, const QString &address);
     KWProgressIndicator *progressIndicator() const { return m_progressIndicator; }
     QPushButton *pasteButton() const { return m_pasteButton; }
     QPushButton *analyzeButton() const { return m_analyzeButton; }
@@ -122,7 +127,8 @@ private:
     void textDidChange(const QString &text);
     void invvokeAnalysis(const QString &address);
     void cancelAnalysis();
-    void finishedAnalysis(const std::shared_ptr<Analysis> &analysis, std::shared_ptr<KWYoutubeLinkNode> link);
+    void finishedAnalysis(const std::shared_ptr<Analysis> &analysis, std::shared_ptr<KWYoutubeLinkNode> link,
+                          const KWYoutubePageFailure &failure, const QString &address);
     void applyResult(std::shared_ptr<KWYoutubeLinkNode> link);
     void loadVideoCover(const QString &address);
     void cancelCover();

@@ -106,10 +106,9 @@ std::shared_ptr<KWYoutubeLinkNode> linkFromRecord(const online_video_info &info,
         const online_video_stream *stream = info.streams[i];
         if (!stream)
             continue;
-        // Not a number counts as no size; an infinite one is clamped.
-        if (!(stream->size >= 1.0))
-            continue;
-        const double size = std::min(stream->size, KW_ONLINE_VIDEO_MAX_STREAM_SIZE);
+        // A size that is not a number, below a byte or beyond belief is unknown (0); the stream
+        // can still be downloaded.
+        const double size = stream->size >= 1.0 && stream->size <= KW_ONLINE_VIDEO_MAX_STREAM_SIZE ? stream->size : 0;
         const QString codec = fieldText(stream->codec);
         if (codec.compare(QLatin1String("vp9"), Qt::CaseInsensitive) == 0)
             continue;
@@ -134,8 +133,11 @@ std::shared_ptr<KWYoutubeLinkNode> linkFromRecord(const online_video_info &info,
         segment->setVideoURLs(addresses);
         segments << segment;
     }
-    for (const auto &segment : segments)
-        segment->setVideoSize(segment->videoSize() + biggestAudio);
+    // The audio is downloaded with every segment; a segment of unknown size stays unknown.
+    for (const auto &segment : segments) {
+        if (segment->videoSize() > 0)
+            segment->setVideoSize(segment->videoSize() + biggestAudio);
+    }
     link->setVideosSegments(segments);
     return link;
 }
@@ -149,8 +151,11 @@ std::shared_ptr<ZQVideoDownloadSetting> downloadSetting()
 } // namespace
 
 std::shared_ptr<KWYoutubeLinkNode> KWYoutubeParser::analysisYoutubeWebSourceDylibPathTryAgain(
-    const QString &pageAddress, const QString &dylibPath, bool *tryAgain, const int32_t *cancelFlag)
+    const QString &pageAddress, const QString &dylibPath, bool *tryAgain, const int32_t *cancelFlag,
+    KWYoutubePageFailure *pageFailure)
 {
+    if (pageFailure)
+        *pageFailure = {};
     if (pageAddress.isNull())
         return nullptr;
     KWLog("dy path:%@", dylibPath);
@@ -187,6 +192,12 @@ std::shared_ptr<KWYoutubeLinkNode> KWYoutubeParser::analysisYoutubeWebSourceDyli
     const QByteArray address = pageAddress.toUtf8();
     online_video_info *info = getInfo(address.constData());
     if (!info) {
+        const auto lastFailure = library.symbol<KWOnlineVideoGetLastFailureFn>("GetLastFailure");
+        if (lastFailure && pageFailure) {
+            int32_t status = 0;
+            pageFailure->reason = lastFailure(&status);
+            pageFailure->httpStatus = status;
+        }
         uninstall();
         return nullptr;
     }

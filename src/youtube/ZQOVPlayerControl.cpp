@@ -50,9 +50,9 @@ ZQOVPlayerControl::ZQOVPlayerControl(QWidget *previewArea, QObject *parent)
 
 ZQOVPlayerControl::~ZQOVPlayerControl()
 {
-    // The program goes at once (the process object kills it); nobody is told.
+    // The player is stopped without waiting for it (the window is closing); nobody is told.
     m_delegate = nullptr;
-    m_run.reset();
+    ZQPlayerProcess::retire(std::move(m_run));
     m_render.reset();
 }
 
@@ -97,9 +97,14 @@ bool ZQOVPlayerControl::playOnlineVideoWidthAddress(const QString &address)
 
 void ZQOVPlayerControl::startPlaybackWithParams(const QStringList &params)
 {
-    // One player at a time: a running one is ended and forgotten (its reports are dropped).
+    // One player at a time: a running one is ended and forgotten (its reports are dropped). It
+    // ends off this thread; the new player gets a receiver of its own, since the old one may
+    // still hold the old name's frame object for a while.
     m_stopGuard->stop();
-    m_run.reset();
+    if (m_run) {
+        ZQPlayerProcess::retire(std::move(m_run));
+        m_render.reset();
+    }
     m_state.start();
     if (!m_render) {
         ++m_renderSerial;

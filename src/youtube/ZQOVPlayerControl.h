@@ -8,8 +8,10 @@
 // - The player runs on a worker thread of its own and is registered with the player registry
 //   (ZQPlayerProcess); its output and its end come back to the main thread, those of a player
 //   that was replaced are dropped.
+// - A player that is replaced, or outlives the control (the window closed), is ended off the
+//   main thread (ZQPlayerProcess::retire): the window never waits for a player to end.
 // - A frame receiver (MPlayerVideoRenderer) is made at the first playback under a fresh name
-//   and kept until the player ends.
+//   and kept until the player ends or is replaced.
 // - The delegate hears when playback starts, pauses, continues, waits for the cache, has it
 //   again, and ends.
 

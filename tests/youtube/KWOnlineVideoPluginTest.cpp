@@ -1,7 +1,7 @@
 // Our online-video plug-in on pages served by the local test server: the exact record of a
 // page, the link made from it, refused addresses and pages, the field limits, the proxy, two
 // analyses at once in one loaded copy, the cap on candidates, the deadline and Cancel on
-// addresses that never answer, and infinite sizes.
+// addresses that never answer, why a page could not be read, and sizes beyond belief.
 
 #include "support/KWTestHTTPServer.h"
 #include "support/TestSupport.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QStringList>
+#include <QtNetwork/QTcpServer>
 
 #include <dlfcn.h>
 
@@ -48,6 +49,7 @@ public:
         freeInfo = reinterpret_cast<KWOnlineVideoFreeInfoFn>(dlsym(m_handle, "free_online_video_info_20120922"));
         uninstall = reinterpret_cast<KWOnlineVideoUninstallFn>(dlsym(m_handle, "uninstall"));
         setCancelFlag = reinterpret_cast<KWOnlineVideoSetCancelFlagFn>(dlsym(m_handle, "SetCancelFlag"));
+        getLastFailure = reinterpret_cast<KWOnlineVideoGetLastFailureFn>(dlsym(m_handle, "GetLastFailure"));
     }
     ~Plugin()
     {
@@ -66,6 +68,9 @@ public:
         if (cancelFlag)
             setCancelFlag(cancelFlag);
         online_video_info *info = getInfo(address.toUtf8().constData());
+        lastFailure = {};
+        if (!info && getLastFailure)
+            lastFailure.reason = getLastFailure(&lastFailure.httpStatus);
         const QStringList lines = info ? describe(*info) : QStringList();
         freeInfo(info);
         uninstall();
@@ -97,6 +102,9 @@ public:
     KWOnlineVideoFreeInfoFn freeInfo = nullptr;
     KWOnlineVideoUninstallFn uninstall = nullptr;
     KWOnlineVideoSetCancelFlagFn setCancelFlag = nullptr;
+    KWOnlineVideoGetLastFailureFn getLastFailure = nullptr;
+    // Why the last analyse() got no record.
+    KWYoutubePageFailure lastFailure;
 
 private:
     void *m_handle;
@@ -204,10 +212,24 @@ TEST_F(KWOnlineVideoPluginTest, RefusedAddressesAndPages)
         html += QByteArray(size - html.size() - 14, ' ');
         return html + "</body></html>";
     };
+    // A port nobody listens on: the connection is refused.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    KWTestHTTPServer::Resource failing;
+    failing.status = 500;
+    m_server.setResource("/youtube/broken", failing);
+    failing.status = 410;
+    m_server.setResource("/youtube/gone", failing);
     struct Row {
         const char *name;
         QString address;
-        int streams;   // -1: no record
+        int streams;                       // -1: no record
+        int32_t reason = KW_ONLINE_VIDEO_FAILURE_NONE;   // why, when there is none
+        int32_t httpStatus = 0;
     };
     const QList<Row> rows = {
         {"hostile sources skipped",
@@ -217,23 +239,31 @@ TEST_F(KWOnlineVideoPluginTest, RefusedAddressesAndPages)
          1},
         {"no video", servePage("/youtube/plain", "<html><head><title>Text only</title></head><body><p>hi</p></body></html>"), 0},
         {"exactly 10 MiB", servePage("/youtube/ten", padded(tenMiB)), 1},
-        {"past 10 MiB", servePage("/youtube/big", padded(tenMiB + 1)), -1},
+        {"past 10 MiB", servePage("/youtube/big", padded(tenMiB + 1)), -1, KW_ONLINE_VIDEO_FAILURE_TOO_LARGE, 200},
         {"small gzip page", servePage("/youtube/small-gzip", padded(4096), true), 1},
-        {"gzip inflating past 10 MiB", servePage("/youtube/bomb", padded(tenMiB + 4096), true), -1},
-        {"not found", url("/youtube/missing"), -1},
-        {"not http", QStringLiteral("file:///etc/passwd"), -1},
+        {"gzip inflating past 10 MiB", servePage("/youtube/bomb", padded(tenMiB + 4096), true), -1,
+         KW_ONLINE_VIDEO_FAILURE_TOO_LARGE, 200},
+        {"not found", url("/youtube/missing"), -1, KW_ONLINE_VIDEO_FAILURE_NOT_FOUND, 404},
+        {"gone", url("/youtube/gone"), -1, KW_ONLINE_VIDEO_FAILURE_NOT_FOUND, 410},
+        {"server error", url("/youtube/broken"), -1, KW_ONLINE_VIDEO_FAILURE_HTTP_ERROR, 500},
+        {"connection refused", QStringLiteral("http://127.0.0.1:%1/watch").arg(closedPort), -1,
+         KW_ONLINE_VIDEO_FAILURE_NO_ANSWER, 0},
+        {"not http", QStringLiteral("file:///etc/passwd"), -1, KW_ONLINE_VIDEO_FAILURE_OTHER, 0},
     };
     KWTestHTTPServer::Resource redirect;
     redirect.status = 302;
     redirect.location = "file:///etc/passwd";
     m_server.setResource("/youtube/to-file", redirect);
-    for (const Row &row : rows + QList<Row>{{"redirect to file:", url("/youtube/to-file"), -1}}) {
+    for (const Row &row : rows + QList<Row>{{"redirect to file:", url("/youtube/to-file"), -1,
+                                             KW_ONLINE_VIDEO_FAILURE_OTHER, 302}}) {
         SCOPED_TRACE(row.name);
         const QStringList record = m_plugin.analyse(row.address);
         EXPECT_EQ(record.isEmpty() ? -1 : int(record.size()) - 5, row.streams);
         if (row.streams > 0) {
             EXPECT_EQ(record.last(), "100||mp4||" + url("/media/ok.mp4"));
         }
+        EXPECT_EQ(m_plugin.lastFailure.reason, row.reason);
+        EXPECT_EQ(m_plugin.lastFailure.httpStatus, row.httpStatus);
     }
 }
 
@@ -358,23 +388,42 @@ TEST_F(KWOnlineVideoPluginTest, AddressesThatNeverAnswerEndByTheDeadlineAndCance
     EXPECT_EQ(m_server.heldCount(), 4);   // nothing asked again after the deadline or the cancel
 }
 
-TEST_F(KWOnlineVideoPluginTest, AnInfiniteSizeIsClamped)
+TEST_F(KWOnlineVideoPluginTest, SizesBeyondBeliefAreUnknownAndTheirStreamsStay)
 {
-    KWTestHTTPServer::Resource huge;
-    huge.body = QByteArray(10, 'h');
-    huge.head = false;
-    huge.rangeTotal = QByteArray(400, '9');   // reads as infinity
-    m_server.setResource("/media/huge.mp4", huge);
-    const QString page = servePage("/huge", "<html><body><video src=\"/media/huge.mp4\"></video></body></html>");
+    // Totals a server announces for the range 0-0 (no HEAD): beyond 1 TiB, or none, is unknown.
+    const struct {
+        QByteArray total;
+        double size;
+    } totals[] = {
+        {QByteArray(400, '9'), 0},            // reads as infinity
+        {"1099511627777", 0},                 // 1 TiB and a byte
+        {"1099511627776", 1099511627776.0},   // 1 TiB
+        {"*", 0},
+    };
+    QByteArray html = "<html><body>";
+    for (size_t i = 0; i < std::size(totals); ++i) {
+        KWTestHTTPServer::Resource media;
+        media.body = QByteArray(10, 'h');
+        media.head = false;
+        media.rangeTotal = totals[i].total;
+        const QByteArray path = "/media/s" + QByteArray::number(qulonglong(i)) + ".mp4";
+        m_server.setResource(path, media);
+        html += "<video src=\"" + path + "\"></video>";
+    }
+    const QString page = servePage("/sizes", html + "</body></html>");
     const QStringList record = m_plugin.analyse(page);
-    ASSERT_EQ(record.size(), 6);
-    EXPECT_EQ(record[5], QStringLiteral("%1||mp4||").arg(KW_ONLINE_VIDEO_MAX_STREAM_SIZE) + url("/media/huge.mp4"));
+    ASSERT_EQ(record.size(), 5 + int(std::size(totals)));
+    for (size_t i = 0; i < std::size(totals); ++i)
+        EXPECT_EQ(record[5 + int(i)], QStringLiteral("%1||mp4||").arg(totals[i].size)
+                                          + url("/media/s" + QByteArray::number(qulonglong(i)) + ".mp4"));
 
+    // The program keeps every stream; the unknown ones with size 0.
     bool tryAgain = false;
     const auto link = KWYoutubeParser::analysisYoutubeWebSourceDylibPathTryAgain(page, pluginPath(), &tryAgain);
     ASSERT_TRUE(link);
-    ASSERT_EQ(link->videosSegments().size(), 1);
-    EXPECT_EQ(qint64(link->videosSegments()[0]->videoSize()), qint64(KW_ONLINE_VIDEO_MAX_STREAM_SIZE));
+    ASSERT_EQ(link->videosSegments().size(), qsizetype(std::size(totals)));
+    for (size_t i = 0; i < std::size(totals); ++i)
+        EXPECT_EQ(link->videosSegments()[qsizetype(i)]->videoSize(), totals[i].size);
 }
 
 } // namespace

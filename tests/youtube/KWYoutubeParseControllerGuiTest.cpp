@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include <QtCore/QBuffer>
+#include <QtNetwork/QTcpServer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
@@ -298,6 +299,79 @@ TEST_F(KWYoutubeParseControllerTest, OurPluginAnalysesALoopbackPageAndSaysWhenIt
     EXPECT_TRUE(m_sheet.noticeField()->isVisible());
     EXPECT_EQ(m_sheet.noticeField()->text(), QStringLiteral("No video was found on this page."));
     saveScreenshot(m_sheet.panel(), QStringLiteral("add-url-sheet-no-video"));
+}
+
+TEST_F(KWYoutubeParseControllerTest, OurPluginSaysWhyAPageCouldNotBeReadAndListsVideosOfUnknownSize)
+{
+    KWYoutubeParseController::setDylibPathForTesting(QString());
+    // A page whose server never answers: the analysis ends by its deadline. It runs in a sheet of
+    // its own meanwhile.
+    KWTestHTTPServer::Resource silent;
+    silent.body = "<html></html>";
+    silent.gated = true;
+    m_server.setResource("/silent", silent);
+    QWidget otherWindow;
+    otherWindow.resize(700, 400);
+    otherWindow.show();
+    KWYoutubeParseController waiting;
+    waiting.displayPanelWithWindow(&otherWindow);
+    waiting.youtubeURLAddress()->setText(m_server.url(QStringLiteral("/silent")));
+    QTest::mouseClick(waiting.analyzeButton(), Qt::LeftButton);
+
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    // Two videos whose servers tell no believable size (a 400-digit total, no total at all).
+    const QByteArray totals[] = {QByteArray(400, '9'), "*"};
+    for (int i = 0; i < 2; ++i) {
+        KWTestHTTPServer::Resource media;
+        media.body = QByteArray(5000, 'm');
+        media.head = false;
+        media.rangeTotal = totals[i];
+        m_server.setResource("/media/unsized" + QByteArray::number(i) + ".mp4", media);
+    }
+    KWTestHTTPServer::Resource page;
+    page.contentType = "text/html; charset=utf-8";
+    page.body = "<html><head><title>Unsized</title></head><body><video src=\"/media/unsized0.mp4\" data-height=\"720\">"
+                "</video><video src=\"/media/unsized1.mp4\" data-height=\"360\"></video></body></html>";
+    m_server.setResource("/unsized", page);
+
+    m_sheet.displayPanelWithWindow(&m_window);
+    const auto noticeAfter = [&](KWYoutubeParseController &sheet, const QString &address, int timeoutMs) {
+        sheet.youtubeURLAddress()->setText(address);
+        QTest::mouseClick(sheet.analyzeButton(), Qt::LeftButton);
+        const bool shown = QTest::qWaitFor([&] { return !sheet.isInAnalyzingURL(); }, timeoutMs);
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(sheet.okButton()->isEnabled());
+        EXPECT_EQ(sheet.videoList()->rowCount(), 0);
+        return sheet.noticeField()->isVisible() ? sheet.noticeField()->text() : QString();
+    };
+    EXPECT_EQ(noticeAfter(m_sheet, m_server.url(QStringLiteral("/no/such/page")), 20000),
+              QStringLiteral("The page could not be read: it was not found (HTTP 404)."));
+    saveScreenshot(m_sheet.panel(), QStringLiteral("add-url-sheet-not-found"));
+    EXPECT_EQ(noticeAfter(m_sheet, QStringLiteral("http://127.0.0.1:%1/watch").arg(closedPort), 20000),
+              QStringLiteral("The page could not be read: the server did not answer."));
+
+    analyse(m_server.url(QStringLiteral("/unsized")));
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Unsized")));
+    ASSERT_EQ(m_sheet.videoList()->rowCount(), 2);
+    EXPECT_EQ(m_sheet.videoList()->item(0, 1)->text(), QStringLiteral("720P"));
+    EXPECT_EQ(m_sheet.videoList()->item(1, 1)->text(), QStringLiteral("360P"));
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(m_sheet.videoList()->item(row, 2)->text(), QStringLiteral("0.00 M"));
+    EXPECT_TRUE(m_sheet.okButton()->isEnabled());
+    EXPECT_FALSE(m_sheet.noticeField()->isVisible());
+    saveScreenshot(m_sheet.panel(), QStringLiteral("add-url-sheet-unsized"));
+
+    // The silent server is still holding its answer when the analysis gives up on it.
+    EXPECT_EQ(m_server.heldCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !waiting.isInAnalyzingURL(); }, 90000));
+    EXPECT_TRUE(waiting.noticeField()->isVisible());
+    EXPECT_EQ(waiting.noticeField()->text(), QStringLiteral("The page could not be read: the server did not answer."));
+    saveScreenshot(waiting.panel(), QStringLiteral("add-url-sheet-no-answer"));
 }
 
 } // namespace

@@ -85,11 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"NeedsNewerPlugin", "status\t3\nstream\t5000000\th264\tmp4\t720\thttp://v/1\n", false, true, {}, {}},
         RecordCase{"NullRecord", "null\n", false, false, {}, {}},
         RecordCase{"NoStreams", "title\tNothing\n", true, false, {}, {}},
-        RecordCase{"TinyAndVp9StreamsDropped",
+        RecordCase{"TinyStreamOfUnknownSizeKeptAndVp9Dropped",
                    "stream\t0.5\th264\tmp4\t720\thttp://v/tiny\n"
                    "stream\t4000000\tVP9\twebm\t1080\thttp://v/vp9\n"
                    "stream\t2000000\th264\tmp4\t360\thttp://v/ok\n",
-                   true, false, {"360P mp4 h264 2 http://v/ok"}, {}},
+                   true, false, {"720P mp4 h264 0 http://v/tiny", "360P mp4 h264 2 http://v/ok"}, {}},
         RecordCase{"BiggestAacAudioAddedToEverySegment",
                    "stream\t1000000\th264\tmp4\t720\thttp://v/720\n"
                    "stream\t3000000\taac\tm4a\taudio\thttp://a/3\n"
@@ -98,10 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "stream\t2000000\tvp8\twebm\thd\thttp://v/hd\n",
                    true, false, {"720P mp4 h264 6 http://v/720", "0P webm vp8 7 http://v/hd"},
                    {"http://a/5a", "http://a/5b"}, 5},
-        RecordCase{"InfiniteSizeClampedAndNanDropped",
+        // Sizes beyond 1 TiB are bogus: unknown, and the audio's size is not added to them.
+        RecordCase{"ImplausibleSizesAreUnknown",
                    "stream\tinf\th264\tmp4\t720\thttp://v/inf\n"
-                   "stream\tnan\th264\tmp4\t480\thttp://v/nan\n",
-                   true, false, {"720P mp4 h264 1.1259e+09 http://v/inf"}, {}},
+                   "stream\tnan\th264\tmp4\t480\thttp://v/nan\n"
+                   "stream\t1099511627777\th264\tmp4\t360\thttp://v/big\n"
+                   "stream\t1099511627776\th264\tmp4\t240\thttp://v/tib\n"
+                   "stream\t1000000\taac\tm4a\taudio\thttp://a/1\n",
+                   true, false,
+                   {"720P mp4 h264 0 http://v/inf", "480P mp4 h264 0 http://v/nan", "360P mp4 h264 0 http://v/big",
+                    "240P mp4 h264 1.09951e+06 http://v/tib"},
+                   {"http://a/1"}, 1},
         RecordCase{"AacAudioIsNeverASegment", "stream\t3000000\taac\tm4a\taudio\thttp://a/3\n", true, false, {},
                    {"http://a/3"}, 3},
         RecordCase{"NullEntriesSkipped",

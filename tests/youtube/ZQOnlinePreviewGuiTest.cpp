@@ -1,7 +1,8 @@
 // The online-video window's preview with the real player program, playing a clip from the local
 // test server: frames in the video view, pause and continue, a snapshot, the end, Stop, the
 // addresses that are never played, a stream without sound, no player left after the window
-// closes; a stand-in player for the commands sent while paused; and the position slider's
+// closes, players ended off the window's thread when previews switch or the window closes; a
+// stand-in player for the commands sent while paused; and the position slider's
 // loaded mark.
 
 #include "CustomerTable/KWButton.h"
@@ -377,6 +378,97 @@ TEST_F(ZQOnlinePreviewTest, ClosingTheWindowMidPreviewLeavesNoPlayer)
     EXPECT_FALSE(m_controller->window()->isVisible());
     // The main window releases the closed window's controller at once.
     m_controller.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processesNaming(address.toUtf8()) == 0; }, kPlayTimeoutMs))
+        << processesNaming(address.toUtf8());
+    KWSetting::shareSetting()->downloadSetting()->setDonotShowQuitWarningAgain(false);
+}
+
+// The process and all its descendants, parents first.
+QList<pid_t> processTree(pid_t root)
+{
+    QList<pid_t> tree = {root};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        tree += velmora::test::childrenOf(tree[i], {}, false);
+    return tree;
+}
+
+// The tree of the running preview player once mplayer and its cache child run: the wrapper,
+// mplayer, then the cache child.
+QList<pid_t> playerTree(ZQOVPlayerControl *preview)
+{
+    QList<pid_t> tree;
+    (void)QTest::qWaitFor(
+        [&] {
+            tree = preview->playerPid() > 0 ? processTree(pid_t(preview->playerPid())) : QList<pid_t>();
+            return tree.size() >= 3;
+        },
+        kPlayTimeoutMs);
+    return tree;
+}
+
+TEST_F(ZQOnlinePreviewTest, SwitchingAndClosingPreviewsEndThePlayersOffTheWindowsThread)
+{
+    // Long and large enough for a network cache: mplayer runs a cache child beside itself.
+    const QString address = m_server.url(QStringLiteral("/clip.mp4"));
+    const auto addLongJob = [&] {
+        const auto job = addJob(address);
+        job->youtubeLink()->setDuration(600);
+        job->selectedSgmt()->setVideoSize(30.0 * 1048576);
+        return job;
+    };
+    KWSetting::shareSetting()->downloadSetting()->setDonotShowQuitWarningAgain(true);
+
+    // Each tick of a timer on the window's thread notes whether the ending player still runs: a
+    // window that waited for the player would get its first tick only after the player ended.
+    pid_t ending = 0;
+    int firstTickSawPlayerRunning = -1;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (ending > 0 && firstTickSawPlayerRunning < 0)
+            firstTickSawPlayerRunning = velmora::test::processAlive(ending) ? 1 : 0;
+    });
+    ticker.start();
+    // mplayer is held (SIGSTOP) while the window lets its player go, so that it cannot end
+    // before the window's thread is free again; then it is let go and must end with its cache
+    // child.
+    const auto endHeldPlayer = [&](const QList<pid_t> &tree, const std::function<void()> &letGo) {
+        ASSERT_EQ(::kill(tree[1], SIGSTOP), 0);
+        firstTickSawPlayerRunning = -1;
+        letGo();
+        ending = tree[0];
+        EXPECT_TRUE(QTest::qWaitFor([&] { return firstTickSawPlayerRunning >= 0; }));
+        EXPECT_EQ(firstTickSawPlayerRunning, 1);
+        ending = 0;
+        ::kill(tree[1], SIGCONT);
+        for (const pid_t pid : tree)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !velmora::test::processAlive(pid); }, kPlayTimeoutMs)) << pid;
+    };
+
+    // Stop, and play another row at once: the first player is still ending.
+    addLongJob();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+    m_controller->ytPlayStop()->click();
+    const QList<pid_t> first = playerTree(m_preview);
+    ASSERT_GE(first.size(), 3);
+    endHeldPlayer(first, [&] {
+        m_controller->ytPlayStop()->click();
+        addLongJob();
+        m_controller->ytPlayStop()->click();
+    });
+    ASSERT_TRUE(m_controller->isPlayerStarted());
+
+    // The second player shows its picture; then the window closes under it.
+    const QList<pid_t> second = playerTree(m_preview);
+    ASSERT_GE(second.size(), 3);
+    EXPECT_FALSE(first.contains(second[0]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 1 && m_preview->renderer(); }, kPlayTimeoutMs));
+    ASSERT_TRUE(waitForPicture());
+    endHeldPlayer(second, [&] {
+        m_controller->window()->close();
+        // The main window releases the closed window's controller at once.
+        m_controller.reset();
+    });
     EXPECT_TRUE(QTest::qWaitFor([&] { return processesNaming(address.toUtf8()) == 0; }, kPlayTimeoutMs))
         << processesNaming(address.toUtf8());
     KWSetting::shareSetting()->downloadSetting()->setDonotShowQuitWarningAgain(false);

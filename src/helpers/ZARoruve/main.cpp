@@ -9,8 +9,8 @@
 // - The program and mplayer end with their parent (PR_SET_PDEATHSIG, SIGTERM): a paused mplayer
 //   whose pipes are closed would otherwise run forever.
 // - SIGTERM, SIGINT and SIGHUP are passed on to mplayer (SIGTERM ends its cache child too, SIGKILL
-//   would leave it running); mplayer still running 2 s later is killed. The program ends when
-//   mplayer has ended.
+//   would leave it running); mplayer still running kKWPlayerStopGraceSeconds (5 s) later is
+//   killed. The program ends when mplayer has ended.
 // - VELMORA_PLAYER_AUDIO_OUT, when set, replaces the audio output that "-ao coreaudio" becomes.
 //
 // Exit status: mplayer's, 128 + signal when a signal ended it, 125 when it could not be started.
@@ -38,14 +38,12 @@
 namespace {
 
 volatile sig_atomic_t g_child = 0;
-// A stopped mplayer that outlives this many seconds is killed.
-constexpr unsigned kStopGraceSeconds = 2;
 
 void forwardSignal(int signal)
 {
     if (g_child > 0) {
         ::kill(g_child, signal);
-        ::alarm(kStopGraceSeconds);
+        ::alarm(kKWPlayerStopGraceSeconds);
     }
 }
 

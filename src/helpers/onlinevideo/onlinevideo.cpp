@@ -11,8 +11,10 @@
 //   "audio") and og:video, in that order, each address once. Container from the MIME type or
 //   the extension, codec from codecs= (audio/mp4 and .m4a without codecs= are AAC), height from
 //   data-height or height (of the source, else of its media element), size from a HEAD request,
-//   else from a GET of the range 0-0 (the total of Content-Range), clamped to
-//   KW_ONLINE_VIDEO_MAX_STREAM_SIZE.
+//   else from a GET of the range 0-0 (the total of Content-Range); a size above
+//   KW_ONLINE_VIDEO_MAX_STREAM_SIZE is bogus and, like one never told, unknown (0).
+// A page that cannot be read gives no record; GetLastFailure then tells why (not found, no
+// answer, unknown host, another error status, too large).
 // Addresses are resolved against the page's final address; only http and https ones are taken,
 // each once, and at most the KW_ONLINE_VIDEO_MAX_STREAMS the program reads.
 //
@@ -67,6 +69,9 @@ std::atomic<int> g_initializeCount{0};
 thread_local char t_proxy[512];
 // The program's cancel flag for the analysis running on this thread; null: none.
 thread_local const int32_t *t_cancelFlag = nullptr;
+// Why the last analysis on this thread could not read its page, and the HTTP status it got.
+thread_local int32_t t_failure = KW_ONLINE_VIDEO_FAILURE_NONE;
+thread_local int32_t t_failureStatus = 0;
 
 bool cancelled()
 {
@@ -169,6 +174,29 @@ struct Page {
     std::string charset;   // from Content-Type, if any
 };
 
+// Why a page request failed, from libcurl's result and the status the server answered with.
+int32_t failureOf(CURLcode result, long status, bool tooLarge)
+{
+    if (tooLarge)
+        return KW_ONLINE_VIDEO_FAILURE_TOO_LARGE;
+    switch (result) {
+    case CURLE_OK:
+        return status == 404 || status == 410 ? KW_ONLINE_VIDEO_FAILURE_NOT_FOUND : KW_ONLINE_VIDEO_FAILURE_HTTP_ERROR;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return KW_ONLINE_VIDEO_FAILURE_NO_HOST;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return KW_ONLINE_VIDEO_FAILURE_NO_ANSWER;
+    case CURLE_ABORTED_BY_CALLBACK:   // cancelled: nobody reads the reason
+        return KW_ONLINE_VIDEO_FAILURE_NONE;
+    default:
+        return KW_ONLINE_VIDEO_FAILURE_OTHER;
+    }
+}
+
 std::optional<Page> fetchPage(const std::string &address, Clock::time_point deadline)
 {
     CURL *easy = curl_easy_init();
@@ -184,7 +212,10 @@ std::optional<Page> fetchPage(const std::string &address, Clock::time_point dead
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     std::optional<Page> page;
-    if (result == CURLE_OK && !body.tooLarge && status >= 200 && status < 300) {
+    if (result != CURLE_OK || body.tooLarge || status < 200 || status >= 300) {
+        t_failure = failureOf(result, status, body.tooLarge);
+        t_failureStatus = int32_t(status);
+    } else {
         page = Page{};
         page->html = std::move(body.bytes);
         const char *effective = nullptr;
@@ -205,13 +236,11 @@ std::optional<Page> fetchPage(const std::string &address, Clock::time_point dead
     return page;
 }
 
-// A Content-Range total as a size in bytes: 0 when absent, clamped when too large (a total of
+// A size a server announced, in bytes: 0 (unknown) when absent or beyond belief (a total of
 // hundreds of digits reads as infinity).
-double clampedSize(double size)
+double plausibleSize(double size)
 {
-    if (!(size > 0))
-        return 0;
-    return std::min(size, KW_ONLINE_VIDEO_MAX_STREAM_SIZE);
+    return size > 0 && size <= KW_ONLINE_VIDEO_MAX_STREAM_SIZE ? size : 0;
 }
 
 size_t readContentRange(char *data, size_t size, size_t count, void *user)
@@ -223,7 +252,7 @@ size_t readContentRange(char *data, size_t size, size_t count, void *user)
         if (slash != std::string::npos) {
             const std::string total = trimmed(line.substr(slash + 1));
             if (!total.empty() && std::isdigit(static_cast<unsigned char>(total[0])))
-                *static_cast<double *>(user) = clampedSize(strtod(total.c_str(), nullptr));
+                *static_cast<double *>(user) = plausibleSize(strtod(total.c_str(), nullptr));
         }
     }
     return length;
@@ -274,11 +303,11 @@ double sizeOf(const Sizing &sizing, CURLcode result)
     curl_off_t length = -1;
     curl_easy_getinfo(sizing.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (!sizing.ranged)
-        return result == CURLE_OK && status >= 200 && status < 300 && length > 0 ? clampedSize(double(length)) : 0;
+        return result == CURLE_OK && status >= 200 && status < 300 && length > 0 ? plausibleSize(double(length)) : 0;
     if (status == 206)
         return sizing.rangeTotal;
     if (status == 200 && length > 0)   // the range was ignored: the whole length
-        return clampedSize(double(length));
+        return plausibleSize(double(length));
     return 0;
 }
 
@@ -712,13 +741,24 @@ KW_EXPORT void SetCancelFlag(const int32_t *flag)
 
 KW_EXPORT online_video_info *get_online_video_info_20120922(const char *pageAddress)
 {
+    t_failure = KW_ONLINE_VIDEO_FAILURE_NONE;
+    t_failureStatus = 0;
     if (!pageAddress || g_initializeCount.load() <= 0)
         return nullptr;
     const std::string address = trimmed(pageAddress);
     const std::string scheme = lower(address.substr(0, address.find(':')));
-    if (scheme != "http" && scheme != "https")
+    if (scheme != "http" && scheme != "https") {
+        t_failure = KW_ONLINE_VIDEO_FAILURE_OTHER;
         return nullptr;
+    }
     return analyse(address);
+}
+
+KW_EXPORT int32_t GetLastFailure(int32_t *httpStatus)
+{
+    if (httpStatus)
+        *httpStatus = t_failureStatus;
+    return t_failure;
 }
 
 KW_EXPORT void free_online_video_info_20120922(online_video_info *info)
