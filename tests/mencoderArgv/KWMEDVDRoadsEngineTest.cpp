@@ -246,6 +246,7 @@ TEST_P(DVDRoadEngineTest, TitleOneConvertsThroughTheManager)
     EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QLatin1String(expected->audio));
     if (expected->trimmed) {
         EXPECT_NEAR(formatDuration(probe), kTrimSeconds, kDurationTolerance);
+        expectWholeStreams(output, kTrimSeconds, expected->video != nullptr, true);
     }
     if (expected->chosenTrack) {
         EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
@@ -348,11 +349,8 @@ TEST_P(DVDMergeEngineTest, SelectedTitlesBecomeOneFileAndThePartsGo)
     EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QLatin1String(c.audio));
     if (c.seconds > 0) {
         EXPECT_NEAR(formatDuration(probe), c.seconds, 2 * kDurationTolerance);
-        // Sound from both parts: the join did not drop the second part's audio.
-        const double audioSeconds = audio.value(QStringLiteral("duration")).toString().toDouble();
-        if (audioSeconds > 0) {
-            EXPECT_NEAR(audioSeconds, c.seconds, 2 * kDurationTolerance);
-        }
+        // Sound and pictures from both parts: the join dropped neither.
+        expectWholeStreams(group->outputName(), c.seconds, true, true);
     }
 }
 

@@ -18,6 +18,8 @@
 //   "lavcresample" without a number are parse errors: they are left out;
 // - a merge of MP4-family parts (lavf ipod, mov, mp4, psp, 3gp, 3g2 with "-ovc copy") is
 //   joined by ffmpeg's concat demuxer, stream for stream;
+// - a DVD title's sound that is decoded is read with "-ac a52,": at real DVD rates mencoder's
+//   default AC-3 decoder keeps a fraction of a second of the track;
 // - an AC-3 track copied from "dvd://N" starts with what mencoder read of it while probing: the
 //   track is taken out, cut to start at the title's first frame and joined with the picture again.
 
