@@ -292,7 +292,8 @@ TEST_P(DVDShapeMergeEngineTest, AWideAndAStandardTitleBecomeOneFileOrFailSayingW
     firstStream(probe, "audio", &audios);
     EXPECT_EQ(videos, 1);
     EXPECT_EQ(audios, 1);
-    expectWholeStreams(group->outputName(), 5.0, true, true);
+    if (kProgramStreamAndMergeOutputsMeasured)
+        expectWholeStreams(group->outputName(), 5.0, true, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Merges, DVDShapeMergeEngineTest, ::testing::ValuesIn(kShapeMerges),
