@@ -277,6 +277,7 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
         return kKWVideoConverterStopped;
     if (result != 0) {
         KWLog("Encoder module %d failed with %d", module, result);
+        KWVideoConverterSetAsideIncompleteOutput(item, index);
         return kKWVideoConverterFailed;
     }
     if (!KWVideoConverterOutputIsComplete(item, index, module, options, argument->duration))

@@ -149,11 +149,13 @@ void KWConvertLogCallback(const char *line);
 // (the snapshot then keeps the last good percent).
 double KWVideoConverterScalePercent(int module, int mode, int partsDone, int partsTotal, int passPercent);
 
-// The length check after a pass that ended well: false (logged with both lengths; the output is
-// kept) when the pass's output is short of the seconds its builder expected by more than 5 % and
-// more than 1 s, as when the source ends before its index says. Passes without an expectation
-// (0 seconds), disc images, stream dumps and the first of two passes are not checked; neither is
-// an output whose length cannot be read.
+// The length check after a pass that ended well: false when an audio or video stream of the
+// pass's output is short of what the item expects by more than 5 % and more than 1 s (logged
+// with the stream and both lengths; the output is set aside as incomplete). The item expects the
+// seconds its builder gave, else the DVD title's (or its trimmed section's), else the sum of a
+// merge's titles; a file item's stream may end where its chosen track ends. Disc images, stream
+// dumps and the first of two passes are not checked; neither is an output whose streams cannot
+// be read.
 bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, int module,
                                       const KWConvertOptions &options, int expectedSeconds);
 
@@ -162,6 +164,11 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
 // in its place; when the program fails the copy comes back, so the file is never lost. True
 // when the artwork was written; false (logged) otherwise, the file then as it was.
 bool KWVideoConverterAddCoverArt(const QString &outputPath, const QImage &cover);
+
+// Moves the output of the item's failed pass aside under a name that says it is incomplete ("Name.incomplete.avi",
+// " (N)" added when that is taken), so that it never stands under the output's own name; a part
+// in the run's temporary folder is removed instead. The new path; null when nothing was kept.
+QString KWVideoConverterSetAsideIncompleteOutput(ZQBasicMediaNode *item, int titleIndex);
 
 // One encoder module as the manager drives it.
 struct KWEncoderModuleDriver {

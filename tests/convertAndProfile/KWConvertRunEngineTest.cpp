@@ -46,6 +46,9 @@ KWArgument *copyTitleBuilder(ZQBasicMediaNode *item, int index, KWConvertOptions
     KWArgument *argument = KWArgumentCreate();
     KWArgumentAppend(argument, "encoder");
     KWArgumentAppendText(argument, output);
+    // The length of the copied clip: what the finished pass is checked against.
+    if (argument)
+        argument->duration = 5;
     return KWArgumentFinish(argument, "copyTitleBuilder");
 }
 

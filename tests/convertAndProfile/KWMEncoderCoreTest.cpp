@@ -209,12 +209,12 @@ const PlanRow kPlanRows[] = {
      0,
      "dvd://1 -dvd-device %DEV% -ss 0 -of avi -ffourcc DX50 -ovc lavc -lavcopts vcodec=mpeg4:vbitrate=1200:autoaspect:keyint=132:threads=2 "
      "-vf pp,scale=640:-2,eq2=1:1:0:1,harddup,fixpts -aspect 16:9 -ofps 25 -info name=\"M\" -aid 129 -channels 2 "
-     "-af lavcresample=44100,volnorm=1 -oac mp3lame -lameopts mode=0:cbr:br=128 -o /out/M_T1.avi",
+     "-af lavcresample=44100,volnorm=1 -oac mp3lame -lameopts mode=0:cbr:br=128 -o /out/M_T1.avi -ac a52,",
      "", 8.0},
     {"trimmed title: the duration is the run's length",
      "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -mpegopts format=dvd:tsaf -aid 0 -o /out/M_T1.mpg -endpos 3",
      3,
-     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of avi -aid 128 -o /run/intermediate.avi -endpos 3",
+     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of avi -aid 128 -o /run/intermediate.avi -endpos 3 -ac a52,",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
      "-c copy -f dvd /out/M_T1.mpg", 3.0},
     {"H.264 iPod: faac through a temporary AVI and ffmpeg",
@@ -224,7 +224,7 @@ const PlanRow kPlanRows[] = {
      0,
      "dvd://1 -dvd-device %DEV% -ss 0 -of avi -sws 2 -af volnorm=1 -srate 44100 -channels 2 "
      "-vf pp,scale=-2:360,eq2=1:1:0:1,harddup,fixpts -oac pcm "
-     "-ovc x264 -x264encopts crf=22:bitrate=800:global_header -info name=\"M\" -aid 128 -o /run/intermediate.avi",
+     "-ovc x264 -x264encopts crf=22:bitrate=800:global_header -info name=\"M\" -aid 128 -o /run/intermediate.avi -ac a52,",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/intermediate.avi -map 0:v? -map 0:a? -c:v copy "
      "-c:a aac -b:a 96k -f ipod /out/M_T1.m4v",
      8.0},
@@ -242,7 +242,7 @@ const PlanRow kPlanRows[] = {
      "-lavcopts vcodec=mpeg4:acodec=libfaac:abitrate=160:vpass=2 -aid 1 -o /out/M_T1.mov",
      0,
      "dvd://1 -dvd-device %DEV% -of avi -oac pcm -ovc lavc -lavcopts vcodec=mpeg4:acodec=libfaac:abitrate=160:vpass=2 "
-     "-aid 129 -o /run/intermediate.avi",
+     "-aid 129 -o /run/intermediate.avi -ac a52,",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/intermediate.avi -map 0:v? -map 0:a? -c:v copy "
      "-c:a aac -b:a 160k -f mov /out/M_T1.mov",
      8.0},
@@ -251,7 +251,7 @@ const PlanRow kPlanRows[] = {
      "-lavcopts vcodec=mpeg2video:vbitrate=4000:acodec=mp2:abitrate=192 -aid 0 -o /out/M_T1.mpg",
      0,
      "dvd://1 -dvd-device %DEV% -ss 0 -channels 2 -oac twolame -ovc lavc -of avi "
-     "-lavcopts vcodec=mpeg2video:vbitrate=4000:acodec=mp2:abitrate=192 -aid 128 -o /run/intermediate.avi -twolameopts br=192",
+     "-lavcopts vcodec=mpeg2video:vbitrate=4000:acodec=mp2:abitrate=192 -aid 128 -o /run/intermediate.avi -ac a52, -twolameopts br=192",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
      "-c copy -f vob /out/M_T1.mpg", 8.0},
     {"MPEG-2 with AC-3 through lavc: ffmpeg writes the DVD stream",
@@ -259,7 +259,7 @@ const PlanRow kPlanRows[] = {
      "-lavcopts vcodec=mpeg2video:acodec=ac3_fixed:abitrate=192 -o /out/M_T1.mpg",
      0,
      "dvd://1 -dvd-device %DEV% -oac pcm -ovc lavc -of avi -lavcopts vcodec=mpeg2video:acodec=ac3_fixed:abitrate=192 "
-     "-o /run/intermediate.avi",
+     "-o /run/intermediate.avi -ac a52,",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/intermediate.avi -map 0:v? -map 0:a? -c:v copy "
      "-c:a ac3 -b:a 192k -f dvd /out/M_T1.mpg",
      8.0},
@@ -268,13 +268,13 @@ const PlanRow kPlanRows[] = {
      "-lavcopts vcodec=flv:vbitrate=800:mbd=2:mv0:trell:v4mv:cbp:last_pred=3 -aid 0 -o /out/M_T1.flv",
      0,
      "dvd://1 -dvd-device %DEV% -of lavf -lavfopts format=flv -oac mp3lame -ovc lavc "
-     "-lavcopts vcodec=flv:vbitrate=800:mbd=2:trell:v4mv:last_pred=3:o=mpv_flags=+mv0+cbp_rd -aid 128 -o /out/M_T1.flv",
+     "-lavcopts vcodec=flv:vbitrate=800:mbd=2:trell:v4mv:last_pred=3:o=mpv_flags=+mv0+cbp_rd -aid 128 -o /out/M_T1.flv -ac a52,",
      "", 8.0},
     {"\"keep origin\" and 0 for rate and channels are left out",
      "dvd://1 -dvd-device %DEV% -srate keep%SPorigin -channels 0 -af lavcresample=keep%SPorigin,volume=8 "
      "-ovc lavc -oac mp3lame -o /out/M_T1.avi",
      0,
-     "dvd://1 -dvd-device %DEV% -af volume=8 -ovc lavc -oac mp3lame -o /out/M_T1.avi",
+     "dvd://1 -dvd-device %DEV% -af volume=8 -ovc lavc -oac mp3lame -o /out/M_T1.avi -ac a52,",
      "", 8.0},
     {"a copied MPEG audio track goes through an AVI into ffmpeg's DVD muxer",
      "dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf -aid 0 -o /out/M_T2.mpg",
@@ -292,51 +292,51 @@ const PlanRow kPlanRows[] = {
     {"an unbounded dvdnav title is read as dvd:// to its end, never with a bound at the end",
      "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 1 -o /out/M_T1.mpg",
      0,
-     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of avi -aid 129 -o /run/intermediate.avi",
+     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of avi -aid 129 -o /run/intermediate.avi -ac a52,",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
      "-c copy -f vob /out/M_T1.mpg", 6.0},
     {"a bound that reaches the title's end is dropped",
      "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 1 -o /out/M_T1.mpg -endpos 6",
      6,
-     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of avi -aid 129 -o /run/intermediate.avi",
+     "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of avi -aid 129 -o /run/intermediate.avi -ac a52,",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
      "-c copy -f vob /out/M_T1.mpg", 6.0},
     {"a bound within a frame of the end counts as the end",
      "dvd://1 -dvd-device %DEV% -ss 0 -ovc copy -oac mp3lame -of mpeg -o /out/M_T1.mpg -endpos 7.9",
      0,
-     "dvd://1 -dvd-device %DEV% -ss 0 -ovc copy -oac mp3lame -of avi -o /run/intermediate.avi",
+     "dvd://1 -dvd-device %DEV% -ss 0 -ovc copy -oac mp3lame -of avi -o /run/intermediate.avi -ac a52,",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
      "-c copy -f vob /out/M_T1.mpg", 8.0},
     {"a bound inside the title stays, with the disc's navigation",
      "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -aid 1 -o /out/M_T1.mpg -endpos 3",
      3,
-     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of avi -aid 129 -o /run/intermediate.avi -endpos 3",
+     "dvdnav://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of avi -aid 129 -o /run/intermediate.avi -endpos 3 -ac a52,",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
      "-c copy -f vob /out/M_T1.mpg", 3.0},
     {"\"keep origin\" gets the title's own display shape; a given one stays",
      "dvd://4 -dvd-device %DEV% -ss 0 -ovc lavc -vf pp,scale=-2:360,eq2=1:1:0:1,harddup,fixpts -oac mp3lame -o /out/M_T4.avi",
      0,
      "dvd://4 -dvd-device %DEV% -ss 0 -ovc lavc -vf pp,scale=-2:360,eq2=1:1:0:1,harddup,fixpts -oac mp3lame -o /out/M_T4.avi "
-     "-aspect 16:9",
+     "-ac a52, -aspect 16:9",
      "", 6.0},
     {"a given display shape stays",
      "dvd://4 -dvd-device %DEV% -ovc lavc -aspect 4:3 -vf pp,scale=320:-2 -oac mp3lame -o /out/M_T4.avi",
      0,
-     "dvd://4 -dvd-device %DEV% -ovc lavc -aspect 4:3 -vf pp,scale=320:-2 -oac mp3lame -o /out/M_T4.avi",
+     "dvd://4 -dvd-device %DEV% -ovc lavc -aspect 4:3 -vf pp,scale=320:-2 -oac mp3lame -o /out/M_T4.avi -ac a52,",
      "", 6.0},
     {"H.264 at 1280x720 is written with the level it needs",
      "dvd://4 -dvd-device %DEV% -vf pp,scale=-2:720,harddup -ovc x264 "
      "-x264encopts bitrate=800:level_idc=30:nocabac:profile=baseline:level=30 -oac mp3lame -o /out/M_T4.avi",
      0,
      "dvd://4 -dvd-device %DEV% -vf pp,scale=1280:720,harddup -ovc x264 "
-     "-x264encopts bitrate=800:level_idc=31:nocabac:profile=baseline:level=31 -oac mp3lame -o /out/M_T4.avi -aspect 16:9",
+     "-x264encopts bitrate=800:level_idc=31:nocabac:profile=baseline:level=31 -oac mp3lame -o /out/M_T4.avi -ac a52, -aspect 16:9",
      "", 6.0},
     {"H.264 that fits level 3.0 keeps it",
      "dvd://4 -dvd-device %DEV% -vf pp,scale=720:-2,harddup -ovc x264 "
      "-x264encopts bitrate=800:level_idc=30:level=30 -oac mp3lame -o /out/M_T4.avi",
      0,
      "dvd://4 -dvd-device %DEV% -vf pp,scale=720:406,harddup -ovc x264 "
-     "-x264encopts bitrate=800:level_idc=30:level=30 -oac mp3lame -o /out/M_T4.avi -aspect 16:9",
+     "-x264encopts bitrate=800:level_idc=30:level=30 -oac mp3lame -o /out/M_T4.avi -ac a52, -aspect 16:9",
      "", 6.0},
     {"dvdnav of an unreadable title is read without navigation",
      "dvdnav://3 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T3.mpg",
@@ -353,7 +353,7 @@ const PlanRow kPlanRows[] = {
      "dvd://1 -dvd-device %DEV% -ss 0 -srate 44100 -ovc frameno -oac faac -faacopts br=128:mpeg=4:object=2 "
      "-of rawaudio -aid 1 -o /out/M_T1.aac -info name=\"M\"",
      0,
-     "dvd://1 -dvd-device %DEV% -ss 0 -srate 44100 -ovc frameno -oac pcm -of avi -aid 129 -o /run/intermediate.avi -info name=\"M\"",
+     "dvd://1 -dvd-device %DEV% -ss 0 -srate 44100 -ovc frameno -oac pcm -of avi -aid 129 -o /run/intermediate.avi -info name=\"M\" -ac a52,",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/intermediate.avi -vn -map 0:a? -c:a aac -b:a 128k "
      "-f adts /out/M_T1.aac",
      8.0},

@@ -235,12 +235,16 @@ TEST_F(KWVideoConvertManagerEngineTest, ASourceThatEndsEarlyFailsTheItemAndKeeps
     ASSERT_TRUE(item);
     EXPECT_EQ(KWVideoConverterStart(item, 0, nullptr, nullptr), kKWVideoConverterFailed);
     const QString log = logText();
-    const double seconds = MediaProbe::of(item->outputName()).duration();
+    // The short output is kept under a name that says it is incomplete.
+    const QFileInfo output(item->outputName());
+    const QString aside = output.dir().filePath(output.completeBaseName() + QStringLiteral(".incomplete.") + output.suffix());
+    EXPECT_FALSE(output.exists());
+    const double seconds = MediaProbe::of(aside).duration();
     EXPECT_NEAR(seconds, 3.0, 0.5) << "the short output is kept";
-    const QString measured = QString::asprintf("%.2f s", seconds);
-    EXPECT_TRUE(log.contains(QStringLiteral("lasts ") + measured + QStringLiteral(" but 6.00 s were expected")))
+    EXPECT_TRUE(log.contains(QStringLiteral("The output %1 is incomplete: its ").arg(output.filePath())))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QLatin1String("output is kept")));
+    EXPECT_TRUE(log.contains(QLatin1String(" s but 6.00 s were expected; the item fails")));
+    EXPECT_TRUE(log.contains(QStringLiteral("The incomplete output is kept as %1").arg(aside)));
 
     // The whole clip passes the same check.
     const auto good = itemOf(whole);
@@ -400,8 +404,9 @@ TEST_F(KWVideoConvertManagerEngineTest, DVDTitleWithACoverGetsTheArtwork)
 {
     s_titleSource = fixturePath(QStringLiteral("media/small.mp4"));
     KWSetEncoderModuleDriverForTesting(kKWEncoderModuleCore, &kCopyCore);
+    // Titles as long as the 5 s clip the stand-in core copies.
     const auto dvd = makeManagerDVDItem(fixturePath(QStringLiteral("dvd/pal")), 2,
-                                        makeManagerProfile(kDVDBuilder, 1001230));
+                                        makeManagerProfile(kDVDBuilder, 1001230), 5);
     dvd->setThumbnail(coverPicture());
     dvd->setDvdCover(true);
     ASSERT_EQ(KWVideoConverterStart(dvd, 1, nullptr, nullptr), kKWVideoConverterSucceeded);

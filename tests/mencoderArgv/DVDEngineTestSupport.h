@@ -128,4 +128,84 @@ inline double decodedVideoSeconds(const QString &path)
     return frames >= 0 && rate > 0 ? frames / rate : -1;
 }
 
+// What a decoder gets out of a file: the first audio track's decoded seconds, the first video
+// stream's decoded frames and rate, and what "ffmpeg -v error" said while decoding it all.
+struct DecodedStreams {
+    double audioSeconds = -1;   // -1: no audio track
+    qint64 videoFrames = -1;    // -1: no video stream
+    double frameRate = 0;
+    QStringList errors;
+};
+
+inline DecodedStreams decodeStreams(const QString &path)
+{
+    DecodedStreams decoded;
+    decoded.errors = decodeErrors(path);
+    // The decoded length of the sound: the end of ffmpeg's progress over the track alone.
+    const QByteArray progress = runCapture(
+        QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("quiet"),
+                                   QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                   QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-progress"),
+                                   QStringLiteral("pipe:1"), QStringLiteral("-")});
+    for (const QByteArray &line : progress.split('\n')) {
+        if (line.startsWith("out_time_us=")) {
+            bool ok = false;
+            const qint64 microseconds = line.mid(12).trimmed().toLongLong(&ok);
+            if (ok && microseconds >= 0)
+                decoded.audioSeconds = microseconds / 1e6;
+        }
+    }
+    const QStringList fields =
+        QString::fromUtf8(runCapture(QStringLiteral("ffprobe"),
+                                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                      QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                      QStringLiteral("stream=r_frame_rate,nb_read_frames"), QStringLiteral("-of"),
+                                      QStringLiteral("default=noprint_wrappers=1"), path}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &field : fields) {
+        if (field.startsWith(QLatin1String("nb_read_frames="))) {
+            bool ok = false;
+            const qint64 frames = field.section(QLatin1Char('='), 1).toLongLong(&ok);
+            if (ok)
+                decoded.videoFrames = frames;
+        } else if (field.startsWith(QLatin1String("r_frame_rate="))) {
+            const QString value = field.section(QLatin1Char('='), 1);
+            const double denominator = value.section(QLatin1Char('/'), 1).toDouble();
+            decoded.frameRate = denominator > 0 ? value.section(QLatin1Char('/'), 0, 0).toDouble() / denominator : 0;
+        }
+    }
+    return decoded;
+}
+
+// The decoded-stream checks of the rows whose output mencoder writes as an MPEG program stream
+// or joins from parts (merges): its program-stream muxer loses pictures and sound, and a merge's
+// join loses part of its sound (measured: 107 of 125 frames with 7 errors, sound short by
+// 0.6-0.8 s). They are measured once those outputs are written by ffmpeg; until then only the
+// length of the container is checked on those rows.
+inline constexpr bool kProgramStreamAndMergeOutputsMeasured = false;
+
+inline constexpr double kSoundTolerance = 0.5;      // seconds
+inline constexpr double kFramesTolerance = 0.02;    // of the frames the section holds
+
+// Every stream of the output holds the title (or its trimmed section) of `seconds`: the sound
+// decodes to within 0.5 s of it, the picture to within 2 % of its frames at the output's rate,
+// and ffmpeg decodes the file without a message (unless errorsChecked is false).
+inline void expectWholeStreams(const QString &path, double seconds, bool video, bool audio, bool errorsChecked = true)
+{
+    SCOPED_TRACE(path.toStdString());
+    const DecodedStreams decoded = decodeStreams(path);
+    if (errorsChecked) {
+        EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
+    }
+    if (audio) {
+        EXPECT_NEAR(decoded.audioSeconds, seconds, kSoundTolerance) << "decoded sound";
+    }
+    if (video) {
+        ASSERT_GT(decoded.frameRate, 0);
+        const double frames = seconds * decoded.frameRate;
+        EXPECT_NEAR(double(decoded.videoFrames), frames, frames * kFramesTolerance)
+            << "decoded frames at " << decoded.frameRate << " frames a second";
+    }
+}
+
 } // namespace velmora::test

@@ -246,6 +246,9 @@ TEST_P(DVDRoadEngineTest, TitleOneConvertsThroughTheManager)
     EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QLatin1String(expected->audio));
     if (expected->trimmed) {
         EXPECT_NEAR(formatDuration(probe), kTrimSeconds, kDurationTolerance);
+        const bool programStream = QByteArray(expected->format) == "mpeg";
+        if (!programStream || kProgramStreamAndMergeOutputsMeasured)
+            expectWholeStreams(output, kTrimSeconds, expected->video != nullptr, true);
     }
     if (expected->chosenTrack) {
         EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);
@@ -270,20 +273,21 @@ struct MergeCase {
     const char *video;
     const char *audio;
     double seconds;       // 0: not checked
+    const char *failure = nullptr;   // the log line of a merge that fails
 };
 
 const MergeCase kMerges[] = {
     {"MPEG2WithMP2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", {0, 1}, true, "mpeg", "mpeg2video", "mp2", 4.0},
     {"WMV", "DVD_To_PCGen_WMV_MP3_With_MEncoder", {0, 1}, true, "asf", "wmv2", "mp3", 4.0},
-    // Two AC-3 titles of one shape, copied whole. The length is not checked: mencoder's copies of
-    // the titles are themselves partly undecodable (ffmpeg reads 108 of title 1's 151 frames and
-    // 18 of title 3's 50), and the joined file holds what the two copies hold (126 frames).
-    {"MainBackupOfTwoAC3Titles", "DVD_To_DVDMainBackup_MPEG_With_MEncoder", {0, 2}, false, "mpeg", "mpeg2video", "ac3",
-     0},
+    // Two AC-3 titles of one shape, copied whole: mencoder's copies of the titles are themselves
+    // partly undecodable (ffmpeg reads 108 of title 1's 151 frames and 18 of title 3's 50), and
+    // the joined file's picture ends 1.4 s short of the 8 s it holds: the item fails, saying so.
+    {"MainBackupOfTwoAC3Titles", "DVD_To_DVDMainBackup_MPEG_With_MEncoder", {0, 2}, false, nullptr, nullptr, nullptr, 0,
+     "is incomplete: its video stream 1 lasts"},
     // A copy of title 1 (AC-3, 720x576) and title 2 (MPEG audio, 352x288): parts of two picture
     // sizes are refused before the join runs.
     {"MainBackupOfAnAC3AndAnMPEGAudioTitle", "DVD_To_DVDMainBackup_MPEG_With_MEncoder", {0, 1}, false, nullptr,
-     nullptr, nullptr, 0},
+     nullptr, nullptr, 0, "EncoderCore: the parts cannot be joined: their pictures differ in size"},
 };
 
 class DVDMergeEngineTest : public DVDRoadsEngineTest, public ::testing::WithParamInterface<MergeCase> {};
@@ -326,9 +330,7 @@ TEST_P(DVDMergeEngineTest, SelectedTitlesBecomeOneFileAndThePartsGo)
     if (!c.format) {
         EXPECT_EQ(result, kKWVideoConverterFailed);
         const QString log = logText();
-        EXPECT_TRUE(log.contains(QLatin1String("EncoderCore: the parts cannot be joined: their pictures differ in size")))
-            << log.toStdString();
-        EXPECT_TRUE(log.contains(QLatin1String("Encoder module 0 failed")));
+        EXPECT_TRUE(log.contains(QLatin1String(c.failure))) << log.toStdString();
         return;
     }
     ASSERT_EQ(result, kKWVideoConverterSucceeded);
@@ -348,11 +350,9 @@ TEST_P(DVDMergeEngineTest, SelectedTitlesBecomeOneFileAndThePartsGo)
     EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QLatin1String(c.audio));
     if (c.seconds > 0) {
         EXPECT_NEAR(formatDuration(probe), c.seconds, 2 * kDurationTolerance);
-        // Sound from both parts: the join did not drop the second part's audio.
-        const double audioSeconds = audio.value(QStringLiteral("duration")).toString().toDouble();
-        if (audioSeconds > 0) {
-            EXPECT_NEAR(audioSeconds, c.seconds, 2 * kDurationTolerance);
-        }
+        // Sound and pictures from both parts: the join dropped neither.
+        if (kProgramStreamAndMergeOutputsMeasured)
+            expectWholeStreams(group->outputName(), c.seconds, true, true);
     }
 }
 

@@ -1,10 +1,12 @@
 // Whole, untrimmed DVD titles through the conversion manager (KWVideoConverterStart) with the
 // default settings (safe mode off, so titles are read through the disc's navigation), as a new
-// user converts them: one road per row with one shipped profile, spread over the PAL folder, its
-// ISO image and the NTSC folder, whose 3 s title is 90 frames at 29.97 (3.003 s). Each item must
-// end with success, last as long as its title, decode without errors and be shown at the title's
-// own shape. Then: the same under a comma-decimal locale, merges of titles of two shapes, and the
-// no-progress watchdog on stand-in engines.
+// user converts them: one road per row with one shipped profile, spread over the discs at real
+// rates (video 4.5-5 Mbit/s, AC-3 192k and 448k 5.1, MP2 224k): the PAL folder, its ISO image
+// and the NTSC folder, whose 10 s title is 300 frames at 29.97. Each item must end with success,
+// decode without errors, keep the whole title's sound and frames, and be shown at the title's own
+// shape. Then: the same under a comma-decimal locale, merges of titles of two shapes, the
+// no-progress watchdog on stand-in engines, and a stand-in engine that writes a title's picture
+// with a fraction of its sound.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
@@ -17,6 +19,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 
 #include <clocale>
 #include <cstdio>
@@ -29,7 +32,8 @@ constexpr double kDurationTolerance = 0.5;
 constexpr double kWide = 16.0 / 9;
 constexpr double kStandard = 4.0 / 3;
 
-enum class Disc { PALFolder, PALImage, NTSCFolder };
+// The small discs (600 kbit/s, AC-3 64k) and the discs at real rates.
+enum class Disc { PALFolder, PALImage, NTSCFolder, RatePALFolder, RatePALImage, RateNTSCFolder };
 
 QString discPath(Disc disc)
 {
@@ -40,6 +44,12 @@ QString discPath(Disc disc)
         return fixturePath(QStringLiteral("dvd/pal.iso"));
     case Disc::NTSCFolder:
         return fixturePath(QStringLiteral("dvd/ntsc"));
+    case Disc::RatePALFolder:
+        return fixturePath(QStringLiteral("dvd/rate-pal"));
+    case Disc::RatePALImage:
+        return fixturePath(QStringLiteral("dvd/rate-pal.iso"));
+    case Disc::RateNTSCFolder:
+        return fixturePath(QStringLiteral("dvd/rate-ntsc"));
     }
     return QString();
 }
@@ -51,8 +61,20 @@ struct TitleFacts {
 };
 TitleFacts titleFacts(Disc disc, int index)
 {
-    if (disc == Disc::NTSCFolder)
+    switch (disc) {
+    case Disc::NTSCFolder:
         return {3.003, kWide};
+    case Disc::RateNTSCFolder:
+        return {10.01, kStandard};
+    case Disc::RatePALFolder:
+    case Disc::RatePALImage: {
+        static constexpr TitleFacts kRatePAL[] = {{12, kWide}, {10, kStandard}};
+        return kRatePAL[index];
+    }
+    case Disc::PALFolder:
+    case Disc::PALImage:
+        break;
+    }
     static constexpr TitleFacts kPAL[] = {{6, kWide}, {3, kStandard}, {2, kWide}};
     return kPAL[index];
 }
@@ -69,31 +91,36 @@ struct WholeTitleCase {
     const char *videoCodec;   // null: the profile's codec setting stays
     bool twoPasses;
     bool video;               // the output has a picture
-    // false: a video copy with the known cut defects of mencoder's copy (README): of the 2 s
-    // title's 50 frames ffmpeg decodes 18, so neither its errors nor its length are checked.
-    bool decodeChecked;
+    int audioTrack = 0;       // 1: the PAL title's AC-3 448k 5.1 track
+    // false: a video copy with the known cut defects of mencoder's copy (README): ffmpeg reports
+    // damaged pictures, so its messages are not checked; its sound and frames are.
+    bool cleanDecode = true;
 };
 
+// Rate PAL title 1: AC-3 192k stereo and 448k 5.1; title 2: MP2 224k. Rate NTSC: AC-3 192k.
 const WholeTitleCase kWholeTitles[] = {
-    {"AVIDivX", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", Disc::PALFolder, 0, "divx", false, true, true},
-    {"AVIXvid", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", Disc::PALImage, 1, "xvid", false, true, true},
-    {"H264MP4", "DVD_To_iPhone3GSAndBelow_H264_With_MEncoder", Disc::NTSCFolder, 0, nullptr, false, true, true},
-    {"H264MOV", "DVD_To_Android_MeizuMX4_MOV_H264_With_MEncoder", Disc::PALFolder, 2, nullptr, false, true, true},
-    {"AVC", "DVD_To_PCGen_AVC_With_MEncoder", Disc::PALImage, 2, nullptr, false, true, true},
-    {"FLV", "DVD_To_Video_Youtube_FLV_With_MEncoder", Disc::NTSCFolder, 0, nullptr, false, true, true},
-    {"MPEG4OnePass", "DVD_To_PCGen_MP4_MPEG4_With_MEncoder", Disc::PALFolder, 1, nullptr, false, true, true},
-    {"MPEG4TwoPasses", "DVD_To_PCGen_MOV_MPEG4_With_MEncoder", Disc::NTSCFolder, 0, nullptr, true, true, true},
-    {"TSH264", "DVD_to_TS_Video_H264_With_Mencoder", Disc::PALImage, 2, nullptr, false, true, true},
-    {"MPEG2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", Disc::PALFolder, 1, nullptr, false, true, true},
-    {"WMV", "DVD_To_PCGen_WMV_MP3_With_MEncoder", Disc::NTSCFolder, 0, nullptr, false, true, true},
-    {"AudioOnly", "DVD_To_Music_MP3_With_MEncoder", Disc::PALImage, 2, nullptr, false, false, true},
+    {"AVIDivX", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", Disc::RatePALFolder, 0, "divx", false, true},
+    {"AVIXvid", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", Disc::RatePALImage, 1, "xvid", false, true},
+    {"AVIDivXNTSC", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", Disc::RateNTSCFolder, 0, "divx", false, true},
+    {"H264MP4", "DVD_To_iPhone3GSAndBelow_H264_With_MEncoder", Disc::RateNTSCFolder, 0, nullptr, false, true},
+    {"H264MOV", "DVD_To_Android_MeizuMX4_MOV_H264_With_MEncoder", Disc::RatePALFolder, 0, nullptr, false, true, 1},
+    {"AVC", "DVD_To_PCGen_AVC_With_MEncoder", Disc::RatePALImage, 0, nullptr, false, true},
+    {"FLV", "DVD_To_Video_Youtube_FLV_With_MEncoder", Disc::RateNTSCFolder, 0, nullptr, false, true},
+    {"MPEG4OnePass", "DVD_To_PCGen_MP4_MPEG4_With_MEncoder", Disc::RatePALFolder, 1, nullptr, false, true},
+    {"MPEG4TwoPasses", "DVD_To_PCGen_MOV_MPEG4_With_MEncoder", Disc::RateNTSCFolder, 0, nullptr, true, true},
+    {"TSH264", "DVD_to_TS_Video_H264_With_Mencoder", Disc::RatePALImage, 0, nullptr, false, true},
+    {"MPEG2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", Disc::RatePALFolder, 1, nullptr, false, true},
+    {"WMV", "DVD_To_PCGen_WMV_MP3_With_MEncoder", Disc::RateNTSCFolder, 0, nullptr, false, true},
+    {"AudioOnly", "DVD_To_Music_MP3_With_MEncoder", Disc::RatePALImage, 0, nullptr, false, false},
+    {"AudioOnly51", "DVD_To_Music_MP3_With_MEncoder", Disc::RatePALFolder, 0, nullptr, false, false, 1},
+    {"AudioOnlyNTSC", "DVD_To_Music_MP3_With_MEncoder", Disc::RateNTSCFolder, 0, nullptr, false, false},
     // The title's AC-3 track copied: from its first frame, beside the whole picture.
-    {"AVICopiedAC3", "DVD_To_PCGen_AVI_Copy_Audio_With_MEncoder", Disc::PALFolder, 2, nullptr, false, true, true},
-    {"MPEG2CopiedAC3", "DVD_To_PCGen_MPEG_MPEG2_With_MEncoder", Disc::NTSCFolder, 0, nullptr, false, true, true},
-    {"AC3Music", "DVD_To_Music_AC3_With_MEncoder", Disc::PALFolder, 2, nullptr, false, false, true},
-    {"MainBackup", "DVD_To_DVDMainBackup_MPEG_With_MEncoder", Disc::PALFolder, 2, nullptr, false, true, false},
-    {"FullBackup", "DVD_To_DVDFullBackup_MPEG_With_MEncoder", Disc::NTSCFolder, 0, nullptr, false, true, true},
-    {"MKVBackup", "DVD_Backup_To_MKV", Disc::PALImage, 2, nullptr, false, true, true},
+    {"AVICopiedAC3", "DVD_To_PCGen_AVI_Copy_Audio_With_MEncoder", Disc::RatePALFolder, 0, nullptr, false, true},
+    {"MPEG2CopiedAC3", "DVD_To_PCGen_MPEG_MPEG2_With_MEncoder", Disc::RateNTSCFolder, 0, nullptr, false, true},
+    {"AC3Music", "DVD_To_Music_AC3_With_MEncoder", Disc::RatePALFolder, 0, nullptr, false, false},
+    {"MainBackup", "DVD_To_DVDMainBackup_MPEG_With_MEncoder", Disc::RatePALFolder, 0, nullptr, false, true, 0, false},
+    {"FullBackup", "DVD_To_DVDFullBackup_MPEG_With_MEncoder", Disc::RateNTSCFolder, 0, nullptr, false, true},
+    {"MKVBackup", "DVD_Backup_To_MKV", Disc::RatePALImage, 0, nullptr, false, true},
 };
 
 class DVDWholeTitleEngineTest : public DVDWholeTitleTest, public ::testing::WithParamInterface<WholeTitleCase> {};
@@ -107,18 +134,14 @@ TEST_P(DVDWholeTitleEngineTest, EndsWholeAndIsShownAtTheTitlesShape)
     if (c.videoCodec)
         node->profile()->videoCodec()->setCurrentValue(QString::fromLatin1(c.videoCodec));
     node->profile()->setUserEnableTwopassCode(c.twoPasses);
+    node->titleAtIndex(c.title)->setting()->setAudioIndex(c.audioTrack);
     const TitleFacts facts = titleFacts(c.disc, c.title);
 
     ASSERT_EQ(KWVideoConverterStart(node, c.title, nullptr, nullptr), kKWVideoConverterSucceeded);
     const QString output = node->titleAtIndex(c.title)->outputName();
     const QJsonObject probe = ffprobe(output);
-    if (c.decodeChecked) {
-        EXPECT_NEAR(formatDuration(probe), facts.seconds, kDurationTolerance);
-        EXPECT_EQ(decodeErrors(output), QStringList());
-        if (c.video) {
-            EXPECT_NEAR(decodedVideoSeconds(output), facts.seconds, kDurationTolerance);
-        }
-    }
+    EXPECT_NEAR(formatDuration(probe), facts.seconds, kDurationTolerance);
+    expectWholeStreams(output, facts.seconds, c.video, true, c.cleanDecode);
     int videos = 0;
     const QJsonObject video = firstStream(probe, "video", &videos);
     EXPECT_EQ(videos, c.video ? 1 : 0);
@@ -269,6 +292,8 @@ TEST_P(DVDShapeMergeEngineTest, AWideAndAStandardTitleBecomeOneFileOrFailSayingW
     firstStream(probe, "audio", &audios);
     EXPECT_EQ(videos, 1);
     EXPECT_EQ(audios, 1);
+    if (kProgramStreamAndMergeOutputsMeasured)
+        expectWholeStreams(group->outputName(), 5.0, true, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Merges, DVDShapeMergeEngineTest, ::testing::ValuesIn(kShapeMerges),
@@ -328,6 +353,57 @@ TEST_F(DVDWholeTitleTest, AStepThatStopsMovingIsEndedAndTheNextItemRuns)
         EXPECT_TRUE(QFileInfo(node->titleAtIndex(2)->outputName()).isFile());
     }
     KWUserDefaults::standardUserDefaults().removeObjectForKey(kKWEngineNoProgressSecondsKey);
+}
+
+// ---- An output with a fraction of its sound ----
+
+// A stand-in mencoder that writes the 6 s title's picture with 0.3 s of sound (an AVI made by
+// ffmpeg) and prints mencoder's normal closing summary, as Debian's mencoder did at real DVD rates.
+QByteArray shortSoundEngine(const QString &ffmpeg)
+{
+    return "#!/bin/sh\n"
+           "out=''; previous=''\n"
+           "for word in \"$@\"; do [ \"$previous\" = '-o' ] && out=\"$word\"; previous=\"$word\"; done\n"
+           "echo 'MPEG-PS file format detected.'\n"
+           "'" + QFile::encodeName(ffmpeg) + "' -nostdin -v error -y -f lavfi -i testsrc2=size=720x406:rate=25:duration=6 "
+           "-f lavfi -i sine=frequency=440:duration=0.3 -c:v mpeg4 -c:a libmp3lame -f avi \"$out\" || exit 1\n"
+           "echo 'Video stream:  800.000 kbit/s  (100000 B/s)  size: 600000 bytes  6.000 secs  150 frames'\n"
+           "echo 'Audio stream:  128.000 kbit/s  (16000 B/s)  size: 96000 bytes  6.000 secs'\n";
+}
+
+TEST_F(DVDWholeTitleTest, AnOutputShortOfItsSoundFailsTheItemAndTheNextItemRuns)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(ffmpeg.isEmpty());
+    const QString engine = writeFile(makeTempDir() + QStringLiteral("/mencoder"), shortSoundEngine(ffmpeg));
+    QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto item = [] {
+        return readDisc(discPath(Disc::PALFolder), shippedDVDProfile("DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder"));
+    };
+    QString output;
+    {
+        const EnvironmentOverride stand(kKWMEncoderEnvironmentVariable, engine.toUtf8());
+        auto node = item();
+        ASSERT_TRUE(node);
+        EXPECT_EQ(KWVideoConverterStart(node, 0, nullptr, nullptr), kKWVideoConverterFailed);
+        output = node->titleAtIndex(0)->outputName();
+    }
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("The output %1 is incomplete: its audio stream 1 lasts 0.3").arg(output)))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("s but 6.00 s were expected; the item fails")));
+    // The partial file no longer stands under the output's name, so the next run gets that name.
+    const QFileInfo info(output);
+    const QString aside = info.dir().filePath(info.completeBaseName() + QStringLiteral(".incomplete.") + info.suffix());
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_TRUE(QFileInfo(aside).isFile());
+    EXPECT_TRUE(log.contains(QStringLiteral("The incomplete output is kept as %1").arg(aside)));
+
+    // The next item, on the real engine: the 2 s title whole.
+    auto next = item();
+    ASSERT_TRUE(next);
+    ASSERT_EQ(KWVideoConverterStart(next, 2, nullptr, nullptr), kKWVideoConverterSucceeded);
+    expectWholeStreams(next->titleAtIndex(2)->outputName(), titleFacts(Disc::PALFolder, 2).seconds, true, true);
 }
 
 } // namespace

@@ -799,6 +799,29 @@ KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int durati
         }
     }
 
+    // The sound of a DVD title at the rates of real discs. With its default AC-3 decoder Debian's
+    // mencoder reports "Possibly bad interleaving detected" and "[ac3] incomplete frame", keeps a
+    // fraction of a second of the track and exits 0. Measured with bare vectors (video re-encoded,
+    // sound to MP3 or PCM; decoded by ffmpeg) on dvdauthor titles muxed by ffmpeg's -target
+    // pal-dvd / ntsc-dvd, video 4.5-5 Mbit/s with maxrate 8 Mbit/s:
+    //   track (title)                     default   -ni       -ac a52   frames of 300 (a52)
+    //   AC-3 192k stereo (PAL 12 s)        0.26 s   12.07 s   12.12 s   298 (default 271)
+    //   AC-3 448k 5.1 (PAL 12 s)           0.12 s   12.02 s   12.02 s   296 (default 271)
+    //   AC-3 192k, to PCM (PAL 12 s)       0.22 s   12.03 s   12.05 s   298
+    //   AC-3 192k (NTSC 10 s)              0.26 s   10.08 s   10.15 s   298 (default 271)
+    //   AC-3 192k, dvdnav:// to 11.9 s     0.26 s   11.90 s   11.90 s   297
+    //   MP2 224k (PAL 10 s, 250 frames)   10.13 s   10.10 s   10.13 s   248 ("-ac a52,")
+    //   LPCM 48k stereo (PAL 10 s)        10.08 s   10.06 s   10.01 s   247 ("-ac a52,")
+    // The ISO image reads as the folder does; "-ss 3 -endpos 6" kept its 6 s with every reading;
+    // a copied track (-oac copy) keeps its 12.05 s with every reading. liba52 keeps the whole
+    // track and the most frames, so it decodes the AC-3 of every title whose sound is decoded;
+    // the trailing comma lets every other track keep its own decoder.
+    if (dvd && !line.has("-nosound") && line.has("-oac") && line.value("-oac") != "copy" && !line.has("-ac")) {
+        line.append("-ac", "a52,");
+        plan.changes << QStringLiteral("-ac a52,: the title's AC-3 sound is decoded by liba52 (the default decoder "
+                                       "keeps a fraction of a second of it at real DVD rates)");
+    }
+
     // The display shape. Debian's mencoder sets up the "-vf" chain before it knows the movie's
     // aspect, so without "-aspect" every -2 side of "scale=" and every "expand" is computed from
     // the stored frame (5:4 PAL, 3:2 NTSC). The title's own aspect stands in for a vector that

@@ -20,6 +20,8 @@
 //   joined by ffmpeg's concat demuxer, stream for stream; so is a merge of program-stream parts;
 // - mencoder's program-stream muxer ("-of mpeg") loses pictures and sound: mencoder writes an
 //   AVI, and ffmpeg writes the program stream from it;
+// - a DVD title's sound that is decoded is read with "-ac a52,": at real DVD rates mencoder's
+//   default AC-3 decoder keeps a fraction of a second of the track;
 // - an AC-3 track copied from "dvd://N" starts with what mencoder read of it while probing: the
 //   track is taken out, cut to start at the title's first frame and joined with the picture again.
 

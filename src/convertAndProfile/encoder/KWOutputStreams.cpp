@@ -1,0 +1,108 @@
+#include "convertAndProfile/encoder/KWOutputStreams.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/dict.h>
+}
+
+#include <QtCore/QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Our own outputs only: a playlist inside a file must not make the demuxer reach the network.
+constexpr char kProtocolWhitelist[] = "file";
+
+struct Span {
+    int listed = -1;   // position in the result; -1: a stream of another kind
+    double start = std::numeric_limits<double>::infinity();
+    double end = -std::numeric_limits<double>::infinity();
+    double summed = 0;   // packet durations added up, for streams without time stamps
+};
+
+double seconds(int64_t value, AVRational base)
+{
+    return double(value) * av_q2d(base);
+}
+
+} // namespace
+
+std::optional<QList<KWOutputStream>> KWReadOutputStreams(const QString &path)
+{
+    const QByteArray local = QFile::encodeName(path);
+    struct stat info;
+    if (local.isEmpty() || ::stat(local.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    av_log_set_level(AV_LOG_QUIET);
+    const QByteArray url = local.startsWith('/') ? local : QByteArray("file:") + local;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
+    AVFormatContext *format = nullptr;
+    const int opened = avformat_open_input(&format, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return std::nullopt;
+    if (avformat_find_stream_info(format, nullptr) < 0) {
+        avformat_close_input(&format);
+        return std::nullopt;
+    }
+
+    QList<KWOutputStream> streams;
+    std::vector<Span> spans(format->nb_streams);
+    int audios = 0, videos = 0;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream *stream = format->streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
+        const bool video = type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+        if (!video && type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        KWOutputStream listed;
+        listed.isAudio = !video;
+        listed.index = video ? videos++ : audios++;
+        spans[i].listed = int(streams.size());
+        streams.append(listed);
+    }
+
+    AVPacket *packet = av_packet_alloc();
+    while (packet && av_read_frame(format, packet) >= 0) {
+        const unsigned at = unsigned(packet->stream_index);
+        if (at < spans.size() && spans[at].listed >= 0) {
+            Span &span = spans[at];
+            const AVRational base = format->streams[at]->time_base;
+            const double duration = packet->duration > 0 ? seconds(packet->duration, base) : 0;
+            const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (stamp != AV_NOPTS_VALUE) {
+                const double begin = seconds(stamp, base);
+                span.start = std::min(span.start, begin);
+                span.end = std::max(span.end, begin + duration);
+            }
+            span.summed += duration;
+            ++streams[span.listed].packets;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+
+    double earliest = std::numeric_limits<double>::infinity();
+    for (const Span &span : spans) {
+        if (span.listed >= 0 && std::isfinite(span.start))
+            earliest = std::min(earliest, span.start);
+    }
+    for (const Span &span : spans) {
+        if (span.listed < 0)
+            continue;
+        KWOutputStream &stream = streams[span.listed];
+        if (std::isfinite(span.end) && std::isfinite(earliest))
+            stream.seconds = std::max(0.0, span.end - earliest);
+        stream.seconds = std::max(stream.seconds, span.summed);
+    }
+    return streams;
+}
