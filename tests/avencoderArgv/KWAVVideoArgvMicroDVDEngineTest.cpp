@@ -176,8 +176,10 @@ TEST_F(KWAVVideoArgvMicroDVDEngineTest, CuesKeepTheTimesOfTheirFramesAtTheVideos
         const QString source = sourceAt(QString::fromLatin1(row.rate));
         ASSERT_FALSE(source.isEmpty());
         const QString subtitle = writeFile(makeTempDir() + QStringLiteral("/film.sub"), microDVD(row.cues, row.rateLine));
-        // Within one frame of the cue's own frames, counted at the video's rate.
-        const double frame = 1.0 / row.fps;
+        // Within one frame of the cue's own frames, counted at the video's rate (drawn cues are
+        // timed in centiseconds, so one may show from the next frame; time stamps are read in
+        // microseconds).
+        const double frame = 1.0 / row.fps + 1e-3;
         const auto expectTimes = [&](const QList<Timed> &found, bool withText) {
             ASSERT_EQ(found.size(), row.cues);
             for (int i = 0; i < row.cues; ++i) {
