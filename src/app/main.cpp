@@ -67,8 +67,10 @@ int main(int argc, char **argv)
     case KWSingleInstance::Start::HandedOver:
         return 0;
     case KWSingleInstance::Start::Failed:
-        std::fprintf(stderr, "Velmora: cannot hand the files over to the running instance: %s\n", qPrintable(why));
-        return 1;
+        // The files are not lost: this start opens its own window with them.
+        std::fprintf(stderr, "Velmora: runs on its own, as the running instance could not take the files: %s\n",
+                     qPrintable(why));
+        break;
     case KWSingleInstance::Start::Primary:
         if (!why.isEmpty())
             std::fprintf(stderr, "Velmora: runs without taking files from other starts: %s\n", qPrintable(why));

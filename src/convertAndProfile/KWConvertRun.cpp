@@ -128,6 +128,12 @@ QStringList KWConvertRun::outputs() const
     return m_outputs;
 }
 
+QStringList KWConvertRun::notes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_notes;
+}
+
 void KWConvertRun::addOutput(const QString &path)
 {
     std::lock_guard lock(m_mutex);
@@ -171,6 +177,7 @@ void KWConvertRun::convertVideos(const ZQMediaList &items)
     {
         std::lock_guard lock(m_mutex);
         m_outputs.clear();
+        m_notes.clear();
     }
     if (m_observer)
         m_observer->convertRunTotalCount(countOfWork(items));
@@ -184,6 +191,7 @@ void KWConvertRun::convertVideos(const ZQMediaList &items)
         m_runFolder = folder;
     }
     KWVideoConverterBeginRun(folder);
+    KWVideoConverterTakeNotes();   // builders called outside a run leave theirs behind
 
     for (const std::shared_ptr<ZQBasicMediaNode> &item : items) {
         if (m_stopFlag)
@@ -262,6 +270,11 @@ void KWConvertRun::convertVideos(const ZQMediaList &items)
     if (!stopped && app && app->isAdd2iTunesLib())
         addToAppleiTunesThread(outputs());
     endConvert();
+    const QStringList notes = KWVideoConverterTakeNotes();
+    {
+        std::lock_guard lock(m_mutex);
+        m_notes = notes;
+    }
     KWVideoConverterEndRun();
     if (!folder.isEmpty())
         KWTemporaryFolder::removeFolder(folder);

@@ -111,6 +111,8 @@ public:
     // Of the last run (read once convertVideos() has returned): the outputs converted, in order;
     // whether an item failed; whether a Stop ended it.
     QStringList outputs() const;
+    // What items were converted without (a subtitle that could not be read), for the user.
+    QStringList notes() const;
     bool failed() const { return m_failed; }
     bool wasStopped() const { return m_stopped; }
 
@@ -132,6 +134,7 @@ private:
     std::shared_ptr<ZQImageEngine> m_currentEngine;
     QString m_runFolder;
     QStringList m_outputs;
+    QStringList m_notes;
 };
 
 // The run's state callback for KWVideoConverterStart: controller is the KWConvertRun.

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -73,6 +74,11 @@ int32_t g_runCount = 0;       // finished calls
 bool g_runOpen = false;
 QString g_runFolder;
 QList<DiscBackup> g_discBackups;
+
+// What builders left out of items that still convert; a lock of its own, as builders run while
+// the conversion lock may be held.
+std::mutex g_notesMutex;
+QStringList g_notes;
 
 // ---- Context access ----
 
@@ -639,6 +645,19 @@ bool optionsFromSettings(KWConvertOptions *options)
 }
 
 } // namespace
+
+void KWVideoConverterAddNote(const QString &text)
+{
+    std::lock_guard lock(g_notesMutex);
+    if (!g_notes.contains(text))
+        g_notes.append(text);
+}
+
+QStringList KWVideoConverterTakeNotes()
+{
+    std::lock_guard lock(g_notesMutex);
+    return std::exchange(g_notes, QStringList());
+}
 
 void KWVideoConverterBeginRun(const QString &runFolder)
 {

@@ -9,6 +9,7 @@
 
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtGui/QImage>
 
 #include <cstdint>
@@ -94,6 +95,12 @@ using KWConvertStateCallbackFunction = void (*)(void *controller, int32_t state)
 void KWVideoConverterBeginRun(const QString &runFolder);
 // Closes the run opened by KWVideoConverterBeginRun (the run then removes its folder).
 void KWVideoConverterEndRun();
+
+// What a builder leaves out of an item that still converts (a subtitle file that cannot be
+// read), for the user: the builder logs it and adds a note here (a note already there is not
+// added twice, as two passes build twice); the run takes the notes when it ends. Any thread.
+void KWVideoConverterAddNote(const QString &text);
+QStringList KWVideoConverterTakeNotes();
 
 // The folder of the manager's temporary files: the open run's folder, else the process folder.
 QString KWVideoConverterTemporaryFolder();

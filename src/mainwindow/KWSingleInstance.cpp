@@ -31,10 +31,11 @@ constexpr quint32 kMaxPaths = 4096;
 constexpr quint32 kMaxPathBytes = 16384;
 constexpr qsizetype kMaxMessageBytes = 4 * 1024 * 1024;
 constexpr char kAnswer[] = "OK\n";
-// How long a start waits for an answer, and for a running instance that holds the lock but is
-// not listening yet (it is launching).
+// What the running instance says first on a connection, from its event loop: a start sends its
+// message only after it, so a start that gives up waiting has handed nothing over.
+constexpr char kGreeting[] = "VLMO\n";
+// How long a start waits for the answer once the instance greeted.
 constexpr int kAnswerTimeoutMs = 10000;
-constexpr int kClaimAttempts = 200;
 constexpr auto kClaimRetryDelay = std::chrono::milliseconds(50);
 
 // The folder exists, is a real folder of this user and nobody else may enter it.
@@ -64,7 +65,35 @@ void closeFd(int &fd)
     fd = -1;
 }
 
-enum class HandOver { NobodyAnswers, Done, Failed };
+enum class HandOver { NobodyAnswers, Done, Busy, Failed };
+
+using Clock = std::chrono::steady_clock;
+
+// Reads from the socket until a line ends or the deadline passes; the text read (empty when the
+// other end hung up or nothing came).
+QByteArray readLine(int fd, Clock::time_point deadline)
+{
+    QByteArray line;
+    while (!line.endsWith('\n')) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd wait = {fd, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char byte;
+        const ssize_t n = ::read(fd, &byte, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        line.append(byte);
+    }
+    return line;
+}
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
@@ -80,7 +109,11 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-HandOver handOver(const QString &socketPath, const QByteArray &message, QString *why)
+// Connects to the running instance and, once it greets, hands the message over. Busy when no
+// greeting came before the deadline (nothing was sent); NobodyAnswers when nobody listens or
+// the instance hung up before greeting (it is ending).
+HandOver handOver(const QString &socketPath, const QByteArray &message, Clock::time_point greetingDeadline,
+                  QString *why)
 {
     const QByteArray native = QFile::encodeName(socketPath);
     sockaddr_un address = {};
@@ -109,29 +142,22 @@ HandOver handOver(const QString &socketPath, const QByteArray &message, QString 
         *why = QStringLiteral("the instance at %1 runs as another user").arg(socketPath);
         return HandOver::Failed;
     }
+    const QByteArray greeting = readLine(fd, greetingDeadline);
+    if (greeting != kGreeting) {
+        closeFd(fd);
+        if (greeting.isEmpty() && Clock::now() >= greetingDeadline)
+            return HandOver::Busy;
+        if (greeting.isEmpty())
+            return HandOver::NobodyAnswers;
+        *why = QStringLiteral("the instance socket does not speak this program's language");
+        return HandOver::Failed;
+    }
     if (!writeAll(fd, message)) {
         closeFd(fd);
         *why = QStringLiteral("the running instance did not take the message");
         return HandOver::Failed;
     }
-    QByteArray answer;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
-    while (!answer.endsWith('\n')) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd wait = {fd, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, int(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            break;
-        char buffer[16];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        answer.append(buffer, n);
-    }
+    const QByteArray answer = readLine(fd, Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
     closeFd(fd);
     if (answer != kAnswer) {
         *why = QStringLiteral("the running instance did not answer");
@@ -166,7 +192,7 @@ QString KWSingleInstance::socketPath()
     return socketFolder() + QStringLiteral("/instance");
 }
 
-KWSingleInstance::Start KWSingleInstance::claimOrHandOver(const QStringList &paths, QString *message)
+KWSingleInstance::Start KWSingleInstance::claimOrHandOver(const QStringList &paths, QString *message, int busyWaitMs)
 {
     QString why;
     if (!makePrivateFolder(socketFolder(), &why)) {
@@ -186,19 +212,26 @@ KWSingleInstance::Start KWSingleInstance::claimOrHandOver(const QStringList &pat
     const QByteArray request = encodeMessage(absolute);
 
     const QByteArray lockPath = QFile::encodeName(socketFolder() + QStringLiteral("/instance.lock"));
-    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
-        switch (handOver(socketPath(), request, &why)) {
+    // A running instance that is busy (or launching, or ending) gets this long to answer.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(busyWaitMs);
+    for (;;) {
+        switch (handOver(socketPath(), request, deadline, &why)) {
         case HandOver::Done:
             return Start::HandedOver;
         case HandOver::Failed:
             if (message)
                 *message = why;
             return Start::Failed;
+        case HandOver::Busy:
+            if (message)
+                *message = QStringLiteral("the running instance did not answer within %1 s").arg(busyWaitMs / 1000.0);
+            return Start::Failed;
         case HandOver::NobodyAnswers:
             break;
         }
         // The running instance holds the lock for its whole life (released by the kernel when
-        // it ends): a free lock means nobody runs, a held one that an instance is launching.
+        // it ends): a free lock means nobody runs, a held one that an instance is launching or
+        // ending.
         if (m_lockFd < 0)
             m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_lockFd < 0) {
@@ -208,6 +241,8 @@ KWSingleInstance::Start KWSingleInstance::claimOrHandOver(const QStringList &pat
         }
         if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
             return Start::Primary;
+        if (Clock::now() >= deadline)
+            break;
         std::this_thread::sleep_for(kClaimRetryDelay);
     }
     closeFd(m_lockFd);
@@ -341,6 +376,7 @@ void KWSingleInstance::onNewConnection()
             continue;
         }
         m_buffers.insert(socket, QByteArray());
+        socket->write(kGreeting);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);

@@ -65,11 +65,15 @@ void ZQAppController::convertStateChanged(int32_t state)
 void ZQAppController::onFinishedConvertJobs(const KWNotification &notification)
 {
     const int *failed = std::any_cast<int>(&notification.object);
-    if (!failed || *failed != 1)
+    const bool isErr = failed && *failed == 1;
+    // The run has ended: its notes are final.
+    const QStringList notes = m_run.notes();
+    if (!isErr && notes.isEmpty())
         return;
     if (!m_promptController)
         m_promptController = new ZQPromptController(this);
-    m_promptController->showWithInWindowIsErr(m_mainWindow, true);
+    m_promptController->showWithInWindowIsErr(m_mainWindow, isErr);
+    m_promptController->showNotesInWindow(m_mainWindow, notes);
 }
 
 // ---- What the run reports ----

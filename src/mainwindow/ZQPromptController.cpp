@@ -1,12 +1,14 @@
 #include "mainwindow/ZQPromptController.h"
 
 #include "Utilities/Utilities.h"
+#include "mainwindow/KWWindow.h"
 
 #include <QtWidgets/QMessageBox>
 
 ZQPromptController::~ZQPromptController()
 {
     delete m_alert.data();
+    delete m_notesAlert.data();
 }
 
 void ZQPromptController::showWithInWindowIsErr(QWidget *window, bool isErr)
@@ -20,4 +22,20 @@ void ZQPromptController::showWithInWindowIsErr(QWidget *window, bool isErr)
     alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     m_alert = alert;
     alert->open();
+}
+
+void ZQPromptController::showNotesInWindow(QWidget *window, const QStringList &notes)
+{
+    if (notes.isEmpty())
+        return;
+    const QPointer<QWidget> target(window);
+    KWShowAfterOpenSheet(window, this, [this, target, notes] {
+        auto *alert = new QMessageBox(QMessageBox::Warning, tr(kZQConvertNotesMessage), tr(kZQConvertNotesMessage),
+                                      QMessageBox::Ok, target);
+        alert->setInformativeText(notes.join(QLatin1Char('\n')));
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(target ? Qt::WindowModal : Qt::ApplicationModal);
+        m_notesAlert = alert;
+        alert->open();
+    });
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The alert the main window shows when a conversion run ended with a failed item.
+// The alerts the main window shows when a conversion run ended: with a failed item, and with
+// items converted without something that could not be read (the run's notes).
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
 #include <QtWidgets/QMessageBox>
 
 class QWidget;
@@ -13,6 +15,8 @@ inline constexpr char kZQConvertFailedInformation[] = QT_TR_NOOP(
     "Some errors occured during conversion, Please report the problem to our support team to help us "
     "enhance the performance.");
 
+inline constexpr char kZQConvertNotesMessage[] = QT_TR_NOOP("Some items were converted without their subtitles.");
+
 class ZQPromptController : public QObject {
     Q_OBJECT
 public:
@@ -22,9 +26,14 @@ public:
     // With isErr, opens the failure alert as a sheet on the window (warning style, one OK
     // button, no handler). Without isErr, nothing.
     void showWithInWindowIsErr(QWidget *window, bool isErr);
+    // With notes, opens an alert listing them as a sheet on the window (warning style, one OK
+    // button), once a sheet open there (the failure alert) has ended. Without notes, nothing.
+    void showNotesInWindow(QWidget *window, const QStringList &notes);
     // The alert on screen; null when none is open.
     QMessageBox *alert() const { return m_alert; }
+    QMessageBox *notesAlert() const { return m_notesAlert; }
 
 private:
     QPointer<QMessageBox> m_alert;
+    QPointer<QMessageBox> m_notesAlert;
 };

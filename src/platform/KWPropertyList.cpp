@@ -28,6 +28,10 @@ constexpr qint64 kMillisecondsPerSecond = 1000;
 constexpr qint64 kMicrosecondsPerSecond = 1000000;
 // Nesting deeper than this is refused instead of risking the stack.
 constexpr int kMaxDepth = 512;
+// libplist copies a shared object at every reference to it, so a binary list of a few hundred
+// bytes can stand for billions of values (a chain of arrays that each hold the next one twice
+// doubles at every level). A list that stands for more values than this is refused.
+constexpr quint64 kMaxExpandedValues = 1000000;
 
 struct PlistDeleter {
     void operator()(plist_t node) const
@@ -201,8 +205,10 @@ plist_t toNode(const QVariant &value, Format format, int depth, QString *error)
 
 // ---- Checks of outside data before libplist reads it ----
 // libplist 2.2 walks nested values recursively (a deep list overflows the stack, and a binary
-// one also takes time growing with the square of its depth) and asserts on a NUL character
-// inside a UTF-16 string or dictionary key of a binary list. Such lists are refused first.
+// one also takes time growing with the square of its depth), copies a binary list's shared
+// objects at each reference (memory growing with the number of paths to an object, not with the
+// list's size) and asserts on a NUL character inside a UTF-16 string or dictionary key of a
+// binary list. Such lists are refused first.
 
 constexpr qsizetype kBinaryHeaderSize = 8;
 constexpr qsizetype kBinaryTrailerSize = 32;
@@ -244,7 +250,7 @@ public:
             if (object.utf16Nul)
                 return QStringLiteral("a UTF-16 string holds a NUL character");
         }
-        return depthRefusal(top);
+        return walkRefusal(top);
     }
 
 private:
@@ -321,24 +327,32 @@ private:
     }
 
     // Walks the containers from the top object without recursion; each object is measured once,
-    // so lists that share objects take no longer than their size.
-    QString depthRefusal(quint64 top) const
+    // so lists that share objects take no longer than their size. The walk measures each
+    // object's depth and the number of values libplist makes of it (1 + those of every
+    // reference, a shared object counted at each reference).
+    QString walkRefusal(quint64 top) const
     {
         constexpr int kUnseen = -1;
         constexpr int kOnPath = -2;
         std::vector<int> depth(m_count, kUnseen);
+        std::vector<quint64> values(m_count, 0);
         struct Frame {
             quint64 index;
             Object object;
             quint64 next = 0;
             int deepest = 0;
+            quint64 values = 1;
         };
         std::vector<Frame> path;
+        const auto tooMany = [] {
+            return QStringLiteral("stands for more than %1 values").arg(kMaxExpandedValues);
+        };
         auto enter = [&](quint64 index) -> QString {
             Object object;
             readObject(index, &object);
             if (!object.container) {
                 depth[index] = 0;
+                values[index] = 1;
                 return {};
             }
             if (path.size() >= size_t(kMaxDepth))
@@ -359,15 +373,28 @@ private:
                     if (QString refused = enter(child); !refused.isEmpty())
                         return refused;
                 }
-                if (depth[child] >= 0)
-                    path.back().deepest = qMax(path.back().deepest, depth[child]);
+                if (depth[child] >= 0) {
+                    Frame &parent = path.back();
+                    parent.deepest = qMax(parent.deepest, depth[child]);
+                    // Both terms stay at most kMaxExpandedValues: the sum cannot overflow.
+                    parent.values += values[child];
+                    if (parent.values > kMaxExpandedValues)
+                        return tooMany();
+                }
                 continue;
             }
             const int measured = frame.deepest + 1;
+            const quint64 measuredValues = frame.values;
             depth[frame.index] = measured;
+            values[frame.index] = measuredValues;
             path.pop_back();
-            if (!path.empty())
-                path.back().deepest = qMax(path.back().deepest, measured);
+            if (!path.empty()) {
+                Frame &parent = path.back();
+                parent.deepest = qMax(parent.deepest, measured);
+                parent.values += measuredValues;
+                if (parent.values > kMaxExpandedValues)
+                    return tooMany();
+            }
         }
         return {};
     }

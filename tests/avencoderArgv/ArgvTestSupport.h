@@ -20,6 +20,10 @@
 
 namespace velmora::test {
 
+// One SubRip cue: the least that ffmpeg reads as a subtitle file (the builders leave out a file it
+// cannot read).
+inline const QByteArray kSubRipCue = QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA cue\n");
+
 struct ArgumentDeleter {
     void operator()(KWArgument *argument) const { KWArgumentDestroy(argument); }
 };

@@ -102,20 +102,34 @@ TEST(KWAVVideoArgvFormatsTest, MatroskaVectors)
          40},
         {"external subtitle and trim: the trim after the last input",
          [](Fixture &f) {
-             f.item->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"), QByteArray("1\n")));
+             f.item->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"), kSubRipCue));
              f.item->setting()->setSubtitleIndex(0);
              trim(f, 0.1f, 0.5f);
          },
          "encoder -d -y -i %SRC% -i %COPY% -ss 10 -t 40 %RATE% %X264% %VBR1% -c:a aac %AUDIO% -c:s copy -map 0:#1 "
          "-map 0:#2 -map 1:0 -f matroska -map_chapters -1 %OUT%",
          40},
-        {"external MicroDVD subtitle: written as SRT",
+        {"external MicroDVD subtitle: named, at the video's rate, written as SRT",
          [](Fixture &f) {
              f.item->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.sub"), QByteArray("{0}{25}a\n")));
              f.item->setting()->setSubtitleIndex(0);
          },
-         "encoder -d -y -i %SRC% -i %COPY% %RATE% %X264% %VBR1% -c:a aac %AUDIO% -c:s srt -map 0:#1 -map 0:#2 -map 1:0 "
-         "-f matroska %OUT%"},
+         "encoder -d -y -i %SRC% -subfps 29.970 -f microdvd -i %COPY% %RATE% %X264% %VBR1% -c:a aac %AUDIO% -c:s srt "
+         "-map 0:#1 -map 0:#2 -map 1:0 -f matroska %OUT%"},
+        {"MicroDVD text under another name: named and written as SRT",
+         [](Fixture &f) {
+             f.item->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"),
+                                                QByteArray("\xEF\xBB\xBF{1}{1}25\n\n{0}{25}a\n")));
+             f.item->setting()->setSubtitleIndex(0);
+         },
+         "encoder -d -y -i %SRC% -subfps 29.970 -f microdvd -i %COPY% %RATE% %X264% %VBR1% -c:a aac %AUDIO% -c:s srt "
+         "-map 0:#1 -map 0:#2 -map 1:0 -f matroska %OUT%"},
+        {"a subtitle file ffmpeg cannot read is left out",
+         [](Fixture &f) {
+             f.item->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"), QByteArray("no cue here\n")));
+             f.item->setting()->setSubtitleIndex(0);
+         },
+         "encoder -d -y -i %SRC% %RATE% %X264% %VBR1% -c:a aac %AUDIO% -map 0:#1 -map 0:#2 -f matroska %OUT%"},
         {"external ASS subtitle: copied",
          [](Fixture &f) {
              f.item->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.ASS"), QByteArray("[Script Info]\n")));

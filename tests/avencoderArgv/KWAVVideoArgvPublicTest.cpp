@@ -485,7 +485,7 @@ TEST_F(KWAVVideoArgvFilterTest, ExtraStageComesLast)
     EXPECT_EQ(chain(item(640, 360), extra), QStringLiteral("[0:v:0]null[VDAPD];[VDAPD]setpts=N/(FRAME_RATE*TB)[video]"));
 
     auto external = item(640, 360);
-    const QString srt = writeFile(makeTempDir() + QStringLiteral("/movie.srt"), QByteArray("1\n"));
+    const QString srt = writeFile(makeTempDir() + QStringLiteral("/movie.srt"), kSubRipCue);
     external->addExtraSubtitle(srt);
     external->setExtraSubtitleCodePage(QStringLiteral("UTF-8"));
     external->setting()->setSubtitleIndex(0);
@@ -552,7 +552,7 @@ TEST_F(KWAVVideoArgvFilterTest, WatermarkIsLaidOutOnTheOutputPicture)
     EXPECT_EQ(QFileInfo(match.captured(1)).path(), temporary.folder());
 
     // With a subtitle as well, both stages follow the main chain.
-    const QString srt = writeFile(makeTempDir() + QStringLiteral("/movie.srt"), QByteArray("1\n"));
+    const QString srt = writeFile(makeTempDir() + QStringLiteral("/movie.srt"), kSubRipCue);
     node->addExtraSubtitle(srt);
     node->setting()->setSubtitleIndex(0);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[0:v:0\\]scale=640:360\\[VA\\];\\[VA\\]subtitles=filename=[^;]+"
@@ -583,7 +583,7 @@ TEST_F(KWAVVideoArgvFilterTest, FolderNamesAreEscapedInTheGraph)
     ASSERT_TRUE(QDir().mkpath(hostile));
     KWAVVideoArgvSetTemporaryFolder(hostile);
     auto node = item(640, 360);
-    node->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"), QByteArray("1\n")));
+    node->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"), kSubRipCue));
     node->setting()->setSubtitleIndex(0);
     const QString result = chain(node);
     const QString escaped = KWFilterGraphValue(hostile);
@@ -632,7 +632,7 @@ protected:
 // The trim follows the last input, so it cuts the picture and the subtitle file alike.
 TEST_F(KWAVVideoArgvStreamRoadTest, ExternalSubtitleIsASecondInputBeforeTheTrim)
 {
-    node->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"), QByteArray("1\n")));
+    node->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"), kSubRipCue));
     node->setting()->setSubtitleIndex(0);
     node->setting()->setTrimEnable(true);
     node->setting()->setTrimStartPercent(0.1f);

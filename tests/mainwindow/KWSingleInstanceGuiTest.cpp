@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -151,6 +152,44 @@ TEST(KWSingleInstance, SecondStartHandsItsFilesToTheRunningInstance)
     QTest::qWait(20);
     EXPECT_EQ(files.size(), 1);
     EXPECT_EQ(raises.size(), 1);
+}
+
+// A running instance whose event loop is held up (by a long step, or while it ends) is waited
+// for; a start that gives up before it answers has handed nothing over and runs on its own.
+TEST(KWSingleInstance, ABusyInstanceIsWaitedForAndGetsNothingFromAStartThatGaveUp)
+{
+    KWSingleInstance running;
+    ASSERT_EQ(running.claimOrHandOver({}), Start::Primary);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy files(&running, &KWSingleInstance::filesHandedOver);
+    const QString clip = writeFile(makeTempDir() + QStringLiteral("/clip.mp4"), "x");
+
+    // Called on the instance's own thread, whose loop therefore does not run: no answer.
+    KWSingleInstance gaveUp;
+    QString why;
+    EXPECT_EQ(gaveUp.claimOrHandOver({clip}, &why, 1000), Start::Failed);
+    EXPECT_TRUE(why.contains(QLatin1String("did not answer"))) << why.toStdString();
+    EXPECT_FALSE(gaveUp.listen());
+    // The loop runs again and finds a connection without a message.
+    QTest::qWait(100);
+    EXPECT_EQ(files.size(), 0);
+
+    // A start made while the loop is held up hands its file over once the loop runs.
+    std::atomic<bool> done = false;
+    Start result = Start::Failed;
+    std::thread start([&] {
+        KWSingleInstance second;
+        result = second.claimOrHandOver({clip});
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(done.load());
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 15000);
+    start.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(result, Start::HandedOver);
+    QTRY_COMPARE(files.size(), 1);
+    EXPECT_EQ(files.first().first().toStringList(), QStringList{clip});
 }
 
 TEST(KWSingleInstance, MalformedMessagesAreDropped)

@@ -1,10 +1,12 @@
 // Starts the real program under a private X server (Xvfb) in a fresh home folder: it keeps its
 // main window open after the launch steps; closing the window, SIGTERM and SIGINT end it with
-// status 0 after the quit sequence; a second start hands its file to the first and ends.
+// status 0 after the quit sequence; a second start hands its file to the first and ends; a
+// hostile update list is refused and the program goes on answering.
 
 #include "mainwindow/KWUpgradeController.h"
 #include "platform/KWBundle.h"
 #include "platform/KWUserDefaults.h"
+#include "support/KWTestHTTPServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -104,8 +106,13 @@ protected:
         m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_server->display()));
         // The launch's update check goes to a closed port on 127.0.0.1, never the internet.
+        setUpdateInformationURL(kTestUpdateInformationURL);
+    }
+
+    void setUpdateInformationURL(const QString &address)
+    {
         KWUserDefaults stored(settingsPath());
-        stored.setObject(kKWUpdateInformationURLKey, kTestUpdateInformationURL);
+        stored.setObject(kKWUpdateInformationURLKey, address);
         ASSERT_TRUE(stored.synchronize());
     }
 
@@ -257,6 +264,35 @@ TEST_F(VelmoraLaunchTest, SecondStartHandsItsFileToTheFirstAndEnds)
 
     ::kill(pid_t(m_first.processId()), SIGTERM);
     EXPECT_EQ(exitStatus(m_first), 0) << m_first.readAll().toStdString();
+}
+
+// The launch's update check reads 405 bytes that stand for 2^80 values (arrays that each hold
+// the next one twice). They are refused before anything is built from them, and the program
+// still answers a second start and quits.
+TEST_F(VelmoraLaunchTest, AHostileUpdateListIsRefusedAndTheProgramGoesOnAnswering)
+{
+    velmora::test::KWTestHTTPServer server;
+    velmora::test::KWTestHTTPServer::Resource list;
+    list.body = sharedReferencePropertyList(80, 405);
+    ASSERT_EQ(list.body.size(), 405);
+    server.setResource("/update.plist", list);
+    setUpdateInformationURL(server.url(QStringLiteral("/update.plist")));
+
+    launch(m_first);
+    EXPECT_TRUE(waitFor(
+        [&] { return readFile(logPath()).contains("[Velmora]: Property list refused: stands for more than 1000000 values"); },
+        kLaunchTimeoutMs))
+        << readFile(logPath()).toStdString();
+    EXPECT_EQ(server.requests().size(), 1);
+
+    // A second start asks the running window to come to the front and ends.
+    start(m_second);
+    EXPECT_EQ(exitStatus(m_second), 0) << m_second.readAll().toStdString();
+    EXPECT_EQ(m_first.state(), QProcess::Running);
+
+    ASSERT_TRUE(sendWindowClose(m_server->display(), m_window));
+    EXPECT_EQ(exitStatus(m_first), 0) << m_first.readAll().toStdString();
+    expectQuitSequenceRan();
 }
 
 } // namespace

@@ -212,6 +212,32 @@ TEST_F(ZQConvertRunGuiTest, FailingItemEndsTheRunWithTheAlertAndKeepsEarlierOutp
     EXPECT_TRUE(alert()->isVisible());
 }
 
+// A subtitle file that ffmpeg cannot read: the item converts without it, the run ends well, and
+// an alert names the file and the item.
+TEST_F(ZQConvertRunGuiTest, AnUnreadableSubtitleFileLeavesTheItemConvertingAndTheUserIsTold)
+{
+    const QString sources = makeTempDir();
+    const auto item = fileItem(copyOfSmall(sources, QStringLiteral("film.mp4")));
+    ASSERT_TRUE(item);
+    const QString subtitle = writeFile(sources + QStringLiteral("/film.srt"), "No cue in here.\n");
+    item->addExtraSubtitle(subtitle);
+    item->setting()->setSubtitleIndex(int(item->subtitleTracks().size()) - 1);
+    m_controller->mediaFiles() = {item};
+
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(m_ends, QList<int>{0});
+    EXPECT_TRUE(isPlayableH264(m_output + QStringLiteral("/film.mp4")));
+    EXPECT_EQ(alert(), nullptr);
+    QMessageBox *notes = m_controller->promptController() ? m_controller->promptController()->notesAlert() : nullptr;
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_EQ(notes->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(notes->text(), QString::fromUtf8(kZQConvertNotesMessage));
+    EXPECT_EQ(notes->informativeText(),
+              QStringLiteral("The subtitle file \"film.srt\" could not be read; \"film.mp4\" was converted without it."));
+    EXPECT_TRUE(logText().contains(QStringLiteral("The subtitle file %1 cannot be read").arg(subtitle))) << logText().toStdString();
+}
+
 TEST_F(ZQConvertRunGuiTest, StopEndsTheRunWithoutTheAlert)
 {
     const auto item = fileItem(longConversionSource());

@@ -15,6 +15,7 @@
 #include <limits>
 
 using KWPropertyList::Format;
+using velmora::test::sharedReferencePropertyList;
 
 namespace {
 
@@ -216,7 +217,13 @@ TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
         {"XML list 200000 deep", deepXmlArray(200000), "nested deeper"},
         {"binary array that holds itself", selfHolding, "holds itself"},
         {"offset table past the end", deepBinaryArray(3).replace(deepBinaryArray(3).size() - 1, 1, "\x7f"), "malformed"},
+        // Shared references: gigabytes in libplist, a crash of the program after a minute.
+        {"243-byte list of 2^50 values", sharedReferencePropertyList(50, 243), "more than 1000000 values"},
+        {"405-byte list of 2^80 values", sharedReferencePropertyList(80, 405), "more than 1000000 values"},
+        {"chain just over the bound", sharedReferencePropertyList(19, 120), "more than 1000000 values"},
     };
+    EXPECT_EQ(sharedReferencePropertyList(50, 243).size(), 243);
+    EXPECT_EQ(sharedReferencePropertyList(80, 405).size(), 405);
     for (const auto &row : table) {
         g_platformLog.clear();
         QString error;
@@ -232,6 +239,10 @@ TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
     QString error;
     EXPECT_EQ(nesting(KWPropertyList::parse(deepBinaryArray(400), &error)), 400) << error.toStdString();
     EXPECT_EQ(nesting(KWPropertyList::parse(deepXmlArray(400), &error)), 400) << error.toStdString();
+    // Shared objects under the bound read as copies: 2^16 strings at the ends of 16 levels.
+    const QVariant shared = KWPropertyList::parse(sharedReferencePropertyList(16, 110), &error);
+    EXPECT_EQ(nesting(shared), 16) << error.toStdString();
+    EXPECT_EQ(shared.toList().value(1).toList().value(1).typeId(), QMetaType::QVariantList);
 }
 
 TEST(PropertyList, UidIsRefused)

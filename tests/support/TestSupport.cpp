@@ -44,6 +44,31 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
+QByteArray sharedReferencePropertyList(int levels, int size)
+{
+    QByteArray list("bplist00");
+    QByteArray offsets;
+    for (int i = 0; i < levels; ++i) {
+        offsets += char(list.size());
+        list += char(0xA2) + QByteArray(2, char(i + 1));
+    }
+    offsets += char(list.size());
+    const int padding = size - int(list.size()) - (levels + 1) - 32;
+    if (padding <= 15)
+        list += char(0x50 + padding - 1) + QByteArray(padding - 1, 'x');
+    else
+        list += QByteArray::fromHex("5f10") + char(padding - 3) + QByteArray(padding - 3, 'x');
+    const qsizetype table = list.size();
+    list += offsets;
+    // Trailer: 1-byte offsets and references, the object count, top object 0, the table's offset.
+    list += QByteArray(6, '\0') + char(1) + char(1);
+    for (const quint64 value : {quint64(levels + 1), quint64(0), quint64(table)}) {
+        for (int shift = 56; shift >= 0; shift -= 8)
+            list += char((value >> shift) & 0xFF);
+    }
+    return list;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);

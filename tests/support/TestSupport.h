@@ -36,6 +36,12 @@ bool processAlive(pid_t pid);
 // their own local server's address over it.
 inline const QString kTestUpdateInformationURL = QStringLiteral("http://127.0.0.1:1/update.plist");
 
+// A binary property list of `size` bytes whose arrays each hold the next one twice, `levels`
+// deep (at most 82, so that 1-byte offsets and references do), ending in a string that pads the
+// list to its size: few bytes that stand for 2^levels values, as libplist copies a shared object
+// at every reference to it.
+QByteArray sharedReferencePropertyList(int levels, int size);
+
 using TestClock = std::chrono::steady_clock;
 
 // Milliseconds since the time point: for hang guards and for bounds made of measured times

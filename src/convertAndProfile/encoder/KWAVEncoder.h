@@ -83,6 +83,11 @@ int AVEncoderCurrentTime();   // seconds converted; 0 without a context
 AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path);
 void AVEncoderMediaInfoRelease(AVEncoderMediaInfoRecord *record);
 
+// Whether the file at the UTF-8 path holds a subtitle stream ffmpeg can read: opened as the
+// named input format (e.g. "microdvd"), or with null found by probing the content, as ffmpeg
+// does for an input without "-f" and as its subtitles filter opens its file.
+bool AVEncoderSubtitleFileIsReadable(const char *path, const char *formatName);
+
 // JPEG bytes of the frame at `seconds`, scaled to the integer part of `width` (height follows
 // the aspect; the height argument is not used); a null QByteArray when there is none.
 QByteArray AVEncoderExtractImage(const QString &path, float width, float height, int seconds);

@@ -89,3 +89,34 @@ void AVEncoderMediaInfoRelease(AVEncoderMediaInfoRecord *record)
 {
     std::free(record);
 }
+
+bool AVEncoderSubtitleFileIsReadable(const char *path, const char *formatName)
+{
+    if (!path || !*path)
+        return false;
+    struct stat info;
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    silenceLibraryLog();
+    const AVInputFormat *named = nullptr;
+    if (formatName) {
+        named = av_find_input_format(formatName);
+        if (!named)
+            return false;
+    }
+    const QByteArray url = path[0] == '/' ? QByteArray(path) : QByteArray("file:") + path;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
+    AVFormatContext *format = nullptr;
+    const int opened = avformat_open_input(&format, url.constData(), named, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return false;
+    bool readable = false;
+    if (avformat_find_stream_info(format, nullptr) >= 0) {
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            readable = readable || format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+    }
+    avformat_close_input(&format);
+    return readable;
+}

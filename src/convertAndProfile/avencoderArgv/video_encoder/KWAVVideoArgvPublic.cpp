@@ -14,9 +14,11 @@
 #include "model/KWMediaNodePredicates.h"
 #include "platform/KWTemporaryFolder.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 #include <QtCore/QSizeF>
 
@@ -311,7 +313,10 @@ QString subtitleStage(KWFileNode &item, const KWConvertOptions &options, const Q
     if (typeid(entry) == typeid(KWTExtSubtitle)) {
         const auto &external = static_cast<const KWTExtSubtitle &>(entry);
         KWLog("convert extern subtitle file (%@) with codepage: %@", external.path(), external.codePage());
-        return GenSubtitlesFilter(external.path(), external.codePage());
+        const QString stage = GenSubtitlesFilter(external.path(), external.codePage(), track.fps());
+        if (stage.isNull())
+            KWNoteSubtitleLeftOut(item, external.path());
+        return stage;
     }
     if (typeid(entry) != typeid(KWTSubtitle))
         return QString();
@@ -324,13 +329,17 @@ QString subtitleStage(KWFileNode &item, const KWConvertOptions &options, const Q
                                        QFile::encodeName(extracted).constData())
                 != kAVEncoderSucceeded) {
             KWLog("abandone subtitle!!!! buildin subtitle(text based), but we cannot extrat the subtitle from video file");
+            KWNoteSubtitleLeftOut(item, QString());
             return QString();
         }
         QString codePage = KWDetectFileCharset(extracted);
         if (codePage.isNull())
             codePage = kUTF8;
         KWLog("convert buildin subtitle(text based: %@)", codePage);
-        return GenSubtitlesFilter(extracted, codePage);
+        const QString stage = GenSubtitlesFilter(extracted, codePage);
+        if (stage.isNull())
+            KWNoteSubtitleLeftOut(item, QString());
+        return stage;
     }
 
     KWLog("convert buildin subtitle(graphic based)");
@@ -479,6 +488,129 @@ QString ConvertSubtitleToUTF8(const QString &path, QString *codePage)
     return target;
 }
 
+// ---- Subtitles left out ----
+
+void KWNoteSubtitleLeftOut(const KWFileNode &item, const QString &subtitlePath)
+{
+    const QString itemName = QFileInfo(item.path()).fileName();
+    if (subtitlePath.isNull()) {
+        KWLog("The chosen subtitle track of %@ cannot be read: it converts without it", item.path());
+        KWVideoConverterAddNote(QCoreApplication::translate("KWAVVideoArgv",
+                                                            "A subtitle track of \"%1\" could not be read; "
+                                                            "it was converted without it.")
+                                    .arg(itemName));
+        return;
+    }
+    KWLog("The subtitle file %@ cannot be read: %@ converts without it", subtitlePath, item.path());
+    KWVideoConverterAddNote(QCoreApplication::translate("KWAVVideoArgv",
+                                                        "The subtitle file \"%1\" could not be read; \"%2\" was "
+                                                        "converted without it.")
+                                .arg(QFileInfo(subtitlePath).fileName(), itemName));
+}
+
+// ---- MicroDVD ----
+
+namespace {
+
+constexpr qint64 kMicroDVDSniffBytes = 64 * 1024;
+constexpr int kMicroDVDProbeLines = 3;     // cue lines ffmpeg's content probe wants in a row
+constexpr int kMicroDVDRateLineScope = 2;  // lines in which ffmpeg takes a rate line
+constexpr float kMicroDVDMinRate = 3;
+constexpr float kMicroDVDMaxRate = 100;
+
+QByteArray withoutByteOrderMark(const QByteArray &text)
+{
+    return text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
+}
+
+bool isBlank(const QByteArray &line)
+{
+    return line.trimmed().isEmpty();
+}
+
+bool isMicroDVDLine(const QByteArray &line)
+{
+    static const QRegularExpression cue(QStringLiteral("^\\{(\\d+|DEFAULT)\\}\\{\\d*\\}"));
+    return cue.match(QString::fromLatin1(line)).hasMatch();
+}
+
+// "{0}{0}25" or "{1}{}29.970": a start frame of at most 1 and a rate ffmpeg takes.
+bool isMicroDVDRateLine(const QByteArray &line)
+{
+    static const QRegularExpression rate(QStringLiteral("^\\{(\\d+)\\}\\{\\d*\\}(\\d+(\\.\\d*)?)"));
+    const QRegularExpressionMatch match = rate.match(QString::fromLatin1(line));
+    if (!match.hasMatch() || match.captured(1).toLongLong() > 1)
+        return false;
+    const double fps = match.captured(2).toDouble();
+    return fps > kMicroDVDMinRate && fps < kMicroDVDMaxRate;
+}
+
+QList<QByteArray> nonBlankLines(const QByteArray &text)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : withoutByteOrderMark(text).split('\n')) {
+        if (!isBlank(line))
+            lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+bool KWIsMicroDVDFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray text = file.read(kMicroDVDSniffBytes);
+    // The last line read may be cut: it counts only when the file ended there.
+    if (!file.atEnd())
+        text.truncate(text.lastIndexOf('\n') + 1);
+    const QList<QByteArray> lines = nonBlankLines(text);
+    if (lines.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < qMin<qsizetype>(lines.size(), kMicroDVDProbeLines); ++i) {
+        if (!isMicroDVDLine(lines.at(i)))
+            return false;
+    }
+    return true;
+}
+
+QString KWMicroDVDRateText(float fps)
+{
+    if (!std::isfinite(fps) || !(fps > kMicroDVDMinRate) || !(fps < kMicroDVDMaxRate))
+        return QString();
+    // snprintf: the point whatever the user's locale.
+    return KWFormat("%.3f", double(fps));
+}
+
+bool KWMicroDVDPrepareForProbing(const QString &copy, float fps)
+{
+    QFile file(copy);
+    if (!file.open(QIODevice::ReadOnly)) {
+        KWLog("Cannot read the subtitle copy %@: %@", copy, file.errorString());
+        return false;
+    }
+    QList<QByteArray> lines = nonBlankLines(file.readAll());
+    file.close();
+    const QString rate = KWMicroDVDRateText(fps);
+    bool hasRate = false;
+    for (qsizetype i = 0; i < qMin<qsizetype>(lines.size(), kMicroDVDRateLineScope); ++i)
+        hasRate = hasRate || isMicroDVDRateLine(lines.at(i));
+    if (!hasRate && !rate.isNull())
+        lines.prepend("{1}{1}" + rate.toLatin1());
+    if (!lines.isEmpty() && lines.size() < kMicroDVDProbeLines)
+        lines.insert(1, lines.first());
+    QByteArray text;
+    for (const QByteArray &line : lines)
+        text += line + '\n';
+    if (!writeAtomically(copy, text)) {
+        KWLog("Cannot rewrite the subtitle copy %@", copy);
+        return false;
+    }
+    return true;
+}
+
 // ---- Stream marks and filters ----
 
 QString GenVideoStreamMark(const KWFileNode *item, const KWConvertOptions &options, bool bracketed)
@@ -509,12 +641,20 @@ QString GenVolumeFilter(const KWFileNode *item)
     return KWFormat("volume=%.2f[audio]", double(item->setting()->appliedVolume()) / 100.0);
 }
 
-QString GenSubtitlesFilter(const QString &path, const QString &codePage)
+QString GenSubtitlesFilter(const QString &path, const QString &codePage, float videoFps)
 {
     QString page = codePage;
     const QString copy = ConvertSubtitleToUTF8(path, &page);
     if (copy.isNull())
         return QString();
+    // The filter finds the format by content and takes no demuxer options: a MicroDVD copy
+    // carries the video's rate and enough lines for the probe.
+    if (KWIsMicroDVDFile(copy) && !KWMicroDVDPrepareForProbing(copy, videoFps))
+        return QString();
+    if (!AVEncoderSubtitleFileIsReadable(QFile::encodeName(copy).constData(), nullptr)) {
+        KWLog("The subtitle file %@ cannot be read as a subtitle (copy %@)", path, copy);
+        return QString();
+    }
     const QString stage = QStringLiteral("[VA]subtitles=filename=") + KWFilterGraphValue(copy);
     if (page.isNull() || page.toUpper() == kUTF8 || QFileInfo(copy).suffix().toUpper() != QLatin1String("SRT"))
         return stage;

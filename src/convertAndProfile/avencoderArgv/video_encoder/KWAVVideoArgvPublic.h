@@ -96,6 +96,29 @@ QString KWSubtitleCopyExtension(const QString &path);
 // it is.
 QString ConvertSubtitleToUTF8(const QString &path, QString *codePage);
 
+// The item converts without its chosen subtitle, which could not be read: a log line and a
+// conversion note for the user (KWVideoConverterAddNote). subtitlePath: the external file, or
+// null for a track of the item itself.
+void KWNoteSubtitleLeftOut(const KWFileNode &item, const QString &subtitlePath);
+
+// ---- MicroDVD subtitle files ----
+// A MicroDVD cue is "{start frame}{end frame}text". ffmpeg counts the frames at the rate of the
+// file's rate line ("{1}{1}25", within its first two lines), else at the rate "-subfps" gives,
+// else at 23.976 fps; and it recognises the format by content only when three lines in a row
+// are cues.
+
+// Whether the file's text is MicroDVD: its first lines that are not blank (up to three, after a
+// UTF-8 byte-order mark) each begin with "{n}{m}" or "{n}{}" (or "{DEFAULT}{}").
+bool KWIsMicroDVDFile(const QString &path);
+// The frame rate as "-subfps" and a rate line give it ("%.3f"); null for no rate ffmpeg takes
+// in a rate line (from 3 to 100 fps, both excluded).
+QString KWMicroDVDRateText(float fps);
+// Prepares a MicroDVD copy for a reader that recognises the format by content and takes no
+// rate (ffmpeg's subtitles filter): blank lines out, a rate line of the video's rate first when
+// the first two lines hold none, and the first line once more when fewer than three lines are
+// left. False (logged) when the copy cannot be rewritten.
+bool KWMicroDVDPrepareForProbing(const QString &copy, float fps);
+
 // Stream specifiers of the chosen video, audio and subtitle track of input 0: "0:#ID" by the
 // track's stream id when it has one, the source's streams are addressed by id
 // (KWUsesStreamIDMapping) and the safe-mode engine is off; "0:v:N" ("0:a:N", "0:s:N") by the
@@ -113,7 +136,9 @@ QString GenVolumeFilter(const KWFileNode *item);
 // plus ":charenc=CODEPAGE" for an SRT copy still in a code page other than UTF-8 after
 // ConvertSubtitleToUTF8 (ASCII, or one ICU cannot convert); null when that copy fails. Values
 // are escaped for the graph.
-QString GenSubtitlesFilter(const QString &path, const QString &codePage);
+// A MicroDVD file is prepared for the filter with the video's frame rate (KWMicroDVDPrepareForProbing);
+// a copy that ffmpeg cannot read as a subtitle gives null too (logged).
+QString GenSubtitlesFilter(const QString &path, const QString &codePage, float videoFps = 0);
 
 // ---- The video filter chain ----
 

@@ -8,9 +8,11 @@
 #include "convertAndProfile/KWVideoConvertManager.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
+#include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "model/KWFileNode.h"
 #include "model/KWMediaNodePredicates.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
@@ -25,6 +27,7 @@ constexpr char kX264[] = "libx264";
 constexpr char kYuv420p[] = "yuv420p";
 constexpr char k2vuy[] = "2vuy";
 constexpr char kExternalSubtitleStream[] = "1:0";   // the first stream of the second input
+constexpr char kMicroDVDFormat[] = "microdvd";
 
 struct ArgumentDeleter {
     void operator()(KWArgument *argument) const { KWArgumentDestroy(argument); }
@@ -99,7 +102,9 @@ void appendTrim(const KWVideoArgvPass &pass, RoadState &state)
 }
 
 // S7 with a subtitle carried as a stream: the chosen entry's kind, and the external file's UTF-8
-// copy as a second input.
+// copy as a second input. A MicroDVD file is named as such (ffmpeg's probe wants three cues in a
+// row) and counts its frames at the video's rate unless it has a rate line. A file that ffmpeg
+// cannot read as a subtitle is left out: the item converts without it, and the user is told.
 void appendSubtitleInput(const KWVideoArgvPass &pass, RoadState &state)
 {
     const std::shared_ptr<KWTSubtitle> entry = pass.item().selectedSubtitleTrack();
@@ -117,16 +122,31 @@ void appendSubtitleInput(const KWVideoArgvPass &pass, RoadState &state)
     if (copy.isNull()) {
         KWLog("%s: the subtitle file %@ cannot be copied; the output has no subtitle", pass.road().builder,
               external.path());
+        KWNoteSubtitleLeftOut(pass.item(), external.path());
         return;
+    }
+    const bool microDVD = KWIsMicroDVDFile(copy);
+    if (!AVEncoderSubtitleFileIsReadable(QFile::encodeName(copy).constData(), microDVD ? kMicroDVDFormat : nullptr)) {
+        KWNoteSubtitleLeftOut(pass.item(), external.path());
+        return;
+    }
+    if (microDVD) {
+        const QString rate = KWMicroDVDRateText(pass.track().fps());
+        if (!rate.isNull()) {
+            KWArgumentAppend(pass.argument(), "-subfps");
+            KWArgumentAppendText(pass.argument(), rate);
+        }
+        KWArgumentAppend(pass.argument(), "-f");
+        KWArgumentAppend(pass.argument(), kMicroDVDFormat);
     }
     KWArgumentAppend(pass.argument(), "-i");
     KWArgumentAppendText(pass.argument(), copy);
     state.subtitle = SubtitleKind::External;
-    // SRT, ASS/SSA and WebVTT are stored as they are; other text kinds (MicroDVD among them)
-    // have no place in the containers and are written as SRT.
+    // SRT, ASS/SSA and WebVTT are stored as they are; other text kinds (MicroDVD among them,
+    // whatever its file is called) have no place in the containers and are written as SRT.
     static const QStringList copied{QStringLiteral("srt"), QStringLiteral("ass"), QStringLiteral("ssa"),
                                     QStringLiteral("vtt")};
-    state.externalCopies = copied.contains(QFileInfo(external.path()).suffix().toLower());
+    state.externalCopies = !microDVD && copied.contains(QFileInfo(external.path()).suffix().toLower());
 }
 
 // S8.
