@@ -30,7 +30,7 @@ void ZQPromptController::showNotesInWindow(QWidget *window, const QStringList &n
         return;
     const QPointer<QWidget> target(window);
     KWShowAfterOpenSheet(window, this, [this, target, notes] {
-        auto *alert = new QMessageBox(QMessageBox::Warning, tr(kZQConvertNotesMessage), tr(kZQConvertNotesMessage),
+        auto *alert = new QMessageBox(QMessageBox::Warning, KWBundleName(), tr(kZQConvertNotesMessage),
                                       QMessageBox::Ok, target);
         alert->setInformativeText(notes.join(QLatin1Char('\n')));
         alert->setAttribute(Qt::WA_DeleteOnClose);
