@@ -241,16 +241,19 @@ TEST_F(KWMEncoderCoreEngineTest, MPEG2WithTheChosenAC3TrackCopied)
     expectTone(out("Movie_T1.mpg"), kFrenchTone);
 }
 
-TEST_F(KWMEncoderCoreEngineTest, AnEmptyFileAfterExitZeroIsAFailureAndIsRemoved)
+TEST_F(KWMEncoderCoreEngineTest, ACopiedMonoMPEGTrackWithoutAChosenTrackKeepsItsSound)
 {
-    // mencoder's MPEG muxer takes no copied mono 64 kbit/s MPEG audio: it writes 0 bytes, prints
-    // both summaries and exits with 0. Without "-aid", since a chosen MPEG track is handed to
-    // lavf's DVD muxer instead, which takes it.
+    // mencoder's own MPEG muxer takes no copied mono 64 kbit/s MPEG audio: it wrote 0 bytes,
+    // printed both summaries and exited with 0. The program stream is now written by ffmpeg from
+    // mencoder's AVI, which keeps the track.
     QString vector = QString::fromLatin1(kMPEG2CopyVector).arg(2).arg(1).arg(0);
     vector.replace(QStringLiteral(" -aid 0"), QString());
     const PassResult pass = runPass(vector, 0);
-    EXPECT_EQ(pass.result, kEncoderFailed);
-    EXPECT_FALSE(QFileInfo::exists(out("Movie_T2.mpg")));
+    ASSERT_EQ(pass.result, kEncoderSucceeded);
+    const MediaProbe info = MediaProbe::of(out("Movie_T2.mpg"));
+    EXPECT_EQ(info.count("video"), 1);
+    EXPECT_EQ(info.count("audio"), 1);
+    EXPECT_EQ(info.codec("audio"), QStringLiteral("mp2"));
 }
 
 TEST_F(KWMEncoderCoreEngineTest, MainBackupThroughDvdnavEndsAtTheTitlesEnd)

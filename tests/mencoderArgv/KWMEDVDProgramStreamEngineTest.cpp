@@ -132,9 +132,15 @@ TEST_P(DVDProgramStreamEngineTest, KeepsEveryPictureAndTheWholeSound)
     }
     ASSERT_TRUE(QFileInfo(output).isFile());
 
+    // Nothing may be lost; the parts of a merge may each run a few frames past their title's
+    // stated length (the light fixture disc's titles do), so the upper bounds are looser.
     const double frames = seconds * kPALRate;
-    EXPECT_NEAR(double(decodedFrames(output)), frames, frames * kFrameTolerance) << output.toStdString();
-    EXPECT_NEAR(decodedSoundSeconds(output), seconds, kSoundTolerance);
+    const double decoded = double(decodedFrames(output));
+    EXPECT_GE(decoded, frames * (1.0 - kFrameTolerance)) << output.toStdString();
+    EXPECT_LE(decoded, frames + kPALRate) << output.toStdString();
+    const double sound = decodedSoundSeconds(output);
+    EXPECT_GE(sound, seconds - kSoundTolerance);
+    EXPECT_LE(sound, seconds + 1.0);
     EXPECT_EQ(decodeErrors(output), QStringList());
 }
 

@@ -280,10 +280,10 @@ const MergeCase kMerges[] = {
     {"MPEG2WithMP2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", {0, 1}, true, "mpeg", "mpeg2video", "mp2", 4.0},
     {"WMV", "DVD_To_PCGen_WMV_MP3_With_MEncoder", {0, 1}, true, "asf", "wmv2", "mp3", 4.0},
     // Two AC-3 titles of one shape, copied whole: mencoder's copies of the titles are themselves
-    // partly undecodable (ffmpeg reads 108 of title 1's 151 frames and 18 of title 3's 50), and
-    // the joined file's picture ends 1.4 s short of the 8 s it holds: the item fails, saying so.
-    {"MainBackupOfTwoAC3Titles", "DVD_To_DVDMainBackup_MPEG_With_MEncoder", {0, 2}, false, nullptr, nullptr, nullptr, 0,
-     "is incomplete: its video stream 1 lasts"},
+    // partly undecodable (ffmpeg reads 108 of title 1's 151 frames and 18 of title 3's 50); ffmpeg
+    // joins the two copies stream for stream, and each stream of the joined file lasts the 8 s.
+    {"MainBackupOfTwoAC3Titles", "DVD_To_DVDMainBackup_MPEG_With_MEncoder", {0, 2}, false, "mpeg", "mpeg2video", "ac3",
+     0},
     // A copy of title 1 (AC-3, 720x576) and title 2 (MPEG audio, 352x288): parts of two picture
     // sizes are refused before the join runs.
     {"MainBackupOfAnAC3AndAnMPEGAudioTitle", "DVD_To_DVDMainBackup_MPEG_With_MEncoder", {0, 1}, false, nullptr,
