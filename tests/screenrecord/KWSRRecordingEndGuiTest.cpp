@@ -4,15 +4,12 @@
 // output has reached the click on the child's own timeline.
 
 #include "camerarecord/KWCapturePreviewView.h"
-#include "platform/KWPlatformActions.h"
 #include "screenrecord/KWScreenRecorder.h"
 #include "screenrecord/KWSRStatusItem.h"
 #include "screenrecord/KWSRWindowController.h"
-#include "settings/KWScreenRecorderSetting.h"
-#include "settings/KWSetting.h"
 
+#include "support/KWTestRecorderWindowSuite.h"
 #include "support/KWTestSoundServer.h"
-#include "support/KWTestXServer.h"
 #include "support/MediaProbe.h"
 #include "support/TestSupport.h"
 
@@ -39,84 +36,25 @@ const QRect kCountSquare(160, 100, 96, 96);   // clear of the pointer in the mid
 // The capture child reports its progress every 0.5 s: five steps of the count.
 constexpr int kCountsPerProgressPeriod = 5;
 
-class KWSRRecordingEndGuiTest : public ::testing::Test {
+class KWSRRecordingEndGuiTest : public KWTestRecorderWindowSuite {
 protected:
-    static void SetUpTestSuite()
+    KWSRRecordingEndGuiTest()
+        : KWTestRecorderWindowSuite(30, 1)
     {
-        if (!KWTestXServer::available())
-            return;
-        s_server = std::make_unique<KWTestXServer>(kScreen);
-        if (s_server->isRunning())
-            s_pattern = std::make_unique<KWTestScreenPattern>(s_server->display(), kScreen, kCountSquare);
     }
-    static void TearDownTestSuite()
-    {
-        s_pattern.reset();
-        s_server.reset();
-    }
+    static void SetUpTestSuite() { startScreen(kScreen, kCountSquare); }
 
-    void SetUp() override
+    // A recorder window on the whole test screen that lists the sound inputs there are; the path
+    // it reports at the end of a recording is kept.
+    void openWindow()
     {
-        if (!KWTestXServer::available())
-            GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(s_server && s_server->isRunning()) << "Xvfb did not start";
-        ASSERT_TRUE(s_pattern->isShowing());
-        m_fake = std::make_shared<KWFakePlatformActions>();
-        KWPlatformActions::setShared(m_fake);
-        const auto setting = KWSetting::shareSetting()->screenRecordSetting();
-        setting->setTargetFolder(makeTempDir() + QStringLiteral("/Recordings"));
-        setting->setSessionPresetIndex(2);
-        setting->setMaxFramerate(30);
-        setting->setCountDown(1);
-        setting->setCaptureMouse(true);
-        setting->setOpenRecordMovie(false);
-        setting->setAddToConvertList(false);
-    }
-
-    void TearDown() override
-    {
-        if (m_recorder) {
-            if (QWidget *window = m_recorder->toolWindow())
-                window->close();
-        }
-        m_recorder.reset();
-        KWPlatformActions::setShared(nullptr);
-    }
-
-    // A recorder window on the test X server, opened as the flip's end action does.
-    void open()
-    {
-        m_recorder = std::make_unique<KWSRWindowController>();
-        m_recorder->setScreenEnvironment({QStringLiteral("xcb"), s_server->display(), QRect(QPoint(0, 0), kScreen), 1.0});
-        m_recorder->setAudioDeviceSource([] { return KWCaptureDevices::audioDevices(); });
-        m_recorder->toolWindow()->show();
-        m_recorder->createCaptureRecorder();
+        open(x11Screen(), [] { return KWCaptureDevices::audioDevices(); });
         QObject::connect(m_recorder.get(), &KWSRWindowController::recordingFinished,
                          [this](const QString &path) { m_kept = path; });
     }
 
-    // Chooses the sound input in the options sheet, as the user does.
-    void chooseSound(const QString &source)
-    {
-        bool listed = false;
-        const auto watch = QObject::connect(m_recorder.get(), &KWSRWindowController::audioDevicesChanged, [&] { listed = true; });
-        m_recorder->onSettingClick();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 20000));
-        QObject::disconnect(watch);
-        QComboBox *menu = m_recorder->audioDeviceMenu();
-        const int index = menu->findData(source);
-        ASSERT_GT(index, 1) << "after None and the separator";
-        menu->setCurrentIndex(index);
-        Q_EMIT menu->activated(index);
-        m_recorder->settingPannel()->accept();
-    }
-
     bool finished() const { return m_kept.has_value(); }
 
-    static inline std::unique_ptr<KWTestXServer> s_server;
-    static inline std::unique_ptr<KWTestScreenPattern> s_pattern;
-    std::shared_ptr<KWFakePlatformActions> m_fake;
-    std::unique_ptr<KWSRWindowController> m_recorder;
     std::optional<QString> m_kept;
 };
 
@@ -128,7 +66,7 @@ TEST_F(KWSRRecordingEndGuiTest, ARecordingStoppedFromTheStopWindowKeepsTheScreen
 {
     KWTestSoundServer sound;
     ASSERT_TRUE(sound.isRunning()) << sound.failure().toStdString();
-    open();
+    openWindow();
     chooseSound(KWTestSoundServer::monitorSource());
     m_recorder->onStartRecord();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->recorderState() == KWSRWindowController::Recording; }, 30000));
@@ -194,7 +132,7 @@ TEST_F(KWSRRecordingEndGuiTest, StopWaitsUntilTheChildsOutputHasReachedTheClickO
                          .arg(log, folder)
                          .toUtf8());
     QFile::setPermissions(child, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    open();
+    openWindow();
     m_recorder->screenRecorder()->setCaptureProgram(child);
     KWCaptureSession *session = m_recorder->screenRecorder()->captureSession();
     qint64 reported = -1;

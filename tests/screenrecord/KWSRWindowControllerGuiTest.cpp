@@ -19,9 +19,9 @@
 #include "Utilities/Utilities.h"
 
 #include "support/GuiTestSupport.h"
+#include "support/KWTestRecorderWindowSuite.h"
 #include "support/KWTestSoundServer.h"
 #include "support/MediaProbe.h"
-#include "support/KWTestXServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -74,66 +74,13 @@ double videoDuration(const QString &path)
 
 using velmora::test::saveScreenshot;
 
-class KWSRWindowControllerGuiTest : public ::testing::Test {
+class KWSRWindowControllerGuiTest : public KWTestRecorderWindowSuite {
 protected:
-    static void SetUpTestSuite()
+    KWSRWindowControllerGuiTest()
+        : KWTestRecorderWindowSuite(10, 3)
     {
-        if (!KWTestXServer::available())
-            return;
-        s_server = std::make_unique<KWTestXServer>(kScreen);
-        if (s_server->isRunning())
-            s_pattern = std::make_unique<KWTestScreenPattern>(s_server->display(), kScreen, kCountSquare);
     }
-    static void TearDownTestSuite()
-    {
-        s_pattern.reset();
-        s_server.reset();
-    }
-
-    void SetUp() override
-    {
-        if (!KWTestXServer::available())
-            GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(s_server && s_server->isRunning()) << "Xvfb did not start";
-        ASSERT_TRUE(s_pattern->isShowing());
-        m_fake = std::make_shared<KWFakePlatformActions>();
-        KWPlatformActions::setShared(m_fake);
-        m_folder = makeTempDir() + QStringLiteral("/Recordings");
-        const auto setting = KWSetting::shareSetting()->screenRecordSetting();
-        setting->setTargetFolder(m_folder);
-        setting->setSessionPresetIndex(2);
-        setting->setMaxFramerate(10);
-        setting->setCountDown(3);
-        setting->setCaptureMouse(true);
-        setting->setOpenRecordMovie(false);
-        setting->setAddToConvertList(false);
-    }
-
-    void TearDown() override
-    {
-        if (m_recorder) {
-            if (QWidget *window = m_recorder->toolWindow())
-                window->close();
-        }
-        m_recorder.reset();
-        KWPlatformActions::setShared(nullptr);
-    }
-
-    KWSRWindowController::ScreenEnvironment x11Screen(const QString &display = QString()) const
-    {
-        return {QStringLiteral("xcb"), display.isEmpty() ? s_server->display() : display, QRect(QPoint(0, 0), kScreen), 1.0};
-    }
-
-    // A recorder window on the test X server, opened as the flip's end action does.
-    void open(const KWSRWindowController::ScreenEnvironment &screen)
-    {
-        m_recorder = std::make_unique<KWSRWindowController>();
-        m_recorder->setScreenEnvironment(screen);
-        m_recorder->setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 8, 7)); });
-        m_recorder->setAudioDeviceSource([] { return QList<KWCaptureDevice>(); });
-        m_recorder->toolWindow()->show();
-        m_recorder->createCaptureRecorder();
-    }
+    static void SetUpTestSuite() { startScreen(kScreen, kCountSquare); }
 
     // Starts a recording without waiting for the countdown.
     void startNow()
@@ -173,29 +120,6 @@ protected:
     }
 
     QMessageBox *alert() const { return m_recorder->alert(); }
-
-    // Chooses the sound input in the options sheet, as the user does.
-    void chooseSound(const QString &source)
-    {
-        bool listed = false;
-        const auto watch = QObject::connect(m_recorder.get(), &KWSRWindowController::audioDevicesChanged, [&] { listed = true; });
-        m_recorder->onSettingClick();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listed; }, 30000));
-        QObject::disconnect(watch);
-        QComboBox *menu = m_recorder->audioDeviceMenu();
-        const int index = menu->findData(source);
-        ASSERT_GT(index, 1) << "after None and the separator";
-        menu->setCurrentIndex(index);
-        Q_EMIT menu->activated(index);
-        ASSERT_EQ(m_recorder->selectedAudioDevUniqueID(), source);
-        m_recorder->settingPannel()->accept();
-    }
-
-    static inline std::unique_ptr<KWTestXServer> s_server;
-    static inline std::unique_ptr<KWTestScreenPattern> s_pattern;
-    std::shared_ptr<KWFakePlatformActions> m_fake;
-    QString m_folder;
-    std::unique_ptr<KWSRWindowController> m_recorder;
 };
 
 TEST_F(KWSRWindowControllerGuiTest, OptionsSheetStoresEachChangeAtOnce)

@@ -6,7 +6,7 @@
 #include "screenrecord/KWScreenRecorder.h"
 #include "Utilities/AreaSelect/KWAreaSelectWindow.h"
 
-#include "support/KWTestXServer.h"
+#include "support/KWTestScreenSuite.h"
 #include "support/MediaProbe.h"
 #include "support/TestSupport.h"
 
@@ -61,28 +61,9 @@ double medianFrameStep(const QString &path)
     return steps[steps.size() / 2];
 }
 
-class KWScreenRecorderEngineTest : public ::testing::Test {
+class KWScreenRecorderEngineTest : public KWTestScreenSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!KWTestXServer::available())
-            return;
-        s_server = std::make_unique<KWTestXServer>(kScreen);
-        if (s_server->isRunning())
-            s_pattern = std::make_unique<KWTestScreenPattern>(s_server->display(), kScreen, kCountSquare);
-    }
-    static void TearDownTestSuite()
-    {
-        s_pattern.reset();
-        s_server.reset();
-    }
-    void SetUp() override
-    {
-        if (!KWTestXServer::available())
-            GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(s_server && s_server->isRunning()) << "Xvfb did not start";
-        ASSERT_TRUE(s_pattern->isShowing()) << "the test picture is not on the screen";
-    }
+    static void SetUpTestSuite() { startScreen(kScreen, kCountSquare); }
 
     // Records with each recorder into its file until every child reports the time, then stops
     // them; how each recording ended.
@@ -121,9 +102,6 @@ protected:
             QObject::disconnect(connection);
         return outcomes;
     }
-
-    static inline std::unique_ptr<KWTestXServer> s_server;
-    static inline std::unique_ptr<KWTestScreenPattern> s_pattern;
 };
 
 TEST_F(KWScreenRecorderEngineTest, RegionInPickerCoordinatesIsRecordedInPlaceAndOnTime)
