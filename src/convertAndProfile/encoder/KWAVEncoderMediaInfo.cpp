@@ -1,7 +1,9 @@
 // Media information for probing, read in-process with libavformat (a child ffprobe per file
-// costs over 100 ms; opening the file here takes milliseconds).
+// costs over 100 ms; opening the file here takes milliseconds), and the opening of a local media
+// file that it, the subtitle check and the reader of finished outputs share.
 
 #include "convertAndProfile/encoder/KWAVEncoder.h"
+#include "convertAndProfile/encoder/KWAVEncoderMediaFile.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -28,22 +30,20 @@ void silenceLibraryLog()
 
 } // namespace
 
-AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
+AVFormatContext *KWOpenMediaFile(const QByteArray &path, const AVInputFormat *named)
 {
-    if (!path || !*path)
-        return nullptr;
     // FIFOs, devices and folders are refused before anything opens them (a FIFO would block).
     struct stat info;
-    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+    if (path.isEmpty() || ::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return nullptr;
     silenceLibraryLog();
 
     // "file:" keeps a relative name with a colon from being read as a protocol.
-    const QByteArray url = path[0] == '/' ? QByteArray(path) : QByteArray("file:") + path;
+    const QByteArray url = path.startsWith('/') ? path : QByteArray("file:") + path;
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
     AVFormatContext *format = nullptr;
-    const int opened = avformat_open_input(&format, url.constData(), nullptr, &options);
+    const int opened = avformat_open_input(&format, url.constData(), named, &options);
     av_dict_free(&options);
     if (opened < 0)
         return nullptr;
@@ -51,6 +51,16 @@ AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
         avformat_close_input(&format);
         return nullptr;
     }
+    return format;
+}
+
+AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
+{
+    if (!path)
+        return nullptr;
+    AVFormatContext *format = KWOpenMediaFile(QByteArray(path));
+    if (!format)
+        return nullptr;
 
     auto *record = static_cast<AVEncoderMediaInfoRecord *>(std::calloc(1, sizeof(AVEncoderMediaInfoRecord)));
     if (!record) {
@@ -92,31 +102,20 @@ void AVEncoderMediaInfoRelease(AVEncoderMediaInfoRecord *record)
 
 bool AVEncoderSubtitleFileIsReadable(const char *path, const char *formatName)
 {
-    if (!path || !*path)
+    if (!path)
         return false;
-    struct stat info;
-    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    silenceLibraryLog();
     const AVInputFormat *named = nullptr;
     if (formatName) {
         named = av_find_input_format(formatName);
         if (!named)
             return false;
     }
-    const QByteArray url = path[0] == '/' ? QByteArray(path) : QByteArray("file:") + path;
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
-    AVFormatContext *format = nullptr;
-    const int opened = avformat_open_input(&format, url.constData(), named, &options);
-    av_dict_free(&options);
-    if (opened < 0)
+    AVFormatContext *format = KWOpenMediaFile(QByteArray(path), named);
+    if (!format)
         return false;
     bool readable = false;
-    if (avformat_find_stream_info(format, nullptr) >= 0) {
-        for (unsigned i = 0; i < format->nb_streams; ++i)
-            readable = readable || format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
-    }
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        readable = readable || format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
     avformat_close_input(&format);
     return readable;
 }

@@ -1,9 +1,10 @@
 #include "convertAndProfile/encoder/KWOutputStreams.h"
 
+#include "convertAndProfile/encoder/KWAVEncoderMediaFile.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
-#include <libavutil/dict.h>
 }
 
 #include <QtCore/QFile>
@@ -13,12 +14,7 @@ extern "C" {
 #include <limits>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace {
-
-// Our own outputs only: a playlist inside a file must not make the demuxer reach the network.
-constexpr char kProtocolWhitelist[] = "file";
 
 struct Span {
     int listed = -1;   // position in the result; -1: a stream of another kind
@@ -36,23 +32,9 @@ double seconds(int64_t value, AVRational base)
 
 std::optional<QList<KWOutputStream>> KWReadOutputStreams(const QString &path)
 {
-    const QByteArray local = QFile::encodeName(path);
-    struct stat info;
-    if (local.isEmpty() || ::stat(local.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    AVFormatContext *format = KWOpenMediaFile(QFile::encodeName(path));
+    if (!format)
         return std::nullopt;
-    av_log_set_level(AV_LOG_QUIET);
-    const QByteArray url = local.startsWith('/') ? local : QByteArray("file:") + local;
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
-    AVFormatContext *format = nullptr;
-    const int opened = avformat_open_input(&format, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return std::nullopt;
-    if (avformat_find_stream_info(format, nullptr) < 0) {
-        avformat_close_input(&format);
-        return std::nullopt;
-    }
 
     QList<KWOutputStream> streams;
     std::vector<Span> spans(format->nb_streams);
