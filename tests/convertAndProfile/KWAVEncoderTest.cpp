@@ -9,6 +9,7 @@
 #include "Utilities/KWLog.h"
 #include "platform/KWBundle.h"
 #include "platform/KWProcessRunner.h"
+#include "support/CommandWords.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +23,9 @@
 
 using velmora::test::makeTempDir;
 using velmora::test::readFile;
+using velmora::test::words;
 
 namespace {
-
-QList<QByteArray> words(const char *text)
-{
-    QList<QByteArray> list;
-    for (const QByteArray &word : QByteArray(text).split(' '))
-        if (!word.isEmpty())
-            list.append(word);
-    return list;
-}
 
 constexpr char kPrefix[] = "/usr/bin/ffmpeg -hide_banner -nostdin -nostats -progress pipe:1 ";
 

@@ -7,6 +7,7 @@
 #include "convertAndProfile/encoder/KWMEncoderCore.h"
 #include "convertAndProfile/encoder/KWQBVideoCore.h"
 
+#include "support/CommandWords.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +32,7 @@ namespace {
 using velmora::test::msSince;
 using velmora::test::TestClock;
 using velmora::test::waitFor;
-
-QList<QByteArray> words(const char *text)
-{
-    QList<QByteArray> list;
-    for (const QByteArray &word : QByteArray(text).split(' '))
-        if (!word.isEmpty())
-            list.append(word);
-    return list;
-}
+using velmora::test::words;
 
 QByteArray joined(const QList<QByteArray> &list)
 {

@@ -4,18 +4,13 @@
 
 #include "convertAndProfile/encoder/KWMEncoderCommand.h"
 
+#include "support/CommandWords.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-QList<QByteArray> words(const char *text)
-{
-    QList<QByteArray> list;
-    for (const QByteArray &word : QByteArray(text).split(' '))
-        if (!word.isEmpty())
-            list.append(word);
-    return list;
-}
+using velmora::test::words;
 
 KWMEncoderPlan plan(const char *vector)
 {
