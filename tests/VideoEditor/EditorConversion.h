@@ -1,6 +1,9 @@
 #pragma once
-// The conversion that ends the editor's end-to-end tests: the edited item goes through the
-// conversion manager with the shipped H.264 MP4 profile, and its output is read back.
+// The clips the editor's end-to-end tests start from and the conversion that ends them: the edited
+// item goes through the conversion manager with the shipped H.264 MP4 profile, and its output is
+// read back.
+
+#include "../playerModel/PlayerTestSupport.h"
 
 #include "support/MediaProbe.h"
 #include "support/TestSupport.h"
@@ -19,6 +22,16 @@
 #include <memory>
 
 namespace velmora::test {
+
+// A clip of the lavfi picture at 10 frames a second with a tone, made once per test home.
+inline QString toneClip(const QString &name, const QString &picture, double seconds)
+{
+    const QString length = QString::number(seconds);
+    return makeClipFrom(name, picture + QStringLiteral(",fps=10,trim=duration=") + length,
+                        {"-f", "lavfi", "-i", QStringLiteral("sine=sample_rate=8000:duration=") + length, "-c:v",
+                         "libx264", "-preset", "ultrafast", "-g", "10", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                         "-shortest"});
+}
 
 // The shipped H.264 MP4 profile, read afresh.
 inline std::shared_ptr<KWProfile> h264Mp4Profile()

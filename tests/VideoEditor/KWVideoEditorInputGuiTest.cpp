@@ -3,7 +3,6 @@
 // position slider of a sheet resized to several widths; the black-border preset on uneven bars.
 // Each edit is converted once and the output's length and picture size are read back.
 
-#include "../playerModel/PlayerTestSupport.h"
 #include "EditorConversion.h"
 
 #include "VideoEditor/KWVideoEditorController.h"
@@ -15,6 +14,7 @@
 #include "mainwindow/ZQNotificationNames.h"
 #include "model/KWFileNode.h"
 #include "platform/KWNotificationCenter.h"
+#include "support/GuiTestSupport.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -33,33 +33,6 @@ using namespace velmora::test;
 namespace {
 
 constexpr int kWaitMs = 30000;
-
-// A clip with a picture and a tone, made once per test home.
-QString clip(const QString &name, const QString &picture, double seconds)
-{
-    const QString path = homeDir() + QStringLiteral("/clips/") + name;
-    if (QFile::exists(path))
-        return path;
-    QDir().mkpath(homeDir() + QStringLiteral("/clips"));
-    const QString length = QString::number(seconds);
-    KWProcessRunner runner;
-    const KWProcessResult result = runner.run(
-        QStringLiteral("ffmpeg"),
-        {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-         picture + QStringLiteral(",fps=10,trim=duration=") + length, "-f", "lavfi", "-i",
-         QStringLiteral("sine=sample_rate=8000:duration=") + length, "-c:v", "libx264", "-preset", "ultrafast", "-g",
-         "10", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path},
-        {});
-    EXPECT_TRUE(result.succeeded()) << result.description().toStdString();
-    return path;
-}
-
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 // A key press and release at a given time of the event clock (ms), as a keyboard sends them.
 void key(QWidget *widget, int code, ulong &clockMs)
@@ -153,7 +126,7 @@ void expectConvertedLength(const std::shared_ptr<KWFileNode> &item, double secon
 
 TEST(KWVideoEditorInputGuiTest, ADigitTypedJustBeforeTheSheetEndsIsKept)
 {
-    const QString source = clip(QStringLiteral("input-61s.mp4"), QStringLiteral("testsrc2=size=160x120"), 61);
+    const QString source = toneClip(QStringLiteral("input-61s.mp4"), QStringLiteral("testsrc2=size=160x120"), 61);
     enum Ending { DoneButton, EscapeKey, ApplyToAllThenDone };
     const struct {
         const char *name;
@@ -213,7 +186,7 @@ TEST(KWVideoEditorInputGuiTest, ADigitTypedJustBeforeTheSheetEndsIsKept)
 
 TEST(KWVideoEditorInputGuiTest, SeekClicksKeepTheTrimAndHandlesKeepTheirTimesOnResize)
 {
-    const QString source = clip(QStringLiteral("input-61s.mp4"), QStringLiteral("testsrc2=size=160x120"), 61);
+    const QString source = toneClip(QStringLiteral("input-61s.mp4"), QStringLiteral("testsrc2=size=160x120"), 61);
     auto item = trimmedItem(source, 1, 60);
     InputSheet sheet;
     ASSERT_TRUE(sheet.open(item, 2));
@@ -280,7 +253,7 @@ TEST(KWVideoEditorInputGuiTest, SeekClicksKeepTheTrimAndHandlesKeepTheirTimesOnR
 TEST(KWVideoEditorInputGuiTest, UnevenBlackBarsAreCroppedWhereTheyAre)
 {
     // 640 x 480 with a bar of 100 rows above the picture and 20 below.
-    const QString source = clip(QStringLiteral("input-bars-100-20.mp4"),
+    const QString source = toneClip(QStringLiteral("input-bars-100-20.mp4"),
                                 QStringLiteral("color=c=0xC08040:size=640x360,pad=640:480:0:100"), 3);
     auto item = KWFileNode::fileNodeWithFile(source);
     ASSERT_TRUE(item);
@@ -327,7 +300,7 @@ TEST(KWVideoEditorInputGuiTest, UnevenBlackBarsAreCroppedWhereTheyAre)
 // a time field; Done then writes it.
 TEST(KWVideoEditorInputGuiTest, ReturnInACropOrWatermarkFieldKeepsTheSheetOpen)
 {
-    const QString source = clip(QStringLiteral("input-640x480.mp4"), QStringLiteral("testsrc2=size=640x480"), 3);
+    const QString source = toneClip(QStringLiteral("input-640x480.mp4"), QStringLiteral("testsrc2=size=640x480"), 3);
     const struct {
         const char *field;
         int tab;
@@ -373,7 +346,7 @@ TEST(KWVideoEditorInputGuiTest, ReturnInACropOrWatermarkFieldKeepsTheSheetOpen)
 
 TEST(KWVideoEditorInputGuiTest, APausedSheetOpenedAgainOffersPause)
 {
-    const QString source = clip(QStringLiteral("input-61s.mp4"), QStringLiteral("testsrc2=size=160x120"), 61);
+    const QString source = toneClip(QStringLiteral("input-61s.mp4"), QStringLiteral("testsrc2=size=160x120"), 61);
     auto item = KWFileNode::fileNodeWithFile(source);
     ASSERT_TRUE(item);
     InputSheet sheet;

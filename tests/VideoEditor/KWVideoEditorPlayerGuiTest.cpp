@@ -31,6 +31,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 
+#include <functional>
+
 using namespace velmora::test;
 
 namespace {
@@ -57,6 +59,22 @@ struct PlayerSheet {
 };
 
 using velmora::test::saveScreenshot;
+
+// Hands each new picture the view shows to `look` until it returns true; false when that does not
+// happen within the wait.
+bool watchNewFrames(ZQEditMovieView *view, const std::function<bool(const QImage &frame)> &look)
+{
+    qint64 last = 0;
+    return QTest::qWaitFor(
+        [&] {
+            const QImage frame = view->currentVideoFrame();
+            if (frame.isNull() || frame.cacheKey() == last)
+                return false;
+            last = frame.cacheKey();
+            return look(frame);
+        },
+        kPlayerWaitMs);
+}
 
 // An H.264 clip at an ordinary rate: a moving picture of the size, padded with black bars.
 QString letterboxedClip(const QString &name, const QString &picture, const QString &pad)
@@ -133,21 +151,14 @@ TEST(KWVideoEditorPlayerGuiTest, DVDTitlePreviewKeepsShowingNewFrames)
     // are all different. A player that shows only the first few frames of a pass comes round
     // again and repeats one of them.
     ZQEditMovieView *view = sheet.editor.effectView();
-    qint64 last = 0;
     QSet<size_t> pictures;
     bool repeated = false;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QImage frame = view->currentVideoFrame();
-            if (!frame.isNull() && frame.cacheKey() != last) {
-                last = frame.cacheKey();
-                const size_t picture = qHash(QByteArrayView(frame.constBits(), frame.sizeInBytes()));
-                repeated = repeated || pictures.contains(picture);
-                pictures.insert(picture);
-            }
-            return repeated || pictures.size() >= 30;
-        },
-        kPlayerWaitMs));
+    ASSERT_TRUE(watchNewFrames(view, [&](const QImage &frame) {
+        const size_t picture = qHash(QByteArrayView(frame.constBits(), frame.sizeInBytes()));
+        repeated = repeated || pictures.contains(picture);
+        pictures.insert(picture);
+        return repeated || pictures.size() >= 30;
+    }));
     EXPECT_FALSE(repeated) << pictures.size() << " different pictures before one came again";
     // The title is shown at its display aspect, not squeezed to the stored 720 x 576: the frames
     // the views draw, the preview size and the crop selector over the picture are all 16:9.
@@ -340,25 +351,17 @@ TEST(KWVideoEditorPlayerGuiTest, ASubtitleFileBesideTheClipIsNotShown)
     PlayerSheet sheet;
     sheet.open(item, 0);
     ASSERT_TRUE(sheet.waitForStart());
-    ZQEditMovieView *view = sheet.editor.originalView();
-    qint64 last = 0;
     int frames = 0, withText = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QImage frame = view->currentVideoFrame();
-            if (frame.isNull() || frame.cacheKey() == last)
-                return false;
-            last = frame.cacheKey();
-            ++frames;
-            // The picture is one blue; letters are drawn white with a black edge.
-            int bright = 0;
-            for (int y = 0; y < frame.height(); ++y)
-                for (int x = 0; x < frame.width(); ++x)
-                    bright += qGray(frame.pixel(x, y)) > 180;
-            withText += bright > 20;
-            return frames >= 25;
-        },
-        kPlayerWaitMs));
+    ASSERT_TRUE(watchNewFrames(sheet.editor.originalView(), [&](const QImage &frame) {
+        ++frames;
+        // The picture is one blue; letters are drawn white with a black edge.
+        int bright = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                bright += qGray(frame.pixel(x, y)) > 180;
+        withText += bright > 20;
+        return frames >= 25;
+    }));
     EXPECT_EQ(withText, 0) << withText << " of " << frames << " frames show text";
     sheet.editor.onEditorDone();
 }
@@ -463,36 +466,28 @@ TEST(KWVideoEditorPlayerGuiTest, BlackBordersOfEncodedClipsAreFoundOnEveryPrevie
         sheet.open(item, 3);
         ASSERT_TRUE(sheet.waitForStart());
         const QSizeF source = item->resolutionOfSelectedVideoTrack();
-        ZQEditMovieView *view = sheet.editor.originalView();
-        qint64 last = 0;
         int frames = 0, wrong = 0;
         QString first;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QImage frame = view->currentVideoFrame();
-                if (frame.isNull() || frame.cacheKey() == last)
-                    return false;
-                last = frame.cacheKey();
-                ++frames;
-                // The rectangle in source pixels, as the editor stores it, turned top-down.
-                const QRect found = extentByDividingBlackRegion(frame);
-                const double sx = source.width() / frame.width(), sy = source.height() / frame.height();
-                const double left = found.x() * sx, right = (found.x() + found.width()) * sx;
-                const double top = (frame.height() - found.y() - found.height()) * sy;
-                const double bottom = (frame.height() - found.y()) * sy;
-                // No bar row kept (a pixel of rounding), at most one preview row and a pixel of
-                // the picture lost.
-                const auto fits = [](double edge, double truth, double inward, double step) {
-                    return inward * (edge - truth) >= -1.0 && inward * (edge - truth) <= step + 1.0;
-                };
-                const bool ok = fits(left, c.truth.left(), 1, sx) && fits(top, c.truth.top(), 1, sy)
-                    && fits(right, c.truth.x() + c.truth.width(), -1, sx)
-                    && fits(bottom, c.truth.y() + c.truth.height(), -1, sy);
-                if (!ok && ++wrong == 1)
-                    first = QStringLiteral("frame %1: %2,%3 - %4,%5").arg(frames).arg(left).arg(top).arg(right).arg(bottom);
-                return frames >= 40;
-            },
-            kPlayerWaitMs));
+        ASSERT_TRUE(watchNewFrames(sheet.editor.originalView(), [&](const QImage &frame) {
+            ++frames;
+            // The rectangle in source pixels, as the editor stores it, turned top-down.
+            const QRect found = extentByDividingBlackRegion(frame);
+            const double sx = source.width() / frame.width(), sy = source.height() / frame.height();
+            const double left = found.x() * sx, right = (found.x() + found.width()) * sx;
+            const double top = (frame.height() - found.y() - found.height()) * sy;
+            const double bottom = (frame.height() - found.y()) * sy;
+            // No bar row kept (a pixel of rounding), at most one preview row and a pixel of the
+            // picture lost.
+            const auto fits = [](double edge, double truth, double inward, double step) {
+                return inward * (edge - truth) >= -1.0 && inward * (edge - truth) <= step + 1.0;
+            };
+            const bool ok = fits(left, c.truth.left(), 1, sx) && fits(top, c.truth.top(), 1, sy)
+                && fits(right, c.truth.x() + c.truth.width(), -1, sx)
+                && fits(bottom, c.truth.y() + c.truth.height(), -1, sy);
+            if (!ok && ++wrong == 1)
+                first = QStringLiteral("frame %1: %2,%3 - %4,%5").arg(frames).arg(left).arg(top).arg(right).arg(bottom);
+            return frames >= 40;
+        }));
         EXPECT_EQ(wrong, 0) << wrong << " of " << frames << " frames, the first " << first.toStdString();
         sheet.editor.onEditorDone();
     }

@@ -6,21 +6,17 @@
 
 #include "../VideoEditor/EditorConversion.h"
 
-#include "Utilities/KWLog.h"
 #include "VideoEditor/KWVideoEditorController.h"
 #include "VideoEditor/ZQTimePicker.h"
 #include "mainwindow/KWAnimation.h"
 #include "model/KWFileNode.h"
 #include "platform/KWNotificationCenter.h"
-#include "platform/KWPlatformActions.h"
-#include "platform/KWProcessRunner.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "tableView/ZQMediaTableView.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QThreadPool>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
@@ -35,7 +31,7 @@ namespace {
 TEST(ZQVideoEditorHookGuiTest, EditAndARowsCropRequestOpenTheSheetOnThatItem)
 {
     qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
-    auto controller = velmora::test::launchMainWindow();
+    auto controller = launchMainWindow();
     ASSERT_TRUE(controller);
     QWidget *window = controller->mainWindow();
     ZQMediaTableView *table = controller->tableView();
@@ -62,40 +58,8 @@ TEST(ZQVideoEditorHookGuiTest, EditAndARowsCropRequestOpenTheSheetOnThatItem)
     EXPECT_EQ(editor->editorTabView()->currentWidget()->objectName(), kKWEditorTabCrop);
     editor->onEditorDone();
 
-    controller->onApplicationWillTerminate();
-    controller.reset();
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    KWPlatformActions::setShared(nullptr);
-    KWLogger::discardSharedLoggerForTesting();
+    closeMainWindow(controller);
     KWSetAnimationTimeScale(1);
-}
-
-// A 160 x 120 clip with a tone, made once per test home.
-QString toneClip(const QString &name, int seconds)
-{
-    const QString path = homeDir() + QStringLiteral("/clips/") + name;
-    if (QFile::exists(path))
-        return path;
-    QDir().mkpath(homeDir() + QStringLiteral("/clips"));
-    const QString length = QString::number(seconds);
-    KWProcessRunner runner;
-    EXPECT_TRUE(runner
-                    .run(QStringLiteral("ffmpeg"),
-                         {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                          QStringLiteral("testsrc2=size=160x120:rate=10:duration=") + length, "-f", "lavfi", "-i",
-                          QStringLiteral("sine=sample_rate=8000:duration=") + length, "-c:v", "libx264", "-preset",
-                          "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path},
-                         {})
-                    .succeeded());
-    return path;
-}
-
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // Apply to All hands a 3 - 27 s trim of a 30 s clip to a 12 s clip, which is too short to be
@@ -104,16 +68,11 @@ void saveScreenshot(QWidget *widget, const QString &name)
 TEST(ZQVideoEditorHookGuiTest, ApplyToAllLeavesAShortClipWhole)
 {
     qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
-    KWLogger::discardSharedLoggerForTesting();
-    KWPlatformActions::setShared(std::make_shared<KWFakePlatformActions>());
-    auto controller = std::make_unique<ZQAppController>();
-    controller->onApplicationDidFinishLaunching();
-    QWidget *window = controller->mainWindow();
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto controller = launchMainWindow();
+    ASSERT_TRUE(controller);
     ZQMediaTableView *table = controller->tableView();
-    auto longer = KWFileNode::fileNodeWithFile(toneClip(QStringLiteral("hook-30s.mp4"), 30));
-    auto shorter = KWFileNode::fileNodeWithFile(toneClip(QStringLiteral("hook-12s.mp4"), 12));
+    auto longer = KWFileNode::fileNodeWithFile(toneClip(QStringLiteral("hook-30s.mp4"), QStringLiteral("testsrc2=size=160x120"), 30));
+    auto shorter = KWFileNode::fileNodeWithFile(toneClip(QStringLiteral("hook-12s.mp4"), QStringLiteral("testsrc2=size=160x120"), 12));
     ASSERT_TRUE(longer && shorter);
     for (const auto &item : {longer, shorter}) {
         item->setProfile(h264Mp4Profile());
@@ -168,12 +127,8 @@ TEST(ZQVideoEditorHookGuiTest, ApplyToAllLeavesAShortClipWhole)
     const ConvertedItem converted = convertAndProbe(shorter);
     EXPECT_NEAR(converted.probe.duration(), 12, 0.3) << converted.output.toStdString();
 
-    controller->onApplicationWillTerminate();
-    controller.reset();
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    KWPlatformActions::setShared(nullptr);
-    KWLogger::discardSharedLoggerForTesting();
+    closeMainWindow(controller);
+    KWSetAnimationTimeScale(1);
 }
 
 } // namespace
