@@ -10,10 +10,8 @@
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "platform/KWProcessRunner.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -70,20 +68,18 @@ int main(int argc, char **argv)
     const int rounds = numberArgument(argc, argv, 1, kDefaultRounds);
     const int sourceSeconds = numberArgument(argc, argv, 2, kDefaultSourceSeconds);
 
-    QTemporaryDir work;
-    if (!work.isValid())
-        return 1;
     // The driver's log goes to a folder of this run, not to the user's.
-    isolateSettingsIn(work.path());
-    QCoreApplication app(argc, argv);
-    nameApplication();
+    KWBenchApplication application(argc, argv);
+    if (!application.isValid())
+        return 1;
+    const QString work = application.workPath();
 
     const QString ffmpeg = KWAVEncoderFFmpegPath();
     if (ffmpeg.isEmpty()) {
         std::fprintf(stderr, "ffmpeg not found\n");
         return 1;
     }
-    const QString source = work.path() + QStringLiteral("/source.mp4");
+    const QString source = work + QStringLiteral("/source.mp4");
     std::printf("making a %d s 640x360 source...\n", sourceSeconds);
     if (!makeTestSource(ffmpeg, source, sourceSeconds)) {
         std::fprintf(stderr, "could not make the source\n");
@@ -91,7 +87,7 @@ int main(int argc, char **argv)
     }
 
     // A builder's vector (slot 0 "encoder", the old option vocabulary) and its translation.
-    const QByteArray output = QFile::encodeName(work.path() + QStringLiteral("/out.mp4"));
+    const QByteArray output = QFile::encodeName(work + QStringLiteral("/out.mp4"));
     const QList<QByteArray> vector = {"encoder", "-d", "-y", "-i", QFile::encodeName(source), "-c:v", "libx264",
                                       "-preset", "veryfast", "-rc_lookahead", "20", "-c:a", "aac", "-b:a",
                                       "128k", output};

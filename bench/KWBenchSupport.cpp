@@ -2,7 +2,6 @@
 
 #include "platform/KWProcessRunner.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QStringList>
 
@@ -51,6 +50,26 @@ void nameApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+}
+
+namespace {
+
+bool isolateSettingsInFolder(const QTemporaryDir &work, const char *bundleDir)
+{
+    if (!work.isValid())
+        return false;
+    isolateSettingsIn(work.path(), bundleDir);
+    return true;
+}
+
+} // namespace
+
+// The members are made in their order: the folder, the settings pointed into it, the application.
+KWBenchApplication::KWBenchApplication(int &argc, char **argv, const char *bundleDir)
+    : m_isolated(isolateSettingsInFolder(m_work, bundleDir))
+    , m_application(argc, argv)
+{
+    nameApplication();
 }
 
 bool timeAlternately(int rounds, const std::function<std::optional<KWBenchPair>(int round)> &makeRound,
@@ -138,14 +157,18 @@ bool makeTestSource(const QString &ffmpeg, const QString &path, int seconds, int
     return result.succeeded();
 }
 
-bool makeTestDisc(const QString &ffmpeg, const QString &folder, int seconds)
+bool makeTestDisc(const QString &ffmpeg, const QString &folder, int seconds, const QByteArray &videoRate,
+                  const QByteArray &maxRate)
 {
     const QString title = folder + QStringLiteral("/title.mpg");
-    const QList<QByteArray> encode = {
+    QList<QByteArray> encode = {
         QFile::encodeName(ffmpeg), "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
         "testsrc2=size=720x576:rate=25:duration=" + QByteArray::number(seconds), "-f", "lavfi", "-i",
         "sine=frequency=440:duration=" + QByteArray::number(seconds), "-target", "pal-dvd", "-aspect", "16:9",
-        "-b:v", "3000k", "-c:a", "ac3", "-b:a", "192k", "-ac", "2", QFile::encodeName(title)};
+        "-b:v", videoRate};
+    if (!maxRate.isEmpty())
+        encode << "-maxrate" << maxRate;
+    encode << "-c:a" << "ac3" << "-b:a" << "192k" << "-ac" << "2" << QFile::encodeName(title);
     if (!runQuietly(encode))
         return false;
     const QString xml = folder + QStringLiteral("/dvd.xml");

@@ -1,10 +1,12 @@
 #pragma once
 // What the benchmark programs share: clocks and medians, CPU time, running a command with nothing
-// read from it, and the generated test source.
+// read from it, the run's application and work folder, and the generated test source and disc.
 
 #include <QtCore/QByteArray>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
 
 #include <chrono>
 #include <functional>
@@ -34,6 +36,22 @@ void isolateSettingsIn(const QString &workPath, const char *bundleDir = nullptr)
 // The organisation and application names the settings are stored under.
 void nameApplication();
 
+// A benchmark's core application with its settings kept in a private work folder of the run:
+// the settings are isolated in the folder (see isolateSettingsIn) before the application object
+// exists, and the application is named once it does. Made first thing in main.
+class KWBenchApplication {
+public:
+    KWBenchApplication(int &argc, char **argv, const char *bundleDir = nullptr);
+    // False when the work folder could not be made; the run should end.
+    bool isValid() const { return m_work.isValid(); }
+    QString workPath() const { return m_work.path(); }
+
+private:
+    QTemporaryDir m_work;
+    bool m_isolated;
+    QCoreApplication m_application;
+};
+
 // Two ways of doing the same work in one round: each returns true on success.
 struct KWBenchPair {
     std::function<bool()> first;
@@ -49,8 +67,10 @@ bool timeAlternately(int rounds, const std::function<std::optional<KWBenchPair>(
 // A 640x360, 25 fps test picture with a sine tone of the frequency, H.264 and AAC.
 bool makeTestSource(const QString &ffmpeg, const QString &path, int seconds, int frequency = 440);
 
-// A one-title PAL disc (16:9, AC-3) of the given length, as folder/disc (VIDEO_TS parent), made
-// with ffmpeg and dvdauthor; its parts stay in the folder.
-bool makeTestDisc(const QString &ffmpeg, const QString &folder, int seconds);
+// A one-title PAL disc (16:9, AC-3 at 192 kbit/s) of the given length, as folder/disc (VIDEO_TS
+// parent), made with ffmpeg and dvdauthor; its parts stay in the folder. The video's bit rate
+// and, when given, its peak rate are ffmpeg's -b:v and -maxrate values.
+bool makeTestDisc(const QString &ffmpeg, const QString &folder, int seconds, const QByteArray &videoRate = "3000k",
+                  const QByteArray &maxRate = QByteArray());
 
 } // namespace velmora::bench

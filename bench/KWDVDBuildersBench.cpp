@@ -8,21 +8,17 @@
 #include "KWBenchSupport.h"
 
 #include "Utilities/Utilities.h"
-#include "convertAndProfile/KWProfileManager.h"
-#include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/encoder/KWMEncoder.h"
 #include "convertAndProfile/encoder/KWMEncoderCommand.h"
 #include "convertAndProfile/encoder/KWQBVideoCore.h"
 #include "model/KWDVDNode.h"
-#include "model/KWDVDUtility.h"
-#include "model/ZQDVDInfoCapture.h"
-#include "model/ZQDVDSourceInfo.h"
 #include "platform/KWDVDStructure.h"
 
-#include <QtCore/QCoreApplication>
+#include "mencoderArgv/DVDShippedProfiles.h"
+#include "support/DVDItem.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -58,17 +54,6 @@ const char *const kRows[] = {
 
 void dropLine(const char *) {}
 
-std::shared_ptr<KWProfile> firstShippedProfile(const char *row)
-{
-    const QString folder = KWProfileManager::profileFolderOfType(kZQProfileTypeDVD);
-    for (const QString &file : QDir(folder).entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name)) {
-        auto profile = KWProfile::parserFromContentOfFile(folder + QLatin1Char('/') + file);
-        if (profile && profile->argvAssembler() == QLatin1String(row))
-            return profile;
-    }
-    return nullptr;
-}
-
 std::optional<KWMEncoderTitleInfo> titleInfo(const QByteArray &device, int title)
 {
     const std::optional<KWDVDStructure> structure = KWReadDVDStructure(QFile::decodeName(device));
@@ -103,6 +88,15 @@ bool runPlanned(KWArgument *argument, const QString &workFolder)
     if (!plan.refusal.isNull())
         return false;
     for (const KWMEncoderStep &step : plan.steps) {
+        // The copied AC-3 track's cut is made in this process, as the core makes it.
+        if (step.program == KWMEncoderProgram::AC3Trim) {
+            QString reason;
+            if (step.arguments.size() != 2
+                || !KWMEncoderTrimProbedAC3(QFile::decodeName(step.arguments[0]), QFile::decodeName(step.arguments[1]),
+                                            &reason))
+                return false;
+            continue;
+        }
         QList<QByteArray> command{step.program == KWMEncoderProgram::MEncoder ? QByteArray("mencoder")
                                                                               : QByteArray("ffmpeg")};
         command.append(step.arguments);
@@ -119,42 +113,32 @@ int main(int argc, char **argv)
     const int rounds = numberArgument(argc, argv, 1, kDefaultRounds);
     const int titleSeconds = numberArgument(argc, argv, 2, kDefaultTitleSeconds, 2);
 
-    QTemporaryDir work;
-    if (!work.isValid())
+    KWBenchApplication application(argc, argv, VELMORA_BENCH_BUNDLE_DIR);
+    if (!application.isValid())
         return 1;
-    isolateSettingsIn(work.path(), VELMORA_BENCH_BUNDLE_DIR);
-    QCoreApplication app(argc, argv);
-    nameApplication();
+    const QString work = application.workPath();
 
     std::printf("making a %d s PAL title...\n", titleSeconds);
-    if (!makeTestDisc(QStringLiteral("ffmpeg"), work.path(), titleSeconds)) {
+    if (!makeTestDisc(QStringLiteral("ffmpeg"), work, titleSeconds)) {
         std::fprintf(stderr, "the disc could not be made (ffmpeg, dvdauthor)\n");
         return 1;
     }
-    const QString disc = work.path() + QStringLiteral("/disc");
-    const auto source = ZQDVDSourceInfo::sourceInfoWithPath(disc);
-    const std::optional<QVariantMap> data = ZQDVDUtilities::readDVDIFODevice(source->path(), source->devicePath());
-    if (!data) {
-        std::fprintf(stderr, "the disc could not be read\n");
-        return 1;
-    }
+    const QString disc = work + QStringLiteral("/disc");
 
     int failures = 0;
     for (const char *row : kRows) {
         const KWArgvAssembler entry = KWFindDVDArgvAssembler(row);
-        const std::shared_ptr<KWProfile> profile = firstShippedProfile(row);
-        auto node = KWDVDNode::dvdNodeWithDataSourceInfo(*data, source);
-        ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
-        if (!entry || !profile || node->titles().isEmpty()) {
+        const std::shared_ptr<KWProfile> profile = velmora::test::shippedDVDProfile(row);
+        const auto node = profile ? velmora::test::readDisc(disc, profile) : nullptr;
+        if (!entry || !node || node->titles().isEmpty()) {
             std::fprintf(stderr, "%s: no entry, profile or title\n", row);
             ++failures;
             continue;
         }
-        node->setProfile(profile);
         std::vector<double> core, direct;
         const bool ok = timeAlternately(rounds, [&](int round) -> std::optional<KWBenchPair> {
-            const QString folder = work.path() + QStringLiteral("/out%1").arg(round);
-            const QString planFolder = work.path() + QStringLiteral("/plan%1").arg(round);
+            const QString folder = work + QStringLiteral("/out%1").arg(round);
+            const QString planFolder = work + QStringLiteral("/plan%1").arg(round);
             QDir().mkpath(folder);
             QDir().mkpath(planFolder);
             KWConvertOptions options{};

@@ -14,24 +14,20 @@
 #include "KWBenchSupport.h"
 
 #include "Utilities/KWLog.h"
-#include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/KWVideoConvertManager.h"
-#include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "convertAndProfile/encoder/KWMEncoderCommand.h"
 #include "model/KWDVDNode.h"
-#include "model/KWDVDUtility.h"
-#include "model/ZQDVDInfoCapture.h"
-#include "model/ZQDVDSourceInfo.h"
 #include "platform/KWTemporaryFolder.h"
 #include "settings/KWAppSetting.h"
 #include "settings/KWSetting.h"
 
-#include <QtCore/QCoreApplication>
+#include "mencoderArgv/DVDShippedProfiles.h"
+#include "support/DVDItem.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,52 +83,11 @@ QString cachedDisc(const QString &cache, int seconds)
     QDir(making).removeRecursively();
     QDir().mkpath(making);
     std::printf("making a %d s PAL title at DVD rates into %s...\n", seconds, qPrintable(entry));
-    const QByteArray length = QByteArray::number(seconds);
-    const QByteArray title = QFile::encodeName(making + QStringLiteral("/title.mpg"));
-    const bool encoded = runQuietly({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc2=size=720x576:rate=25:duration=" + length, "-f", "lavfi", "-i",
-                                     "sine=frequency=440:duration=" + length, "-target", "pal-dvd", "-aspect", "16:9",
-                                     "-b:v", "4000k", "-maxrate", "8000k", "-c:a", "ac3", "-b:a", "192k", "-ac", "2",
-                                     title});
-    QFile xml(making + QStringLiteral("/dvd.xml"));
-    if (!encoded || !xml.open(QIODevice::WriteOnly))
+    if (!makeTestDisc(QStringLiteral("ffmpeg"), making, seconds, "4000k", "8000k"))
         return QString();
-    xml.write("<dvdauthor><vmgm/><titleset><titles><video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
-              "<audio lang=\"en\"/><pgc><vob file=\"" + title + "\"/></pgc></titles></titleset></dvdauthor>\n");
-    xml.close();
-    qputenv("VIDEO_FORMAT", "PAL");
-    if (!runQuietly({"dvdauthor", "-o", QFile::encodeName(making + QStringLiteral("/disc")), "-x",
-                     QFile::encodeName(xml.fileName())}))
-        return QString();
-    QFile::remove(QString::fromUtf8(title));
+    QFile::remove(making + QStringLiteral("/title.mpg"));
     QDir(entry).removeRecursively();
     return QDir().rename(making, entry) ? disc : QString();
-}
-
-// ---- Items ----
-
-std::shared_ptr<KWProfile> shippedProfile(const char *builder)
-{
-    const QString folder = KWProfileManager::profileFolderOfType(kZQProfileTypeDVD);
-    for (const QString &file : QDir(folder).entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name)) {
-        auto profile = KWProfile::parserFromContentOfFile(folder + QLatin1Char('/') + file);
-        if (profile && profile->argvAssembler() == QLatin1String(builder))
-            return profile;
-    }
-    return nullptr;
-}
-
-// The DVD item as the source sheet makes it, with the profile.
-std::shared_ptr<KWDVDNode> readDisc(const QString &disc, const std::shared_ptr<KWProfile> &profile)
-{
-    const auto source = ZQDVDSourceInfo::sourceInfoWithPath(disc);
-    const std::optional<QVariantMap> data = ZQDVDUtilities::readDVDIFODevice(source->path(), source->devicePath());
-    if (!data)
-        return nullptr;
-    auto node = KWDVDNode::dvdNodeWithDataSourceInfo(*data, source);
-    ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
-    node->setProfile(profile->copy());
-    return node;
 }
 
 // ---- The commands of a conversion ----
@@ -291,7 +246,7 @@ public:
 
     std::optional<RoadResult> run()
     {
-        m_profile = shippedProfile(m_road.builder);
+        m_profile = velmora::test::shippedDVDProfile(m_road.builder);
         if (!m_profile) {
             std::fprintf(stderr, "%s: no shipped profile of %s\n", m_road.name, m_road.builder);
             return std::nullopt;
@@ -348,7 +303,7 @@ private:
     {
         emptyFolder(m_programOut);
         KWSetting::shareSetting()->appSetting()->setVideoOutputDirectory(m_programOut);
-        auto node = readDisc(m_disc, m_profile);
+        auto node = velmora::test::readDisc(m_disc, m_profile->copy());
         if (!node || node->titles().isEmpty()) {
             std::fprintf(stderr, "%s: the disc cannot be read\n", m_road.name);
             return false;
@@ -400,12 +355,10 @@ int main(int argc, char **argv)
     const int titleSeconds = numberArgument(argc, argv, 2, kDefaultTitleSeconds, 2);
     const QString cache = cacheFolder();
 
-    QTemporaryDir work;
-    if (!work.isValid())
+    KWBenchApplication application(argc, argv, VELMORA_BENCH_BUNDLE_DIR);
+    if (!application.isValid())
         return 1;
-    isolateSettingsIn(work.path(), VELMORA_BENCH_BUNDLE_DIR);
-    QCoreApplication app(argc, argv);
-    nameApplication();
+    const QString work = application.workPath();
 
     const QString disc = cachedDisc(cache, titleSeconds);
     if (disc.isEmpty()) {
@@ -418,7 +371,7 @@ int main(int argc, char **argv)
     for (const Road &road : kRoads) {
         std::printf("%s (%s), %d s title, best of %d:\n", road.name, road.builder, titleSeconds, rounds);
         std::fflush(stdout);
-        const std::optional<RoadResult> result = RoadBench(road, disc, work.path(), rounds).run();
+        const std::optional<RoadResult> result = RoadBench(road, disc, work, rounds).run();
         if (!result) {
             ++failures;
             continue;

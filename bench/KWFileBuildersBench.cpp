@@ -15,10 +15,8 @@
 #include "model/KWFileNode.h"
 #include "support/ShippedProfiles.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,19 +76,17 @@ int main(int argc, char **argv)
     const int rounds = numberArgument(argc, argv, 1, kDefaultRounds);
     const int sourceSeconds = numberArgument(argc, argv, 2, kDefaultSourceSeconds);
 
-    QTemporaryDir work;
-    if (!work.isValid())
+    KWBenchApplication application(argc, argv, VELMORA_BENCH_BUNDLE_DIR);
+    if (!application.isValid())
         return 1;
-    isolateSettingsIn(work.path(), VELMORA_BENCH_BUNDLE_DIR);
-    QCoreApplication app(argc, argv);
-    nameApplication();
+    const QString work = application.workPath();
 
     const QString ffmpeg = KWAVEncoderFFmpegPath();
     if (ffmpeg.isEmpty()) {
         std::fprintf(stderr, "ffmpeg not found\n");
         return 1;
     }
-    const QString source = work.path() + QStringLiteral("/source.mp4");
+    const QString source = work + QStringLiteral("/source.mp4");
     std::printf("making a %d s 640x360 source...\n", sourceSeconds);
     if (!makeTestSource(ffmpeg, source, sourceSeconds))
         return 1;
@@ -110,7 +106,7 @@ int main(int argc, char **argv)
         item->setProfile(profile);
         std::vector<double> direct, driver;
         const bool ok = timeAlternately(rounds, [&](int round) -> std::optional<KWBenchPair> {
-            const QString folder = work.path() + QStringLiteral("/out%1").arg(round);
+            const QString folder = work + QStringLiteral("/out%1").arg(round);
             QDir().mkpath(folder);
             KWConvertOptions options{};
             options.threads = KWProcessorCount();

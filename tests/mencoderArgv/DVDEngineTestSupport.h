@@ -8,6 +8,7 @@
 // 720x576 16:9, one AC-3 "en" track at 550 Hz.
 
 #include "DVDArgvTestSupport.h"
+#include "support/DVDItem.h"
 #include "support/MediaProbe.h"
 
 #include "Utilities/KWLog.h"
@@ -27,20 +28,6 @@ namespace velmora::test {
 
 inline constexpr double kEnglishTone = 440;
 inline constexpr double kFrenchTone = 660;
-
-// The DVD item of a VIDEO_TS folder or ISO image as the DVD source sheet makes it, with the
-// profile; the title's first track of each kind chosen.
-inline std::shared_ptr<KWDVDNode> readDisc(const QString &path, const std::shared_ptr<KWProfile> &profile)
-{
-    const auto source = ZQDVDSourceInfo::sourceInfoWithPath(path);
-    const std::optional<QVariantMap> data = ZQDVDUtilities::readDVDIFODevice(source->path(), source->devicePath());
-    if (!data)
-        return nullptr;
-    auto node = KWDVDNode::dvdNodeWithDataSourceInfo(*data, source);
-    ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
-    node->setProfile(profile);
-    return node;
-}
 
 // Trims a title to its first `seconds` and chooses its audio track.
 inline void trimTitle(KWDVDTitle &title, int seconds, int audioIndex)
@@ -104,10 +91,16 @@ inline QStringList decodeErrors(const QString &path)
     return QString::fromUtf8(said).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The seconds of picture a decoder gets out of the file: its decoded frames over the video
-// stream's frame rate; -1 when they cannot be read.
-inline double decodedVideoSeconds(const QString &path)
+// The first video stream's frames as a decoder gets them out of the file, and its frame rate;
+// -1 frames when they cannot be read (or there is no video stream).
+struct DecodedVideo {
+    qint64 frames = -1;
+    double rate = 0;
+};
+
+inline DecodedVideo decodeVideo(const QString &path)
 {
+    DecodedVideo decoded;
     const QStringList fields =
         QString::fromUtf8(runCapture(QStringLiteral("ffprobe"),
                                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
@@ -115,17 +108,27 @@ inline double decodedVideoSeconds(const QString &path)
                                       QStringLiteral("stream=r_frame_rate,nb_read_frames"), QStringLiteral("-of"),
                                       QStringLiteral("default=noprint_wrappers=1"), path}))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    double frames = -1, rate = 0;
     for (const QString &field : fields) {
-        if (field.startsWith(QLatin1String("nb_read_frames=")))
-            frames = field.section(QLatin1Char('='), 1).toDouble();
-        else if (field.startsWith(QLatin1String("r_frame_rate="))) {
+        if (field.startsWith(QLatin1String("nb_read_frames="))) {
+            bool ok = false;
+            const qint64 frames = field.section(QLatin1Char('='), 1).toLongLong(&ok);
+            if (ok)
+                decoded.frames = frames;
+        } else if (field.startsWith(QLatin1String("r_frame_rate="))) {
             const QString value = field.section(QLatin1Char('='), 1);
             const double denominator = value.section(QLatin1Char('/'), 1).toDouble();
-            rate = denominator > 0 ? value.section(QLatin1Char('/'), 0, 0).toDouble() / denominator : 0;
+            decoded.rate = denominator > 0 ? value.section(QLatin1Char('/'), 0, 0).toDouble() / denominator : 0;
         }
     }
-    return frames >= 0 && rate > 0 ? frames / rate : -1;
+    return decoded;
+}
+
+// The seconds of picture a decoder gets out of the file: its decoded frames over the video
+// stream's frame rate; -1 when they cannot be read.
+inline double decodedVideoSeconds(const QString &path)
+{
+    const DecodedVideo video = decodeVideo(path);
+    return video.frames >= 0 && video.rate > 0 ? double(video.frames) / video.rate : -1;
 }
 
 // What a decoder gets out of a file: the first audio track's decoded seconds, the first video
@@ -155,25 +158,9 @@ inline DecodedStreams decodeStreams(const QString &path)
                 decoded.audioSeconds = microseconds / 1e6;
         }
     }
-    const QStringList fields =
-        QString::fromUtf8(runCapture(QStringLiteral("ffprobe"),
-                                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                                      QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                      QStringLiteral("stream=r_frame_rate,nb_read_frames"), QStringLiteral("-of"),
-                                      QStringLiteral("default=noprint_wrappers=1"), path}))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &field : fields) {
-        if (field.startsWith(QLatin1String("nb_read_frames="))) {
-            bool ok = false;
-            const qint64 frames = field.section(QLatin1Char('='), 1).toLongLong(&ok);
-            if (ok)
-                decoded.videoFrames = frames;
-        } else if (field.startsWith(QLatin1String("r_frame_rate="))) {
-            const QString value = field.section(QLatin1Char('='), 1);
-            const double denominator = value.section(QLatin1Char('/'), 1).toDouble();
-            decoded.frameRate = denominator > 0 ? value.section(QLatin1Char('/'), 0, 0).toDouble() / denominator : 0;
-        }
-    }
+    const DecodedVideo video = decodeVideo(path);
+    decoded.videoFrames = video.frames;
+    decoded.frameRate = video.rate;
     return decoded;
 }
 
