@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -214,6 +216,55 @@ TEST_F(ZQProfileChooserGuiTest, PinnedHeaderFollowsTheGroupScrolledInto)
     EXPECT_EQ(table->pinnedHeaderText(), major->titleAtIndex(group));
     EXPECT_EQ(table->pinnedHeader()->y(), std::min(0, table->pinnedHeader()->y()));
     EXPECT_GE(lastHeader, group);
+}
+
+// The list scrolled by the wheel, a notch and a touchpad's small step at a time, down to its end
+// and back: after every step the row under the pinned header begins below it (the header hides
+// no part of a row that shows beneath it), and every step moves the list.
+TEST_F(ZQProfileChooserGuiTest, PinnedHeaderHidesNoPartOfTheRowBelowItWhileTheWheelScrolls)
+{
+    auto chooser = present(kZQProfileTypeVideo);
+    ZQGroupRowTableView *table = chooser->majorTableController()->tableView();
+    QScrollBar *bar = table->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the list fits its column";
+    const QWidget *header = table->pinnedHeader();
+    const auto wheel = [table](int angle) {
+        QWidget *viewport = table->viewport();
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    const auto rowBelowTheHeaderIsWhole = [&](const char *step) {
+        ASSERT_TRUE(header->isVisible()) << step << " at " << bar->value();
+        const int headerBottom = header->geometry().bottom() + 1;
+        const int row = table->rowAt(headerBottom);
+        if (row < 0)
+            return;
+        EXPECT_GE(table->rowViewportPosition(row), headerBottom)
+            << step << " at " << bar->value() << ": row " << row << " ("
+            << table->model()->index(row, 0).data().toString().toStdString() << ") begins under \""
+            << table->pinnedHeaderText().toStdString() << "\"";
+    };
+    struct Step {
+        const char *name;
+        int angle;
+    };
+    for (const Step &step : {Step{"a notch down", -120}, Step{"a notch up", 120}, Step{"a small step down", -24},
+                             Step{"a small step up", 24}}) {
+        const int end = step.angle < 0 ? bar->maximum() : 0;
+        for (int turns = 0; bar->value() != end && turns < 200; ++turns) {
+            const int before = bar->value();
+            // A small step may take several events before the list moves.
+            for (int events = 0; events < 10 && bar->value() == before; ++events)
+                wheel(step.angle);
+            ASSERT_NE(bar->value(), before) << step.name << " moved nothing";
+            rowBelowTheHeaderIsWhole(step.name);
+            if (step.angle == -120 && turns == 0)
+                saveScreenshot(chooser->choosePanel(), QStringLiteral("chooser-major-list-scrolled"));
+        }
+        EXPECT_EQ(bar->value(), end) << step.name;
+    }
 }
 
 // ---- The slide to sub-categories ----

@@ -672,6 +672,12 @@ TEST_F(ZQAppControllerGuiTest, ConflictAlertContinueBeforeADVDRemovesTheFilesOnl
     ASSERT_TRUE(QTest::qWaitFor([&] { return !scaner->dvdLoadPanel()->isVisible(); }, 30000));
     EXPECT_EQ(m_controller->mediaFiles().size(), 2);
 
+    // The rows unselected without an announcement (as the list's own merge does): the picture
+    // stays while no row is selected, and only the emptying of the list can drop it.
+    m_controller->tableView()->unselectMovieViewCell();
+    ASSERT_TRUE(m_controller->tableView()->viewSelectedCell().isEmpty());
+    ASSERT_EQ(preview->pixmap().toImage().pixelColor(filePicture.rect().center()), QColor(Qt::red));
+
     // Continue, then a DVD chosen: the files make way for it.
     m_controller->dvdLoad_Path();
     ASSERT_TRUE(alert());

@@ -11,6 +11,7 @@
 #include "mainwindow/ZQPromptController.h"
 #include "convertAndProfile/ConvertManagerTestSupport.h"
 #include "convertAndProfile/KWProfileManager.h"
+#include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "imageToVideo/ImgEncodeProgressView.h"
 #include "model/KWDVDUtility.h"
 #include "model/KWGraphicsNode.h"
@@ -23,6 +24,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTime>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
@@ -71,6 +73,59 @@ QString fortySecondClip()
         return file;
     }();
     return path;
+}
+
+// A stand-in ffmpeg for the engine that encodes at a set pace: an encode that reports its
+// progress copies its first input's streams to its output (the last argument) with the real
+// ffmpeg, and reports in its place a clip of `clipSeconds` spread evenly over `paceSeconds` of
+// the clock (every half second, the share of the time since it began), then waits for the copy
+// and reports the end with its status. So an encode lasts `paceSeconds` whatever else the machine
+// does (a copy takes a fraction of that even on a busy machine). Every other run, the join of
+// the parts (concat) and the checks of what was written, is the real ffmpeg.
+QString pacedFFmpeg(int clipSeconds, int paceSeconds)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return QString();
+    const QString script = makeTempDir() + QStringLiteral("/ffmpeg");
+    writeFile(script, QStringLiteral(
+                          "#!/bin/bash\n"
+                          "real='%1'\n"
+                          "case \" $* \" in\n"
+                          "*\" -f concat \"*) exec \"$real\" \"$@\" ;;\n"
+                          "*\" -progress pipe:1 \"*) ;;\n"
+                          "*) exec \"$real\" \"$@\" ;;\n"
+                          "esac\n"
+                          "input=\n"
+                          "previous=\n"
+                          "for argument in \"$@\"; do\n"
+                          "  [ \"$previous\" = -i ] && [ -z \"$input\" ] && input=$argument\n"
+                          "  previous=$argument\n"
+                          "done\n"
+                          "\"$real\" -nostdin -v error -y -i \"$input\" -map 0 -c copy \"${@: -1}\" &\n"
+                          "encode=$!\n"
+                          "trap 'kill $encode; exit 1' TERM INT\n"
+                          "length=%2\n"
+                          "pace=%3\n"
+                          "start=${EPOCHREALTIME//[.,]/}\n"
+                          "while :; do\n"
+                          "  sleep 0.5\n"
+                          "  passed=$(((${EPOCHREALTIME//[.,]/} - start) * length / pace))\n"
+                          "  ((passed > length)) && passed=$length\n"
+                          "  printf 'frame=%d\\nfps=25\\nout_time_us=%d\\nspeed=1x\\nprogress=continue\\n' "
+                          "$((passed * 25 / 1000000)) $passed\n"
+                          "  ((passed < length)) || break\n"
+                          "done\n"
+                          "wait $encode\n"
+                          "status=$?\n"
+                          "echo progress=end\n"
+                          "exit $status\n")
+                          .arg(ffmpeg)
+                          .arg(qint64(clipSeconds) * 1000000)
+                          .arg(qint64(paceSeconds) * 1000000)
+                          .toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
 }
 
 // The whole seconds of a "HH:mm:ss" text; -1 for anything else (the empty text included).
@@ -364,11 +419,16 @@ TEST_F(ZQConvertRunGuiTest, QuitDuringARunEndsCleanly)
 // The remaining time of a merged group works from the group's own percent and the time since
 // the group began, not the time since its current part began: read from the sheet at every
 // change, it stays within a quarter of the time the group really took to finish once a third of
-// it has passed. A single file run afterwards shows nothing, not the group's last estimate,
-// until it has one of its own.
-// Disabled: the engine speed varies with the machine's load, so the 25 % bound fails on a busy machine.
-TEST_F(ZQConvertRunGuiTest, DISABLED_RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemainingTime)
+// it has passed. The parts are written at a set pace (a paced stand-in for ffmpeg), so the run's
+// speed, and with it the time left, does not follow the machine's load. A single
+// file run afterwards shows nothing, not the group's last estimate, until it has one of its own.
+TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemainingTime)
 {
+    // Each part's 40 s written in 12 s: the engine counts whole seconds of a part, a step of 0.3 s.
+    constexpr int kClipSeconds = 40;
+    const QString ffmpeg = pacedFFmpeg(kClipSeconds, 12);
+    ASSERT_FALSE(ffmpeg.isEmpty());
+    auto paced = std::make_unique<EnvironmentOverride>(kKWFFmpegEnvironmentVariable, QFile::encodeName(ffmpeg));
     const QString sources = makeTempDir();
     const QString clip = fortySecondClip();
     const auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
@@ -410,40 +470,61 @@ TEST_F(ZQConvertRunGuiTest, DISABLED_RemainingTimeOfAMergedGroupFollowsTheGroups
         poll.stop();
         return ended ? clock.elapsed() : qint64(-1);
     };
+    const auto atZeroShowNothing = [](const QList<Reading> &readings) {
+        ASSERT_FALSE(readings.isEmpty());
+        EXPECT_EQ(readings.first().remaining, QString());
+        for (const Reading &reading : readings) {
+            if (reading.percent == ZQProgressController::percentText(0)) {
+                EXPECT_EQ(reading.remaining, QString()) << "an estimate at 0 % at " << reading.atMs << " ms";
+            }
+        }
+    };
 
     m_controller->mediaFiles() = {group};
     QList<Reading> readings;
     const qint64 endMs = watch(&readings);
+    paced.reset();
     ASSERT_GT(endMs, 0);
     ASSERT_EQ(m_ends, QList<int>{0}) << logText().toStdString();
     double seconds = 0;
     EXPECT_TRUE(isPlayableH264(group->outputName(), &seconds));
-    EXPECT_NEAR(seconds, 120.0, 1.5);
+    EXPECT_NEAR(seconds, 3.0 * kClipSeconds, 1.0);
+    atZeroShowNothing(readings);
+    // The group's run begins with its first percent above 0; its first third is left out.
+    qint64 startMs = -1;
+    for (const Reading &reading : std::as_const(readings)) {
+        if (reading.percent != ZQProgressController::percentText(0)) {
+            startMs = reading.atMs;
+            break;
+        }
+    }
+    ASSERT_GE(startMs, 0);
+    const qint64 fromMs = startMs + (endMs - startMs) / 3;
+    // From 98 % on the parts are written and only their join and the checks of the output are
+    // left, which the percentage does not measure (2 % for what takes as long as the machine's
+    // load makes it): the real remaining time is the time until the parts were written.
+    qint64 partsEndMs = endMs;
+    for (const Reading &reading : std::as_const(readings)) {
+        if (reading.percent == ZQProgressController::percentText(98)) {
+            partsEndMs = reading.atMs;
+            break;
+        }
+    }
 
     int compared = 0;
     for (const Reading &reading : std::as_const(readings)) {
         const int estimate = secondsOf(reading.remaining);
-        if (reading.percent == ZQProgressController::percentText(0)) {
-            EXPECT_EQ(reading.remaining, QString()) << "an estimate at 0 % at " << reading.atMs << " ms";
-        }
-        if (reading.atMs < endMs / 3 || estimate < 0)
+        if (reading.atMs < fromMs || estimate < 0)
             continue;
-        // From 98 % on the parts are written and only the join is left, which the percentage does
-        // not measure: the estimate reads 0 there.
-        if (reading.percent == ZQProgressController::percentText(98)
-            || reading.percent == ZQProgressController::percentText(99)
-            || reading.percent == ZQProgressController::percentText(100))
+        if (reading.atMs >= partsEndMs)
             continue;
         // The sheet shows whole seconds once a second: a second of grace beside the quarter.
-        const double real = (endMs - reading.atMs) / 1000.0;
-        EXPECT_NEAR(estimate, real, real / 4 + 1.0)
-            << "at " << reading.atMs << " ms of " << endMs << " ms, " << reading.percent.toStdString();
+        const double real = (partsEndMs - reading.atMs) / 1000.0;
+        EXPECT_NEAR(estimate, real, real / 4 + 1.0) << "at " << reading.atMs << " ms of " << partsEndMs << " ms ("
+                                                    << endMs << " ms with the join), " << reading.percent.toStdString();
         ++compared;
     }
     EXPECT_GE(compared, 5) << "run of " << endMs << " ms";
-    // Nothing until the first estimate.
-    ASSERT_FALSE(readings.isEmpty());
-    EXPECT_EQ(readings.first().remaining, QString());
 
     // A single file: no reading shows the group's estimate before the file has one.
     const auto single = fileItem(copyOfSmall(sources, QStringLiteral("single.mp4")));
@@ -451,13 +532,7 @@ TEST_F(ZQConvertRunGuiTest, DISABLED_RemainingTimeOfAMergedGroupFollowsTheGroups
     m_controller->mediaFiles() = {single};
     readings.clear();
     ASSERT_GT(watch(&readings), 0);
-    ASSERT_FALSE(readings.isEmpty());
-    EXPECT_EQ(readings.first().remaining, QString());
-    for (const Reading &reading : std::as_const(readings)) {
-        if (reading.percent == ZQProgressController::percentText(0)) {
-            EXPECT_EQ(reading.remaining, QString()) << "at " << reading.atMs << " ms";
-        }
-    }
+    atZeroShowNothing(readings);
 }
 
 // Stop is offered while a slideshow's photos are drawn, and a click on it there ends the engine

@@ -7,6 +7,8 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
 
+#include <algorithm>
+
 class ZQGroupRowTableView::PinnedHeader : public QWidget {
 public:
     using QWidget::QWidget;
@@ -45,6 +47,7 @@ ZQGroupRowTableView::ZQGroupRowTableView(QWidget *parent)
     m_pinnedHeader->setObjectName(QStringLiteral("pinnedGroupHeader"));
     m_pinnedHeader->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pinnedHeader->hide();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ZQGroupRowTableView::moveToAScrollStop);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ZQGroupRowTableView::updatePinnedHeader);
 }
 
@@ -108,6 +111,71 @@ void ZQGroupRowTableView::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
     updatePinnedHeader();
+}
+
+void ZQGroupRowTableView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    // The list's end is a stop too: its last rows can be read whole under the header. That may
+    // leave a little room below the last row.
+    QScrollBar *bar = verticalScrollBar();
+    const QList<int> stops = scrollStops();
+    if (bar->maximum() <= 0 || stops.isEmpty())
+        return;
+    const auto end = std::lower_bound(stops.begin(), stops.end(), bar->maximum());
+    if (end != stops.end() && *end > bar->maximum())
+        bar->setMaximum(*end);
+}
+
+QList<int> ZQGroupRowTableView::scrollStops() const
+{
+    QList<int> stops;
+    const int rows = model() ? model()->rowCount() : 0;
+    bool headers = false;
+    for (int row = 0; row < rows && !headers; ++row)
+        headers = isGroupAtRowIndex(row);
+    if (!headers)
+        return stops;
+    stops.append(0);
+    for (int row = 0; row < rows; ++row) {
+        if (isRowHidden(row))
+            continue;
+        const int top = verticalHeader()->sectionPosition(row);
+        // The row begins right under the pinned header.
+        if (top >= kGroupRowHeight)
+            stops.append(top - kGroupRowHeight);
+        // A header in place at the top, where the pinned header is that same header.
+        if (isGroupAtRowIndex(row))
+            stops.append(top);
+    }
+    std::sort(stops.begin(), stops.end());
+    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+    return stops;
+}
+
+void ZQGroupRowTableView::moveToAScrollStop(int value)
+{
+    if (m_movingToAStop)
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    const QList<int> stops = scrollStops();
+    int target = value;
+    if (!stops.isEmpty() && !std::binary_search(stops.begin(), stops.end(), value)) {
+        const auto after = std::lower_bound(stops.begin(), stops.end(), value);
+        const int before = after == stops.begin() ? stops.first() : *(after - 1);
+        const int next = after == stops.end() ? stops.last() : *after;
+        if (bar->isSliderDown())
+            target = value - before <= next - value ? before : next;
+        else
+            target = value > m_lastScrollValue ? next : before;
+        target = std::clamp(target, bar->minimum(), bar->maximum());
+    }
+    m_lastScrollValue = target;
+    if (target == value)
+        return;
+    m_movingToAStop = true;
+    bar->setValue(target);
+    m_movingToAStop = false;
 }
 
 void ZQGroupRowTableView::updatePinnedHeader()

@@ -4,6 +4,8 @@
 // painted as a gradient bar with white bold text. The header of the group the list is scrolled
 // into stays pinned at the top: an overlay moved on the vertical scroll bar's valueChanged, pushed
 // up by the next header as it arrives, changing without animation. Other rows are 32 points high.
+// A list with headers scrolls only to positions where the pinned header covers no part of a row
+// that shows below it: a row begins right under it, or a header row stands in place at the top.
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QTableView>
@@ -35,11 +37,20 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
     void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
 
 private:
     void applyRowHeights();
     void updatePinnedHeader();
+    // The scroll positions where the pinned header covers no row in part, ascending; empty for a
+    // list without headers (any position then).
+    QList<int> scrollStops() const;
+    // Moves a scroll position that is no stop on to the next stop in the direction of the move
+    // (the nearest one while the scroll bar's knob is dragged).
+    void moveToAScrollStop(int value);
 
     class PinnedHeader;
     PinnedHeader *m_pinnedHeader = nullptr;
+    int m_lastScrollValue = 0;
+    bool m_movingToAStop = false;
 };
