@@ -261,6 +261,9 @@ const ShapeMerge kShapeMerges[] = {
     {"MPEG2WithMP2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", true},
 };
 
+// The frames mencoder may repeat in a merge's part to follow the sound it encoded.
+constexpr double kFramesAPartMayAdd = 2;
+
 class DVDShapeMergeEngineTest : public DVDWholeTitleTest, public ::testing::WithParamInterface<ShapeMerge> {};
 
 TEST_P(DVDShapeMergeEngineTest, AWideAndAStandardTitleBecomeOneFileOrFailSayingWhy)
@@ -292,8 +295,11 @@ TEST_P(DVDShapeMergeEngineTest, AWideAndAStandardTitleBecomeOneFileOrFailSayingW
     firstStream(probe, "audio", &audios);
     EXPECT_EQ(videos, 1);
     EXPECT_EQ(audios, 1);
-    if (kProgramStreamAndMergeOutputsMeasured)
-        expectWholeStreams(group->outputName(), 5.0, true, true);
+    // Nothing is lost at the join. A part may hold a frame or two more than its title: mencoder
+    // repeats frames to follow its own sound, which runs on past the title's picture (the 3 s
+    // title's MPEG-2 part holds 77 frames, 75 without its sound), and 3 frames are more than 2 %
+    // of these short titles' 125.
+    expectWholeStreams(group->outputName(), 5.0, true, true, true, 2.0 * kFramesAPartMayAdd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Merges, DVDShapeMergeEngineTest, ::testing::ValuesIn(kShapeMerges),
