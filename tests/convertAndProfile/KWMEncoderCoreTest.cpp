@@ -350,11 +350,6 @@ const PlanRow kPlanRows[] = {
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/intermediate.avi -vn -map 0:a? -c:a aac -b:a 128k "
      "-f adts /out/M_T1.aac",
      8.0},
-    {"a merge of AVI parts stays with mencoder",
-     "/tmp/a_T1.avi /tmp/a_T2.avi -of avi -oac copy -ovc copy -o /out/a.avi -cache 8192",
-     0,
-     "/tmp/a_T1.avi /tmp/a_T2.avi -of avi -oac copy -ovc copy -o /out/a.avi -cache 8192",
-     "", 0.0},
 };
 
 TEST(KWMEncoderPlanTest, BuilderVectorsBecomeTheProgramsThatRunHere)

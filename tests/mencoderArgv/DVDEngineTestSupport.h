@@ -175,9 +175,11 @@ inline constexpr double kSoundTolerance = 0.5;      // seconds
 inline constexpr double kFramesTolerance = 0.02;    // of the frames the section holds
 
 // Every stream of the output holds the title (or its trimmed section) of `seconds`: the sound
-// decodes to within 0.5 s of it, the picture to within 2 % of its frames at the output's rate,
-// and ffmpeg decodes the file without a message (unless errorsChecked is false).
-inline void expectWholeStreams(const QString &path, double seconds, bool video, bool audio, bool errorsChecked = true)
+// decodes to within 0.5 s of it, the picture to within 2 % of its frames at the output's rate
+// (and up to framesOver more), and ffmpeg decodes the file without a message (unless
+// errorsChecked is false).
+inline void expectWholeStreams(const QString &path, double seconds, bool video, bool audio, bool errorsChecked = true,
+                               double framesOver = 0)
 {
     SCOPED_TRACE(path.toStdString());
     const DecodedStreams decoded = decodeStreams(path);
@@ -190,7 +192,9 @@ inline void expectWholeStreams(const QString &path, double seconds, bool video, 
     if (video) {
         ASSERT_GT(decoded.frameRate, 0);
         const double frames = seconds * decoded.frameRate;
-        EXPECT_NEAR(double(decoded.videoFrames), frames, frames * kFramesTolerance)
+        EXPECT_GE(double(decoded.videoFrames), frames * (1 - kFramesTolerance))
+            << "decoded frames at " << decoded.frameRate << " frames a second";
+        EXPECT_LE(double(decoded.videoFrames), frames * (1 + kFramesTolerance) + framesOver)
             << "decoded frames at " << decoded.frameRate << " frames a second";
     }
 }

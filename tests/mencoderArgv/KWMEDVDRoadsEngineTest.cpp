@@ -351,8 +351,7 @@ TEST_P(DVDMergeEngineTest, SelectedTitlesBecomeOneFileAndThePartsGo)
     if (c.seconds > 0) {
         EXPECT_NEAR(formatDuration(probe), c.seconds, 2 * kDurationTolerance);
         // Sound and pictures from both parts: the join dropped neither.
-        if (kProgramStreamAndMergeOutputsMeasured)
-            expectWholeStreams(group->outputName(), c.seconds, true, true);
+        expectWholeStreams(group->outputName(), c.seconds, true, true);
     }
 }
 

@@ -251,30 +251,44 @@ struct ShapeMerge {
     const char *name;
     const char *profile;
     bool merges;   // false: the parts differ in size and the item fails, saying so
+    Disc disc = Disc::PALFolder;
 };
 
 // The AVI and WMV profiles keep the title's frame size: their parts are 720x406 and 720x540.
+// On the small disc, title 3 (2 s, 16:9) and title 2 (3 s, 4:3); on the disc at real rates,
+// title 1 (12 s, 16:9, AC-3) and title 2 (10 s, 4:3, MP2).
 const ShapeMerge kShapeMerges[] = {
     {"AVI", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", false},
     {"AVIAt640x360", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", true},
     {"WMV", "DVD_To_PCGen_WMV_MP3_With_MEncoder", false},
     {"MPEG2WithMP2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", true},
+    {"RealRateAVIAt640x360", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", true, Disc::RatePALFolder},
+    {"RealRateH264MP4", "DVD_To_MacGen_MP4_H264_With_MEncoder", true, Disc::RatePALFolder},
+    {"RealRateMPEG2WithMP2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", true, Disc::RatePALImage},
 };
+
+// The frames mencoder may repeat in a merge's part to follow the sound it encoded.
+constexpr double kFramesAPartMayAdd = 2;
 
 class DVDShapeMergeEngineTest : public DVDWholeTitleTest, public ::testing::WithParamInterface<ShapeMerge> {};
 
 TEST_P(DVDShapeMergeEngineTest, AWideAndAStandardTitleBecomeOneFileOrFailSayingWhy)
 {
-    // Title 3 (2 s, 16:9) and title 2 (3 s, 4:3) with the profile's own settings.
+    // A wide and a standard title with the profile's own settings.
     const ShapeMerge &c = GetParam();
-    auto node = readDisc(discPath(Disc::PALFolder), shippedDVDProfile(c.profile));
+    auto node = readDisc(discPath(c.disc), shippedDVDProfile(c.profile));
     ASSERT_TRUE(node);
     if (QByteArray(c.name).endsWith("At640x360"))
         node->profile()->videoResolution()->setCurrentValue(QStringLiteral("640x360"));
+    const bool small = c.disc == Disc::PALFolder;
+    const QList<int> titles = small ? QList<int>{1, 2} : QList<int>{0, 1};
     for (const auto &title : node->titles())
         title->setIsSelected(false);
-    node->titleAtIndex(1)->setIsSelected(true);
-    node->titleAtIndex(2)->setIsSelected(true);
+    double seconds = 0;
+    for (const int index : titles) {
+        node->titleAtIndex(index)->setIsSelected(true);
+        seconds += titleFacts(c.disc, index).seconds;
+    }
     node->setMergeIntoOne(true);
     auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
     ASSERT_TRUE(group);
@@ -286,14 +300,17 @@ TEST_P(DVDShapeMergeEngineTest, AWideAndAStandardTitleBecomeOneFileOrFailSayingW
     }
     ASSERT_EQ(result, kKWVideoConverterSucceeded);
     const QJsonObject probe = ffprobe(group->outputName());
-    EXPECT_NEAR(formatDuration(probe), 5.0, 2 * kDurationTolerance);
+    EXPECT_NEAR(formatDuration(probe), seconds, 2 * kDurationTolerance);
     int videos = 0, audios = 0;
     firstStream(probe, "video", &videos);
     firstStream(probe, "audio", &audios);
     EXPECT_EQ(videos, 1);
     EXPECT_EQ(audios, 1);
-    if (kProgramStreamAndMergeOutputsMeasured)
-        expectWholeStreams(group->outputName(), 5.0, true, true);
+    // Nothing is lost at the join. A part may hold a frame or two more than its title: mencoder
+    // repeats frames to follow its own sound, which runs on past the title's picture (the 3 s
+    // title's MPEG-2 part holds 77 frames, 75 without its sound), and 3 frames are more than 2 %
+    // of the small disc's 125.
+    expectWholeStreams(group->outputName(), seconds, true, true, true, titles.size() * kFramesAPartMayAdd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Merges, DVDShapeMergeEngineTest, ::testing::ValuesIn(kShapeMerges),

@@ -313,34 +313,65 @@ void planProgramStream(KWMEncoderCommandLine &line, const KWMEncoderPlanContext 
                         .arg(QString::fromUtf8(format));
 }
 
-// The merge of MP4-family or program-stream parts: ffmpeg's concat demuxer, stream for stream,
-// into the container format.
+// The merge of parts copied stream for stream: ffmpeg's concat demuxer, into the container format.
+// mencoder's parts carry more sound than picture: a 2 s title's AVI part held 2.31 s of MP3 under
+// its 50 frames, a 3 s title's 3.33 s under 76 (its own summary says 2.273 s for the first), and
+// a join laid the second part's sound after the first one's surplus: 5.60 s of sound for a 5 s
+// merge, the second title's sound late against its picture. The demuxer's "outpoint" ends a part
+// at the first packet of any stream past it, which lost 29 of the 126 frames of the AVI parts
+// interleaved ahead; so each part whose picture's length can be read is first copied with "-t"
+// at that length (ffmpeg ends each stream there on its own), and the copies are joined: 126
+// frames and 4.99 s of sound, decoded clean. The copy also writes a part's true length where
+// mencoder's ASF part stated 2.011 s for 51 frames, which made the next part's first frame fall
+// on the last one's time stamp.
 void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, const KWMEncoderPlanContext &context,
                 KWMEncoderPlan &plan)
 {
     plan.route = KWMEncoderRoute::FFmpegConcat;
+    const QByteArray folder = QFile::encodeName(context.workFolder);
     QByteArray list;
+    int cuts = 0;
     for (const QByteArray &source : line.sources()) {
         const QString path = QFileInfo(QFile::decodeName(source)).absoluteFilePath();
-        const QString entry = KWConcatListLine(path);
+        const QByteArray part = QFile::encodeName(path);
+        plan.parts.append(part);
+        QByteArray listed = part;
+        const double seconds = context.partVideoSeconds ? context.partVideoSeconds(part) : 0;
+        if (seconds > 0) {
+            const QString suffix = QFileInfo(path).suffix();
+            listed = folder + "/part-" + QByteArray::number(plan.parts.size())
+                     + (suffix.isEmpty() ? QByteArray() : "." + QFile::encodeName(suffix));
+            KWMEncoderStep cut;
+            cut.program = KWMEncoderProgram::FFmpeg;
+            cut.output = listed;
+            cut.arguments = ffmpegHead();
+            cut.arguments << "-i" << part << "-map" << "0:v?" << "-map" << "0:a?" << "-c" << "copy" << "-t"
+                          << formatSeconds(seconds) << "-f" << format << listed;
+            plan.steps.append(cut);
+            ++cuts;
+        }
+        const QString entry = KWConcatListLine(QFile::decodeName(listed));
         if (entry.isNull()) {
             plan.refusal = QStringLiteral("the part %1 cannot be named in a concat list").arg(path);
             return;
         }
-        plan.parts.append(QFile::encodeName(path));
         list += entry.toUtf8();
     }
     plan.concatList = list;
-    plan.concatListPath = QFile::encodeName(context.workFolder) + "/" + kConcatListName;
+    plan.concatListPath = folder + "/" + kConcatListName;
     KWMEncoderStep step;
     step.program = KWMEncoderProgram::FFmpeg;
     step.output = line.value("-o");
+    step.joinsParts = true;
     step.arguments = ffmpegHead();
     step.arguments << "-f" << "concat" << "-safe" << "0" << "-i" << plan.concatListPath
                    << "-map" << "0:v?" << "-map" << "0:a?" << "-c" << "copy"
                    << "-f" << format << step.output;
     plan.steps.append(step);
     plan.changes << QStringLiteral("%1 parts joined by ffmpeg's concat demuxer").arg(plan.parts.size());
+    if (cuts > 0)
+        plan.changes << QStringLiteral("%1 parts first cut to the length of their picture (mencoder's sound runs on "
+                                       "past a part's last frame)").arg(cuts);
     if (line.has("-aspect"))
         plan.changes << QStringLiteral("-aspect %1 not applied again: the parts carry it")
                             .arg(QString::fromUtf8(line.value("-aspect")));
@@ -738,13 +769,16 @@ KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int durati
         planConcat(line, lavfFormat(line), context, plan);
         return plan;
     }
-    // Program-stream parts (which ffmpeg wrote) joined by mencoder lose pictures and sound at
-    // every join: 107 of a 5 s merge's 125 frames decoded, with errors, 537 of 595 at DVD rates
-    // (12 s MP2 titles of 4.5 Mbit/s), where ffmpeg's concat demuxer keeps all 595 and the sound
-    // to its end, and decodes clean.
-    if (allFiles && line.value("-ovc") == "copy" && (line.value("-oac") == "copy" || line.has("-nosound"))
-        && line.value("-of") == "mpeg") {
-        planConcat(line, KWMEncoderFFmpegFormat(line), context, plan);
+    // Copied parts joined by mencoder lose pictures and sound at every join. Program-stream parts
+    // (which ffmpeg wrote): 107 of a 5 s merge's 125 frames decoded, with errors, 537 of 595 at DVD
+    // rates (12 s MP2 titles of 4.5 Mbit/s), where ffmpeg's concat demuxer keeps all 595 and the
+    // sound to its end, and decodes clean. ASF parts (WMV, MP3): 3.24 s of a 4 s merge's sound,
+    // "Header missing" and a time stamp that goes back where the MP3 track was joined. So every
+    // copy join whose container ffmpeg writes is ffmpeg's.
+    const QByteArray joinFormat = KWMEncoderFFmpegFormat(line);
+    if (allFiles && sources.size() >= 2 && line.value("-ovc") == "copy"
+        && (line.value("-oac") == "copy" || line.has("-nosound")) && !joinFormat.isEmpty()) {
+        planConcat(line, joinFormat, context, plan);
         return plan;
     }
 

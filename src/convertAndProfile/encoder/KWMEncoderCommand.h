@@ -17,7 +17,9 @@
 // - "-srate"/"-channels" values that are not positive numbers ("keep origin", 0) and a
 //   "lavcresample" without a number are parse errors: they are left out;
 // - a merge of MP4-family parts (lavf ipod, mov, mp4, psp, 3gp, 3g2 with "-ovc copy") is
-//   joined by ffmpeg's concat demuxer, stream for stream; so is a merge of program-stream parts;
+//   joined by ffmpeg's concat demuxer, stream for stream; so is a merge of copied program-stream,
+//   AVI, ASF and FLV parts; each part is first cut to the length of its picture (mencoder's sound
+//   runs on past a title's last frame);
 // - mencoder's program-stream muxer ("-of mpeg") loses pictures and sound: mencoder writes an
 //   AVI, and ffmpeg writes the program stream from it;
 // - a DVD title's sound that is decoded is read with "-ac a52,": at real DVD rates mencoder's
@@ -124,6 +126,7 @@ struct KWMEncoderStep {
     QList<QByteArray> arguments;   // after the program
     QByteArray output;             // must exist and not be empty afterwards; empty: nothing to check
     bool expectsAudio = false;     // mencoder must report an "Audio stream:" summary
+    bool joinsParts = false;       // the concat join itself, whose progress tells the parts apart
 };
 
 enum class KWMEncoderRoute {
@@ -136,7 +139,7 @@ enum class KWMEncoderRoute {
 struct KWMEncoderPlan {
     KWMEncoderRoute route = KWMEncoderRoute::MEncoder;
     QList<KWMEncoderStep> steps;
-    QList<QByteArray> parts;       // FFmpegConcat: the inputs, absolute, in order
+    QList<QByteArray> parts;       // FFmpegConcat: the parts given, absolute, in order
     QByteArray concatList;         // FFmpegConcat: the list file's text
     QByteArray concatListPath;
     QByteArray intermediatePath;   // MEncoderThenFFmpeg: the temporary AVI
@@ -149,6 +152,9 @@ struct KWMEncoderPlanContext {
     QString workFolder;   // private folder of this run: the temporary AVI, the concat list
     // The title's structure (device, title number from 1); nullopt when it cannot be read.
     std::function<std::optional<KWMEncoderTitleInfo>(const QByteArray &device, int title)> titleInfo;
+    // The seconds of a part file's picture, from the file's start to the video stream's end; 0
+    // when it cannot be read (the part is then joined as it is).
+    std::function<double(const QByteArray &path)> partVideoSeconds;
 };
 
 // The plan for the arguments after slot 0. duration: the record's duration (seconds; 0 = the

@@ -7,6 +7,7 @@
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWLastLines.h"
 #include "convertAndProfile/encoder/KWMEncoderCommand.h"
+#include "convertAndProfile/encoder/KWOutputStreams.h"
 #include "platform/KWDVDStructure.h"
 #include "platform/KWEngineWatchdog.h"
 #include "platform/KWProcessRunner.h"
@@ -188,6 +189,20 @@ QString partSizeMismatch(const KWMEncoderPlan &plan)
         .arg(sizes.join(QStringLiteral(", ")));
 }
 
+// The seconds of a part's picture, read from its packets; 0 when the file or its video stream
+// cannot be read.
+double partVideoSeconds(const QByteArray &path)
+{
+    const std::optional<QList<KWOutputStream>> streams = KWReadOutputStreams(QFile::decodeName(path));
+    if (!streams)
+        return 0;
+    for (const KWOutputStream &stream : *streams) {
+        if (!stream.isAudio)
+            return stream.seconds;
+    }
+    return 0;
+}
+
 // Where the parts of a concat join begin, in seconds, from their own durations.
 QList<double> partStarts(const QList<QByteArray> &parts)
 {
@@ -214,6 +229,7 @@ public:
     KWMEncoderEnd runStep(const KWMEncoderStep &step, const QString &program)
     {
         m_started = Clock::now();
+        m_joinsParts = step.joinsParts;
         m_sawVideo = m_sawAudio = false;
         m_lastLines.clear();
         KWProcessRunner::Options options;
@@ -307,8 +323,8 @@ private:
         const KWAVEncoderProgressBlock block = m_block;
         m_block = KWAVEncoderProgressBlock{};
         noteMovement(block.outTimeUs / 1e6, block.frame);
-        if (m_plan.route != KWMEncoderRoute::FFmpegConcat || block.outTimeUs < 0)
-            return;   // the audio step of the two-step run keeps mencoder's figures
+        if (!m_joinsParts || block.outTimeUs < 0)
+            return;   // the audio step of the two-step run keeps mencoder's figures; a part's cut is short
         const double at = block.outTimeUs / 1e6;
         // One pass-started event per part, when the join reaches it.
         while (m_partsReported < m_plan.parts.size()
@@ -338,6 +354,7 @@ private:
     QString m_workFolder;
     const KWMEncoderPlan &m_plan;
     Clock::time_point m_started;
+    bool m_joinsParts = false;
     bool m_sawVideo = false;
     bool m_sawAudio = false;
     KWLastLines m_lastLines{kLastMessageLines};
@@ -487,6 +504,7 @@ intptr_t QB_Encoder_Entry(int32_t argc, char **argv, int32_t duration)
     KWMEncoderPlanContext context;
     context.workFolder = workFolder;
     context.titleInfo = readTitleInfo;
+    context.partVideoSeconds = partVideoSeconds;
     const KWMEncoderPlan plan = KWMEncoderMakePlan(given.mid(1), duration, context);
     for (const QString &change : plan.changes)
         KWLog("EncoderCore: %@", change);
