@@ -185,11 +185,11 @@ std::string roadFile(const std::string &road, const std::vector<const Row *> &ro
             out << "    return " << callee << "(item, titleIndex, options);\n";
         out << "}\n";
     }
-    out << "\nconst KWArgvBuilderBinding kBindings[] = {\n";
+    out << "\nconst KWArgvBuilderBinding k" << slug << "Bindings[] = {\n";
     for (const Row *row : rows)
         out << "    KW_ARGV_BUILDER(" << row->entryFunction << "),\n";
     out << "};\n\n} // namespace\n\n"
-        << "extern const std::span<const KWArgvBuilderBinding> kKWDVDArgvRoad" << slug << "Builders(kBindings);\n";
+        << "extern const std::span<const KWArgvBuilderBinding> kKWDVDArgvRoad" << slug << "Builders(k" << slug << "Bindings);\n";
     return out.str();
 }
 

@@ -27,7 +27,7 @@ constexpr float kFullPercent = 100.0f;
 // While the dump runs the estimate stays below 100: the title's size is known, the size of the
 // part the player chooses to write is not.
 constexpr float kRunningPercentCeiling = 99.0f;
-constexpr int kLastMessageLines = 3;
+constexpr int kBackupLastMessageLines = 3;
 constexpr int kStopGraceMs = 1500;
 
 const QRegularExpression kDVDAddress(QStringLiteral("^dvd(?:nav)?://(\\d+)$"));
@@ -277,7 +277,7 @@ int KWMPlayer::startMplayerEndPos(const QStringList &arguments, int endPos)
     if (expectedBytes <= 0)
         KWLog("Stream dump: the size of title %d of %@ is unknown; no progress until the end", plan.title, plan.device);
 
-    KWLastLines lastLines(kLastMessageLines);
+    KWLastLines lastLines(kBackupLastMessageLines);
     bool dumpReported = false;
     KWProcessRunner::Options options;
     options.expectedOutputFile = plan.dumpFile;
@@ -368,7 +368,7 @@ int KWISOBackUpCore::startBackupDvdDuration(const QStringList &arguments, int dv
         return kKWDVDBackupFailed;
     }
 
-    KWLastLines lastLines(kLastMessageLines);
+    KWLastLines lastLines(kBackupLastMessageLines);
     KWProcessRunner::Options options;
     options.workingDirectory = QFileInfo(program).absolutePath();
     options.expectedOutputFile = arguments[1];

@@ -89,8 +89,8 @@ KWArgument *Video_To_3G2_With_AVEncoder(ZQBasicMediaNode *item, int titleIndex, 
     return byCodec(kKW3G2Container, item, titleIndex, options);
 }
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding k3GPBindings[] = {
     KW_ARGV_BUILDER(Video_To_3GP_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_3G2_With_AVEncoder),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgv3GPBuilders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgv3GPBuilders(k3GPBindings);

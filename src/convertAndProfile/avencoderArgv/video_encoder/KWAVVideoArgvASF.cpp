@@ -28,7 +28,7 @@ KWArgument *Video_To_ASF_With_AVEncoder(ZQBasicMediaNode *item, int titleIndex, 
     return KWBuildVideoArgument(kASFRoad, item, titleIndex, options);
 }
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding kASFBindings[] = {
     KW_ARGV_BUILDER(Video_To_ASF_With_AVEncoder),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvASFBuilders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvASFBuilders(kASFBindings);

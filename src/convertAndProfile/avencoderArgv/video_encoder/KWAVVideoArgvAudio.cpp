@@ -324,7 +324,7 @@ KW_AUDIO_BUILDER(Video_To_WMA_With_AVEncoder, kWMA)
 
 #undef KW_AUDIO_BUILDER
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding kAudioBindings[] = {
     KW_ARGV_BUILDER(Video_To_AAC_With_AVEncoder),  KW_ARGV_BUILDER(Video_To_AC3_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_AIFF_With_AVEncoder), KW_ARGV_BUILDER(Video_To_ALAC_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_AU_With_AVEncoder),   KW_ARGV_BUILDER(Video_To_CAF_With_AVEncoder),
@@ -333,4 +333,4 @@ static const KWArgvBuilderBinding kBindings[] = {
     KW_ARGV_BUILDER(Video_To_OGG_With_AVEncoder),  KW_ARGV_BUILDER(Video_To_RA_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_WAV_With_AVEncoder),  KW_ARGV_BUILDER(Video_To_WMA_With_AVEncoder),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvAudioBuilders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvAudioBuilders(kAudioBindings);

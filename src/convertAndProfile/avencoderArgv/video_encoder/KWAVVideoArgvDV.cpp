@@ -40,7 +40,7 @@ KWArgument *Video_To_DV_With_AVEncoder(ZQBasicMediaNode *item, int titleIndex, K
     return KWBuildVideoArgument(kDVRoad, item, titleIndex, options);
 }
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding kDVBindings[] = {
     KW_ARGV_BUILDER(Video_To_DV_With_AVEncoder),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvDVBuilders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvDVBuilders(kDVBindings);

@@ -35,9 +35,9 @@ struct FlashQuantisers {
     const char *qmin;
     const char *qmax;
 };
-constexpr FlashQuantisers kLowQuality = {"24", "2", "41"};      // phase 0
-constexpr FlashQuantisers kNormalQuality = {"22", "2", "30"};   // phase 1 and any other
-constexpr FlashQuantisers kHighQuality = {"15", "2", "15"};     // phase 2
+constexpr FlashQuantisers kFLVLowQuality = {"24", "2", "41"};      // phase 0
+constexpr FlashQuantisers kFLVNormalQuality = {"22", "2", "30"};   // phase 1 and any other
+constexpr FlashQuantisers kFLVHighQuality = {"15", "2", "15"};     // phase 2
 
 // The FLV builder's H.263 choice: the codec text "h263" exactly.
 bool usesH263(const KWVideoArgvPass &pass)
@@ -54,7 +54,7 @@ void flashX264RateControl(KWVideoArgvPass &pass)
         return;
     }
     const int phase = pass.qualityPhase();
-    const FlashQuantisers &q = phase == 0 ? kLowQuality : phase == 2 ? kHighQuality : kNormalQuality;
+    const FlashQuantisers &q = phase == 0 ? kFLVLowQuality : phase == 2 ? kFLVHighQuality : kFLVNormalQuality;
     const KWArgvPair quantisers[] = {{"-crf", q.crf}, {"-qmin", q.qmin}, {"-qmax", q.qmax}};
     pass.appendPairs(quantisers);
     pass.append("-maxrate");
@@ -112,8 +112,8 @@ KWArgument *Video_To_F4V_With_AVEncoder(ZQBasicMediaNode *item, int titleIndex, 
     return KWBuildVideoArgument(kF4VRoad, item, titleIndex, options);
 }
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding kFLVBindings[] = {
     KW_ARGV_BUILDER(Video_To_FLV_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_F4V_With_AVEncoder),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvFLVBuilders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvFLVBuilders(kFLVBindings);

@@ -38,9 +38,9 @@ struct X264Quantisers {
     const char *qmin;
     const char *qmax;
 };
-constexpr X264Quantisers kLowQuality = {"24", "2", "41"};      // phase 0
-constexpr X264Quantisers kNormalQuality = {"22", "2", "30"};   // phase 1 and any other
-constexpr X264Quantisers kHighQuality = {"15", "2", "15"};     // phase 2
+constexpr X264Quantisers kH264LowQuality = {"24", "2", "41"};      // phase 0
+constexpr X264Quantisers kH264NormalQuality = {"22", "2", "30"};   // phase 1 and any other
+constexpr X264Quantisers kH264HighQuality = {"15", "2", "15"};     // phase 2
 
 constexpr KWArgvPair kHDOptions[] = {{"-c:v", "libx264"}, {"-preset", "slow"}};
 constexpr KWArgvPair kHDVariableRate[] = {{"-crf", "20"}, {"-qp", "0"}};
@@ -89,7 +89,7 @@ void KWVideoArgvX264RateControl(KWVideoArgvPass &pass)
         return;
     }
     const int phase = pass.qualityPhase();
-    const X264Quantisers &q = phase == 0 ? kLowQuality : phase == 2 ? kHighQuality : kNormalQuality;
+    const X264Quantisers &q = phase == 0 ? kH264LowQuality : phase == 2 ? kH264HighQuality : kH264NormalQuality;
     const KWArgvPair quantisers[] = {{"-crf", q.crf}, {"-qmin", q.qmin}, {"-qmax", q.qmax}};
     pass.appendPairs(quantisers);
     KWVideoArgvAppendVBRTail(pass);
@@ -105,8 +105,8 @@ KWArgument *Video_To_HD_H264_With_AVEncoder(ZQBasicMediaNode *item, int titleInd
     return KWBuildVideoArgument(kHDH264Road, item, titleIndex, options);
 }
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding kH264Bindings[] = {
     KW_ARGV_BUILDER(Video_To_H264_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_HD_H264_With_AVEncoder),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvH264Builders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvH264Builders(kH264Bindings);

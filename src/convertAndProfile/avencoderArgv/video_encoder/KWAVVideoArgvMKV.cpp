@@ -15,9 +15,9 @@ struct XvidQuantisers {
     const char *qmax;
     const char *qscale;
 };
-constexpr XvidQuantisers kLowQuality = {"2", "41", "10"};     // phase 0
-constexpr XvidQuantisers kNormalQuality = {"2", "28", "3"};   // phase 1 and any other
-constexpr XvidQuantisers kHighQuality = {"2", "15", "1"};     // phase 2
+constexpr XvidQuantisers kMKVLowQuality = {"2", "41", "10"};     // phase 0
+constexpr XvidQuantisers kMKVNormalQuality = {"2", "28", "3"};   // phase 1 and any other
+constexpr XvidQuantisers kMKVHighQuality = {"2", "15", "1"};     // phase 2
 
 // The general builder's codec: Xvid when the profile names libxvid (any case), else H.264.
 bool usesXvid(const KWVideoArgvPass &pass)
@@ -94,7 +94,7 @@ void KWVideoArgvXvidRateControl(KWVideoArgvPass &pass)
         return;
     }
     const int phase = pass.qualityPhase();
-    const XvidQuantisers &q = phase == 0 ? kLowQuality : phase == 2 ? kHighQuality : kNormalQuality;
+    const XvidQuantisers &q = phase == 0 ? kMKVLowQuality : phase == 2 ? kMKVHighQuality : kMKVNormalQuality;
     const KWArgvPair quantisers[] = {{"-qmin", q.qmin}, {"-qmax", q.qmax}, {"-qscale:v", q.qscale}};
     pass.appendPairs(quantisers);
     KWVideoArgvAppendVBRTail(pass);
@@ -110,8 +110,8 @@ KWArgument *Video_To_HD_MKV_With_AVEncoder(ZQBasicMediaNode *item, int titleInde
     return KWBuildVideoArgument(kHDMKVRoad, item, titleIndex, options);
 }
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding kMKVBindings[] = {
     KW_ARGV_BUILDER(Video_To_MKV_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_HD_MKV_With_AVEncoder),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvMKVBuilders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvMKVBuilders(kMKVBindings);

@@ -26,9 +26,9 @@ struct MPEGQuantisers {
     const char *qmin;
     const char *qmax;
 };
-constexpr MPEGQuantisers kLowQuality = {"10", "2", "41"};     // phase 0
-constexpr MPEGQuantisers kNormalQuality = {"4", "2", "30"};   // phase 1 and any other
-constexpr MPEGQuantisers kHighQuality = {"2", "2", "15"};     // phase 2
+constexpr MPEGQuantisers kMPEGLowQuality = {"10", "2", "41"};     // phase 0
+constexpr MPEGQuantisers kMPEGNormalQuality = {"4", "2", "30"};   // phase 1 and any other
+constexpr MPEGQuantisers kMPEGHighQuality = {"2", "2", "15"};     // phase 2
 
 void appendCodec(KWVideoArgvPass &pass, const char *codec)
 {
@@ -56,7 +56,7 @@ void mpegRateControl(KWVideoArgvPass &pass)
         return;
     }
     const int phase = pass.qualityPhase();
-    const MPEGQuantisers &q = phase == 0 ? kLowQuality : phase == 2 ? kHighQuality : kNormalQuality;
+    const MPEGQuantisers &q = phase == 0 ? kMPEGLowQuality : phase == 2 ? kMPEGHighQuality : kMPEGNormalQuality;
     const KWArgvPair quantisers[] = {{"-qscale:v", q.qscale}, {"-qmin", q.qmin}, {"-qmax", q.qmax}};
     pass.appendPairs(quantisers);
     KWVideoArgvAppendVBRTail(pass);
@@ -187,7 +187,7 @@ KWArgument *Video_To_PALDVD_With_AVEncoder(ZQBasicMediaNode *item, int titleInde
     return Video_To_DVD_With_AVEncoder(item, titleIndex, options, "PAL");
 }
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding kMPEGBindings[] = {
     KW_ARGV_BUILDER(Video_To_MPEG2_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_MPEG2AC3_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_MPEG1_With_AVEncoder),
@@ -195,4 +195,4 @@ static const KWArgvBuilderBinding kBindings[] = {
     KW_ARGV_BUILDER(Video_To_NTSCDVD_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_PALDVD_With_AVEncoder),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvMPEGBuilders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvMPEGBuilders(kMPEGBindings);

@@ -25,9 +25,9 @@ struct MPEG4Quantisers {
     const char *qmax;
     const char *qscale;
 };
-constexpr MPEG4Quantisers kLowQuality = {"2", "41", "10"};     // phase 0
-constexpr MPEG4Quantisers kNormalQuality = {"2", "28", "3"};   // phase 1 and any other
-constexpr MPEG4Quantisers kHighQuality = {"2", "15", "1"};     // phase 2
+constexpr MPEG4Quantisers kMPEG4LowQuality = {"2", "41", "10"};     // phase 0
+constexpr MPEG4Quantisers kMPEG4NormalQuality = {"2", "28", "3"};   // phase 1 and any other
+constexpr MPEG4Quantisers kMPEG4HighQuality = {"2", "15", "1"};     // phase 2
 
 void mpeg4Options(KWVideoArgvPass &pass)
 {
@@ -49,7 +49,7 @@ void mpeg4RateControl(KWVideoArgvPass &pass)
         return;
     }
     const int phase = pass.qualityPhase();
-    const MPEG4Quantisers &q = phase == 0 ? kLowQuality : phase == 2 ? kHighQuality : kNormalQuality;
+    const MPEG4Quantisers &q = phase == 0 ? kMPEG4LowQuality : phase == 2 ? kMPEG4HighQuality : kMPEG4NormalQuality;
     const KWArgvPair quantisers[] = {{"-qmin", q.qmin}, {"-qmax", q.qmax}, {"-qscale:v", q.qscale}};
     pass.appendPairs(quantisers);
     KWVideoArgvAppendVBRTail(pass);
@@ -123,9 +123,9 @@ KWArgument *Video_To_MP4_MP3Audio_With_AVEncoder(ZQBasicMediaNode *item, int tit
     return KWBuildVideoArgument(kMP4MP3Road, item, titleIndex, options);
 }
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding kMPEG4Bindings[] = {
     KW_ARGV_BUILDER(Video_To_MPEG4_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_AVI_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_MP4_MP3Audio_With_AVEncoder),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvMPEG4Builders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvMPEG4Builders(kMPEG4Bindings);

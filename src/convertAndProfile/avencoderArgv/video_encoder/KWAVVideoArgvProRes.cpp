@@ -16,9 +16,9 @@ struct ProResQuantisers {
     const char *qmax;
     const char *qscale;
 };
-constexpr ProResQuantisers kLowQuality = {"2", "41", "6"};      // phase 0
-constexpr ProResQuantisers kNormalQuality = {"2", "28", "3"};   // phase 1 and any other
-constexpr ProResQuantisers kHighQuality = {"2", "15", "1"};     // phase 2
+constexpr ProResQuantisers kProResLowQuality = {"2", "41", "6"};      // phase 0
+constexpr ProResQuantisers kProResNormalQuality = {"2", "28", "3"};   // phase 1 and any other
+constexpr ProResQuantisers kProResHighQuality = {"2", "15", "1"};     // phase 2
 
 void proresCodec(KWVideoArgvPass &pass)
 {
@@ -31,7 +31,7 @@ void proresRateControl(KWVideoArgvPass &pass)
 {
     if (!pass.isConstantBitrate()) {
         const int phase = pass.qualityPhase();
-        const ProResQuantisers &q = phase == 0 ? kLowQuality : phase == 2 ? kHighQuality : kNormalQuality;
+        const ProResQuantisers &q = phase == 0 ? kProResLowQuality : phase == 2 ? kProResHighQuality : kProResNormalQuality;
         const KWArgvPair quantisers[] = {{"-qmin", q.qmin}, {"-qmax", q.qmax}, {"-qscale:v", q.qscale}};
         pass.appendPairs(quantisers);
     }
@@ -119,11 +119,11 @@ KWArgument *Video_To_ProRes422Poxy_With_AVEncoder(ZQBasicMediaNode *item, int ti
     return Video_To_ProRes_With_AVEncoder(item, titleIndex, options, k422Proxy);
 }
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding kProResBindings[] = {
     KW_ARGV_BUILDER(Video_To_ProRes4444_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_ProRes422HQ_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_ProRes422_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_ProRes422LT_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_ProRes422Poxy_With_AVEncoder),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvProResBuilders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvProResBuilders(kProResBindings);

@@ -48,8 +48,8 @@ KWArgument *Video_To_RM_With_AVEncoder(ZQBasicMediaNode *item, int titleIndex, K
     return KWBuildVideoArgument(kRMRoad, item, titleIndex, options);
 }
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding kSWFBindings[] = {
     KW_ARGV_BUILDER(Video_To_SWF_With_AVEncoder),
     KW_ARGV_BUILDER(Video_To_RM_With_AVEncoder),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvSWFBuilders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvSWFBuilders(kSWFBindings);

@@ -12,9 +12,9 @@ struct VP8Quantisers {
     const char *qmin;
     const char *qmax;
 };
-constexpr VP8Quantisers kLowQuality = {"30", "4", "63"};      // phase 0
-constexpr VP8Quantisers kNormalQuality = {"10", "4", "30"};   // phase 1 and any other
-constexpr VP8Quantisers kHighQuality = {"5", "4", "15"};      // phase 2
+constexpr VP8Quantisers kWEBMLowQuality = {"30", "4", "63"};      // phase 0
+constexpr VP8Quantisers kWEBMNormalQuality = {"10", "4", "30"};   // phase 1 and any other
+constexpr VP8Quantisers kWEBMHighQuality = {"5", "4", "15"};      // phase 2
 
 void vp8Codec(KWVideoArgvPass &pass)
 {
@@ -29,7 +29,7 @@ void vp8RateControl(KWVideoArgvPass &pass)
         return;
     }
     const int phase = pass.qualityPhase();
-    const VP8Quantisers &q = phase == 0 ? kLowQuality : phase == 2 ? kHighQuality : kNormalQuality;
+    const VP8Quantisers &q = phase == 0 ? kWEBMLowQuality : phase == 2 ? kWEBMHighQuality : kWEBMNormalQuality;
     const KWArgvPair quantisers[] = {{"-crf", q.crf}, {"-qmin", q.qmin}, {"-qmax", q.qmax}};
     pass.appendPairs(quantisers);
 }
@@ -51,7 +51,7 @@ KWArgument *Video_To_WEBM_With_AVEncoder(ZQBasicMediaNode *item, int titleIndex,
     return KWBuildVideoArgument(kWEBMRoad, item, titleIndex, options);
 }
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding kWEBMBindings[] = {
     KW_ARGV_BUILDER(Video_To_WEBM_With_AVEncoder),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvWEBMBuilders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvWEBMBuilders(kWEBMBindings);

@@ -29,7 +29,7 @@ KWArgument *Video_To_WMV2_With_AVEncoder(ZQBasicMediaNode *item, int titleIndex,
     return KWBuildVideoArgument(kWMV2Road, item, titleIndex, options);
 }
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding kWMVBindings[] = {
     KW_ARGV_BUILDER(Video_To_WMV2_With_AVEncoder),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvWMVBuilders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWAVVideoArgvWMVBuilders(kWMVBindings);

@@ -5,8 +5,8 @@
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWHBDVDArgv+FullBackup+MKV.h"
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgv+FullBackup+ISO+Folder.h"
 
-static const KWArgvBuilderBinding kBindings[] = {
+static const KWArgvBuilderBinding kDVDBackupBindings[] = {
     KW_ARGV_BUILDER(DVD_Backup_To_ISO),
     KW_ARGV_BUILDER(DVD_Backup_To_MKV),
 };
-extern const std::span<const KWArgvBuilderBinding> kKWDVDBackupArgvBuilders(kBindings);
+extern const std::span<const KWArgvBuilderBinding> kKWDVDBackupArgvBuilders(kDVDBackupBindings);
