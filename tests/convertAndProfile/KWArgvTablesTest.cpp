@@ -348,7 +348,7 @@ TEST_F(KWArgvTablesTest, GeneratorWritesEachRoadsEntriesAndBindings)
     EXPECT_EQ(h264.count(QLatin1String("KWArgument *A(")), 1);
     EXPECT_TRUE(h264.contains(QLatin1String("    return Dispatch(item, titleIndex, options);")));
     EXPECT_TRUE(h264.contains(QLatin1String("return KWDVDArgvMissingItem(\"B_Entry\");\n    return Shim(item, titleIndex, options);")));
-    EXPECT_TRUE(h264.contains(QLatin1String("kKWDVDArgvRoadH264MuxerPspBuilders(kBindings)")));
+    EXPECT_TRUE(h264.contains(QLatin1String("kKWDVDArgvRoadH264MuxerPspBuilders(kH264MuxerPspBindings)")));
     EXPECT_TRUE(avi.contains(QLatin1String("return KWDVDArgvMissingItem(\"P\");\n    return KWDVDPickAVIBuilder(\"P\", item, titleIndex, options);")));
     EXPECT_FALSE(avi.contains(QLatin1String("KW_ARGV_BUILDER(Q)")));
     EXPECT_TRUE(avi.contains(QLatin1String("KW_ARGV_BUILDER(P)")));
