@@ -487,6 +487,7 @@ void KWProcessRunner::readLoop(Pipes &pipes, const Options &options, KWProcessRe
     const LineHandler &onOut = options.onStdoutLine ? options.onStdoutLine : noLines;
     const LineHandler &onErr = options.onStderrLine ? options.onStderrLine : noLines;
     const Clock::time_point started = Clock::now();
+    Clock::time_point lastCheck = started;
     std::vector<char> buffer(kReadChunk);
 
     auto deliver = [&](bool isStdout, const char *data, qsizetype size) {
@@ -550,19 +551,32 @@ void KWProcessRunner::readLoop(Pipes &pipes, const Options &options, KWProcessRe
         const int ready = ::poll(fds, count, kPollIntervalMs);
         if (ready < 0 && errno != EINTR)
             break;
+        bool hungUp = false;
         for (nfds_t i = 0; ready > 0 && i < count; ++i) {
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
-                readSome(*owners[i], isStdout[i], kReadsPerWake);
+                hungUp |= !readSome(*owners[i], isStdout[i], kReadsPerWake);
         }
-        deadlinePassed(options, started);
-        if (tryReap()) {
-            // The child is gone: everything it wrote is in the pipes. Take it and stop reading,
-            // even if a grandchild still holds a pipe open.
-            if (pipes.stdoutRead.get() >= 0)
-                readSome(pipes.stdoutRead, true, kDrainReadLimit);
-            if (pipes.stderrRead.get() >= 0)
-                readSome(pipes.stderrRead, false, kDrainReadLimit);
-            break;
+        // The deadlines and the child's end are looked at once a poll interval, not on every
+        // line a chatty child writes.
+        const Clock::time_point now = Clock::now();
+        if (ready <= 0 || hungUp || now - lastCheck >= std::chrono::milliseconds(kPollIntervalMs)) {
+            lastCheck = now;
+            deadlinePassed(options, started);
+            if (tryReap()) {
+                // The child is gone: everything it wrote is in the pipes. Take it and stop
+                // reading, even if a grandchild still holds a pipe open.
+                if (pipes.stdoutRead.get() >= 0)
+                    readSome(pipes.stdoutRead, true, kDrainReadLimit);
+                if (pipes.stderrRead.get() >= 0)
+                    readSome(pipes.stderrRead, false, kDrainReadLimit);
+                break;
+            }
+        }
+        if (options.outputBatchMs > 0 && ready > 0 && !hungUp && !m_stopRequested.load()) {
+            // Let the output gather; a hang-up (reported whatever the events asked) ends the wait.
+            for (nfds_t i = 0; i < count; ++i)
+                fds[i].events = 0;
+            ::poll(fds, count, options.outputBatchMs);
         }
     }
 

@@ -119,6 +119,11 @@ public:
         // The child gets SIGKILL when the thread that called run() ends, which includes our
         // process dying (PR_SET_PDEATHSIG). run() blocks that thread until the child has ended.
         bool dieWithParent = false;
+        // > 0: after reading, the output is left to gather for up to this long (the wait ends
+        // at once when the child closes its streams), so a child that writes a status line per
+        // frame wakes us a few times a second instead of once a line. For children whose output
+        // is figures and messages, never for a stream of frames.
+        int outputBatchMs = 0;
     };
 
     KWProcessRunner() = default;

@@ -5,6 +5,7 @@
 
 #include "DVDBackupTestSupport.h"
 
+#include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWDVDBackupModules.h"
 #include "convertAndProfile/encoder/KWDVDBackupOutput.h"
 #include "convertAndProfile/encoder/KWDVDToMKV.h"
@@ -699,6 +700,50 @@ TEST(KWDVDBackupModuleTest, StopUnderTheLockTheCallbackTakes)
     ASSERT_EQ(result.wait_for(std::chrono::milliseconds(velmora::test::kStopHangGuardMs)), std::future_status::ready);
     EXPECT_EQ(result.get(), kKWDVDBackupStopped);
     ISOBackupClearCallback();
+}
+
+// A dumped part reaches the output only through ffmpeg's cut of a longer work dump; a cut that
+// fails fails the job.
+TEST(KWDVDBackupModuleTest, DumpedPartIsCutByFFmpeg)
+{
+    const QString folder = makeTempDir();
+    const ScopedEnv player(kKWMPlayerEnvironmentVariable,
+                           writeScript(QStringLiteral("mplayer"),
+                                       "out=''; end=''\n"
+                                       "while [ $# -gt 0 ]; do [ \"$1\" = -dumpfile ] && out=$2; "
+                                       "[ \"$1\" = -endpos ] && end=$2; shift; done\n"
+                                       "echo \"$end\" > '" + folder.toUtf8() + "/endpos'\n"
+                                       "echo 'dump: 5 bytes written to x.'\nprintf dump5 > \"$out\"\n"));
+    struct Case {
+        const char *name;
+        QByteArray body;
+        int result;
+    };
+    const Case cases[] = {
+        {"cut", "for last; do :; done\nprintf cut > \"$last\"\n", kKWDVDBackupSucceeded},
+        {"cut fails", "exit 1\n", kKWDVDBackupFailed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnv ffmpeg(kKWFFmpegEnvironmentVariable, writeScript(QStringLiteral("ffmpeg"), c.body));
+        const QString output = makeTempDir() + QStringLiteral("/t.vob");
+        QList<QByteArray> texts = {"dvd://1", "-dvd-device", "/nonexistent/disc", "-ss",  "0",
+                                   "-dumpstream", "-dumpfile", output.toUtf8(), "-endpos", "7"};
+        std::vector<char *> argv;
+        for (QByteArray &text : texts)
+            argv.push_back(text.data());
+        MPlayerDumpSetCallback(&EventCounter::callback, nullptr);
+        EXPECT_EQ(MPlayerDumpStart(int(argv.size()), argv.data(), 7), c.result);
+        MPlayerDumpClearCallback();
+        EXPECT_EQ(readFile(folder + QStringLiteral("/endpos")).trimmed(),
+                  QByteArray::number(7 + kKWMPlayerDumpCutMarginSeconds));
+        if (c.result == kKWDVDBackupSucceeded) {
+            EXPECT_EQ(readFile(output), "cut");
+            EXPECT_EQ(KWMPlayer::shareMPlayer().dumpbytes(), 3);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(output));
+        }
+    }
 }
 
 TEST(KWDVDBackupModuleTest, DumpPlanAndExpectedSize)

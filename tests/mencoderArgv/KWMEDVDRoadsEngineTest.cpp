@@ -246,9 +246,7 @@ TEST_P(DVDRoadEngineTest, TitleOneConvertsThroughTheManager)
     EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QLatin1String(expected->audio));
     if (expected->trimmed) {
         EXPECT_NEAR(formatDuration(probe), kTrimSeconds, kDurationTolerance);
-        const bool programStream = QByteArray(expected->format) == "mpeg";
-        if (!programStream || kProgramStreamAndMergeOutputsMeasured)
-            expectWholeStreams(output, kTrimSeconds, expected->video != nullptr, true);
+        expectWholeStreams(output, kTrimSeconds, expected->video != nullptr, true);
     }
     if (expected->chosenTrack) {
         EXPECT_NEAR(toneOf(output), kFrenchTone, kFrenchTone * 0.1);

@@ -137,6 +137,36 @@ TEST_F(KWProcessRunnerTest, SplitsBothStreamsIntoLinesOnCrAndLf)
     EXPECT_EQ(err, (QList<QByteArray>{"e1", "e2"}));
 }
 
+// Output read in batches: every line of a child that writes one status line at a time arrives,
+// in order, the unterminated last one too, and a Stop during a batch's wait still ends the run.
+TEST_F(KWProcessRunnerTest, BatchedOutputKeepsEveryLineAndStops)
+{
+    QList<QByteArray> out;
+    KWProcessRunner::Options options;
+    options.outputBatchMs = 100;
+    options.onStdoutLine = [&](const QByteArray &line) { out.append(line); };
+    const KWProcessResult result = sh(
+        QStringLiteral(R"(i=1; while [ $i -le 300 ]; do printf 'Pos: %d\r' $i; i=$((i+1)); done; printf 'end')"),
+        options);
+    EXPECT_TRUE(result.succeeded()) << result.description().toStdString();
+    ASSERT_EQ(out.size(), 301);
+    EXPECT_EQ(out.first(), "Pos: 1");
+    EXPECT_EQ(out[299], "Pos: 300");
+    EXPECT_EQ(out.last(), "end");
+
+    std::atomic<bool> started{false};
+    options.onStdoutLine = [&](const QByteArray &) { started = true; };
+    std::thread stopper([&] {
+        while (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m_runner.stop();
+    });
+    const KWProcessResult stopped =
+        sh(QStringLiteral("while :; do echo status; sleep 0.01; done"), options);
+    stopper.join();
+    EXPECT_EQ(stopped.outcome, KWProcessOutcome::Stopped);
+}
+
 TEST_F(KWProcessRunnerTest, ExitCodeAndCrashAreFailures)
 {
     KWProcessResult result = sh(QStringLiteral("exit 3"));

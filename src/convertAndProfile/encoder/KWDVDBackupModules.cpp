@@ -4,6 +4,7 @@
 #include "convertAndProfile/encoder/KWDVDBackupModules.h"
 
 #include "Utilities/KWLog.h"
+#include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWDVDBackupOutput.h"
 #include "convertAndProfile/encoder/KWLastLines.h"
 #include "convertAndProfile/encoder/KWModuleStopGate.h"
@@ -11,6 +12,7 @@
 #include "platform/KWBundle.h"
 #include "platform/KWDVDTitleReader.h"
 #include "platform/KWProcessRunner.h"
+#include "platform/KWTemporaryFolder.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
@@ -148,6 +150,29 @@ int64_t KWMPlayerDumpExpectedBytes(int64_t titleBytes, double titleSeconds, cons
     return int64_t(double(titleBytes) * std::min(1.0, seconds / titleSeconds));
 }
 
+QStringList KWMPlayerDumpWorkArguments(const QStringList &arguments, const QString &workFile, int endSeconds)
+{
+    QStringList work = arguments;
+    for (qsizetype i = 0; i + 1 < work.size(); ++i) {
+        if (work[i] == QLatin1String("-dumpfile"))
+            work[i + 1] = workFile;
+        else if (work[i] == QLatin1String("-endpos"))
+            work[i + 1] = QString::number(endSeconds + kKWMPlayerDumpCutMarginSeconds);
+    }
+    return work;
+}
+
+QStringList KWMPlayerDumpCutArguments(const QString &workFile, const QString &output, int seconds)
+{
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
+            QStringLiteral("-loglevel"),    QStringLiteral("error"),    QStringLiteral("-y"),
+            QStringLiteral("-i"),           workFile,                   QStringLiteral("-map"),
+            QStringLiteral("0:v?"),         QStringLiteral("-map"),     QStringLiteral("0:a?"),
+            QStringLiteral("-map"),         QStringLiteral("0:s?"),     QStringLiteral("-c"),
+            QStringLiteral("copy"),         QStringLiteral("-t"),       QString::number(seconds),
+            QStringLiteral("-f"),           QStringLiteral("dvd"),      output};
+}
+
 // ---- Module 1 ----
 
 KWBackupModuleEvents::KWBackupModuleEvents() : m_gate(std::make_unique<KWModuleStopGate>()) {}
@@ -268,11 +293,44 @@ int KWMPlayer::startMplayerEndPos(const QStringList &arguments, int endPos)
         return kKWDVDBackupFailed;
     }
 
+    // A part of a title goes through a work dump that ffmpeg cuts (see the header).
+    const bool cut = plan.endSeconds >= 0;
+    QString ffmpeg;
+    QString workFolder;
+    QStringList playerArguments = arguments;
+    KWMPlayerDumpPlan playerPlan = plan;
+    if (cut) {
+        ffmpeg = KWAVEncoderFFmpegPath();
+        if (ffmpeg.isEmpty()) {
+            KWLog("Stream dump: ffmpeg, which cuts a dumped part, was not found (%s); the job fails",
+                  kKWFFmpegEnvironmentVariable);
+            return kKWDVDBackupFailed;
+        }
+        workFolder = KWTemporaryFolder::createRunFolder();
+        if (workFolder.isNull()) {
+            KWLog("Stream dump: cannot create a private folder for the dump; the job fails");
+            return kKWDVDBackupFailed;
+        }
+        playerPlan.dumpFile = workFolder + QStringLiteral("/dump.vob");
+        playerPlan.endSeconds = plan.endSeconds + kKWMPlayerDumpCutMarginSeconds;
+        playerArguments = KWMPlayerDumpWorkArguments(arguments, playerPlan.dumpFile, plan.endSeconds);
+        KWLog("Stream dump: mplayer dumps the part with %d s more into the work folder (%@); ffmpeg cuts it to %d s",
+              kKWMPlayerDumpCutMarginSeconds, playerArguments.join(QLatin1Char(' ')), plan.endSeconds);
+    }
+    struct RemoveFolder {
+        QString path;
+        ~RemoveFolder()
+        {
+            if (!path.isNull())
+                KWTemporaryFolder::removeFolder(path);
+        }
+    } removeFolder{workFolder};
+
     // The title's size, for the progress from the growing file.
     int64_t expectedBytes = 0;
     if (const auto reader = KWDVDTitleReader::open(plan.device)) {
         if (const auto layout = reader->titleLayout(plan.title))
-            expectedBytes = KWMPlayerDumpExpectedBytes(layout->bytes(), layout->seconds, plan);
+            expectedBytes = KWMPlayerDumpExpectedBytes(layout->bytes(), layout->seconds, playerPlan);
     }
     if (expectedBytes <= 0)
         KWLog("Stream dump: the size of title %d of %@ is unknown; no progress until the end", plan.title, plan.device);
@@ -280,7 +338,7 @@ int KWMPlayer::startMplayerEndPos(const QStringList &arguments, int endPos)
     KWLastLines lastLines(kBackupLastMessageLines);
     bool dumpReported = false;
     KWProcessRunner::Options options;
-    options.expectedOutputFile = plan.dumpFile;
+    options.expectedOutputFile = playerPlan.dumpFile;
     options.stopGraceMs = kStopGraceMs;
     options.noProgressMs = KWEngineNoProgressMs();   // the growing dump is its progress
     options.onStdoutLine = [&](const QByteArray &line) {
@@ -294,15 +352,34 @@ int KWMPlayer::startMplayerEndPos(const QStringList &arguments, int endPos)
     KWProcessResult result;
     {
         FileWatcher watcher;
-        watcher.start([this, file = plan.dumpFile, expectedBytes] { updateFromFileSize(file, expectedBytes, false); });
-        result = runner->run(program, arguments, options);
+        watcher.start([this, file = playerPlan.dumpFile, expectedBytes] { updateFromFileSize(file, expectedBytes, false); });
+        result = runner->run(program, playerArguments, options);
     }
-    const int outcome = resultFor(result, dumpReported);
-    if (outcome == kKWDVDBackupSucceeded)
-        updateFromFileSize(plan.dumpFile, expectedBytes, true);
+    int outcome = resultFor(result, dumpReported);
     logOutcome("Stream dump: mplayer", result, outcome, lastLines);
     if (outcome == kKWDVDBackupFailed && result.succeeded())
         KWLog("Stream dump: mplayer never reported the end of the dump");
+    if (outcome != kKWDVDBackupSucceeded)
+        return outcome;
+
+    if (cut) {
+        KWLastLines ffmpegLines(kLastMessageLines);
+        KWProcessRunner::Options cutOptions;
+        cutOptions.expectedOutputFile = plan.dumpFile;
+        cutOptions.stopGraceMs = kStopGraceMs;
+        cutOptions.noProgressMs = KWEngineNoProgressMs();
+        cutOptions.onStdoutLine = [&](const QByteArray &line) { ffmpegLines.add(line); };
+        cutOptions.onStderrLine = [&](const QByteArray &line) { ffmpegLines.add(line); };
+        const KWProcessResult cutResult =
+            runner->run(ffmpeg, KWMPlayerDumpCutArguments(playerPlan.dumpFile, plan.dumpFile, plan.endSeconds), cutOptions);
+        outcome = resultFor(cutResult, true);
+        logOutcome("Stream dump: ffmpeg's cut", cutResult, outcome, ffmpegLines);
+        if (outcome != kKWDVDBackupSucceeded)
+            return outcome;
+        // The figures of the file the user gets, not of the longer work dump.
+        m_dumpbytes.store(QFileInfo(plan.dumpFile).size());
+    }
+    updateFromFileSize(plan.dumpFile, expectedBytes, true);
     return outcome;
 }
 

@@ -63,6 +63,20 @@ KWMPlayerDumpPlan KWMPlayerDumpPlanFromArguments(const QStringList &arguments);
 // (or the title's end), in proportion to the title's playing time; 0 when unknown.
 int64_t KWMPlayerDumpExpectedBytes(int64_t titleBytes, double titleSeconds, const KWMPlayerDumpPlan &plan);
 
+// A dump of part of a title. The player ends such a dump at the pack it was reading when it
+// passed the end position, so the file's last picture and last sound frame are cut short
+// (measured on a 2 s part of a 6 s title: the last AC-3 frame 245 of 256 bytes, the last picture
+// damaged). So the player dumps into a work file, kKWMPlayerDumpCutMarginSeconds past the end
+// position, and ffmpeg copies the part, whole frames only, into the output. A whole title is
+// dumped into the output as the player writes it.
+inline constexpr int kKWMPlayerDumpCutMarginSeconds = 2;
+// The player's arguments for the work dump: the given ones with -dumpfile workFile and -endpos
+// the end position plus the margin.
+QStringList KWMPlayerDumpWorkArguments(const QStringList &arguments, const QString &workFile, int endSeconds);
+// ffmpeg's arguments that copy the first `seconds` of the work dump's picture, sound and
+// subpicture streams into the output, a DVD program stream.
+QStringList KWMPlayerDumpCutArguments(const QString &workFile, const QString &output, int seconds);
+
 // ---- Module 1: the stream dump ----
 
 // What modules 1 and 2 share: the manager's event callback, the started event sent once per

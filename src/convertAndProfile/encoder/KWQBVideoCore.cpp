@@ -27,6 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStopGraceMs = 1500;        // mencoder and ffmpeg close their files on SIGTERM; then SIGKILL
+constexpr int kOutputBatchMs = 100;       // finer than any display of the progress needs
 constexpr int kLastMessageLines = 4;      // the program's closing lines quoted when a step fails
 constexpr double kFpsFromCountAfter = 0.5;   // seconds of run before frames / time stands in for a 0 fps
 constexpr int kMaxFps = 9999;
@@ -236,6 +237,8 @@ public:
         options.workingDirectory = m_workFolder;
         options.stopGraceMs = kStopGraceMs;
         options.noProgressMs = KWEngineNoProgressMs();
+        // mencoder writes a status line per frame: read them a batch at a time.
+        options.outputBatchMs = kOutputBatchMs;
         m_lastPosition = -1;
         m_lastFrames = -1;
         options.expectedOutputFile = QFile::decodeName(step.output);
