@@ -164,13 +164,6 @@ inline DecodedStreams decodeStreams(const QString &path)
     return decoded;
 }
 
-// The decoded-stream checks of the rows whose output mencoder writes as an MPEG program stream
-// or joins from parts (merges): its program-stream muxer loses pictures and sound, and a merge's
-// join loses part of its sound (measured: 107 of 125 frames with 7 errors, sound short by
-// 0.6-0.8 s). They are measured once those outputs are written by ffmpeg; until then only the
-// length of the container is checked on those rows.
-inline constexpr bool kProgramStreamAndMergeOutputsMeasured = false;
-
 inline constexpr double kSoundTolerance = 0.5;      // seconds
 inline constexpr double kFramesTolerance = 0.02;    // of the frames the section holds
 
