@@ -337,6 +337,7 @@ void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, con
         plan.parts.append(part);
         QByteArray listed = part;
         const double seconds = context.partVideoSeconds ? context.partVideoSeconds(part) : 0;
+        plan.partSeconds.append(std::max(seconds, 0.0));
         if (seconds > 0) {
             const QString suffix = QFileInfo(path).suffix();
             listed = folder + "/part-" + QByteArray::number(plan.parts.size())

@@ -140,6 +140,7 @@ struct KWMEncoderPlan {
     KWMEncoderRoute route = KWMEncoderRoute::MEncoder;
     QList<KWMEncoderStep> steps;
     QList<QByteArray> parts;       // FFmpegConcat: the parts given, absolute, in order
+    QList<double> partSeconds;     // FFmpegConcat: each part's length once cut to its picture; 0: uncut
     QByteArray concatList;         // FFmpegConcat: the list file's text
     QByteArray concatListPath;
     QByteArray intermediatePath;   // MEncoderThenFFmpeg: the temporary AVI

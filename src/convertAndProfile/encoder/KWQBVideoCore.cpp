@@ -204,14 +204,19 @@ double partVideoSeconds(const QByteArray &path)
     return 0;
 }
 
-// Where the parts of a concat join begin, in seconds, from their own durations.
-QList<double> partStarts(const QList<QByteArray> &parts)
+// Where the parts of a concat join begin, in seconds: a part cut to its picture lasts the cut's
+// length, which the plan read already; any other part its own duration.
+QList<double> partStarts(const KWMEncoderPlan &plan)
 {
     QList<double> starts;
     double at = 0;
-    for (const QByteArray &part : parts) {
+    for (qsizetype i = 0; i < plan.parts.size(); ++i) {
         starts.append(at);
-        AVEncoderMediaInfoRecord *record = AVEncoderMediaInfo(part.constData());
+        if (plan.partSeconds.value(i) > 0) {
+            at += plan.partSeconds.value(i);
+            continue;
+        }
+        AVEncoderMediaInfoRecord *record = AVEncoderMediaInfo(plan.parts.at(i).constData());
         if (record && record->durationMicroseconds > 0)
             at += record->durationMicroseconds / 1e6;
         AVEncoderMediaInfoRelease(record);
@@ -281,7 +286,7 @@ public:
         }
     }
 
-    void prepareConcat() { m_partStarts = partStarts(m_plan.parts); }
+    void prepareConcat() { m_partStarts = partStarts(m_plan); }
 
 private:
     void onMEncoderLine(const QByteArray &line)
