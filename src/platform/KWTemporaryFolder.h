@@ -21,6 +21,15 @@ QString createTemporaryFile(const QString &prefix, const QString &suffix,
 // Removes a folder inside the process folder with everything in it; refuses any other path.
 bool removeFolder(const QString &path);
 
+// Removes a run folder when it goes out of scope (a null path: nothing to remove).
+struct RemoveOnExit {
+    QString path;
+    ~RemoveOnExit()
+    {
+        if (!path.isNull())
+            removeFolder(path);
+    }
+};
 // Removes the whole process folder (normal quit).
 void cleanup();
 

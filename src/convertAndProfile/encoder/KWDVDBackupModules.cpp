@@ -317,14 +317,7 @@ int KWMPlayer::startMplayerEndPos(const QStringList &arguments, int endPos)
         KWLog("Stream dump: mplayer dumps the part with %d s more into the work folder (%@); ffmpeg cuts it to %d s",
               kKWMPlayerDumpCutMarginSeconds, playerArguments.join(QLatin1Char(' ')), plan.endSeconds);
     }
-    struct RemoveFolder {
-        QString path;
-        ~RemoveFolder()
-        {
-            if (!path.isNull())
-                KWTemporaryFolder::removeFolder(path);
-        }
-    } removeFolder{workFolder};
+    const KWTemporaryFolder::RemoveOnExit removeFolder{workFolder};
 
     // The title's size, for the progress from the growing file.
     int64_t expectedBytes = 0;

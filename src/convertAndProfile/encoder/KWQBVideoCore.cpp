@@ -504,10 +504,7 @@ intptr_t QB_Encoder_Entry(int32_t argc, char **argv, int32_t duration)
         KWLog("EncoderCore: cannot create a private folder for the run; the title fails");
         return kQBEncoderFailed;
     }
-    struct RemoveFolder {
-        QString path;
-        ~RemoveFolder() { KWTemporaryFolder::removeFolder(path); }
-    } removeFolder{workFolder};
+    const KWTemporaryFolder::RemoveOnExit removeFolder{workFolder};
 
     KWMEncoderPlanContext context;
     context.workFolder = workFolder;
