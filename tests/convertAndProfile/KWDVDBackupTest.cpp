@@ -702,17 +702,18 @@ TEST(KWDVDBackupModuleTest, StopUnderTheLockTheCallbackTakes)
     ISOBackupClearCallback();
 }
 
-// A dumped part reaches the output only through ffmpeg's cut of a longer work dump; a cut that
-// fails fails the job.
+// A dumped part reaches the output only through ffmpeg's cut of a longer work dump, which the
+// player writes from the title's start (it ignores -ss while dumping) to past the part's end; a
+// cut that fails fails the job.
 TEST(KWDVDBackupModuleTest, DumpedPartIsCutByFFmpeg)
 {
     const QString folder = makeTempDir();
     const ScopedEnv player(kKWMPlayerEnvironmentVariable,
                            writeScript(QStringLiteral("mplayer"),
-                                       "out=''; end=''\n"
+                                       "out=''; end=''; start=none\n"
                                        "while [ $# -gt 0 ]; do [ \"$1\" = -dumpfile ] && out=$2; "
-                                       "[ \"$1\" = -endpos ] && end=$2; shift; done\n"
-                                       "echo \"$end\" > '" + folder.toUtf8() + "/endpos'\n"
+                                       "[ \"$1\" = -endpos ] && end=$2; [ \"$1\" = -ss ] && start=$2; shift; done\n"
+                                       "echo \"-ss $start -endpos $end\" > '" + folder.toUtf8() + "/player'\n"
                                        "echo 'dump: 5 bytes written to x.'\nprintf dump5 > \"$out\"\n"));
     struct Case {
         const char *name;
@@ -727,7 +728,7 @@ TEST(KWDVDBackupModuleTest, DumpedPartIsCutByFFmpeg)
         SCOPED_TRACE(c.name);
         const ScopedEnv ffmpeg(kKWFFmpegEnvironmentVariable, writeScript(QStringLiteral("ffmpeg"), c.body));
         const QString output = makeTempDir() + QStringLiteral("/t.vob");
-        QList<QByteArray> texts = {"dvd://1", "-dvd-device", "/nonexistent/disc", "-ss",  "0",
+        QList<QByteArray> texts = {"dvd://1", "-dvd-device", "/nonexistent/disc", "-ss",  "3",
                                    "-dumpstream", "-dumpfile", output.toUtf8(), "-endpos", "7"};
         std::vector<char *> argv;
         for (QByteArray &text : texts)
@@ -735,8 +736,8 @@ TEST(KWDVDBackupModuleTest, DumpedPartIsCutByFFmpeg)
         MPlayerDumpSetCallback(&EventCounter::callback, nullptr);
         EXPECT_EQ(MPlayerDumpStart(int(argv.size()), argv.data(), 7), c.result);
         MPlayerDumpClearCallback();
-        EXPECT_EQ(readFile(folder + QStringLiteral("/endpos")).trimmed(),
-                  QByteArray::number(7 + kKWMPlayerDumpCutMarginSeconds));
+        EXPECT_EQ(readFile(folder + QStringLiteral("/player")).trimmed(),
+                  "-ss none -endpos " + QByteArray::number(3 + 7 + kKWMPlayerDumpCutMarginSeconds));
         if (c.result == kKWDVDBackupSucceeded) {
             EXPECT_EQ(readFile(output), "cut");
             EXPECT_EQ(KWMPlayer::shareMPlayer().dumpbytes(), 3);

@@ -140,24 +140,32 @@ struct DecodedStreams {
     QStringList errors;
 };
 
-inline DecodedStreams decodeStreams(const QString &path)
+// The decoded length of an audio track (0 the first): the end of ffmpeg's progress over the
+// track alone; -1 when there is no such track.
+inline double decodedAudioSeconds(const QString &path, int track = 0)
 {
-    DecodedStreams decoded;
-    decoded.errors = decodeErrors(path);
-    // The decoded length of the sound: the end of ffmpeg's progress over the track alone.
+    double seconds = -1;
     const QByteArray progress = runCapture(
         QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("quiet"),
-                                   QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                                   QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-progress"),
-                                   QStringLiteral("pipe:1"), QStringLiteral("-")});
+                                   QStringLiteral("-i"), path, QStringLiteral("-map"),
+                                   QStringLiteral("0:a:%1").arg(track), QStringLiteral("-f"), QStringLiteral("null"),
+                                   QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-")});
     for (const QByteArray &line : progress.split('\n')) {
         if (line.startsWith("out_time_us=")) {
             bool ok = false;
             const qint64 microseconds = line.mid(12).trimmed().toLongLong(&ok);
             if (ok && microseconds >= 0)
-                decoded.audioSeconds = microseconds / 1e6;
+                seconds = microseconds / 1e6;
         }
     }
+    return seconds;
+}
+
+inline DecodedStreams decodeStreams(const QString &path)
+{
+    DecodedStreams decoded;
+    decoded.errors = decodeErrors(path);
+    decoded.audioSeconds = decodedAudioSeconds(path);
     const DecodedVideo video = decodeVideo(path);
     decoded.videoFrames = video.frames;
     decoded.frameRate = video.rate;

@@ -4,7 +4,8 @@
 // rates (video 4.5-5 Mbit/s, AC-3 192k and 448k 5.1, MP2 224k): the PAL folder, its ISO image
 // and the NTSC folder, whose 10 s title is 300 frames at 29.97. Each item must end with success,
 // decode without errors, keep the whole title's sound and frames, and be shown at the title's own
-// shape. Then: the same under a comma-decimal locale, merges of titles of two shapes, the
+// shape. Then: a trimmed section of a title backed up as a stream dump, which must hold that
+// section; whole titles under a comma-decimal locale, merges of titles of two shapes, the
 // no-progress watchdog on stand-in engines, and a stand-in engine that writes a title's picture
 // with a fraction of its sound.
 
@@ -152,6 +153,87 @@ TEST_P(DVDWholeTitleEngineTest, EndsWholeAndIsShownAtTheTitlesShape)
 
 INSTANTIATE_TEST_SUITE_P(Roads, DVDWholeTitleEngineTest, ::testing::ValuesIn(kWholeTitles),
                          [](const ::testing::TestParamInfo<WholeTitleCase> &info) { return info.param.name; });
+
+// ---- A trimmed section as a stream dump ----
+
+struct SectionCase {
+    const char *name;
+    Disc disc;
+    const char *titleVOB;   // the title's pictures as the disc holds them
+    float startPercent, endPercent;
+    int start, seconds;     // the section the trim makes of the title's whole seconds
+    int audioTracks;
+};
+
+// Each start falls on a key frame of its title (PAL every 15 frames, NTSC every 18), so the
+// stream copy can begin its picture exactly there. The PAL image's section runs to the title's
+// end. Rate PAL title 1 has two AC-3 tracks, rate NTSC title 1 one.
+const SectionCase kSections[] = {
+    {"PALFolderFromAQuarter", Disc::RatePALFolder, "dvd/rate-pal/VIDEO_TS/VTS_01_1.VOB", 0.25f, 0.75f, 3, 6, 2},
+    {"PALImageSecondHalf", Disc::RatePALImage, "dvd/rate-pal/VIDEO_TS/VTS_01_1.VOB", 0.5f, 1.0f, 6, 6, 2},
+    {"NTSCFolder", Disc::RateNTSCFolder, "dvd/rate-ntsc/VIDEO_TS/VTS_01_1.VOB", 0.3f, 0.8f, 3, 5, 1},
+};
+
+// The MD5 of each decoded picture of the file's first video stream, in order.
+QStringList pictureDigests(const QString &path)
+{
+    QStringList digests;
+    const QByteArray said = runCapture(QStringLiteral("ffmpeg"),
+                                       {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                        QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                                        QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
+    for (const QByteArray &line : said.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith('#'))
+            digests.append(QString::fromLatin1(line.split(',').last().trimmed()));
+    }
+    return digests;
+}
+
+double streamStart(const QJsonObject &stream)
+{
+    return stream.value(QStringLiteral("start_time")).toString().toDouble();
+}
+
+class DVDSectionDumpEngineTest : public DVDWholeTitleTest, public ::testing::WithParamInterface<SectionCase> {};
+
+// The backup holds the chosen section: its first picture is the title's picture at the
+// section's start (not the title's first), its sound starts with that picture, and every stream
+// lasts the section.
+TEST_P(DVDSectionDumpEngineTest, HoldsTheChosenSection)
+{
+    const SectionCase &c = GetParam();
+    auto node = readDisc(discPath(c.disc), shippedDVDProfile("DVD_To_DVDFullBackup_MPEG_With_MEncoder"));
+    ASSERT_TRUE(node);
+    const auto setting = node->titleAtIndex(0)->setting();
+    setting->setTrimEnable(true);
+    setting->setTrimStartPercent(c.startPercent);
+    setting->setTrimEndPercent(c.endPercent);
+
+    ASSERT_EQ(KWVideoConverterStart(node, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
+    const QString output = node->titleAtIndex(0)->outputName();
+    expectWholeStreams(output, c.seconds, true, true);
+    for (int track = 1; track < c.audioTracks; ++track) {
+        EXPECT_NEAR(decodedAudioSeconds(output, track), c.seconds, kSoundTolerance) << "decoded sound of track " << track;
+    }
+
+    const QJsonObject probe = ffprobe(output);
+    int audios = 0;
+    const QJsonObject audio = firstStream(probe, "audio", &audios);
+    EXPECT_EQ(audios, c.audioTracks);
+    // Within one AC-3 frame (32 ms) of the picture.
+    EXPECT_NEAR(streamStart(audio), streamStart(firstStream(probe, "video")), 0.04);
+
+    const QStringList title = pictureDigests(fixturePath(QString::fromLatin1(c.titleVOB)));
+    const QStringList section = pictureDigests(output);
+    ASSERT_FALSE(section.isEmpty());
+    const double rate = decodeVideo(output).rate;
+    ASSERT_GT(rate, 0);
+    const qsizetype picture = title.indexOf(section.first());
+    EXPECT_EQ(picture, qsizetype(std::ceil(c.start * rate))) << "the title's picture at " << picture / rate << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, DVDSectionDumpEngineTest, ::testing::ValuesIn(kSections),
+                         [](const ::testing::TestParamInfo<SectionCase> &info) { return info.param.name; });
 
 // ---- A comma-decimal locale ----
 

@@ -150,27 +150,44 @@ int64_t KWMPlayerDumpExpectedBytes(int64_t titleBytes, double titleSeconds, cons
     return int64_t(double(titleBytes) * std::min(1.0, seconds / titleSeconds));
 }
 
-QStringList KWMPlayerDumpWorkArguments(const QStringList &arguments, const QString &workFile, int endSeconds)
+QStringList KWMPlayerDumpWorkArguments(const QStringList &arguments, const QString &workFile, int startSeconds,
+                                       int seconds)
 {
-    QStringList work = arguments;
-    for (qsizetype i = 0; i + 1 < work.size(); ++i) {
-        if (work[i] == QLatin1String("-dumpfile"))
-            work[i + 1] = workFile;
-        else if (work[i] == QLatin1String("-endpos"))
-            work[i + 1] = QString::number(endSeconds + kKWMPlayerDumpCutMarginSeconds);
+    QStringList work;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == QLatin1String("-ss") && hasValue) {
+            ++i;   // the player reads a dump from the title's start whatever it is told
+        } else if (argument == QLatin1String("-dumpfile") && hasValue) {
+            work << argument << workFile;
+            ++i;
+        } else if (argument == QLatin1String("-endpos") && hasValue) {
+            work << argument << QString::number(startSeconds + seconds + kKWMPlayerDumpCutMarginSeconds);
+            ++i;
+        } else {
+            work << argument;
+        }
     }
     return work;
 }
 
-QStringList KWMPlayerDumpCutArguments(const QString &workFile, const QString &output, int seconds)
+QStringList KWMPlayerDumpCutArguments(const QString &workFile, const QString &output, int startSeconds, int seconds)
 {
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
-            QStringLiteral("-loglevel"),    QStringLiteral("error"),    QStringLiteral("-y"),
-            QStringLiteral("-i"),           workFile,                   QStringLiteral("-map"),
-            QStringLiteral("0:v?"),         QStringLiteral("-map"),     QStringLiteral("0:a?"),
-            QStringLiteral("-map"),         QStringLiteral("0:s?"),     QStringLiteral("-c"),
-            QStringLiteral("copy"),         QStringLiteral("-t"),       QString::number(seconds),
-            QStringLiteral("-f"),           QStringLiteral("dvd"),      output};
+    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
+                          QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")};
+    if (startSeconds > 0)
+        arguments << QStringLiteral("-ss") << QString::number(startSeconds);
+    arguments << QStringLiteral("-i") << workFile << QStringLiteral("-map") << QStringLiteral("0:v?")
+              << QStringLiteral("-map") << QStringLiteral("0:a?") << QStringLiteral("-map") << QStringLiteral("0:s?")
+              << QStringLiteral("-c") << QStringLiteral("copy");
+    // Without this, the copy keeps the sound from where the seek landed: on a 12 s title cut from
+    // 3 s, 0.48 s of sound before the first picture, its first AC-3 frame damaged.
+    if (startSeconds > 0)
+        arguments << QStringLiteral("-copypriorss") << QStringLiteral("0");
+    arguments << QStringLiteral("-t") << QString::number(seconds) << QStringLiteral("-f") << QStringLiteral("dvd")
+              << output;
+    return arguments;
 }
 
 // ---- Module 1 ----
@@ -312,14 +329,18 @@ int KWMPlayer::startMplayerEndPos(const QStringList &arguments, int endPos)
             return kKWDVDBackupFailed;
         }
         playerPlan.dumpFile = workFolder + QStringLiteral("/dump.vob");
-        playerPlan.endSeconds = plan.endSeconds + kKWMPlayerDumpCutMarginSeconds;
-        playerArguments = KWMPlayerDumpWorkArguments(arguments, playerPlan.dumpFile, plan.endSeconds);
-        KWLog("Stream dump: mplayer dumps the part with %d s more into the work folder (%@); ffmpeg cuts it to %d s",
-              kKWMPlayerDumpCutMarginSeconds, playerArguments.join(QLatin1Char(' ')), plan.endSeconds);
+        playerPlan.startSeconds = 0;
+        playerPlan.endSeconds = plan.startSeconds + plan.endSeconds + kKWMPlayerDumpCutMarginSeconds;
+        playerArguments = KWMPlayerDumpWorkArguments(arguments, playerPlan.dumpFile, plan.startSeconds, plan.endSeconds);
+        KWLog("Stream dump: mplayer dumps the title from its start to %d s past the part's end into the work folder "
+              "(%@); ffmpeg cuts %d s from %d s",
+              kKWMPlayerDumpCutMarginSeconds, playerArguments.join(QLatin1Char(' ')), plan.endSeconds,
+              plan.startSeconds);
     }
     const KWTemporaryFolder::RemoveOnExit removeFolder{workFolder};
 
-    // The title's size, for the progress from the growing file.
+    // The bytes the player will write (for a part, its work dump from the title's start), for the
+    // progress from the growing file.
     int64_t expectedBytes = 0;
     if (const auto reader = KWDVDTitleReader::open(plan.device)) {
         if (const auto layout = reader->titleLayout(plan.title))
@@ -364,7 +385,9 @@ int KWMPlayer::startMplayerEndPos(const QStringList &arguments, int endPos)
         cutOptions.onStdoutLine = [&](const QByteArray &line) { ffmpegLines.add(line); };
         cutOptions.onStderrLine = [&](const QByteArray &line) { ffmpegLines.add(line); };
         const KWProcessResult cutResult =
-            runner->run(ffmpeg, KWMPlayerDumpCutArguments(playerPlan.dumpFile, plan.dumpFile, plan.endSeconds), cutOptions);
+            runner->run(ffmpeg,
+                        KWMPlayerDumpCutArguments(playerPlan.dumpFile, plan.dumpFile, plan.startSeconds, plan.endSeconds),
+                        cutOptions);
         outcome = resultFor(cutResult, true);
         logOutcome("Stream dump: ffmpeg's cut", cutResult, outcome, ffmpegLines);
         if (outcome != kKWDVDBackupSucceeded)

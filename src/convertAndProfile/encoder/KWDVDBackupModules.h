@@ -66,16 +66,23 @@ int64_t KWMPlayerDumpExpectedBytes(int64_t titleBytes, double titleSeconds, cons
 // A dump of part of a title. The player ends such a dump at the pack it was reading when it
 // passed the end position, so the file's last picture and last sound frame are cut short
 // (measured on a 2 s part of a 6 s title: the last AC-3 frame 245 of 256 bytes, the last picture
-// damaged). So the player dumps into a work file, kKWMPlayerDumpCutMarginSeconds past the end
-// position, and ffmpeg copies the part, whole frames only, into the output. A whole title is
+// damaged). And while dumping, the player does not seek: it ignores -ss and counts -endpos from
+// the title's start (measured on a 12 s title with -ss 3 -endpos 8: the dump is byte for byte the
+// first 8.4 s of the title, the same file as without -ss). So the player dumps the title from its
+// start into a work file, up to kKWMPlayerDumpCutMarginSeconds past the part's end, and ffmpeg
+// copies the part, from its start and whole frames only, into the output. A whole title is
 // dumped into the output as the player writes it.
 inline constexpr int kKWMPlayerDumpCutMarginSeconds = 2;
-// The player's arguments for the work dump: the given ones with -dumpfile workFile and -endpos
-// the end position plus the margin.
-QStringList KWMPlayerDumpWorkArguments(const QStringList &arguments, const QString &workFile, int endSeconds);
-// ffmpeg's arguments that copy the first `seconds` of the work dump's picture, sound and
-// subpicture streams into the output, a DVD program stream.
-QStringList KWMPlayerDumpCutArguments(const QString &workFile, const QString &output, int seconds);
+// The player's arguments for the work dump of the part that starts at startSeconds and lasts
+// seconds: the given ones without -ss, with -dumpfile workFile and -endpos the part's end plus
+// the margin.
+QStringList KWMPlayerDumpWorkArguments(const QStringList &arguments, const QString &workFile, int startSeconds,
+                                       int seconds);
+// ffmpeg's arguments that copy `seconds` of the work dump's picture, sound and subpicture streams
+// from startSeconds into the output, a DVD program stream. From a start past 0, the sound begins
+// at the start and the picture at the first key frame from there on: what comes before the start
+// is dropped, as ffmpeg's seek may land a little earlier.
+QStringList KWMPlayerDumpCutArguments(const QString &workFile, const QString &output, int startSeconds, int seconds);
 
 // ---- Module 1: the stream dump ----
 
