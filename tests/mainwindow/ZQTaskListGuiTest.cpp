@@ -49,12 +49,6 @@
 
 using namespace velmora::test;
 
-// Readable values in failure messages.
-static void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using Item = std::shared_ptr<ZQBasicMediaNode>;

@@ -12,6 +12,14 @@
 
 #include <sys/types.h>
 
+#include <ostream>
+
+// QString values in GoogleTest's failure messages, quoted, instead of their bytes.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace velmora::test {
 
 // The isolated home folder of this test process (HOME and the XDG folders point inside it).

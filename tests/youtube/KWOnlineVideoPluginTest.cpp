@@ -20,11 +20,6 @@
 #include <chrono>
 #include <thread>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using velmora::test::KWTestHTTPServer;

@@ -21,12 +21,6 @@
 #include <QtCore/QProcess>
 #include <QtTest/QTest>
 
-// Readable texts in failure messages.
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using velmora::test::KWTestHTTPServer;

@@ -12,6 +12,8 @@
 #include "youtube/ZQVideoDownloadOption.h"
 #include "youtube/ZQYoutubeView.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -25,11 +27,6 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
-
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -31,11 +31,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableWidget>
 
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using velmora::test::KWTestHTTPServer;

@@ -14,11 +14,6 @@
 
 #include <QtCore/QDate>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using velmora::test::KWTestPluginControl;
