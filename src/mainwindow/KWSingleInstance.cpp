@@ -218,11 +218,16 @@ KWSingleInstance::Start KWSingleInstance::claimOrHandOver(const QStringList &pat
         switch (handOver(socketPath(), request, deadline, &why)) {
         case HandOver::Done:
             return Start::HandedOver;
+        // A start that fails runs on its own without the lock, which it may have opened (not
+        // taken) in an earlier round: with the file still open, listen() would take the running
+        // instance's socket path over.
         case HandOver::Failed:
+            closeFd(m_lockFd);
             if (message)
                 *message = why;
             return Start::Failed;
         case HandOver::Busy:
+            closeFd(m_lockFd);
             if (message)
                 *message = QStringLiteral("the running instance did not answer within %1 s").arg(busyWaitMs / 1000.0);
             return Start::Failed;

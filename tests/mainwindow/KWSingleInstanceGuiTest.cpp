@@ -192,6 +192,42 @@ TEST(KWSingleInstance, ABusyInstanceIsWaitedForAndGetsNothingFromAStartThatGaveU
     EXPECT_EQ(files.first().first().toStringList(), QStringList{clip});
 }
 
+// A start that found no socket at first (the running instance was still launching) and then no
+// answer gives up without the lock, so running on its own it cannot take the instance's socket.
+TEST(KWSingleInstance, AStartThatGaveUpAfterALaunchingInstanceLeavesItsSocketAlone)
+{
+    KWSingleInstance running;
+    ASSERT_EQ(running.claimOrHandOver({}), Start::Primary);
+    QSignalSpy files(&running, &KWSingleInstance::filesHandedOver);
+    const QString clip = writeFile(makeTempDir() + QStringLiteral("/clip.mp4"), "x");
+
+    // The late start waits on its own thread while this one launches: first no socket (it opens
+    // the lock file and finds the lock held), then a socket whose loop does not run (no answer).
+    KWSingleInstance late;
+    Start lateResult = Start::Primary;
+    QString why;
+    std::thread start([&] { lateResult = late.claimOrHandOver({clip}, &why, 2000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(running.listen());
+    start.join();
+    EXPECT_EQ(lateResult, Start::Failed) << why.toStdString();
+    EXPECT_FALSE(late.listen());
+
+    // The running instance still takes the next start's files.
+    std::atomic<bool> done = false;
+    Start result = Start::Failed;
+    std::thread next([&] {
+        KWSingleInstance second;
+        result = second.claimOrHandOver({clip});
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 30000);
+    next.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(result, Start::HandedOver);
+    QTRY_COMPARE_WITH_TIMEOUT(files.size(), 1, 30000);
+}
+
 TEST(KWSingleInstance, MalformedMessagesAreDropped)
 {
     KWSingleInstance running;
