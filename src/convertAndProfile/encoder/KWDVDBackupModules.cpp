@@ -150,8 +150,7 @@ int64_t KWMPlayerDumpExpectedBytes(int64_t titleBytes, double titleSeconds, cons
     return int64_t(double(titleBytes) * std::min(1.0, seconds / titleSeconds));
 }
 
-QStringList KWMPlayerDumpWorkArguments(const QStringList &arguments, const QString &workFile, int startSeconds,
-                                       int seconds)
+QStringList KWMPlayerDumpWorkArguments(const QStringList &arguments, const QString &workFile, int endPosition)
 {
     QStringList work;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -163,7 +162,7 @@ QStringList KWMPlayerDumpWorkArguments(const QStringList &arguments, const QStri
             work << argument << workFile;
             ++i;
         } else if (argument == QLatin1String("-endpos") && hasValue) {
-            work << argument << QString::number(startSeconds + seconds + kKWMPlayerDumpCutMarginSeconds);
+            work << argument << QString::number(endPosition);
             ++i;
         } else {
             work << argument;
@@ -331,7 +330,7 @@ int KWMPlayer::startMplayerEndPos(const QStringList &arguments, int endPos)
         playerPlan.dumpFile = workFolder + QStringLiteral("/dump.vob");
         playerPlan.startSeconds = 0;
         playerPlan.endSeconds = plan.startSeconds + plan.endSeconds + kKWMPlayerDumpCutMarginSeconds;
-        playerArguments = KWMPlayerDumpWorkArguments(arguments, playerPlan.dumpFile, plan.startSeconds, plan.endSeconds);
+        playerArguments = KWMPlayerDumpWorkArguments(arguments, playerPlan.dumpFile, playerPlan.endSeconds);
         KWLog("Stream dump: mplayer dumps the title from its start to %d s past the part's end into the work folder "
               "(%@); ffmpeg cuts %d s from %d s",
               kKWMPlayerDumpCutMarginSeconds, playerArguments.join(QLatin1Char(' ')), plan.endSeconds,

@@ -73,11 +73,9 @@ int64_t KWMPlayerDumpExpectedBytes(int64_t titleBytes, double titleSeconds, cons
 // copies the part, from its start and whole frames only, into the output. A whole title is
 // dumped into the output as the player writes it.
 inline constexpr int kKWMPlayerDumpCutMarginSeconds = 2;
-// The player's arguments for the work dump of the part that starts at startSeconds and lasts
-// seconds: the given ones without -ss, with -dumpfile workFile and -endpos the part's end plus
-// the margin.
-QStringList KWMPlayerDumpWorkArguments(const QStringList &arguments, const QString &workFile, int startSeconds,
-                                       int seconds);
+// The player's arguments for the work dump: the given ones without -ss, with -dumpfile workFile
+// and -endpos endPosition (the part's end plus the margin, counted from the title's start).
+QStringList KWMPlayerDumpWorkArguments(const QStringList &arguments, const QString &workFile, int endPosition);
 // ffmpeg's arguments that copy `seconds` of the work dump's picture, sound and subpicture streams
 // from startSeconds into the output, a DVD program stream. From a start past 0, the sound begins
 // at the start and the picture at the first key frame from there on: what comes before the start
