@@ -6,6 +6,11 @@
 // on SIGTERM at once (`sleep`), measured in the same rounds. Prints the median and the largest
 // time of each, the median's ratio to the reference and to the 2 s promise; a report, not a gate.
 //
+// Quit is measured apart, against its own promise of 3 s: the controller of the main window runs
+// a conversion of a long file under its progress sheet, as the application does, and the quit
+// sequence's call to it is timed from the call until the controller is gone and no engine child
+// of this process is left.
+//
 // usage: bench_engine_stop [rounds]
 
 #include "KWBenchSupport.h"
@@ -13,15 +18,27 @@
 #include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "convertAndProfile/encoder/KWDVDBackupModules.h"
 #include "convertAndProfile/encoder/KWMEncoderCore.h"
+#include "convertAndProfile/ZQProfileParser.h"
 #include "imageToVideo/ZQImageEngine.h"
+#include "mainwindow/ZQAppController.h"
+#include "mainwindow/ZQProgressController.h"
+#include "model/KWFileNode.h"
+#include "model/KWThumbnailCapture.h"
+#include "platform/KWBundle.h"
 #include "platform/KWProcessRunner.h"
+#include "settings/KWAppSetting.h"
+#include "settings/KWSetting.h"
+#include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <atomic>
@@ -31,12 +48,20 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace velmora::bench;
 
 namespace {
 
 constexpr int kDefaultRounds = 3;
 constexpr double kPromiseMs = 2000;
+constexpr double kQuitPromiseMs = 3000;
+constexpr int kQuitSourceSeconds = 120;
+// How long a round waits for a run to start or for the engine's children to go: a hang guard.
+constexpr int kGuardMs = 60000;
+// The catalogue's general MP4 (H.264) profile, as shipped in the application folder.
+const QString kH264ProfileFile = QStringLiteral("configFiles/Profiles/Video/Video_MP4_H264_General_Profile.plist");
 
 // Starts the run on a thread, waits until running() holds (or the run ended), calls stop and
 // returns the milliseconds from the stop call to the run's end; negative when the run ended
@@ -167,6 +192,56 @@ double slideshowRound(const QStringList &photos)
         [&] { return engine.currentFrame() > 0; }, [&] { engine.stopEncoding(); });
 }
 
+// Processes events until the condition holds; false when the guard passed first.
+bool processEventsUntil(const std::function<bool()> &condition)
+{
+    const Clock::time_point start = Clock::now();
+    while (!condition()) {
+        if (secondsSince(start) * 1000 > kGuardMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The milliseconds from the quit sequence's call to the controller, while its run encodes the
+// source through ffmpeg, until the controller is gone and this process has no child left;
+// negative when the run did not get going or a child outlived the guard.
+double quitRound(const QString &source, const QString &outFolder)
+{
+    KWSetting::shareSetting()->appSetting()->setVideoOutputDirectory(outFolder);
+    auto item = KWFileNode::fileNodeWithFile(source);
+    auto profile = KWProfile::parserFromContentOfFile(KWBundleResourcePath(kH264ProfileFile));
+    if (!item || !profile)
+        return -1;
+    item->setProfile(profile);
+    // The item's thumbnail grab is a child too: it ends before the run starts.
+    KWCaptureController::shareCaptureQueue()->waitForDone();
+    QCoreApplication::processEvents();
+
+    QWidget window;
+    window.resize(700, 500);
+    window.show();
+    auto controller = std::make_unique<ZQAppController>();
+    controller->setMainWindow(&window);
+    controller->mediaFiles() = {item};
+    controller->startConvertProgressView();
+    ZQProgressController *sheet = controller->progressController();
+    const bool encoding = sheet && processEventsUntil([&] {
+        return !controller->isConverting() || (sheet->stopButton()->isEnabled() && AVEncoderCurrentTime() >= 1);
+    });
+    if (!encoding || !controller->isConverting())
+        return -1;
+
+    const Clock::time_point asked = Clock::now();
+    controller->onApplicationWillTerminate();
+    controller.reset();
+    const bool childless = processEventsUntil([] { return velmora::test::childrenOf(::getpid()).isEmpty(); });
+    const double elapsed = secondsSince(asked) * 1000;
+    return childless ? elapsed : -1;
+}
+
 QStringList makePhotos(const QString &folder)
 {
     QStringList photos;
@@ -180,7 +255,7 @@ QStringList makePhotos(const QString &folder)
     return photos;
 }
 
-void print(const char *name, const std::vector<double> &times, double reference)
+void print(const char *name, const std::vector<double> &times, double reference, double promise = kPromiseMs)
 {
     std::vector<double> valid;
     std::copy_if(times.begin(), times.end(), std::back_inserter(valid), [](double t) { return t >= 0; });
@@ -190,7 +265,7 @@ void print(const char *name, const std::vector<double> &times, double reference)
     }
     const double middle = median(valid);
     std::printf("  %-34s %8.1f %8.1f %9.1f %9.2f%s\n", name, middle, *std::max_element(valid.begin(), valid.end()),
-                reference > 0 ? middle / reference : 0.0, middle / kPromiseMs,
+                reference > 0 ? middle / reference : 0.0, middle / promise,
                 valid.size() < times.size() ? "  (some rounds did not end as stopped)" : "");
     std::fflush(stdout);
 }
@@ -202,15 +277,17 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir work;
     isolateSettingsIn(work.path(), VELMORA_BENCH_BUNDLE_DIR);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     nameApplication();
     const int rounds = numberArgument(argc, argv, 1, kDefaultRounds);
 
     const QString source = work.path() + QStringLiteral("/source.mp4");
+    const QString longSource = work.path() + QStringLiteral("/long.mp4");
     const QString discFolder = work.path() + QStringLiteral("/dvd");
     const QString image = work.path() + QStringLiteral("/large.iso");
     QDir().mkpath(discFolder);
-    if (!makeTestSource(QStringLiteral("ffmpeg"), source, 30) || !makeTestDisc(QStringLiteral("ffmpeg"), discFolder, 30)) {
+    if (!makeTestSource(QStringLiteral("ffmpeg"), source, 30) || !makeTestDisc(QStringLiteral("ffmpeg"), discFolder, 30)
+        || !makeTestSource(QStringLiteral("ffmpeg"), longSource, kQuitSourceSeconds)) {
         std::fprintf(stderr, "the test source or disc could not be made\n");
         return 1;
     }
@@ -226,13 +303,17 @@ int main(int argc, char **argv)
     const QString out = work.path() + QStringLiteral("/out");
     QDir().mkpath(out);
 
-    std::vector<double> reference, ffmpeg, mencoder, backup, slideshow;
+    const QString quitOut = work.path() + QStringLiteral("/quit");
+    QDir().mkpath(quitOut);
+
+    std::vector<double> reference, ffmpeg, mencoder, backup, slideshow, quit;
     for (int i = 0; i < rounds; ++i) {
         reference.push_back(referenceRound());
         ffmpeg.push_back(ffmpegRound(source, out + QStringLiteral("/encode.mp4")));
         mencoder.push_back(mencoderRound(discFolder + QStringLiteral("/disc"), out));
         backup.push_back(isoBackupRound(image, out + QStringLiteral("/backup.iso")));
         slideshow.push_back(slideshowRound(photos));
+        quit.push_back(quitRound(longSource, quitOut));
     }
     const double ref = median(reference);
     std::printf("Stop to the end of the run, %d rounds, in ms (promise: %.0f ms)\n", rounds, kPromiseMs);
@@ -242,5 +323,8 @@ int main(int argc, char **argv)
     print("mencoder DVD title (two-step)", mencoder, ref);
     print("DVD backup to an ISO image", backup, ref);
     print("slideshow engine", slideshow, ref);
+    std::printf("Quit during a conversion to the end of the controller and its children, in ms (promise: %.0f ms)\n",
+                kQuitPromiseMs);
+    print("quit, ffmpeg encode under the sheet", quit, ref, kQuitPromiseMs);
     return 0;
 }
