@@ -57,7 +57,7 @@ bool isPlayableH264(const QString &path, double *seconds = nullptr)
 }
 
 // A 40 s clip at ordinary rates: 640x360 H.264 at 1.5 Mbit/s, AAC stereo at 128 kbit/s (made once
-// per process).
+// per process); empty when ffmpeg could not make it.
 QString fortySecondClip()
 {
     static const QString path = [] {
@@ -69,8 +69,9 @@ QString fortySecondClip()
                                     "-pix_fmt yuv420p -c:a aac -b:a 128k")
                              .split(QLatin1Char(' '))
                          << file);
-        ffmpeg.waitForFinished(180000);
-        return file;
+        const bool made = ffmpeg.waitForFinished(180000) && ffmpeg.exitStatus() == QProcess::NormalExit
+                          && ffmpeg.exitCode() == 0;
+        return made ? file : QString();
     }();
     return path;
 }
@@ -431,6 +432,7 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemai
     auto paced = std::make_unique<EnvironmentOverride>(kKWFFmpegEnvironmentVariable, QFile::encodeName(ffmpeg));
     const QString sources = makeTempDir();
     const QString clip = fortySecondClip();
+    ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make the 40 s clip";
     const auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
                                                             + QStringLiteral("/Video_MP4_H264_Profile.plist"));
     ASSERT_TRUE(profile && profile->argvAssembler() == kH264Builder);
