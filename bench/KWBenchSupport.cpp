@@ -1,7 +1,12 @@
 #include "KWBenchSupport.h"
 
+#include "convertAndProfile/ZQProfileParser.h"
+#include "model/KWFileNode.h"
+#include "model/KWThumbnailCapture.h"
+#include "platform/KWBundle.h"
 #include "platform/KWProcessRunner.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QStringList>
 
@@ -134,6 +139,26 @@ bool runQuietly(const QList<QByteArray> &command, const QList<QByteArray> *envir
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ZQMediaList makeGeneralH264Items(const QStringList &sources)
+{
+    const QString profileFile =
+        KWBundleResourcePath(QStringLiteral("configFiles/Profiles/Video/Video_MP4_H264_General_Profile.plist"));
+    ZQMediaList items;
+    for (const QString &source : sources) {
+        auto item = KWFileNode::fileNodeWithFile(source);
+        auto profile = KWProfile::parserFromContentOfFile(profileFile);
+        if (!item || !profile) {
+            std::fprintf(stderr, "could not make an item for %s\n", qPrintable(source));
+            return {};
+        }
+        item->setProfile(profile);
+        items.append(item);
+    }
+    KWCaptureController::shareCaptureQueue()->waitForDone();
+    QCoreApplication::processEvents();
+    return items;
 }
 
 bool makeTestSource(const QString &ffmpeg, const QString &path, int seconds, int frequency)

@@ -2,6 +2,8 @@
 // What the benchmark programs share: clocks and medians, CPU time, running a command with nothing
 // read from it, the run's application and work folder, and the generated test source and disc.
 
+#include "convertAndProfile/KWConvertRun.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QList>
@@ -63,6 +65,12 @@ struct KWBenchPair {
 // times go to firstTimes and secondTimes. False at the first failure.
 bool timeAlternately(int rounds, const std::function<std::optional<KWBenchPair>(int round)> &makeRound,
                      std::vector<double> &firstTimes, std::vector<double> &secondTimes);
+
+// Fresh file items of the sources (a builder stores each item's output path in it), as the loader
+// makes them: probed, with a thumbnail grab queued, and the catalogue's general MP4 (H.264)
+// profile as the application folder ships it. The grabs (ffmpeg children) and the delivery of
+// their pictures are waited for, so that none of them runs beside a timed run. Empty on failure.
+ZQMediaList makeGeneralH264Items(const QStringList &sources);
 
 // A 640x360, 25 fps test picture with a sine tone of the frequency, H.264 and AAC.
 bool makeTestSource(const QString &ffmpeg, const QString &path, int seconds, int frequency = 440);

@@ -20,10 +20,7 @@
 #include "Utilities/KWLog.h"
 #include "mainwindow/ZQAppController.h"
 #include "convertAndProfile/KWVideoConvertManager.h"
-#include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
-#include "model/KWFileNode.h"
-#include "model/KWThumbnailCapture.h"
 #include "platform/KWBundle.h"
 #include "platform/KWProcessRunner.h"
 #include "platform/KWTemporaryFolder.h"
@@ -66,8 +63,6 @@ constexpr int kDefaultSourceSeconds = 8;
 constexpr double kJobLoopPauseSeconds = 0.1;   // the job loop's sleep after each item
 constexpr double kOverheadTarget = 1.03;       // without the pause
 constexpr int kSourceFrequencies[] = {440, 523, 659, 784};
-// The catalogue's general MP4 (H.264) profile, as shipped in the application folder.
-const QString kH264ProfileFile = QStringLiteral("configFiles/Profiles/Video/Video_MP4_H264_General_Profile.plist");
 const QByteArray kLoggedCommandMarker = "AVEncoder vector as run: ";
 // What the av encoder driver gives ffmpeg when the application folder has its own fontconfig.
 const QString kFontconfigFolder = QStringLiteral("fontconfig");
@@ -124,27 +119,6 @@ QString isolateHome()
 }
 
 // ---- Sources, profile, items ----
-
-// Fresh items for a run (the builder stores each item's output path in it), as the loader makes
-// them: probed, with a thumbnail grab queued. The grabs (ffmpeg children) and the delivery of
-// their pictures are waited for, so that none of them runs beside a timed run. Empty on failure.
-ZQMediaList makeItems(const QStringList &sources)
-{
-    ZQMediaList items;
-    for (const QString &source : sources) {
-        auto item = KWFileNode::fileNodeWithFile(source);
-        auto profile = KWProfile::parserFromContentOfFile(KWBundleResourcePath(kH264ProfileFile));
-        if (!item || !profile) {
-            std::fprintf(stderr, "could not make an item for %s\n", qPrintable(source));
-            return {};
-        }
-        item->setProfile(profile);
-        items.append(item);
-    }
-    KWCaptureController::shareCaptureQueue()->waitForDone();
-    QCoreApplication::processEvents();
-    return items;
-}
 
 // ---- Capture of the vectors ----
 
@@ -375,7 +349,7 @@ bool Bench::prepareSources()
 // passes.
 bool Bench::capture()
 {
-    const ZQMediaList items = makeItems(m_sourcePaths);
+    const ZQMediaList items = makeGeneralH264Items(m_sourcePaths);
     if (items.isEmpty())
         return false;
     emptyFolder(m_programOut);
@@ -451,7 +425,7 @@ bool Bench::capture()
 bool Bench::timedProgramRound(Timing *timing)
 {
     emptyFolder(m_programOut);
-    const ZQMediaList items = makeItems(m_sourcePaths);
+    const ZQMediaList items = makeGeneralH264Items(m_sourcePaths);
     if (items.isEmpty())
         return false;
     const qint64 logStart = logSize();

@@ -18,13 +18,9 @@
 #include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "convertAndProfile/encoder/KWDVDBackupModules.h"
 #include "convertAndProfile/encoder/KWMEncoderCore.h"
-#include "convertAndProfile/ZQProfileParser.h"
 #include "imageToVideo/ZQImageEngine.h"
 #include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZQProgressController.h"
-#include "model/KWFileNode.h"
-#include "model/KWThumbnailCapture.h"
-#include "platform/KWBundle.h"
 #include "platform/KWProcessRunner.h"
 #include "settings/KWAppSetting.h"
 #include "settings/KWSetting.h"
@@ -60,8 +56,6 @@ constexpr double kQuitPromiseMs = 3000;
 constexpr int kQuitSourceSeconds = 120;
 // How long a round waits for a run to start or for the engine's children to go: a hang guard.
 constexpr int kGuardMs = 60000;
-// The catalogue's general MP4 (H.264) profile, as shipped in the application folder.
-const QString kH264ProfileFile = QStringLiteral("configFiles/Profiles/Video/Video_MP4_H264_General_Profile.plist");
 
 // Starts the run on a thread, waits until running() holds (or the run ended), calls stop and
 // returns the milliseconds from the stop call to the run's end; negative when the run ended
@@ -211,21 +205,17 @@ bool processEventsUntil(const std::function<bool()> &condition)
 double quitRound(const QString &source, const QString &outFolder)
 {
     KWSetting::shareSetting()->appSetting()->setVideoOutputDirectory(outFolder);
-    auto item = KWFileNode::fileNodeWithFile(source);
-    auto profile = KWProfile::parserFromContentOfFile(KWBundleResourcePath(kH264ProfileFile));
-    if (!item || !profile)
-        return -1;
-    item->setProfile(profile);
     // The item's thumbnail grab is a child too: it ends before the run starts.
-    KWCaptureController::shareCaptureQueue()->waitForDone();
-    QCoreApplication::processEvents();
+    const ZQMediaList items = makeGeneralH264Items({source});
+    if (items.isEmpty())
+        return -1;
 
     QWidget window;
     window.resize(700, 500);
     window.show();
     auto controller = std::make_unique<ZQAppController>();
     controller->setMainWindow(&window);
-    controller->mediaFiles() = {item};
+    controller->mediaFiles() = items;
     controller->startConvertProgressView();
     ZQProgressController *sheet = controller->progressController();
     const bool encoding = sheet && processEventsUntil([&] {
