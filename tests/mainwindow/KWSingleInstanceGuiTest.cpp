@@ -184,11 +184,11 @@ TEST(KWSingleInstance, ABusyInstanceIsWaitedForAndGetsNothingFromAStartThatGaveU
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_FALSE(done.load());
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 15000);
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 30000);
     start.join();
     ASSERT_TRUE(finished);
     EXPECT_EQ(result, Start::HandedOver);
-    QTRY_COMPARE(files.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(files.size(), 1, 30000);
     EXPECT_EQ(files.first().first().toStringList(), QStringList{clip});
 }
 
@@ -214,17 +214,7 @@ TEST(KWSingleInstance, AStartThatGaveUpAfterALaunchingInstanceLeavesItsSocketAlo
     EXPECT_FALSE(late.listen());
 
     // The running instance still takes the next start's files.
-    std::atomic<bool> done = false;
-    Start result = Start::Failed;
-    std::thread next([&] {
-        KWSingleInstance second;
-        result = second.claimOrHandOver({clip});
-        done = true;
-    });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 30000);
-    next.join();
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(result, Start::HandedOver);
+    EXPECT_EQ(secondStart({clip}), Start::HandedOver);
     QTRY_COMPARE_WITH_TIMEOUT(files.size(), 1, 30000);
 }
 

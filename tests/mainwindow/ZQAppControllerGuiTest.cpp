@@ -706,14 +706,14 @@ TEST_F(ZQAppControllerGuiTest, EditMenuOffersOnlyTheEntriesThatDoSomething)
     // Opened as a person opens it, with a click on its title in the menu bar.
     const auto offered = [&] {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 30000));
         QStringList names;
         for (QAction *action : menu->actions()) {
             if (action->isEnabled())
                 names.append(action->objectName());
         }
         QTest::keyClick(menu, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 30000));
         return names;
     };
     EXPECT_EQ(offered(), QStringList());

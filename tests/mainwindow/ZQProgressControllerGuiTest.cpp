@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTime>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -21,6 +22,7 @@
 #include <QtWidgets/QWidget>
 
 #include <atomic>
+#include <cmath>
 #include <future>
 
 using namespace velmora::test;
@@ -134,6 +136,10 @@ TEST_F(ZQProgressControllerGuiTest, RemainingTimeRunsOnTheItemsClock)
     open();
     m_sheet.setInfoWithItem(KWConvertItemSnapshotOf(group.get(), 0));
     settle();
+    // The upper bounds follow the time measured here (a busy machine may wait longer than asked);
+    // the sheet shows whole seconds, cut.
+    QElapsedTimer sinceGroup;
+    sinceGroup.start();
     m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
     m_sheet.setConvertProgress(0);
     EXPECT_EQ(m_sheet.timeRemaid()->text(), QString());
@@ -143,16 +149,18 @@ TEST_F(ZQProgressControllerGuiTest, RemainingTimeRunsOnTheItemsClock)
     m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
     m_sheet.setConvertProgress(49);
     EXPECT_GE(secondsOf(m_sheet.timeRemaid()), 2);
-    EXPECT_LE(secondsOf(m_sheet.timeRemaid()), 3);
+    EXPECT_LE(secondsOf(m_sheet.timeRemaid()), std::floor(51.0 * sinceGroup.elapsed() / 1000.0 / 49.0));
 
     // A pass whose percent counts from 0 again: its own clock.
     m_sheet.setConvertProgress(100);
     QTest::qWait(1100);
+    QElapsedTimer sincePass;
+    sincePass.start();
     m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
     QTest::qWait(1100);
     m_sheet.setConvertProgress(10);
     EXPECT_GE(secondsOf(m_sheet.timeRemaid()), 9);
-    EXPECT_LE(secondsOf(m_sheet.timeRemaid()), 12);
+    EXPECT_LE(secondsOf(m_sheet.timeRemaid()), std::floor(9.0 * sincePass.elapsed() / 1000.0));
 
     // The next item: nothing at 0 %, nothing before its pass begins.
     m_sheet.setInfoWithItem(KWConvertItemSnapshotOf(group.get(), 0));
