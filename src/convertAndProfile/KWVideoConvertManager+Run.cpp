@@ -279,8 +279,14 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
     driver->finish();
     KWLog("The encoder took %@ hours", KWFormatDuration(QDateTime::currentSecsSinceEpoch() - started));
 
-    if (isInterrupted())
+    if (isInterrupted()) {
+        // What the stopped engine wrote is cut short: it never keeps the output's own name.
+        if (!stopBeforeStart) {
+            KWLog("The conversion was stopped during the pass; its output is incomplete.");
+            KWVideoConverterSetAsideIncompleteOutput(item, index);
+        }
         return kKWVideoConverterStopped;
+    }
     if (result != 0) {
         KWLog("Encoder module %d failed with %d", module, result);
         KWVideoConverterSetAsideIncompleteOutput(item, index);

@@ -110,6 +110,14 @@ QString KWVideoConverterSetAsideIncompleteOutput(ZQBasicMediaNode *item, int tit
         QFile::remove(output);
         return QString();
     }
+    // An engine that ended before writing anything decodable (an MP4 cut before its index is a
+    // few dozen bytes) leaves nothing worth keeping under any name.
+    if (!KWOutputHasDecodableFrame(output)) {
+        KWLog("The incomplete output %@ holds no decodable frame; it is removed", output);
+        if (!QFile::remove(output))
+            KWLog("The incomplete output %@ cannot be removed", output);
+        return QString();
+    }
     const QString suffix = info.suffix();
     const QString base = info.dir().filePath(info.completeBaseName() + QLatin1Char('.') + QLatin1String(kIncompleteMark));
     QString target;

@@ -172,9 +172,10 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
 // when the artwork was written; false (logged) otherwise, the file then as it was.
 bool KWVideoConverterAddCoverArt(const QString &outputPath, const QImage &cover);
 
-// Moves the output of the item's failed pass aside under a name that says it is incomplete ("Name.incomplete.avi",
-// " (N)" added when that is taken), so that it never stands under the output's own name; a part
-// in the run's temporary folder is removed instead. The new path; null when nothing was kept.
+// Moves the output of the item's failed or stopped pass aside under a name that says it is
+// incomplete ("Name.incomplete.avi", " (N)" added when that is taken), so that it never stands
+// under the output's own name; a part in the run's temporary folder, and an output that holds no
+// decodable frame, are removed instead. The new path; null when nothing was kept.
 QString KWVideoConverterSetAsideIncompleteOutput(ZQBasicMediaNode *item, int titleIndex);
 
 // One encoder module as the manager drives it.

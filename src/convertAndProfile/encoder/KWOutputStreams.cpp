@@ -3,6 +3,7 @@
 #include "convertAndProfile/encoder/KWAVEncoderMediaFile.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 }
@@ -12,6 +13,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -28,7 +30,76 @@ double seconds(int64_t value, AVRational base)
     return double(value) * av_q2d(base);
 }
 
+// A file holds no frame when this many packets of its streams gave none (a decoder may hold a few
+// before its first frame; a damaged stream never gives one).
+constexpr int kDecodePacketLimit = 600;
+
+struct DecoderDeleter {
+    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
+};
+using Decoder = std::unique_ptr<AVCodecContext, DecoderDeleter>;
+
+// A decoder for the stream, opened; null for a stream of another kind or without a decoder.
+Decoder openDecoder(const AVStream *stream)
+{
+    const AVMediaType type = stream->codecpar->codec_type;
+    if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        return nullptr;
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return nullptr;
+    Decoder context(avcodec_alloc_context3(codec));
+    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0
+        || avcodec_open2(context.get(), codec, nullptr) < 0)
+        return nullptr;
+    return context;
+}
+
+// Whether the decoder has a frame ready.
+bool receivesFrame(AVCodecContext *decoder, AVFrame *frame)
+{
+    const bool received = avcodec_receive_frame(decoder, frame) >= 0;
+    av_frame_unref(frame);
+    return received;
+}
+
 } // namespace
+
+bool KWOutputHasDecodableFrame(const QString &path)
+{
+    AVFormatContext *format = KWOpenMediaFile(QFile::encodeName(path));
+    if (!format)
+        return false;
+    std::vector<Decoder> decoders;
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        decoders.push_back(openDecoder(format->streams[i]));
+
+    bool decoded = false;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    int packets = 0;
+    while (packet && frame && !decoded && packets < kDecodePacketLimit && av_read_frame(format, packet) >= 0) {
+        const unsigned at = unsigned(packet->stream_index);
+        if (at < decoders.size() && decoders[at]) {
+            ++packets;
+            if (avcodec_send_packet(decoders[at].get(), packet) >= 0)
+                decoded = receivesFrame(decoders[at].get(), frame);
+        }
+        av_packet_unref(packet);
+    }
+    // The packets read so far may still give a frame once the decoders are drained.
+    for (Decoder &decoder : decoders) {
+        if (decoded || !decoder || !frame)
+            continue;
+        if (avcodec_send_packet(decoder.get(), nullptr) >= 0)
+            decoded = receivesFrame(decoder.get(), frame);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    decoders.clear();
+    avformat_close_input(&format);
+    return decoded;
+}
 
 std::optional<QList<KWOutputStream>> KWReadOutputStreams(const QString &path)
 {

@@ -18,3 +18,8 @@ struct KWOutputStream {
 // The audio and video streams of the file, in file order; nullopt when it cannot be opened as
 // media. Reads every packet (no decoding): a few milliseconds a megabyte.
 std::optional<QList<KWOutputStream>> KWReadOutputStreams(const QString &path);
+
+// Whether any audio or video stream of the file gives at least one decoded frame: false for a
+// file that cannot be opened as media (an MP4 whose engine ended before writing its index), an
+// empty one, or one whose packets do not decode. Decodes only until the first frame.
+bool KWOutputHasDecodableFrame(const QString &path);

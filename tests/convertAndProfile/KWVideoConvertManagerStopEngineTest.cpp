@@ -1,0 +1,273 @@
+// Stop in the middle of an item on the real engines: a file item, a file group in its merge pass
+// and a DVD title each end as stopped, nothing stands under the output's own name, the cut output
+// is set aside with the "incomplete" mark (and said so in the log), no file without a decodable
+// frame is left in the output folder, nor a part in the run's folder. The sources last minutes,
+// so no item ends by itself before the Stop. Outputs that hold nothing decodable are removed
+// rather than set aside.
+
+#include "ConvertManagerTestSupport.h"
+#include "mencoderArgv/DVDShippedProfiles.h"
+#include "support/ChildProcesses.h"
+#include "support/DVDItem.h"
+#include "support/MediaProbe.h"
+
+#include "convertAndProfile/encoder/KWAVEncoderCommand.h"
+#include "convertAndProfile/encoder/KWOutputStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using namespace velmora::test;
+
+namespace {
+
+const QString kH264Builder = QStringLiteral("Video_To_H264_With_AVEncoder");
+constexpr int kMakeTimeoutMs = 300000;
+
+bool runFFmpeg(const QString &arguments, const QString &output)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments.split(QLatin1Char(' ')) << output);
+    return ffmpeg.waitForFinished(kMakeTimeoutMs) && ffmpeg.exitStatus() == QProcess::NormalExit
+           && ffmpeg.exitCode() == 0;
+}
+
+// A 3-minute clip of small pictures: its part of a group converts in seconds (made once per
+// process; empty when ffmpeg could not make it).
+QString threeMinuteClip()
+{
+    static const QString path = [] {
+        const QString file = makeTempDir() + QStringLiteral("/member.mp4");
+        return runFFmpeg(QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=180 "
+                                        "-f lavfi -i sine=frequency=440:duration=180 -c:v mpeg4 -q:v 8 -c:a aac -b:a 32k"),
+                         file)
+                   ? file
+                   : QString();
+    }();
+    return path;
+}
+
+// A PAL disc with one 3-minute title (352x288 MPEG-2, AC-3 192k), made once per process; the
+// disc folder, or empty.
+QString threeMinuteDisc()
+{
+    static const QString path = [] {
+        const QString folder = makeTempDir();
+        const QString title = folder + QStringLiteral("/title.mpg");
+        if (!runFFmpeg(QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=352x288:rate=25:duration=180 "
+                                      "-f lavfi -i sine=frequency=440:duration=180 -target pal-dvd -aspect 4:3 "
+                                      "-s 352x288 -b:v 1500k -c:a ac3 -b:a 192k -ac 2"),
+                       title))
+            return QString();
+        writeFile(folder + QStringLiteral("/dvd.xml"),
+                  "<dvdauthor><vmgm/><titleset><titles><video format=\"pal\" aspect=\"4:3\"/><audio lang=\"en\"/>"
+                  "<pgc><vob file=\"" + QFile::encodeName(title) + "\"/></pgc></titles></titleset></dvdauthor>\n");
+        QProcess author;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VIDEO_FORMAT"), QStringLiteral("PAL"));
+        author.setProcessEnvironment(environment);
+        author.start(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), folder + QStringLiteral("/disc"), QStringLiteral("-x"),
+                                                   folder + QStringLiteral("/dvd.xml")});
+        const bool made = author.waitForFinished(kMakeTimeoutMs) && author.exitCode() == 0;
+        return made ? folder + QStringLiteral("/disc") : QString();
+    }();
+    return path;
+}
+
+// A stand-in for ffmpeg that joins the parts of a group at the pace of their own time (-re), so
+// that the merge pass of two 3-minute parts lasts 6 minutes; every other run is the real ffmpeg.
+QString pacedJoinFFmpeg()
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return QString();
+    const QString script = makeTempDir() + QStringLiteral("/ffmpeg");
+    writeFile(script, "#!/bin/sh\ncase \" $* \" in\n*\" concat \"*) exec '" + ffmpeg.toUtf8()
+                          + "' -re \"$@\" ;;\nesac\nexec '" + ffmpeg.toUtf8() + "' \"$@\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
+// The whole file decodes without an error and gives at least one frame.
+bool decodes(const QString &path)
+{
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    return decode.waitForFinished(120000) && decode.exitStatus() == QProcess::NormalExit && decode.exitCode() == 0
+           && decode.readAllStandardError().isEmpty() && KWOutputHasDecodableFrame(path);
+}
+
+// The name a cut output is set aside under: "Name.incomplete.ext".
+QString asideName(const QString &output)
+{
+    const QFileInfo info(output);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".incomplete.") + info.suffix());
+}
+
+std::atomic<int> s_passStarts{0};
+
+void countPassStarts(void *, int32_t state)
+{
+    if (state == kKWConvertPassStartedEvent)
+        ++s_passStarts;
+}
+
+class KWVideoConvertManagerStopEngineTest : public ManagerRunTest {
+protected:
+    struct Stopped {
+        int result = -100;
+        bool endedBeforeStop = false;
+    };
+
+    // Converts the item on a thread of its own, stops it once ready() holds and waits for the end.
+    Stopped convertAndStop(const std::shared_ptr<ZQBasicMediaNode> &item, int titleIndex,
+                           const std::function<bool(const KWEncodeProgress &)> &ready)
+    {
+        s_passStarts = 0;
+        std::atomic<int> result{-100};
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            result = KWVideoConverterStart(item, titleIndex, countPassStarts, nullptr);
+            done = true;
+        });
+        waitFor([&] {
+            KWEncodeProgress progress{};
+            KWVideoConverterUpdateProgress(&progress);
+            return done || ready(progress);
+        }, kMakeTimeoutMs);
+        Stopped stopped;
+        stopped.endedBeforeStop = done;
+        KWVideoConverterInterrupt();
+        worker.join();
+        stopped.result = result;
+        return stopped;
+    }
+
+    // After the Stop: the item ended as stopped, its output stands only under the marked name and
+    // decodes there, the log says so, the output folder holds no file without a decodable frame,
+    // no media file is left in the run's folder and no child process is left.
+    void expectSetAside(const Stopped &stopped, const QString &output)
+    {
+        ASSERT_FALSE(stopped.endedBeforeStop) << "the item ended before the Stop";
+        EXPECT_EQ(stopped.result, kKWVideoConverterStopped);
+        ASSERT_FALSE(output.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(output)) << output.toStdString();
+        const QString aside = asideName(output);
+        EXPECT_TRUE(QFileInfo::exists(aside)) << aside.toStdString();
+        EXPECT_TRUE(decodes(aside)) << aside.toStdString();
+        const QString log = logText();
+        EXPECT_TRUE(log.contains(QLatin1String("The conversion was stopped during the pass; its output is incomplete.")));
+        EXPECT_TRUE(log.contains(QStringLiteral("The incomplete output is kept as %1").arg(aside))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QLatin1String("failed with")));
+        QDirIterator files(m_output, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            EXPECT_TRUE(decodes(file)) << file.toStdString() << " (" << QFileInfo(file).size() << " bytes)";
+        }
+        // Nor a media file in the run's folder (the builders' lists stay there until the run ends).
+        EXPECT_EQ(QDir(m_run).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.avi")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+        EXPECT_TRUE(childProcesses().isEmpty());
+    }
+};
+
+TEST_F(KWVideoConvertManagerStopEngineTest, StoppedFileItemIsSetAsideAsIncomplete)
+{
+    auto item = KWFileNode::fileNodeWithFile(longConversionSource());
+    ASSERT_TRUE(item);
+    item->setProfile(makeManagerProfile(kH264Builder));
+    const Stopped stopped = convertAndStop(item, 0, [](const KWEncodeProgress &progress) {
+        return s_passStarts == 1 && progress.convertedTime >= 2;
+    });
+    expectSetAside(stopped, item->outputName());
+    EXPECT_LT(MediaProbe::of(asideName(item->outputName())).duration(), 85.0);
+}
+
+TEST_F(KWVideoConvertManagerStopEngineTest, FileGroupStoppedInItsMergeSetsTheJoinedFileAsideAndDropsTheParts)
+{
+    const QString clip = threeMinuteClip();
+    ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make the 3-minute clip";
+    const QString ffmpeg = pacedJoinFFmpeg();
+    ASSERT_FALSE(ffmpeg.isEmpty());
+    const EnvironmentOverride paced(kKWFFmpegEnvironmentVariable, ffmpeg.toUtf8());
+    QList<std::shared_ptr<KWFileNode>> members;
+    for (int i = 0; i < 2; ++i) {
+        auto member = KWFileNode::fileNodeWithFile(clip);
+        ASSERT_TRUE(member);
+        member->setProfile(makeManagerProfile(kH264Builder));
+        members.append(member);
+    }
+    const auto group = KWFileGroupNode::fileGroupNodeWithNodes(members);
+    ASSERT_TRUE(group);
+    group->setProfile(makeManagerProfile(kH264Builder));
+
+    // The merge is the third pass; stop it once it has joined a few seconds.
+    const Stopped stopped = convertAndStop(group, 0, [](const KWEncodeProgress &progress) {
+        return s_passStarts == 3 && progress.convertedTime >= 3;
+    });
+    ASSERT_EQ(QFileInfo(group->outputName()).absolutePath(), m_output);
+    // The parts went with the item.
+    expectSetAside(stopped, group->outputName());
+}
+
+TEST_F(KWVideoConvertManagerStopEngineTest, StoppedDVDTitleIsSetAsideAsIncomplete)
+{
+    const QString disc = threeMinuteDisc();
+    ASSERT_FALSE(disc.isEmpty()) << "the 3-minute disc could not be made";
+    auto node = readDisc(disc, shippedDVDProfile("DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder"));
+    ASSERT_TRUE(node);
+    ASSERT_FALSE(node->titles().isEmpty());
+    ASSERT_GE(node->titleAtIndex(0)->length(), 170);
+    const Stopped stopped = convertAndStop(node, 0, [](const KWEncodeProgress &progress) {
+        return s_passStarts >= 1 && progress.convertedTime >= 5;
+    });
+    expectSetAside(stopped, node->titleAtIndex(0)->outputName());
+}
+
+// An output that holds nothing decodable is removed, never kept under any name; one with frames
+// is set aside with the mark, " (1)" added when that name is taken.
+TEST_F(KWVideoConvertManagerStopEngineTest, SettingAsideRemovesAnOutputWithoutADecodableFrame)
+{
+    const QString source = makeTempDir() + QStringLiteral("/whole.mp4");
+    ASSERT_TRUE(runFFmpeg(QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=4 "
+                                         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p"),
+                          source));
+    const QByteArray whole = readFile(source);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), false},
+        {"the first 48 bytes of an MP4 (no index)", whole.left(48), false},
+        {"an MP4 cut before its index", whole.left(whole.size() - 200), false},
+        {"a whole MP4", whole, true},
+        {"a second whole MP4", whole, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output = m_output + QStringLiteral("/Movie.mp4");
+        writeFile(output, c.bytes);
+        const auto item = makeManagerFileItem(source, QStringLiteral("Movie"), makeManagerProfile(kH264Builder));
+        item->setOutputName(output);
+        const QString kept = KWVideoConverterSetAsideIncompleteOutput(item.get(), 0);
+        EXPECT_FALSE(QFileInfo::exists(output));
+        EXPECT_EQ(!kept.isNull(), c.kept);
+        if (c.kept)
+            EXPECT_TRUE(decodes(kept));
+        else
+            EXPECT_TRUE(logText().contains(QStringLiteral("The incomplete output %1 holds no decodable frame; it is removed").arg(output)));
+    }
+    EXPECT_EQ(QDir(m_output).entryList(QDir::Files), (QStringList{"Movie.incomplete (1).mp4", "Movie.incomplete.mp4"}));
+}
+
+} // namespace
