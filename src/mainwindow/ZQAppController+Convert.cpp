@@ -4,6 +4,7 @@
 
 #include "mainwindow/ZQAppController.h"
 
+#include "Utilities/KWLog.h"
 #include "mainwindow/ZQProgressController.h"
 #include "mainwindow/ZQPromptController.h"
 #include "platform/KWNotificationCenter.h"
@@ -20,10 +21,20 @@ bool ZQAppController::isConverting() const
     return m_progressController && m_progressController->isRunning();
 }
 
+void ZQAppController::stopConvertForQuit()
+{
+    if (!isConverting())
+        return;
+    KWLog("The application quits during the conversion: the conversion is stopped.");
+    m_progressController->stopProgress();
+}
+
 void ZQAppController::startConvert()
 {
-    if (!m_progressController)
+    if (!m_progressController) {
         m_progressController = new ZQProgressController(this);
+        connect(m_progressController, &ZQProgressController::quitRequested, this, &ZQAppController::quitRequested);
+    }
     if (m_progressController->isRunning())
         return;
     m_run.prepare();

@@ -295,6 +295,9 @@ public:
     void convertStateChanged(int32_t state);
     // True from Start until the sheet closed.
     bool isConverting() const;
+    // The user quits during a run: the run is stopped as by the sheet's Stop (the quit sequence
+    // then waits for it). Nothing while no run is going.
+    void stopConvertForQuit();
     ZQConvertPhase convertPhase() const { return m_run.convertPhase(); }
     // The run the controller drives.
     KWConvertRun &convertRun() { return m_run; }
@@ -306,6 +309,8 @@ Q_SIGNALS:
     // The list changed (items added or removed).
     void mediaFilesChanged();
     void isVideoLoadingChanged();
+    // The quit key was pressed on the progress sheet, which blocks the main window's menu.
+    void quitRequested();
 
 private:
     // The preview area shows the item's picture, or the placeholder picture without an item.

@@ -17,6 +17,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QTimer>
+#include <QtGui/QAction>
+#include <QtGui/QKeySequence>
 #include <QtGui/QPainter>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
@@ -125,6 +127,17 @@ void ZQProgressController::buildPanel()
 
     // The end handler of the sheet: a close by the window manager ends it like the run's end.
     connect(panel, &QDialog::finished, this, [this] { progressSheetDidEnd(); });
+
+    // The quit key works on the sheet as on the window it blocks.
+    auto *quit = new QAction(panel);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    // The platform's quit key; Ctrl+Q where the platform names none.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty())
+        quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcuts(quitKeys);
+    panel->addAction(quit);
+    connect(quit, &QAction::triggered, this, &ZQProgressController::quitRequested);
 
     m_updateTimer = new QTimer(this);
     m_updateTimer->setInterval(kPollIntervalMs);
@@ -592,13 +605,16 @@ void ZQProgressController::progressDidEnd()
     if (m_worker.joinable())
         m_worker.join();
     m_currentConvertCount = 0;
-    if (m_shutdownButton->isChecked()) {
+    // The when-done options belong to a run that ended by itself (also after a failed item): a
+    // run the user stopped neither powers the computer off nor opens the folder.
+    const bool endedByItself = !m_isStop;
+    if (endedByItself && m_shutdownButton->isChecked()) {
         // Settings and recent profiles are otherwise written only at a normal quit.
         ZQAppController::saveSettingsAndRecentProfiles();
         KWShutDownComputer();
     }
     KWLog("progressDidEnd");
-    if (m_openButton->isChecked()) {
+    if (endedByItself && m_openButton->isChecked()) {
         const std::shared_ptr<KWAppSetting> app = KWSetting::shareSetting()->appSetting();
         if (app)
             KWOpenInFinder(app->videoOutputDirectory());

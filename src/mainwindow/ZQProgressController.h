@@ -127,6 +127,9 @@ public:
 Q_SIGNALS:
     // The sheet closed at the end of a run (after the end notification).
     void progressDidEndSignal();
+    // The quit key (Ctrl+Q) was pressed on the sheet: the main window's menu cannot take it
+    // while the sheet blocks that window.
+    void quitRequested();
 
 private:
     void buildPanel();

@@ -4,6 +4,7 @@
 #include "Utilities/Utilities.h"
 #include "convertAndProfile/KWProfileManager.h"
 #include "Utilities/KWApplicationLanguage.h"
+#include "mainwindow/KWBlockedWindowClose.h"
 #include "mainwindow/KWUpdateViewController.h"
 #include "mainwindow/ZQAboutInfoController.h"
 #include "mainwindow/ZQAppController.h"
@@ -73,6 +74,7 @@ ZelkVideoConverterAppDelegate::ZelkVideoConverterAppDelegate(QObject *parent)
 
 ZelkVideoConverterAppDelegate::~ZelkVideoConverterAppDelegate()
 {
+    m_closeFilter.reset();
     if (m_window)
         m_window->removeEventFilter(this);
 }
@@ -122,7 +124,16 @@ bool ZelkVideoConverterAppDelegate::applicationDidFinishLaunching()
         m_window->setMouseTracking(true);
         m_window->installEventFilter(this);
         buildApplicationMenus();
+        // While the progress sheet blocks the window, its close box still reaches the question.
+        m_closeFilter = std::make_unique<KWBlockedWindowClose>(m_window, [this] {
+            if (!m_appController || !m_appController->isConverting())
+                return false;
+            requestQuit();
+            return true;
+        });
     }
+    connect(m_appController, &ZQAppController::quitRequested, this, &ZelkVideoConverterAppDelegate::requestQuit,
+            Qt::UniqueConnection);
 
     if (!m_remoteContentFile.isEmpty())
         m_appController->addFilesFromContentOfFilesWithDelay(m_remoteContentFile);
@@ -157,8 +168,44 @@ void ZelkVideoConverterAppDelegate::terminate()
         QCoreApplication::exit(0);
 }
 
+void ZelkVideoConverterAppDelegate::requestQuit()
+{
+    if (!m_appController || !m_appController->isConverting()) {
+        terminate();
+        return;
+    }
+    if (m_quitAlert) {
+        m_quitAlert->raise();
+        m_quitAlert->activateWindow();
+        return;
+    }
+    auto *box = new QMessageBox(m_window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("quitDuringConversionAlert"));
+    box->setIcon(QMessageBox::Warning);
+    box->setText(tr("Stop the conversion and quit?"));
+    box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Cancel);
+    connect(box, &QDialog::finished, this, [this, box] {
+        if (box->clickedButton() != box->button(QMessageBox::Ok))
+            return;
+        // The quit sequence waits for the stopped run, which sets its cut output aside.
+        m_appController->stopConvertForQuit();
+        terminate();
+    });
+    m_quitAlert = box;
+    box->open();
+}
+
 bool ZelkVideoConverterAppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_window && event->type() == QEvent::Close && m_appController && m_appController->isConverting()) {
+        // A close that reaches the window during a run (the sheet hidden for a moment) asks too.
+        event->ignore();
+        requestQuit();
+        return true;
+    }
     if (watched == m_window && event->type() == QEvent::Close) {
         // Decided once the window handled the event: a close it ignored keeps the program.
         QTimer::singleShot(0, this, [this] {
@@ -250,7 +297,7 @@ void ZelkVideoConverterAppDelegate::buildApplicationMenus()
     m_quitItem = applicationMenu->addAction(QString());
     m_quitItem->setObjectName(QStringLiteral("quiteMainMenuBarItem"));
     m_quitItem->setShortcut(QKeySequence::Quit);
-    connect(m_quitItem, &QAction::triggered, this, &ZelkVideoConverterAppDelegate::terminate);
+    connect(m_quitItem, &QAction::triggered, this, &ZelkVideoConverterAppDelegate::requestQuit);
     const QList<QAction *> existing = bar->actions();
     bar->insertMenu(existing.isEmpty() ? nullptr : existing.first(), applicationMenu);
 

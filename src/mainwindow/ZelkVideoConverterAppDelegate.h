@@ -5,7 +5,8 @@
 // window controller does the rest.
 //
 // Closing the main window quits (the application itself never quits on its last window closing,
-// since a window flip hides the main window for a while).
+// since a window flip hides the main window for a while); during a conversion the user is asked
+// first.
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -16,7 +17,9 @@
 #include <QtWidgets/QMessageBox>
 
 #include <functional>
+#include <memory>
 
+class KWBlockedWindowClose;
 class ZQAppController;
 
 class ZelkVideoConverterAppDelegate : public QObject {
@@ -55,6 +58,12 @@ public:
     void applicationWillTerminate();
     // Ends the event loop with status 0; the quit sequence runs as it returns.
     void terminate();
+    // The user quits (the Quit item, the quit key on the progress sheet, the main window's close
+    // box): during a conversion the question "Stop the conversion and quit?" comes first, whose OK
+    // stops the conversion and quits; otherwise the program quits at once.
+    void requestQuit();
+    // The question while it is open.
+    QMessageBox *quitDuringConversionAlert() const { return m_quitAlert; }
 
     // ---- Files handed over ----
     // Whether the path names a video file this program takes; adds nothing.
@@ -102,6 +111,8 @@ private:
     QPointer<QMenu> m_helpMenu;
     QPointer<QMenu> m_languageMenu;
     QPointer<QMessageBox> m_restartAlert;
+    QPointer<QMessageBox> m_quitAlert;
+    std::unique_ptr<KWBlockedWindowClose> m_closeFilter;
     QString m_launchLanguageChoice;
     Relauncher m_relauncher;
     std::function<void()> m_terminator;

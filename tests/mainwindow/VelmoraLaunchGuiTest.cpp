@@ -7,6 +7,7 @@
 #include "platform/KWBundle.h"
 #include "platform/KWUserDefaults.h"
 #include "support/KWTestHTTPServer.h"
+#include "support/KWTestXServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,6 @@ using namespace velmora::test;
 namespace {
 
 constexpr int kLaunchTimeoutMs = 60000;
-
-// Sends the window manager's close request (WM_DELETE_WINDOW) to a window, as a close button
-// would; defined at the end of the file, after the X11 header.
-bool sendWindowClose(const QByteArray &display, unsigned long window);
 
 // A private X server on the first free display (Xvfb picks it and reports it through a pipe).
 class XServer {
@@ -207,7 +204,7 @@ TEST_F(VelmoraLaunchTest, KeepsItsWindowOpenAndQuitsWhenTheWindowCloses)
     EXPECT_EQ(m_first.state(), QProcess::Running) << m_first.readAll().toStdString();
     EXPECT_EQ(visibleWindow(), m_window);
 
-    ASSERT_TRUE(sendWindowClose(m_server->display(), m_window));
+    ASSERT_TRUE(sendWindowCloseRequest(m_server->display(), m_window));
     EXPECT_EQ(exitStatus(m_first), 0) << m_first.readAll().toStdString();
     expectQuitSequenceRan();
 }
@@ -290,34 +287,9 @@ TEST_F(VelmoraLaunchTest, AHostileUpdateListIsRefusedAndTheProgramGoesOnAnswerin
     EXPECT_EQ(exitStatus(m_second), 0) << m_second.readAll().toStdString();
     EXPECT_EQ(m_first.state(), QProcess::Running);
 
-    ASSERT_TRUE(sendWindowClose(m_server->display(), m_window));
+    ASSERT_TRUE(sendWindowCloseRequest(m_server->display(), m_window));
     EXPECT_EQ(exitStatus(m_first), 0) << m_first.readAll().toStdString();
     expectQuitSequenceRan();
-}
-
-} // namespace
-
-// Last: the X11 header defines macros (None, Bool, Status...) that must not reach the code above.
-#include <X11/Xlib.h>
-
-namespace {
-
-bool sendWindowClose(const QByteArray &display, unsigned long window)
-{
-    Display *connection = XOpenDisplay(display.constData());
-    if (!connection)
-        return false;
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(connection, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(connection, window, False, NoEventMask, &event) != 0;
-    XSync(connection, False);
-    XCloseDisplay(connection);
-    return sent;
 }
 
 } // namespace

@@ -85,4 +85,8 @@ QStringList countFaults(const KWTestMovieFrames &frames, const QList<int> &count
 
 bool nearColour(QRgb pixel, const QColor &colour, int tolerance = 60);
 
+// Sends the window manager's close request (WM_DELETE_WINDOW) to a window of the display (":N"),
+// as a close box does; false when the display cannot be opened or the message not sent.
+bool sendWindowCloseRequest(const QByteArray &display, unsigned long window);
+
 } // namespace velmora::test
