@@ -239,6 +239,8 @@ TEST_F(ZQYoutubeControlllerTest, AnAddressAcceptedInTheAddURLSheetBecomesARow)
 TEST_F(ZQYoutubeControlllerTest, StopAllNeverPowersOffAndACompletedRunDoes)
 {
     m_setting->setIsFinishedShutdown(true);
+    m_setting->setIsFinishedOpenTarget(true);
+    const auto folderOpens = [this] { return int(m_fake->calls().count(QStringLiteral("openPath ") + m_folder)); };
     auto job = addSlowJob(QStringLiteral("Slow"));
     auto waiting = addJob(QStringLiteral("Next"));
     ASSERT_TRUE(startWithSlowJob(job));
@@ -248,6 +250,7 @@ TEST_F(ZQYoutubeControlllerTest, StopAllNeverPowersOffAndACompletedRunDoes)
     EXPECT_EQ(buttonTitle(), QStringLiteral("Download Now"));
     EXPECT_FALSE(KWYoutubeDownloadManager::isYoutubeDownloaderDownloading());
     EXPECT_EQ(powerOffs(), 0);
+    EXPECT_EQ(folderOpens(), 0);
 
     clickDownloadNow();
     EXPECT_EQ(buttonTitle(), QStringLiteral("Stop All"));
@@ -255,6 +258,7 @@ TEST_F(ZQYoutubeControlllerTest, StopAllNeverPowersOffAndACompletedRunDoes)
     EXPECT_EQ(job->state(), KWYoutubeNodeStateFinished);
     EXPECT_EQ(waiting->state(), KWYoutubeNodeStateFinished);
     EXPECT_EQ(powerOffs(), 1);
+    EXPECT_EQ(folderOpens(), 1);
 }
 
 TEST_F(ZQYoutubeControlllerTest, SkipStartsTheNextRowAndARemovedWaitingRowNeverDownloads)
