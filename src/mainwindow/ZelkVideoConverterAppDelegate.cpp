@@ -53,6 +53,21 @@ void showDamagedAlert(const QString &applicationName)
     box->open();
 }
 
+// A window-modal question on the window with OK (the default) and Cancel (Escape), deleted once
+// answered; the caller connects its answer and opens it.
+QMessageBox *okCancelQuestion(QWidget *window, const QString &name, QMessageBox::Icon icon, const QString &text)
+{
+    auto *box = new QMessageBox(window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(name);
+    box->setIcon(icon);
+    box->setText(text);
+    box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Cancel);
+    return box;
+}
+
 QString storedLanguageChoice()
 {
     const QString stored = KWUserDefaults::standardUserDefaults().stringForKey(kAppCustomizeLanguage);
@@ -179,14 +194,8 @@ void ZelkVideoConverterAppDelegate::requestQuit()
         m_quitAlert->activateWindow();
         return;
     }
-    auto *box = new QMessageBox(m_window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("quitDuringConversionAlert"));
-    box->setIcon(QMessageBox::Warning);
-    box->setText(tr("Stop the conversion and quit?"));
-    box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Ok);
-    box->setEscapeButton(QMessageBox::Cancel);
+    QMessageBox *box = okCancelQuestion(m_window, QStringLiteral("quitDuringConversionAlert"), QMessageBox::Warning,
+                                        tr("Stop the conversion and quit?"));
     connect(box, &QDialog::finished, this, [this, box] {
         if (box->clickedButton() != box->button(QMessageBox::Ok))
             return;
@@ -348,15 +357,9 @@ void ZelkVideoConverterAppDelegate::onAppLanguageChanged(int tag)
 {
     if (KWApplicationLanguageCodeForTag(tag).isNull() || m_restartAlert)
         return;
-    auto *box = new QMessageBox(m_window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("languageRestartAlert"));
-    box->setIcon(QMessageBox::Question);
-    box->setText(tr("Are your sure you want to restart the application now?"));
+    QMessageBox *box = okCancelQuestion(m_window, QStringLiteral("languageRestartAlert"), QMessageBox::Question,
+                                        tr("Are your sure you want to restart the application now?"));
     box->setInformativeText(tr("Language changes take effect in application the next time you open it."));
-    box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Ok);
-    box->setEscapeButton(QMessageBox::Cancel);
     connect(box, &QDialog::finished, this, [this, box, tag] {
         onLanguageAnswer(tag, box->clickedButton() == box->button(QMessageBox::Ok));
     });

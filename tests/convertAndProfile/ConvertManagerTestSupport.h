@@ -61,6 +61,17 @@ inline std::shared_ptr<KWFileNode> makeManagerFileItem(const QString &path, cons
     return item;
 }
 
+// The file item that probing the file gives, with the manager's profile bound to the builder; null
+// (and a test failure) when the file cannot be probed.
+inline std::shared_ptr<KWFileNode> probedManagerFileItem(const QString &path, const QString &builder)
+{
+    auto item = KWFileNode::fileNodeWithFile(path);
+    EXPECT_TRUE(item) << path.toStdString();
+    if (item)
+        item->setProfile(makeManagerProfile(builder));
+    return item;
+}
+
 // A DVD item of a disc image path with `count` selected titles of `length` seconds.
 inline std::shared_ptr<KWDVDNode> makeManagerDVDItem(const QString &source, int count,
                                                      const std::shared_ptr<KWProfile> &profile, int length = 10)

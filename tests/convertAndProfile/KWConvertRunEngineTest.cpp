@@ -127,14 +127,7 @@ protected:
     }
     void TearDown() override { KWLogger::discardSharedLoggerForTesting(); }
 
-    std::shared_ptr<KWFileNode> fileItem(const QString &path)
-    {
-        auto item = KWFileNode::fileNodeWithFile(path);
-        EXPECT_TRUE(item) << path.toStdString();
-        if (item)
-            item->setProfile(makeManagerProfile(kH264Builder));
-        return item;
-    }
+    std::shared_ptr<KWFileNode> fileItem(const QString &path) { return probedManagerFileItem(path, kH264Builder); }
     QString copyOfSmall(const QString &name)
     {
         const QString path = m_sources + QLatin1Char('/') + name;

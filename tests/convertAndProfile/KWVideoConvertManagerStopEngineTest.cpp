@@ -181,9 +181,8 @@ protected:
 
 TEST_F(KWVideoConvertManagerStopEngineTest, StoppedFileItemIsSetAsideAsIncomplete)
 {
-    auto item = KWFileNode::fileNodeWithFile(longConversionSource());
+    const auto item = probedManagerFileItem(longConversionSource(), kH264Builder);
     ASSERT_TRUE(item);
-    item->setProfile(makeManagerProfile(kH264Builder));
     const Stopped stopped = convertAndStop(item, 0, [](const KWEncodeProgress &progress) {
         return s_passStarts == 1 && progress.convertedTime >= 2;
     });
@@ -200,9 +199,8 @@ TEST_F(KWVideoConvertManagerStopEngineTest, FileGroupStoppedInItsMergeSetsTheJoi
     const EnvironmentOverride paced(kKWFFmpegEnvironmentVariable, ffmpeg.toUtf8());
     QList<std::shared_ptr<KWFileNode>> members;
     for (int i = 0; i < 2; ++i) {
-        auto member = KWFileNode::fileNodeWithFile(clip);
+        const auto member = probedManagerFileItem(clip, kH264Builder);
         ASSERT_TRUE(member);
-        member->setProfile(makeManagerProfile(kH264Builder));
         members.append(member);
     }
     const auto group = KWFileGroupNode::fileGroupNodeWithNodes(members);

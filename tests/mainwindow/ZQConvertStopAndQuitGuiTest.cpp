@@ -71,14 +71,7 @@ protected:
         app->setIsOpenFolderWhenDone(on);
     }
 
-    std::shared_ptr<KWFileNode> fileItem(const QString &path)
-    {
-        auto item = KWFileNode::fileNodeWithFile(path);
-        EXPECT_TRUE(item) << path.toStdString();
-        if (item)
-            item->setProfile(makeManagerProfile(kH264Builder));
-        return item;
-    }
+    std::shared_ptr<KWFileNode> fileItem(const QString &path) { return probedManagerFileItem(path, kH264Builder); }
 
     ZQProgressController *sheet() const { return m_controller->progressController(); }
 
