@@ -3,6 +3,7 @@
 #include "convertAndProfile/encoder/KWAVEncoderMediaFile.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 }
@@ -87,4 +88,40 @@ std::optional<QList<KWOutputStream>> KWReadOutputStreams(const QString &path)
         stream.seconds = std::max(stream.seconds, span.summed);
     }
     return streams;
+}
+
+bool KWOutputHoldsVideoFrame(const QString &path)
+{
+    AVFormatContext *format = KWOpenMediaFile(QFile::encodeName(path));
+    if (!format)
+        return false;
+    const AVCodec *codec = nullptr;
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    AVCodecContext *decoder = index >= 0 && codec ? avcodec_alloc_context3(codec) : nullptr;
+    bool opened = decoder && avcodec_parameters_to_context(decoder, format->streams[index]->codecpar) >= 0
+                  && avcodec_open2(decoder, codec, nullptr) >= 0;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    bool decoded = false;
+    if (opened && packet && frame) {
+        // The frame comes out once the decoder's delay is filled, or at the flush after the end.
+        bool ended = false;
+        while (!decoded && !ended) {
+            ended = av_read_frame(format, packet) < 0;
+            if (!ended && packet->stream_index != index) {
+                av_packet_unref(packet);
+                continue;
+            }
+            const int sent = avcodec_send_packet(decoder, ended ? nullptr : packet);
+            av_packet_unref(packet);
+            if (sent < 0 && sent != AVERROR(EAGAIN) && !ended)
+                continue;   // a broken packet: the next may decode
+            decoded = avcodec_receive_frame(decoder, frame) >= 0;
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return decoded;
 }

@@ -18,3 +18,8 @@ struct KWOutputStream {
 // The audio and video streams of the file, in file order; nullopt when it cannot be opened as
 // media. Reads every packet (no decoding): a few milliseconds a megabyte.
 std::optional<QList<KWOutputStream>> KWReadOutputStreams(const QString &path);
+
+// Whether the file holds at least one video frame that decodes: false for a file that cannot be
+// opened as media (an MP4 cut off before its index), one without a video stream, and one whose
+// video stream has no packet or none that decodes. Decodes until the first frame only.
+bool KWOutputHoldsVideoFrame(const QString &path);
