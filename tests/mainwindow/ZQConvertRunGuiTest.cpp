@@ -658,8 +658,9 @@ TEST_F(ZQConvertRunGuiTest, StopInASlideshowsConversionNamesTheSlideshowAndLeave
         EXPECT_FALSE(QFileInfo::exists(m_output + QLatin1Char('/') + target));
         // Whatever is left is a set-aside part that plays; with the killed ffmpeg nothing is.
         const QStringList left = QDir(m_output).entryList(QDir::Files | QDir::Hidden);
-        if (killed)
+        if (killed) {
             EXPECT_EQ(left, QStringList()) << logText().toStdString();
+        }
         for (const QString &name : left) {
             SCOPED_TRACE(name.toStdString());
             EXPECT_TRUE(name.startsWith(QLatin1String("Summer Trip.incomplete")));

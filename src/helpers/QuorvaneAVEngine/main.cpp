@@ -34,16 +34,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <optional>
-
-#include <semaphore.h>
 #include <thread>
 #include <vector>
 
+#include <semaphore.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
