@@ -123,8 +123,16 @@ KWConvertItemSnapshot KWConvertItemSnapshotOf(const ZQBasicMediaNode *item, int 
     case ZQNodeKind::FileGroup:
         return groupSnapshot(*ZQNodeAs<KWFileGroupNode>(item));
     case ZQNodeKind::Slideshow: {
-        const std::shared_ptr<KWFileNode> movie = ZQNodeAs<KWGraphicsNode>(item)->fileNode();
-        return movie ? fileSnapshot(*movie) : KWConvertItemSnapshot{};
+        // The movie's range and output, under the slideshow's own name as the task list shows it:
+        // the movie is an intermediate in a private folder.
+        const auto *show = ZQNodeAs<KWGraphicsNode>(item);
+        const std::shared_ptr<KWFileNode> movie = show->fileNode();
+        if (!movie)
+            return {};
+        KWConvertItemSnapshot snapshot = fileSnapshot(*movie);
+        snapshot.path = show->path();
+        snapshot.title = QFileInfo(snapshot.path).fileName();
+        return snapshot;
     }
     case ZQNodeKind::DVD:
         return titleSnapshot(*ZQNodeAs<KWDVDNode>(item), titleIndex);

@@ -23,7 +23,8 @@ struct KWConvertItemSnapshot {
     QString title;
     // The output file as the builders set it (empty until one did).
     QString outputName;
-    // The source: the file, the group's member being converted, the disc's path.
+    // The source: the file, the group's member being converted, the disc's path, the
+    // slideshow's folder.
     QString path;
     // The converted range in whole seconds; merged titles have only a length (end - start), a
     // file group runs from 0 to the sum of its members' lengths.
@@ -39,7 +40,8 @@ struct KWConvertItemSnapshot {
 Q_DECLARE_METATYPE(KWConvertItemSnapshot)
 
 // The snapshot of an item as the run hands it to the manager: for a DVD item, its title at
-// position titleIndex in titles(); a slideshow stands for its rendered movie. An item of any
+// position titleIndex in titles(); a slideshow stands for its rendered movie but keeps its own
+// name (its folder's) as the source line and path. An item of any
 // other kind (or null) gives an empty snapshot. Reads the item: call it on the thread that
 // converts it.
 KWConvertItemSnapshot KWConvertItemSnapshotOf(const ZQBasicMediaNode *item, int titleIndex);

@@ -7,6 +7,7 @@
 #include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/KWVideoConvertManager.h"
 #include "convertAndProfile/ZQProfileParser.h"
+#include "convertAndProfile/encoder/KWOutputStreams.h"
 #include "imageToVideo/ZQImageEngine.h"
 #include "model/KWDVDGroupTitle.h"
 #include "model/KWDVDNode.h"
@@ -340,11 +341,22 @@ bool KWConvertRun::encodeGraphics2QuickTimeMovieEncode2VideoWithAVEncode(const s
     recordRecentProfile(file->profile(), kZQRecentVideoProfile);
     m_convertPhase = kZQConvertPhaseConvertingFile;
     showConvertPageAndWait();
-    itemWillConvert(KWConvertItemSnapshotOf(file.get(), 0));
-    if (!report(KWVideoConverterStart(file, 0, KWConvertStateCallback, this)))
-        return false;
+    // The slideshow itself is converted (through its movie), so that the sheet names it, not the
+    // intermediate movie.
+    itemWillConvert(KWConvertItemSnapshotOf(item.get(), 0));
+    const int result = KWVideoConverterStart(item, 0, KWConvertStateCallback, this);
+    // The movie is in the run's folder and goes with it at the latest.
     QFile::remove(movie);
-    return true;
+    if (result == kKWVideoConverterStopped)
+        dropStoppedOutput(*file);
+    return report(result);
+}
+
+void KWConvertRun::dropStoppedOutput(KWFileNode &file)
+{
+    // Kept aside under the incomplete mark, or removed when it holds no decodable frame (stopped
+    // before its first frame: a header, or less, that no player opens).
+    KWVideoConverterSetAsideIncompleteOutput(&file, 0);
 }
 
 bool KWConvertRun::convertGrahphicNodeInGroupNode(const std::shared_ptr<KWFileGroupNode> &group, QStringList *movies)

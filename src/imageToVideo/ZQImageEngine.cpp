@@ -7,12 +7,12 @@
 #include "platform/KWBundle.h"
 #include "platform/KWPropertyList.h"
 #include "platform/KWTemporaryFolder.h"
-#include "settings/KWAppSetting.h"
-#include "settings/KWSetting.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
+
+#include <csignal>
 
 namespace {
 
@@ -43,14 +43,25 @@ QVariantMap ZQImageEngine::storage()
 {
     std::lock_guard lock(m_mutex);
     if (m_storage.isEmpty()) {
-        QString folder;
-        if (const std::shared_ptr<KWAppSetting> app = KWSetting::shareSetting()->appSetting())
-            folder = app->videoOutputDirectory();
         m_storage.insert(kZQJobShadingImageKey, ZQEffectManager::shadingImagePath());
         m_storage.insert(kZQJobBlankImageKey, ZQEffectManager::blankImagePath());
-        m_storage.insert(kZQJobTargetPathKey, targetPathFor(folder, QDateTime::currentDateTime()));
+        m_storage.insert(kZQJobTargetPathKey, targetPathFor(privateFolder(), QDateTime::currentDateTime()));
     }
     return m_storage;
+}
+
+QString ZQImageEngine::privateFolder() const
+{
+    return m_jobFolder.isEmpty() ? KWTemporaryFolder::processFolder() : m_jobFolder;
+}
+
+void ZQImageEngine::setJobFolder(const QString &folder)
+{
+    std::lock_guard lock(m_mutex);
+    m_jobFolder = folder;
+    // A job made before: its movie moves along.
+    if (!m_storage.isEmpty())
+        m_storage.insert(kZQJobTargetPathKey, targetPathFor(privateFolder(), QDateTime::currentDateTime()));
 }
 
 void ZQImageEngine::setValue(const QString &key, const QVariant &value)
@@ -173,7 +184,11 @@ void ZQImageEngine::beginEncoding()
         KWLog("Error: the slideshow engine program %@ is missing; the photos cannot be rendered.", program);
         return;
     }
-    const QString folder = m_jobFolder.isEmpty() ? KWTemporaryFolder::processFolder() : m_jobFolder;
+    QString folder;
+    {
+        std::lock_guard lock(m_mutex);
+        folder = privateFolder();
+    }
     const QString jobPath = KWTemporaryFolder::createTemporaryFile(QStringLiteral("slideshow-"),
                                                                    QStringLiteral(".plist"), folder);
     QString error;
@@ -198,6 +213,10 @@ void ZQImageEngine::beginEncoding()
         const KWProcessResult result = m_runner.run(program, {jobPath}, options);
         if (!result.succeeded() && !result.stopped())
             KWLog("The slideshow engine %@.", result.description());
+        // The engine ends its drawing and its ffmpeg at once on Stop; killed, it may have left
+        // its ffmpeg behind.
+        if (result.stopped() && result.signal == SIGKILL)
+            KWLog("The slideshow engine did not end when asked to stop; it was killed.");
         if (!result.succeeded()) {
             std::lock_guard lock(m_mutex);
             m_videoPath.clear();

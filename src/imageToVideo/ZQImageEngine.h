@@ -7,9 +7,11 @@
 // the end) and returns when the program has ended. The run polls the progress once a second
 // from the GUI thread and may stop the rendering from there.
 //
-// The movie goes to a free name in the output folder. When the rendering ends without a
-// successful result (a failure, a stop, a missing program) no movie path is given and whatever
-// the engine left at that name is removed; the job file is always removed.
+// The movie is an intermediate that only the conversion reads: it goes to a free name in the
+// private folder of the job (the conversion run's folder, removed with the run), never into the
+// user's output folder. When the rendering ends without a successful result (a failure, a stop,
+// a missing program) no movie path is given and whatever the engine left at that name is
+// removed; the job file is always removed.
 
 #include "platform/KWProcessRunner.h"
 
@@ -54,7 +56,8 @@ public:
     ZQImageEngine(const ZQImageEngine &) = delete;
     ZQImageEngine &operator=(const ZQImageEngine &) = delete;
 
-    // The job, made on first use with the shading and blank images and the movie's path.
+    // The job, made on first use with the shading and blank images and the movie's path (in the
+    // job's private folder).
     QVariantMap storage();
     void setShowDuration(float seconds);
     void setEffectList(const QList<int> &transitions);
@@ -62,8 +65,9 @@ public:
     void setAudioList(const QStringList &musicPaths);
     void setVideoFrameResolution(const QSizeF &size);
     void setFrameRate(float framesPerSecond);
-    // Where the job file goes (the run's private folder); the process's private folder if unset.
-    void setJobFolder(const QString &folder) { m_jobFolder = folder; }
+    // Where the job file and the movie go (the run's private folder); the process's private
+    // folder if unset.
+    void setJobFolder(const QString &folder);
 
     // Renders the job and returns when the engine has ended (blocks the calling thread).
     void beginEncoding();
@@ -92,8 +96,10 @@ public:
 
 private:
     void setValue(const QString &key, const QVariant &value);
+    // The job's folder; called with the mutex held.
+    QString privateFolder() const;
 
-    mutable std::mutex m_mutex;   // guards the job, the photo path and the movie path
+    mutable std::mutex m_mutex;   // guards the job, its folder, the photo path and the movie path
     QVariantMap m_storage;
     QString m_jobFolder;
     QString m_currentImagePath;

@@ -352,11 +352,15 @@ pid_t KWProcessRunner::pid() const
 void KWProcessRunner::killNow()
 {
     m_stopRequested.store(true);
+    m_killRequested.store(true);
     std::lock_guard lock(m_mutex);
     if (m_stopTime == Clock::time_point())
         m_stopTime = Clock::now();
-    m_killed = true;
-    signalChildLocked(SIGKILL);
+    // A child being started has no pid here yet: run() kills it once it has one.
+    if (m_pid > 0) {
+        m_killed = true;
+        signalChildLocked(SIGKILL);
+    }
 }
 
 bool KWProcessRunner::writeToStdin(const QByteArray &bytes)
@@ -451,7 +455,8 @@ bool KWProcessRunner::deadlinePassed(const Options &options, Clock::time_point s
         signalChildLocked(SIGTERM);
     }
     const bool stopping = m_stopTime != Clock::time_point();
-    if (stopping && !m_killed && now - m_stopTime >= std::chrono::milliseconds(options.stopGraceMs)) {
+    if (stopping && !m_killed && m_pid > 0
+        && (m_killRequested || now - m_stopTime >= std::chrono::milliseconds(options.stopGraceMs))) {
         m_killed = true;
         signalChildLocked(SIGKILL);
     }
@@ -625,6 +630,7 @@ KWProcessResult KWProcessRunner::run(const QByteArray &program, const QList<QByt
             runner->m_pid = 0;
             runner->m_stopTime = Clock::time_point();
             runner->m_killed = false;
+            runner->m_killRequested = false;
             runner->m_timedOut = false;
             runner->m_stalled = false;
             runner->m_stopRequested = false;

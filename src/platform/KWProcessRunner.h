@@ -148,7 +148,8 @@ public:
     bool isRunning() const;
     // The running child's process id; 0 when none runs.
     pid_t pid() const;
-    // Any thread, never waits: SIGKILL to the running child (a stop without grace).
+    // Any thread, never waits: SIGKILL to the running child (a stop without grace). Like stop(),
+    // it is not lost when it comes while the child is being started.
     void killNow();
 
     // Any thread. Writes bytes to the child's standard input (Options::stdinPipe). False when no
@@ -184,6 +185,7 @@ private:
     Clock::time_point m_stopTime;
     bool m_killed = false;
     std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_killRequested{false};
     std::atomic<bool> m_timedOut{false};
     std::atomic<bool> m_stalled{false};
     std::atomic<Clock::rep> m_lastProgress{0};   // time_since_epoch of the last progress

@@ -1,7 +1,9 @@
 // What the progress sheet is given of an item: the source line, the output and the converted
-// range in whole seconds for files, DVD titles, ISO backups and merged titles.
+// range in whole seconds for files, DVD titles, ISO backups, merged titles and slideshows.
 
 #include "ConvertManagerTestSupport.h"
+
+#include "model/KWGraphicsNode.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,25 @@ TEST(KWConvertItemSnapshotTest, DVDTitlesBackupsAndMergedTitles)
     dvd->setProfile(makeManagerProfile(QStringLiteral("DVD_Backup_To_ISO"), kKWISOBackupProfileID));
     EXPECT_TRUE(KWConvertItemSnapshotOf(dvd.get(), 0).wholeDiscBackup);
     EXPECT_FALSE(KWConvertItemSnapshotOf(nullptr, 0).isValid());
+}
+
+TEST(KWConvertItemSnapshotTest, SlideshowIsNamedByItsFolderWithItsMoviesRangeAndOutput)
+{
+    auto show = std::make_shared<KWGraphicsNode>();
+    show->setPath(QStringLiteral("/photos/Summer Trip"));
+    EXPECT_FALSE(KWConvertItemSnapshotOf(show.get(), 0).isValid());   // not rendered yet
+    const auto movie = makeManagerFileItem(QStringLiteral("/run/Zelk Converter 2026-12-16 at PM 04.23.14.mov"),
+                                           QStringLiteral("Summer Trip"),
+                                           makeManagerProfile(QStringLiteral("Video_To_H264_With_AVEncoder")), 320, 240,
+                                           126.0f);
+    movie->setOutputName(QStringLiteral("/out/Summer Trip.mp4"));
+    show->setFileNode(movie);
+    const KWConvertItemSnapshot snapshot = KWConvertItemSnapshotOf(show.get(), 0);
+    EXPECT_EQ(snapshot.kind, KWConvertItemKind::File);
+    EXPECT_EQ(snapshot.title, QStringLiteral("Summer Trip"));
+    EXPECT_EQ(snapshot.path, QStringLiteral("/photos/Summer Trip"));
+    EXPECT_EQ(snapshot.outputName, QStringLiteral("/out/Summer Trip.mp4"));
+    EXPECT_EQ(snapshot.endSeconds, 126);
 }
 
 } // namespace

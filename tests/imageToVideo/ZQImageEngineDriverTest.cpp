@@ -5,6 +5,7 @@
 
 #include "Utilities/KWLog.h"
 #include "platform/KWPropertyList.h"
+#include "platform/KWTemporaryFolder.h"
 #include "settings/KWAppSetting.h"
 #include "settings/KWSetting.h"
 
@@ -115,9 +116,15 @@ TEST(ZQImageEngineJob, NineKeysAndAFreeMovieName)
     EXPECT_EQ(job.value("videoSize").toString(), "{640, 480}");
     EXPECT_TRUE(job.value("shadingImage").toString().endsWith("/Contents/Resources/ZQI2VShading.tiff"));
     EXPECT_TRUE(job.value("blankImage").toString().endsWith("/Contents/Resources/ZQI2VBlank.jpg"));
+    // The movie is an intermediate: it goes to the job's private folder, never to the user's
+    // output folder; a folder given after the job was made takes it along.
     const QString target = job.value("targetPath").toString();
-    EXPECT_TRUE(target.startsWith(output + "/Zelk Converter ")) << target.toStdString();
-    EXPECT_FALSE(target.mid(output.size()).contains(':'));
+    EXPECT_TRUE(target.startsWith(KWTemporaryFolder::processFolder() + "/Zelk Converter ")) << target.toStdString();
+    EXPECT_FALSE(target.mid(KWTemporaryFolder::processFolder().size()).contains(':'));
+    const QString runFolder = makeTempDir() + QStringLiteral("/run");
+    engine.setJobFolder(runFolder);
+    EXPECT_TRUE(engine.storage().value("targetPath").toString().startsWith(runFolder + "/Zelk Converter "));
+    EXPECT_FALSE(engine.storage().value("targetPath").toString().startsWith(output));
     // The job survives a round trip through the property-list writer.
     const QString file = makeTempDir() + "/job.plist";
     ASSERT_TRUE(KWPropertyList::writeFile(file, job, KWPropertyList::Format::Xml));

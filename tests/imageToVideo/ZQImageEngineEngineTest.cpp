@@ -1,7 +1,9 @@
 // Photo slideshows through the conversion run on the real engine program and ffmpeg: 18 photos
 // in two folders with music and one transition type per boundary, checked frame by frame against
-// the catalogue; a Stop while rendering; a show without music; a missing engine program; and
-// the driver against scripted engines (two messages in one read, what a failed run leaves).
+// the catalogue; a Stop while rendering (the intermediate kept private, the drawing and the
+// engine's ffmpeg ended at once); what a stopped output must hold to be kept; a show without
+// music; a missing engine program; and the driver against scripted engines (two messages in one
+// read, what a failed run leaves).
 
 #include "imageToVideo/ZQEffectManager.h"
 #include "imageToVideo/ZQEncoderUtility.h"
@@ -9,6 +11,7 @@
 
 #include "convertAndProfile/ConvertManagerTestSupport.h"
 #include "convertAndProfile/KWConvertRun.h"
+#include "convertAndProfile/encoder/KWOutputStreams.h"
 #include "model/KWFileGroupNode.h"
 #include "model/KWGraphicsNode.h"
 #include "model/KWGraphicsSetting.h"
@@ -23,6 +26,8 @@
 #include <QtCore/QProcess>
 
 #include <cmath>
+#include <csignal>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -269,10 +274,16 @@ TEST_F(ZQImageEngineEngineTest, StopWhileRenderingEndsTheEngineAndFfmpegAndLeave
     }, 60000);
     const QList<pid_t> engines = childrenOf(::getpid(), "QuorvaneAVEngine");
     const QList<pid_t> encoders = engines.isEmpty() ? QList<pid_t>() : childrenOf(engines.first(), "ffmpeg");
+    // The movie being drawn is an intermediate in the run's private folder, not in the output
+    // folder.
+    const QStringList inOutput = outputFiles();
+    const QStringList intermediates = QDir(run.runFolder()).entryList({"Zelk Converter *.mov"}, QDir::Files);
     const auto stopped = TestClock::now();
     run.interruptConvert();
     worker.join();
     ASSERT_TRUE(rendering) << logText().toStdString();
+    EXPECT_TRUE(inOutput.isEmpty()) << inOutput.join(' ').toStdString();
+    EXPECT_EQ(intermediates.size(), 1);
     ASSERT_EQ(engines.size(), 1);
     ASSERT_EQ(encoders.size(), 1);
     EXPECT_TRUE(waitFor([&] { return !processAlive(engines.first()) && !processAlive(encoders.first()); }, kStopHangGuardMs));
@@ -282,6 +293,101 @@ TEST_F(ZQImageEngineEngineTest, StopWhileRenderingEndsTheEngineAndFfmpegAndLeave
     EXPECT_TRUE(run.outputs().isEmpty());
     EXPECT_TRUE(outputFiles().isEmpty()) << outputFiles().join(' ').toStdString();
     EXPECT_TRUE(privateFiles().isEmpty()) << privateFiles().join(' ').toStdString();
+}
+
+// A stand-in ffmpeg for the engine that takes in the frames and, asked to stop, takes ten minutes
+// to finish its movie, as a real ffmpeg takes seconds to encode the frames it holds when the
+// frames are large.
+QString slowFinishingFFmpeg()
+{
+    const QString script = makeTempDir() + "/ffmpeg";
+    writeFile(script, "#!/bin/bash\n"
+                      "cat >/dev/null <&0 &\n"
+                      "trap 'kill $!; exec sleep 600' TERM\n"
+                      "wait\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
+// Stop while the photos are drawn: the drawing ends within a frame or two of the progress shown
+// at the Stop, and the engine ends its ffmpeg before it ends itself, without being killed: with
+// the real ffmpeg, and with one that would take ten minutes to finish the movie, which nobody
+// reads. The show is far from its end when the Stop comes.
+TEST_F(ZQImageEngineEngineTest, StopEndsTheDrawingAtOnceAndTheEnginesFfmpegWithIt)
+{
+    QStringList photos;
+    for (const QString &folder : photoFolders())
+        for (const QFileInfo &photo : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+            photos.append(photo.absoluteFilePath());
+    for (const bool slowFinish : {false, true}) {
+        SCOPED_TRACE(slowFinish ? "ffmpeg slow to finish" : "ffmpeg");
+        std::optional<EnvironmentOverride> standIn;
+        if (slowFinish)
+            standIn.emplace("VELMORA_FFMPEG", slowFinishingFFmpeg().toUtf8());
+        const QString folder = makeTempDir();
+        ZQImageEngine engine;
+        engine.setJobFolder(folder);
+        engine.setShowDuration(20);
+        engine.setEffectList({9});
+        engine.setDataSource(photos);
+        engine.setVideoFrameResolution(QSizeF(kWidth, kHeight));
+        engine.setFrameRate(kFps);
+        std::thread worker([&] { engine.beginEncoding(); });
+        const bool drawing = waitFor([&] { return engine.currentFrame() >= 10; }, 60000);
+        const QList<pid_t> engines = childrenOf(::getpid(), "QuorvaneAVEngine");
+        const QList<pid_t> encoders = engines.isEmpty() ? QList<pid_t>() : childrenOf(engines.first(), "ffmpeg");
+        const unsigned atStop = engine.currentFrame();
+        engine.stopEncoding();
+        worker.join();
+        // The engine has ended: its ffmpeg is gone already, not left to finish on its own.
+        const bool encoderLeft = encoders.size() == 1 && processAlive(encoders.first());
+        if (encoderLeft)
+            ::kill(encoders.first(), SIGKILL);
+        ASSERT_TRUE(drawing) << logText().toStdString();
+        ASSERT_EQ(encoders.size(), 1);
+        EXPECT_FALSE(encoderLeft);
+        EXPECT_FALSE(logText().contains("did not end when asked to stop")) << logText().toStdString();
+        EXPECT_LT(atStop, engine.totalFrames() / 10);
+        EXPECT_LE(engine.currentFrame(), atStop + 2) << "of " << engine.totalFrames();
+        EXPECT_TRUE(engine.finiallyVideoPath().isEmpty());
+        EXPECT_TRUE(QDir(folder).isEmpty()) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
+        EXPECT_TRUE(outputFiles().isEmpty()) << outputFiles().join(' ').toStdString();
+    }
+}
+
+// What a stopped slideshow's output must hold to be kept (set aside) rather than removed: a
+// frame that decodes. An MP4 cut off before its index (the 48 bytes of its head, or half of it)
+// opens in no player, nor does one that ffmpeg closed before any frame.
+TEST_F(ZQImageEngineEngineTest, OnlyAnOutputWithADecodableFrameCountsAsHoldingOne)
+{
+    const QString folder = makeTempDir();
+    const QString whole = fixturePath("media/small.mp4");
+    QFile source(whole);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    writeFile(folder + "/head.mp4", bytes.left(48));
+    writeFile(folder + "/half.mp4", bytes.left(bytes.size() / 2));
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25",
+                            "-frames:v", "0", "-c:v", "libx264", folder + "/none.mp4"});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    const struct {
+        QString path;
+        bool frame;
+    } cases[] = {
+        {whole, true},
+        {folder + "/head.mp4", false},
+        {folder + "/half.mp4", false},
+        {folder + "/none.mp4", false},
+        {music("sound.m4a", 2, 440), true},
+        {folder + "/missing.mp4", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(KWOutputHasDecodableFrame(c.path), c.frame);
+    }
+    EXPECT_EQ(QFileInfo(folder + "/head.mp4").size(), 48);
+    EXPECT_TRUE(QFileInfo::exists(folder + "/none.mp4"));
 }
 
 TEST_F(ZQImageEngineEngineTest, ShowWithoutMusicHasNoAudioAndAMissingEngineFailsTheItem)

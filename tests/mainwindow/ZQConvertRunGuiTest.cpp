@@ -2,7 +2,7 @@
 // through the loader and converted to H.264, a failing item and its alert, Stop, two passes, a
 // file group, a DVD item backed up to an ISO image, a quit in the middle of a run, the remaining
 // time of a merged group against the time the group really took, and Stop while a slideshow's
-// photos are drawn.
+// photos are drawn and while its movie is converted.
 
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/KWFileLoader.h"
@@ -18,9 +18,11 @@
 #include "model/KWGraphicsSetting.h"
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlatformActions.h"
+#include "platform/KWTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -36,6 +38,7 @@
 #include <QtWidgets/QWidget>
 
 #include <chrono>
+#include <optional>
 
 using namespace velmora::test;
 
@@ -134,6 +137,31 @@ int secondsOf(const QString &text)
 {
     const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
     return time.isValid() ? QTime(0, 0).secsTo(time) : -1;
+}
+
+// A slideshow of six photos shown 20 s each in a folder of the given name: 126 s of show, so
+// neither its drawing nor its conversion ends before a Stop that comes in it.
+std::shared_ptr<KWGraphicsNode> longSlideshow(const QString &name = QStringLiteral("photos"))
+{
+    const QString photos = makeTempDir() + QLatin1Char('/') + name;
+    QDir().mkpath(photos);
+    for (int i = 0; i < 6; ++i) {
+        QImage photo(640, 480, QImage::Format_RGB32);
+        photo.fill(QColor::fromHsv(i * 60, 200, 220));
+        QPainter painter(&photo);
+        painter.fillRect(QRect(80 * i, 60, 160, 120), Qt::white);
+        painter.end();
+        if (!photo.save(photos + QStringLiteral("/photo%1.png").arg(i)))
+            return nullptr;
+    }
+    const auto show = KWGraphicsNode::graphicsNodeWithDirsStop({photos}, nullptr);
+    if (!show)
+        return nullptr;
+    show->setting()->setInterval(20);
+    show->setProfile(makeProfile(h264ProfileDictionary({{"VideoResolution", defaultValueSetting("320x240")},
+                                                        {"VideoFrameRate", defaultValueSetting("24")},
+                                                        {"VideoAspect", defaultValueSetting("keep origin")}})));
+    return show;
 }
 
 class ZQConvertRunGuiTest : public ::testing::Test {
@@ -541,22 +569,8 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemai
 // program and its ffmpeg and leaves no movie and no output; the run ends as stopped.
 TEST_F(ZQConvertRunGuiTest, StopWhileTheSlideshowsPhotosAreDrawnLeavesNoEngineAndNoOutput)
 {
-    const QString photos = makeTempDir();
-    for (int i = 0; i < 6; ++i) {
-        QImage photo(640, 480, QImage::Format_RGB32);
-        photo.fill(QColor::fromHsv(i * 60, 200, 220));
-        QPainter painter(&photo);
-        painter.fillRect(QRect(80 * i, 60, 160, 120), Qt::white);
-        painter.end();
-        ASSERT_TRUE(photo.save(photos + QStringLiteral("/photo%1.png").arg(i)));
-    }
-    // Six photos of 20 s each: still drawing when Stop comes.
-    const auto show = KWGraphicsNode::graphicsNodeWithDirsStop({photos}, nullptr);
+    const auto show = longSlideshow();
     ASSERT_TRUE(show);
-    show->setting()->setInterval(20);
-    show->setProfile(makeProfile(h264ProfileDictionary({{"VideoResolution", defaultValueSetting("320x240")},
-                                                        {"VideoFrameRate", defaultValueSetting("24")},
-                                                        {"VideoAspect", defaultValueSetting("keep origin")}})));
     m_controller->mediaFiles() = {show};
 
     m_controller->startConvertProgressView();
@@ -573,6 +587,8 @@ TEST_F(ZQConvertRunGuiTest, StopWhileTheSlideshowsPhotosAreDrawnLeavesNoEngineAn
     const QList<pid_t> encoders = childrenOf(engines.first(), "ffmpeg");
     ASSERT_EQ(encoders.size(), 1);
     ASSERT_TRUE(sheet->stopButton()->isEnabled());
+    // The movie being drawn is no file of the output folder.
+    EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
 
     QTest::mouseClick(sheet->stopButton(), Qt::LeftButton);
     EXPECT_EQ(sheet->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
@@ -583,6 +599,82 @@ TEST_F(ZQConvertRunGuiTest, StopWhileTheSlideshowsPhotosAreDrawnLeavesNoEngineAn
     EXPECT_EQ(alert(), nullptr);
     EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_FALSE(show->fileNode());
+}
+
+// Stop in a slideshow's final conversion once its output has appeared: the sheet names the
+// slideshow as the source (not its intermediate movie, which never enters the output folder),
+// and nothing stopped keeps the final name: what holds frames is set aside as incomplete, what
+// holds none is removed. Once with the real ffmpeg, once with an ffmpeg that is killed while it
+// finishes the output after the Stop (as the encoder's grace ends a long finish): an MP4 without
+// its index, the 48-byte kind when no frame was written, which no player opens.
+TEST_F(ZQConvertRunGuiTest, StopInASlideshowsConversionNamesTheSlideshowAndLeavesNoBrokenOutput)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(ffmpeg.isEmpty());
+    const QString killedWhileFinishing = makeTempDir() + QStringLiteral("/ffmpeg");
+    writeFile(killedWhileFinishing, QStringLiteral("#!/bin/bash\n"
+                                                   "real='%1'\n"
+                                                   "case \" $* \" in\n"
+                                                   "*\" -progress pipe:1 \"*) ;;\n"
+                                                   "*) exec \"$real\" \"$@\" ;;\n"
+                                                   "esac\n"
+                                                   "\"$real\" \"$@\" &\n"
+                                                   "encode=$!\n"
+                                                   "trap 'kill -KILL $encode; wait $encode; exit 255' TERM INT\n"
+                                                   "wait $encode\n")
+                                        .arg(ffmpeg)
+                                        .toUtf8());
+    QFile::setPermissions(killedWhileFinishing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "ffmpeg killed while finishing" : "ffmpeg");
+        std::optional<EnvironmentOverride> standIn;
+        if (killed)
+            standIn.emplace(kKWFFmpegEnvironmentVariable, QFile::encodeName(killedWhileFinishing));
+        const auto show = longSlideshow(QStringLiteral("Summer Trip"));
+        ASSERT_TRUE(show);
+        m_controller->mediaFiles() = {show};
+        m_ends.clear();
+
+        m_controller->startConvertProgressView();
+        ZQProgressController *sheet = m_controller->progressController();
+        ASSERT_TRUE(sheet);
+        // The conversion stage: the slideshow's output has appeared and Stop is offered.
+        QString target;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            target = sheet->currentTargetName()->text();
+            return sheet->videoConvertView()->isVisible() && sheet->stopButton()->isEnabled()
+                   && target.endsWith(QLatin1String(".mp4")) && QFileInfo::exists(m_output + QLatin1Char('/') + target);
+        }, kRunTimeoutMs)) << logText().toStdString();
+        const QString source = sheet->currentTitle()->text();
+        const QStringList during = QDir(m_output).entryList(QDir::Files | QDir::Hidden);
+        QTest::mouseClick(sheet->stopButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kStopHangGuardMs));
+
+        EXPECT_EQ(source, QStringLiteral("Summer Trip"));
+        EXPECT_EQ(during, QStringList{target});
+        EXPECT_EQ(m_ends, QList<int>{0});
+        EXPECT_EQ(alert(), nullptr);
+        EXPECT_FALSE(QFileInfo::exists(m_output + QLatin1Char('/') + target));
+        // Whatever is left is a set-aside part that plays; with the killed ffmpeg nothing is.
+        const QStringList left = QDir(m_output).entryList(QDir::Files | QDir::Hidden);
+        if (killed) {
+            EXPECT_EQ(left, QStringList()) << logText().toStdString();
+        }
+        for (const QString &name : left) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(name.startsWith(QLatin1String("Summer Trip.incomplete")));
+            EXPECT_TRUE(isPlayableH264(m_output + QLatin1Char('/') + name));
+            QFile::remove(m_output + QLatin1Char('/') + name);
+        }
+        // No intermediate and no header-only file anywhere in the private folder either.
+        QDirIterator files(KWTemporaryFolder::processFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QFileInfo file(files.next());
+            EXPECT_FALSE(file.fileName().startsWith(QLatin1String("Zelk Converter"))) << file.filePath().toStdString();
+            EXPECT_NE(file.size(), 48) << file.filePath().toStdString();
+        }
+    }
 }
 
 } // namespace

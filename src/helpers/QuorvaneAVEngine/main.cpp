@@ -12,9 +12,11 @@
 // "result:<code>:<movie>" (code 0 and the movie's path on success); each message is one write
 // ending in a line feed. Messages for a person go to standard error.
 //
-// Exit status 0 only when the movie was written. On SIGTERM, SIGINT or SIGHUP, or when ffmpeg
-// fails, ffmpeg is ended and the partial movie removed. VELMORA_FFMPEG names the ffmpeg program
-// (default: "ffmpeg" on PATH).
+// Exit status 0 only when the movie was written. On SIGTERM, SIGINT or SIGHUP no further frame
+// is written and ffmpeg is killed at once (the partial movie is removed, so there is nothing for
+// it to finish); when ffmpeg fails it is ended and the partial movie removed. ffmpeg dies with
+// this program, however it ends. VELMORA_FFMPEG names the ffmpeg program (default: "ffmpeg" on
+// PATH).
 
 #include "KWSlideshowRender.h"
 
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -40,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include <semaphore.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -50,14 +54,19 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 std::atomic<bool> g_stop{false};
+// Posted by the signal handler (sem_post is async-signal-safe) and at the end of a rendering:
+// wakes the thread that ends ffmpeg as soon as a signal comes.
+sem_t g_wake;
 
 void onSignal(int)
 {
     g_stop = true;
+    ::sem_post(&g_wake);
 }
 
 void installSignalHandlers()
 {
+    ::sem_init(&g_wake, 0, 0);
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -252,6 +261,8 @@ int render(const KWSlideshowJob &job)
     KWProcessRunner::Options options;
     options.stdinPipe = true;
     options.expectedOutputFile = job.targetPath;
+    // An ffmpeg left behind by a killed engine would go on encoding a movie nobody reads.
+    options.dieWithParent = true;
     options.onStderrLine = [](const QByteArray &line) { std::fprintf(stderr, "ffmpeg: %s\n", line.constData()); };
     KWProcessResult result;
     std::atomic<bool> encoderDone{false};
@@ -279,16 +290,18 @@ int render(const KWSlideshowJob &job)
             }
         });
     }
-    // Stops ffmpeg when a signal asks us to end.
+    // Ends ffmpeg the moment a signal asks us to end: killed, not asked to finish its movie, as
+    // that movie is removed anyway and finishing it (the encoder's buffered frames) takes seconds
+    // on large frames. The writer and the workers see the aborted queue.
     std::atomic<bool> finished{false};
     std::thread watcher([&] {
-        while (!finished) {
-            if (g_stop) {
-                runner.stop();
-                queue.abort();
-                return;
+        while (!finished && !g_stop) {
+            while (::sem_wait(&g_wake) != 0 && errno == EINTR) {
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (g_stop) {
+            runner.killNow();
+            queue.abort();
         }
     });
 
@@ -296,7 +309,7 @@ int render(const KWSlideshowJob &job)
     while (!runner.isRunning() && !encoderDone && !g_stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     bool fed = true;
-    for (int index = 0; index < frames && fed; ++index) {
+    for (int index = 0; index < frames && fed && !g_stop; ++index) {
         const QImage frame = queue.next();
         const KWSlideshowFrame f = plan.frame(index);
         fed = !frame.isNull()
@@ -315,6 +328,7 @@ int render(const KWSlideshowJob &job)
         worker.join();
     encoder.join();
     finished = true;
+    ::sem_post(&g_wake);
     watcher.join();
 
     if (fed && !g_stop && result.succeeded()) {
