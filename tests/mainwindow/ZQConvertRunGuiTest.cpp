@@ -334,8 +334,12 @@ TEST_F(ZQConvertRunGuiTest, StopEndsTheRunWithoutTheAlert)
     sheet->stopButton()->click();
     EXPECT_EQ(sheet->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
     EXPECT_FALSE(sheet->stopButton()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, 30000));
-    EXPECT_LT(stopping.elapsed(), velmora::test::kStopHangGuardMs);
+    // The 30-minute source ends early only on the Stop.
+    if (!QTest::qWaitFor([this] { return !m_controller->isConverting(); }, velmora::test::kStopHangGuardMs)) {
+        velmora::test::killDescendants();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, 30000));
+        FAIL() << "the encode went on after Stop";
+    }
     EXPECT_EQ(m_ends, QList<int>{0});
     EXPECT_EQ(alert(), nullptr);
     EXPECT_FALSE(logText().contains(QLatin1String("Conversion Terminated Abnormally")));
