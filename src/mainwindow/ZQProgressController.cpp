@@ -43,6 +43,12 @@ const QString kNoRange = QStringLiteral("--:--:--");
 const QString kZeroTime = QStringLiteral("00:00:00");
 const QString kNoSpeed = QStringLiteral("--");
 const QString kStopImageName = QStringLiteral("Convert_Stop_on.png");
+// The remaining time: nothing until the percent has moved for two seconds; then the speed since
+// the first progress, blended with the speed over the last half of that time (at least ten
+// seconds, so one part's start-up pause does not pass for its speed).
+constexpr qint64 kEstimateMinMs = 2000;
+constexpr qint64 kRecentSpeedMinMs = 10000;
+constexpr double kRecentSpeedWeight = 0.4;
 
 qint64 nowMs()
 {
@@ -249,7 +255,6 @@ void ZQProgressController::showWithInWindow(QWidget *window, Converter converter
     m_running = true;
     // No estimate carries over from an earlier run.
     m_startConvertDate = 0;
-    m_passStartDate = 0;
     ++m_itemGeneration;
 
     const std::shared_ptr<KWAppSetting> app = KWSetting::shareSetting()->appSetting();
@@ -323,7 +328,6 @@ void ZQProgressController::setInfoWithItem(const KWConvertItemSnapshot &item)
     // A new item: its remaining time has no clock until its first pass begins. Done here, on the
     // job loop's thread, before the item's pass can begin.
     m_startConvertDate = 0;
-    m_passStartDate = 0;
     ++m_itemGeneration;
     m_gate->runLater([this, item] {
         m_item = item;
@@ -340,10 +344,8 @@ void ZQProgressController::converterStateDidChanged(int32_t state)
     // The estimate works from the item's percent, which runs over all of an item's passes (a
     // group's parts and merge, the two passes of the encoder core): its clock starts once, at the
     // first pass, not again at every pass.
-    const qint64 now = nowMs();
-    m_passStartDate = now;
     qint64 none = 0;
-    m_startConvertDate.compare_exchange_strong(none, now);
+    m_startConvertDate.compare_exchange_strong(none, nowMs());
     m_gate->runLater([this] { onConvertConverting(); });
 }
 
@@ -492,31 +494,53 @@ void ZQProgressController::setConvertProgress(int percent)
     if (generation != m_estimateGeneration) {
         m_estimateGeneration = generation;
         m_lastPercent = -1;
-        m_lastClampedPercent = 0;
-        m_remainingSeconds = 0;
+        m_firstProgress.reset();
     }
     // A percent that falls back belongs to a pass that counts from 0 again (each of the two
-    // passes of the av encoder counts to 100): the clock restarts where that pass began.
-    if (m_lastPercent >= 0 && percent < m_lastPercent) {
-        const qint64 passStart = m_passStartDate.load();
-        if (passStart != 0)
-            m_startConvertDate = passStart;
-        m_lastClampedPercent = 0;
-    }
+    // passes of the av encoder counts to 100): the estimate starts over with that pass.
+    if (m_lastPercent >= 0 && percent < m_lastPercent)
+        m_firstProgress.reset();
     m_lastPercent = percent;
-    const qint64 start = m_startConvertDate.load();
-    const double elapsed = start != 0 ? (nowMs() - start) / 1000.0 : 0;
-    if (percent < 1 || percent > 100 || elapsed < 1) {
-        // No estimate yet: nothing rather than a guess.
+    const qint64 now = nowMs();
+    const auto showNothing = [this] {
         m_lastClampedPercent = 0;
         m_timeRemaid->setText(QString());
+    };
+    if (m_startConvertDate.load() == 0 || percent < 1 || percent > 100) {
+        showNothing();
+        return;
+    }
+    if (!m_firstProgress) {
+        // The first real progress: the time before it went to the engine's start-up.
+        m_firstProgress = ProgressReading{now, percent};
+        m_recentProgress.assign(1, *m_firstProgress);
+        showNothing();
+        return;
+    }
+    const ProgressReading first = *m_firstProgress;
+    const qint64 sinceFirstMs = now - first.atMs;
+    const qint64 recentMs = std::max(kRecentSpeedMinMs, sinceFirstMs / 2);
+    m_recentProgress.push_back({now, percent});
+    while (m_recentProgress.size() > 2 && now - m_recentProgress[1].atMs >= recentMs)
+        m_recentProgress.pop_front();
+    if (sinceFirstMs < kEstimateMinMs || percent <= first.percent) {
+        // The speed is not known yet: nothing rather than a guess.
+        showNothing();
         return;
     }
     if (percent == m_lastClampedPercent) {
         // The percent has not moved since the last tick: one second less.
         m_remainingSeconds = std::max(0.0, m_remainingSeconds - 1);
     } else {
-        m_remainingSeconds = (100.0 - percent) * elapsed / percent;
+        // Percent per millisecond since the first progress and over the recent readings: parts
+        // of an item that go at different speeds (a group's members) move the estimate towards
+        // the speed of the part under way.
+        const double overall = double(percent - first.percent) / double(sinceFirstMs);
+        const ProgressReading &since = m_recentProgress.front();
+        const double recent
+            = now > since.atMs ? double(percent - since.percent) / double(now - since.atMs) : overall;
+        const double speed = (1 - kRecentSpeedWeight) * overall + kRecentSpeedWeight * recent;
+        m_remainingSeconds = (100.0 - percent) / speed / 1000.0;
         m_lastClampedPercent = percent;
     }
     m_timeRemaid->setText(KWFormatDuration(static_cast<long long>(m_remainingSeconds)));

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,8 +76,9 @@ public:
     // ---- GUI thread ----
     void stopProgress();                 // the Stop button
     void updateInfomation();             // the one-second poll
-    // The percent text and the remaining time of the item, estimated from the item's percent and
-    // the time since its first pass began; empty until there is an estimate.
+    // The percent text and the remaining time of the item, estimated from the speed of its
+    // percent since its first real progress, weighted towards the recent speed; empty until
+    // there is an estimate.
     void setConvertProgress(int percent);
     void setCurConvertTime(int seconds);
     void setConvertedFrames(int frames);   // shows nothing
@@ -175,16 +177,22 @@ private:
     QPointer<QObject> m_target;
     QTimer *m_updateTimer = nullptr;
 
-    // The clock of the remaining time: when the item's percent began counting (its first pass,
-    // or the pass from which its percent counted again from 0), and when the latest pass began;
-    // 0 until then. An item start bumps the generation, which resets the estimate.
+    // The clock of the remaining time. m_startConvertDate is when the item's first pass began
+    // (0 until then: no estimate before it); an item start bumps the generation, which resets the estimate. The estimate itself counts from the
+    // first real progress of the item (the engine's start-up before it is not the item's speed):
+    // the readings since then, kept as far back as the recent speed looks.
+    struct ProgressReading {
+        qint64 atMs = 0;
+        int percent = 0;
+    };
     std::atomic<qint64> m_startConvertDate{0};   // milliseconds since 1970
-    std::atomic<qint64> m_passStartDate{0};
     std::atomic<int32_t> m_itemGeneration{0};
     int32_t m_estimateGeneration = -1;
-    int m_lastPercent = -1;          // the percent of the last estimate of this item
+    int m_lastPercent = -1;          // the percent of the last reading of this item
     int m_lastClampedPercent = 0;    // the percent the estimate was last worked out at
     double m_remainingSeconds = 0;
+    std::optional<ProgressReading> m_firstProgress;   // the first reading above the pass's start
+    std::deque<ProgressReading> m_recentProgress;     // readings since, oldest first
     std::atomic<int32_t> m_totalConvertCount{0};
     int32_t m_currentConvertCount = 0;
     std::atomic<int32_t> m_convertInitStatus{0};

@@ -430,8 +430,10 @@ bool KWCaptureSession::start(const KWCaptureConfiguration &configuration)
 void KWCaptureSession::stop()
 {
     m_stopAt = -1;
-    if (m_running.load())
+    if (m_running.load()) {
+        Q_EMIT stopping();
         m_runner.stop();
+    }
 }
 
 void KWCaptureSession::stopOnceWritten(qint64 microseconds, int limitMs)

@@ -157,6 +157,8 @@ Q_SIGNALS:
     void previewFrame(const QImage &frame);
     void levelChanged(double decibels);
     void elapsedChanged(qint64 microseconds);
+    // The running child is being asked to finish (stop(), also once stopOnceWritten() is met).
+    void stopping();
     // The running child described its first input: firstGrabTime() is known.
     void firstGrabbed(qint64 steadyMicroseconds);
     // The child ended: how, its last error lines, and the output file of the session (if any).

@@ -92,18 +92,23 @@ inline std::shared_ptr<KWDVDNode> makeManagerDVDItem(const QString &source, int 
     return node;
 }
 
-// A 90 s source whose H.264 encode is still going when a test's Stop comes (made once per
-// process).
+// A 30-minute source whose H.264 encode lasts far longer than any hang guard, so that only a
+// Stop ends it early (made once per process: 90 s drawn, then copied twenty times over).
 inline QString longConversionSource()
 {
     static const QString path = [] {
-        const QString file = makeTempDir() + QStringLiteral("/long.mp4");
+        const QString folder = makeTempDir();
+        const QString part = folder + QStringLiteral("/part.mp4");
+        const QString file = folder + QStringLiteral("/long.mp4");
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
                      QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=90 "
                                     "-f lavfi -i sine=duration=90 -c:v mpeg4 -q:v 12 -c:a aac -b:a 48k")
                              .split(QLatin1Char(' '))
-                         << file);
+                         << part);
+        ffmpeg.waitForFinished(120000);
+        ffmpeg.start(QStringLiteral("ffmpeg"), QStringLiteral("-nostdin -v error -y -stream_loop 19 -i").split(QLatin1Char(' '))
+                                                   << part << QStringLiteral("-c") << QStringLiteral("copy") << file);
         ffmpeg.waitForFinished(120000);
         return file;
     }();

@@ -199,11 +199,13 @@ TEST_F(KWAVEncoderEngineTest, EncodeReportsRisingProgressOnePassStartAndLogLines
     EXPECT_NEAR(info.seconds, 5.0, 0.2);
 }
 
+// The source loops for ever: only Stop ends the encode. A Stop that never reached ffmpeg leaves
+// it running past the hang guard, where the test ends it and fails.
 TEST_F(KWAVEncoderEngineTest, StopEndsTheEncodeAndIsReportedAsStopped)
 {
     const QString out = makeTempDir() + QStringLiteral("/stopped.mp4");
     const Argument argument = vector(
-        split(QStringLiteral("-y -re -i %IN% -c:v libx264 -preset ultrafast -an %OUT%"),
+        split(QStringLiteral("-y -stream_loop -1 -re -i %IN% -c:v libx264 -preset ultrafast -an %OUT%"),
               fixturePath(QStringLiteral("media/small.mp4")), out), 5);
     beginPass();
     std::atomic<bool> done{false};
@@ -219,12 +221,15 @@ TEST_F(KWAVEncoderEngineTest, StopEndsTheEncodeAndIsReportedAsStopped)
     const int secondsAtStop = AVEncoderCurrentTime();
     const TestClock::time_point stopped = TestClock::now();
     EXPECT_EQ(AVEncoderStop(), 0);
+    const bool ended = waitFor([&] { return done.load(); }, velmora::test::kStopHangGuardMs);
+    EXPECT_TRUE(ended) << "the encode went on after Stop";
+    if (!ended)
+        velmora::test::killDescendants();
     pass.join();
     EXPECT_EQ(AVEncoderRelease(), 0);
 
     // Only a hang guard: bench_engine_stop measures how long Stop takes.
     const qint64 stopToEndMs = std::chrono::duration_cast<std::chrono::milliseconds>(finished - stopped).count();
-    EXPECT_LT(stopToEndMs, velmora::test::kStopHangGuardMs);
     EXPECT_EQ(result, kAVEncoderStopped);
     EXPECT_EQ(s_passStarted, 1);
     const QString log = logText();
@@ -236,7 +241,7 @@ TEST_F(KWAVEncoderEngineTest, StopEndsTheEncodeAndIsReportedAsStopped)
     EXPECT_EQ(info.video, 1);
     EXPECT_GT(info.seconds, 0.5);
     // Paced at the clip's speed, the encode went on at most as far as the time from Stop to its
-    // end (and the second under way at Stop) allowed: the file ends there, not at the clip's end.
+    // end (and the second under way at Stop) allowed: the file ends there.
     EXPECT_LT(info.seconds, secondsAtStop + 1 + stopToEndMs / 1000.0 + 0.5)
         << "at Stop " << secondsAtStop << " s, Stop to end " << stopToEndMs << " ms";
 }

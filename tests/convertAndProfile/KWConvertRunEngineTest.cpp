@@ -177,11 +177,20 @@ TEST_F(KWConvertRunEngineTest, ConvertsThenFailsEndingTheRunThenAStopIsNoFailure
     const auto after = fileItem(copyOfSmall(QStringLiteral("after.mp4")));
     ASSERT_TRUE(first && second && stopped && after);
     run.prepare();
-    std::thread worker([&] { run.convertVideos({first, second, stopped, after}); });
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        run.convertVideos({first, second, stopped, after});
+        done = true;
+    });
     const bool started = observer.waitForPassStarts(3);
     EXPECT_EQ(run.convertPhase(), kZQConvertPhaseConvertingFile);
     EXPECT_FALSE(run.runFolder().isEmpty());
     run.interruptConvert();
+    // The 30-minute source ends early only on the Stop.
+    const bool ended = waitFor([&] { return done.load(); }, int(kStopHangGuardMs));
+    EXPECT_TRUE(ended) << "the encode went on after Stop";
+    if (!ended)
+        killDescendants();
     worker.join();
     ASSERT_TRUE(started) << logText().toStdString();
 

@@ -250,9 +250,9 @@ TEST(KWDVDBackupEngineTest, StopEndsEveryModule)
     const ScopedEnv imager("VELMORA_GENISOIMAGE",
                            writeScript("genisoimage", "if [ \"$1\" = -print-size ]; then echo 1000; exit 0; fi\n"
                                                       "echo ' 10.00% done, estimate finish' >&2\n" + recordPid +
-                                                      "exec sleep 30\n"));
+                                                      "exec sleep 600\n"));
     // ffmpeg's stand-in never opens the title's stream.
-    const ScopedEnv ffmpeg(kKWFFmpegEnvironmentVariable, writeScript("ffmpeg", recordPid + "exec sleep 30\n"));
+    const ScopedEnv ffmpeg(kKWFFmpegEnvironmentVariable, writeScript("ffmpeg", recordPid + "exec sleep 600\n"));
     const QString sparse = makeTempDir() + QStringLiteral("/huge.iso");
     {
         QFile file(sparse);
@@ -288,7 +288,7 @@ TEST(KWDVDBackupEngineTest, StopEndsEveryModule)
         const int enginePid = c.hasChildEngine ? readFile(pidFile).trimmed().toInt() : 0;
         iso ? ISOBackupStop() : void(DVD2MKVStop());
         // The wait is only a hang guard: bench_engine_stop measures how long Stop takes.
-        ASSERT_EQ(result.wait_for(std::chrono::milliseconds(velmora::test::kStopHangGuardMs)), std::future_status::ready);
+        ASSERT_TRUE(velmora::test::endsAfterStop(result)) << "the run went on after Stop";
         EXPECT_EQ(result.get(), kKWDVDBackupStopped);
         if (!iso)
             DVD2MKVRelease();

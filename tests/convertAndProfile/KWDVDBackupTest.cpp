@@ -611,7 +611,7 @@ TEST(KWDVDBackupModuleTest, StopDuringARunEndsItAsStopped)
 {
     const QString started = makeTempDir() + QStringLiteral("/started");
     const QByteArray body = "echo 'dump: 1 bytes written (~0.1%)'\necho '<1% 1 100>'\n"
-                            "touch '" + started.toUtf8() + "'\nexec sleep 30\n";
+                            "touch '" + started.toUtf8() + "'\nexec sleep 600\n";
     const ScopedEnv player(kKWMPlayerEnvironmentVariable, fakePlayer(body));
     const ScopedEnv program(kKWISOBackupEnvironmentVariable, fakeISOProgram(body));
     const QString dumpFile = makeTempDir() + QStringLiteral("/t.vob");
@@ -631,8 +631,8 @@ TEST(KWDVDBackupModuleTest, StopDuringARunEndsItAsStopped)
         std::future<int> result = std::async(std::launch::async, module.run);
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(started); }));
         module.stop();
-        // The stand-ins would sleep 30 s: a run that ends before that ended on the Stop.
-        ASSERT_EQ(result.wait_for(std::chrono::milliseconds(velmora::test::kStopHangGuardMs)), std::future_status::ready);
+        // The stand-ins would sleep 600 s: a run that ends before that ended on the Stop.
+        ASSERT_TRUE(velmora::test::endsAfterStop(result)) << "the run went on after Stop";
         EXPECT_EQ(result.get(), kKWDVDBackupStopped);
         EXPECT_TRUE(childProcesses().isEmpty());
     }
@@ -682,7 +682,7 @@ TEST(KWDVDBackupModuleTest, StopUnderTheLockTheCallbackTakes)
         inCallback = true;
         std::lock_guard lock(conversionLock);
     };
-    const ScopedEnv program(kKWISOBackupEnvironmentVariable, fakeISOProgram("echo '<1% 1 100>'\nexec sleep 30\n"));
+    const ScopedEnv program(kKWISOBackupEnvironmentVariable, fakeISOProgram("echo '<1% 1 100>'\nexec sleep 600\n"));
     QList<QByteArray> texts = {"/dev/sr0", (makeTempDir() + QStringLiteral("/d.iso")).toUtf8(), "iso"};
     std::vector<char *> argv;
     for (QByteArray &text : texts)
@@ -697,7 +697,7 @@ TEST(KWDVDBackupModuleTest, StopUnderTheLockTheCallbackTakes)
     // Order, not time: Stop returns while this thread still holds the lock.
     EXPECT_EQ(stop.wait_for(std::chrono::milliseconds(velmora::test::kStopHangGuardMs)), std::future_status::ready);
     lock.unlock();
-    ASSERT_EQ(result.wait_for(std::chrono::milliseconds(velmora::test::kStopHangGuardMs)), std::future_status::ready);
+    ASSERT_TRUE(velmora::test::endsAfterStop(result)) << "the run went on after Stop";
     EXPECT_EQ(result.get(), kKWDVDBackupStopped);
     ISOBackupClearCallback();
 }

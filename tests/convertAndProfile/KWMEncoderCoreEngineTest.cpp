@@ -5,6 +5,7 @@
 // 660 Hz on AC-3; title 2: mono MPEG audio).
 
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
+#include "convertAndProfile/encoder/KWMEncoderCommand.h"
 #include "convertAndProfile/encoder/KWMEncoderCore.h"
 
 #include "Utilities/KWLog.h"
@@ -117,6 +118,13 @@ protected:
         });
         bool stopped = false;
         while (!done) {
+            if (stopped && velmora::test::msSince(m_stopTime) > velmora::test::kStopHangGuardMs) {
+                // Stop did not end the pass: end its children so that it returns, and fail.
+                ADD_FAILURE() << "the pass went on after Stop";
+                velmora::test::killDescendants();
+                worker.join();
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             KWEncodeProgress progress{};
             {
@@ -131,7 +139,8 @@ protected:
                 Encoder_Stop();
             }
         }
-        worker.join();
+        if (worker.joinable())
+            worker.join();
         Encoder_Release();
         return pass;
     }
@@ -300,8 +309,18 @@ TEST_F(KWMEncoderCoreEngineTest, MP4PartsAreMergedWithOneEventPerPart)
     EXPECT_NEAR(info.duration(), 10.0, kDurationTolerance);
 }
 
+// mencoder encodes the title over and over (a wrapper starts it again each time it ends, and
+// hands a SIGTERM on to it): only Stop ends the pass.
 TEST_F(KWMEncoderCoreEngineTest, StopEndsTheTwoStepPassLeavingNoChild)
 {
+    const QString mencoder = KWProcessRunner::findProgram(QStringLiteral("mencoder"));
+    ASSERT_FALSE(mencoder.isEmpty());
+    const QString wrapper = m_out + QStringLiteral("/mencoder-again");
+    velmora::test::writeFile(wrapper, "#!/bin/sh\n"
+                                      "trap 'kill -TERM $child 2>/dev/null; wait $child; exit 143' TERM\n"
+                                      "while :; do '" + QFile::encodeName(mencoder) + "' \"$@\" & child=$!; wait $child; done\n");
+    QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const velmora::test::EnvironmentOverride again(kKWMEncoderEnvironmentVariable, QFile::encodeName(wrapper));
     const PassResult pass = runPass(QString::fromLatin1(kIPodVector), 0,
                                     [](const KWEncodeProgress &progress) { return progress.frame_number > 0; });
     const qint64 stopToEnd = std::chrono::duration_cast<std::chrono::milliseconds>(pass.ended - m_stopTime).count();

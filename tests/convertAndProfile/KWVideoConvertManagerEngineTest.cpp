@@ -303,25 +303,48 @@ TEST_F(KWVideoConvertManagerEngineTest, PacedEncodeReportsRisingProgressAndStops
     EXPECT_TRUE(std::is_sorted(run.percents.begin(), run.percents.end()));
     EXPECT_GE(std::count_if(run.percents.begin(), run.percents.end(), [](int p) { return p > 5 && p < 95; }), 4);
 
-    // Stop once the encode shows progress: the item ends as stopped.
+    // Stop once the encode shows progress: the item ends as stopped. The source loops for ever,
+    // so only the Stop ends the encode; one that went on past the hang guard is ended here.
+    {
+        std::lock_guard lock(s_vectorMutex);
+        s_firstPass = QStringLiteral("-y -stream_loop -1 -re -i %IN% -c:v libx264 -preset ultrafast -c:a aac %OUT%")
+                          .split(' ');
+    }
+    const QString outputBase = QFileInfo(item->outputName()).completeBaseName();
+    for (const QString &name : filesStartingWith(m_output, outputBase))
+        QFile::remove(m_output + QLatin1Char('/') + name);
     std::atomic<int> result{-100};
     std::atomic<bool> done{false};
     std::thread worker([&] {
         result = KWVideoConverterStart(item, 0, countPassStarts, nullptr);
         done = true;
     });
+    int secondsAtStop = -1;
     waitFor([&] {
         KWEncodeProgress progress{};
         KWVideoConverterUpdateProgress(&progress);
+        secondsAtStop = progress.convertedTime;
         return (s_passStarts == 2 && progress.current_percent > 0 && progress.current_percent < 50) || done;
     }, 30000);
     ASSERT_FALSE(done) << "the encode ended before it could be stopped";
     const TestClock::time_point stopped = TestClock::now();
     KWVideoConverterInterrupt();
+    const bool ended = waitFor([&] { return done.load(); }, int(kStopHangGuardMs));
+    EXPECT_TRUE(ended) << "the encode went on after Stop";
+    if (!ended)
+        killDescendants();
     worker.join();
-    EXPECT_LT(msSince(stopped), kStopHangGuardMs);
+    const qint64 stopToEndMs = msSince(stopped);
     EXPECT_EQ(result, kKWVideoConverterStopped);
     EXPECT_FALSE(logText().contains(QLatin1String("failed with")));
+    // What was written of the output (under whatever name the stopped item's file was left)
+    // ends near the position at Stop, paced at the clip's speed.
+    for (const QString &name : filesStartingWith(m_output, outputBase)) {
+        SCOPED_TRACE(name.toStdString());
+        const MediaProbe out = MediaProbe::of(m_output + QLatin1Char('/') + name);
+        EXPECT_LT(out.duration(), secondsAtStop + 1 + stopToEndMs / 1000.0 + 0.5)
+            << "at Stop " << secondsAtStop << " s, Stop to end " << stopToEndMs << " ms";
+    }
 }
 
 TEST_F(KWVideoConvertManagerEngineTest, TwoPassesShareOneStatisticsFileThatIsRemovedAfterwards)

@@ -79,18 +79,34 @@ QString fortySecondClip()
     return path;
 }
 
+// How the paced stand-in below encodes one input (named by its file name): the time it takes to
+// start up before its first progress report, and the time over which it reports its clip.
+struct EncodePace {
+    QString input;
+    int startUpMs = 0;
+    int paceSeconds = 0;
+};
+
 // A stand-in ffmpeg for the engine that encodes at a set pace: an encode that reports its
 // progress copies its first input's streams to its output (the last argument) with the real
-// ffmpeg, and reports in its place a clip of `clipSeconds` spread evenly over `paceSeconds` of
-// the clock (every half second, the share of the time since it began), then waits for the copy
-// and reports the end with its status. So an encode lasts `paceSeconds` whatever else the machine
-// does (a copy takes a fraction of that even on a busy machine). Every other run, the join of
-// the parts (concat) and the checks of what was written, is the real ffmpeg.
-QString pacedFFmpeg(int clipSeconds, int paceSeconds)
+// ffmpeg, starts up for its input's start-up time, and then reports in its place a clip of
+// `clipSeconds` spread evenly over its input's pace (every half second, the share of the time
+// since it began), then waits for the copy and reports the end with its status. So an encode
+// lasts its start-up and pace whatever else the machine does (a copy takes a fraction of that
+// even on a busy machine). Every other run, the join of the parts (concat) and the checks of
+// what was written, is the real ffmpeg.
+QString pacedFFmpeg(int clipSeconds, const QList<EncodePace> &paces)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty())
         return QString();
+    QString table;
+    for (const EncodePace &pace : paces)
+        table += QStringLiteral("'%1') startup=%2.%3; pace=%4 ;;\n")
+                     .arg(pace.input)
+                     .arg(pace.startUpMs / 1000)
+                     .arg(pace.startUpMs % 1000, 3, 10, QLatin1Char('0'))
+                     .arg(qint64(pace.paceSeconds) * 1000000);
     const QString script = makeTempDir() + QStringLiteral("/ffmpeg");
     writeFile(script, QStringLiteral(
                           "#!/bin/bash\n"
@@ -106,11 +122,15 @@ QString pacedFFmpeg(int clipSeconds, int paceSeconds)
                           "  [ \"$previous\" = -i ] && [ -z \"$input\" ] && input=$argument\n"
                           "  previous=$argument\n"
                           "done\n"
+                          "case \"${input##*/}\" in\n"
+                          "%3"
+                          "*) exit 3 ;;\n"
+                          "esac\n"
                           "\"$real\" -nostdin -v error -y -i \"$input\" -map 0 -c copy \"${@: -1}\" &\n"
                           "encode=$!\n"
                           "trap 'kill $encode; exit 1' TERM INT\n"
+                          "sleep $startup & wait $!\n"
                           "length=%2\n"
-                          "pace=%3\n"
                           "start=${EPOCHREALTIME//[.,]/}\n"
                           "while :; do\n"
                           "  sleep 0.5\n"
@@ -126,7 +146,7 @@ QString pacedFFmpeg(int clipSeconds, int paceSeconds)
                           "exit $status\n")
                           .arg(ffmpeg)
                           .arg(qint64(clipSeconds) * 1000000)
-                          .arg(qint64(paceSeconds) * 1000000)
+                          .arg(table)
                           .toUtf8());
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return script;
@@ -342,8 +362,12 @@ TEST_F(ZQConvertRunGuiTest, StopEndsTheRunWithoutTheAlert)
     sheet->stopButton()->click();
     EXPECT_EQ(sheet->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
     EXPECT_FALSE(sheet->stopButton()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, 30000));
-    EXPECT_LT(stopping.elapsed(), velmora::test::kStopHangGuardMs);
+    // The 30-minute source ends early only on the Stop.
+    if (!QTest::qWaitFor([this] { return !m_controller->isConverting(); }, velmora::test::kStopHangGuardMs)) {
+        velmora::test::killDescendants();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, 30000));
+        FAIL() << "the encode went on after Stop";
+    }
     EXPECT_EQ(m_ends, QList<int>{0});
     EXPECT_EQ(alert(), nullptr);
     EXPECT_FALSE(logText().contains(QLatin1String("Conversion Terminated Abnormally")));
@@ -445,17 +469,26 @@ TEST_F(ZQConvertRunGuiTest, QuitDuringARunEndsCleanly)
     EXPECT_LT(quitting.elapsed(), velmora::test::kStopHangGuardMs);
 }
 
-// The remaining time of a merged group works from the group's own percent and the time since
-// the group began, not the time since its current part began: read from the sheet at every
-// change, it stays within a quarter of the time the group really took to finish once a third of
-// it has passed. The parts are written at a set pace (a paced stand-in for ffmpeg), so the run's
-// speed, and with it the time left, does not follow the machine's load. A single
-// file run afterwards shows nothing, not the group's last estimate, until it has one of its own.
+// The remaining time of a merged group works from the group's own percent, from the group's
+// first progress on (not from the engine's start-up before it) and weighted towards its recent
+// speed: read from the sheet at every change, between 20 % and 90 % it stays within a quarter
+// of the time the group really took to finish. The members go at different speeds and the
+// engine starts up slowly for the first one; each is written at a set pace (a paced stand-in for
+// ffmpeg), so the run's speed, and with it the time left, does not follow the machine's load. A
+// single file run afterwards shows nothing, not the group's last estimate, until it has one of
+// its own.
 TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemainingTime)
 {
-    // Each part's 40 s written in 12 s: the engine counts whole seconds of a part, a step of 0.3 s.
+    // Six members of 40 s each, written in 6 s and 9 s by turns (the engine counts whole seconds
+    // of a member, a step of at most 0.225 s); 4 s of start-up before the first, 1 s before each
+    // of the others.
     constexpr int kClipSeconds = 40;
-    const QString ffmpeg = pacedFFmpeg(kClipSeconds, 12);
+    const QStringList names{QStringLiteral("one.mp4"), QStringLiteral("two.mp4"), QStringLiteral("three.mp4"),
+                            QStringLiteral("four.mp4"), QStringLiteral("five.mp4"), QStringLiteral("six.mp4")};
+    QList<EncodePace> paces;
+    for (int i = 0; i < names.size(); ++i)
+        paces.append({names.at(i), i == 0 ? 4000 : 1000, i % 2 == 0 ? 6 : 9});
+    const QString ffmpeg = pacedFFmpeg(kClipSeconds, paces);
     ASSERT_FALSE(ffmpeg.isEmpty());
     auto paced = std::make_unique<EnvironmentOverride>(kKWFFmpegEnvironmentVariable, QFile::encodeName(ffmpeg));
     const QString sources = makeTempDir();
@@ -465,8 +498,8 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemai
                                                             + QStringLiteral("/Video_MP4_H264_Profile.plist"));
     ASSERT_TRUE(profile && profile->argvAssembler() == kH264Builder);
     QList<std::shared_ptr<KWFileNode>> members;
-    for (const char *name : {"one.mp4", "two.mp4", "three.mp4"}) {
-        const QString path = sources + QLatin1Char('/') + QLatin1String(name);
+    for (const QString &name : names) {
+        const QString path = sources + QLatin1Char('/') + name;
         ASSERT_TRUE(QFile::copy(clip, path));
         auto item = KWFileNode::fileNodeWithFile(path);
         ASSERT_TRUE(item);
@@ -518,18 +551,8 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemai
     ASSERT_EQ(m_ends, QList<int>{0}) << logText().toStdString();
     double seconds = 0;
     EXPECT_TRUE(isPlayableH264(group->outputName(), &seconds));
-    EXPECT_NEAR(seconds, 3.0 * kClipSeconds, 1.0);
+    EXPECT_NEAR(seconds, 6.0 * kClipSeconds, 1.0);
     atZeroShowNothing(readings);
-    // The group's run begins with its first percent above 0; its first third is left out.
-    qint64 startMs = -1;
-    for (const Reading &reading : std::as_const(readings)) {
-        if (reading.percent != ZQProgressController::percentText(0)) {
-            startMs = reading.atMs;
-            break;
-        }
-    }
-    ASSERT_GE(startMs, 0);
-    const qint64 fromMs = startMs + (endMs - startMs) / 3;
     // From 98 % on the parts are written and only their join and the checks of the output are
     // left, which the percentage does not measure (2 % for what takes as long as the machine's
     // load makes it): the real remaining time is the time until the parts were written.
@@ -544,17 +567,17 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemai
     int compared = 0;
     for (const Reading &reading : std::as_const(readings)) {
         const int estimate = secondsOf(reading.remaining);
-        if (reading.atMs < fromMs || estimate < 0)
+        const int percent = reading.percent.trimmed().chopped(1).trimmed().toInt();
+        if (percent < 20 || percent > 90 || reading.atMs >= partsEndMs)
             continue;
-        if (reading.atMs >= partsEndMs)
-            continue;
-        // The sheet shows whole seconds once a second: a second of grace beside the quarter.
         const double real = (partsEndMs - reading.atMs) / 1000.0;
+        EXPECT_GE(estimate, 0) << "no estimate at " << reading.atMs << " ms, " << reading.percent.toStdString();
+        // The sheet shows whole seconds once a second: a second of grace beside the quarter.
         EXPECT_NEAR(estimate, real, real / 4 + 1.0) << "at " << reading.atMs << " ms of " << partsEndMs << " ms ("
                                                     << endMs << " ms with the join), " << reading.percent.toStdString();
         ++compared;
     }
-    EXPECT_GE(compared, 5) << "run of " << endMs << " ms";
+    EXPECT_GE(compared, 20) << "run of " << endMs << " ms";
 
     // A single file: no reading shows the group's estimate before the file has one.
     const auto single = fileItem(copyOfSmall(sources, QStringLiteral("single.mp4")));

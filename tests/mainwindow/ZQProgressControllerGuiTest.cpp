@@ -108,24 +108,60 @@ TEST_F(ZQProgressControllerGuiTest, PercentAndRemainingTime)
     EXPECT_EQ(m_sheet.converttime()->text(), QStringLiteral("00:01:15"));
     // No pass has begun: no estimate, and nothing shown for one.
     EXPECT_EQ(m_sheet.timeRemaid()->text(), QString());
+    m_info.reset();   // the sheet's own poll reads nothing from here on
 
-    // A second or more into the pass at 10 %: nine times the elapsed time remains; while the
-    // percent does not move, the estimate goes down one second a tick.
+    // The engine starts up for 3 s before its first progress: that time is not the item's speed.
+    // From its first progress, 10 %, to 20 % two seconds or more later: eight times that time
+    // remains; while the percent does not move, the estimate goes down one second a tick.
     m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
     m_sheet.setConvertProgress(0);
     EXPECT_EQ(m_sheet.timeRemaid()->text(), QString());
+    QTest::qWait(3000);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    m_sheet.setConvertProgress(10);
+    EXPECT_EQ(m_sheet.timeRemaid()->text(), QString()) << "no speed yet at the first progress";
+    QTest::qWait(1000);
+    m_sheet.setConvertProgress(15);
+    EXPECT_EQ(m_sheet.timeRemaid()->text(), QString()) << "no speed yet a second after it";
     QTest::qWait(1100);
-    m_sheet.setConvertProgress(10);
+    const qint64 elapsedMs = sinceFirst.elapsed();
+    m_sheet.setConvertProgress(20);
     const int first = secondsOf(m_sheet.timeRemaid());
-    EXPECT_GE(first, 9);
-    m_sheet.setConvertProgress(10);
-    m_sheet.setConvertProgress(10);
+    EXPECT_GE(first, 16);
+    EXPECT_LE(first, std::floor(8.0 * elapsedMs / 1000.0)) << "the start-up counted";
+    m_sheet.setConvertProgress(20);
+    m_sheet.setConvertProgress(20);
     EXPECT_EQ(secondsOf(m_sheet.timeRemaid()), first - 2);
 }
 
-// The estimate runs on the item's clock: it starts at the item's first pass and goes on over the
-// next passes (a group's parts), restarts where a pass counts from 0 again (a file's second
-// pass), and a new item shows nothing until it has an estimate of its own.
+// When the percent slows down, the estimate leans to the recent speed: fast from 10 % to 50 %,
+// then slow for twelve seconds; the estimate is well above what the speed since the first
+// progress alone gives.
+TEST_F(ZQProgressControllerGuiTest, RemainingTimeFollowsTheRecentSpeed)
+{
+    open();
+    m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    int percent = 10;
+    m_sheet.setConvertProgress(percent);
+    for (int tick = 0; tick < 4; ++tick) {
+        QTest::qWait(1000);
+        m_sheet.setConvertProgress(percent += 10);
+    }
+    for (int tick = 0; tick < 12; ++tick) {
+        QTest::qWait(1000);
+        m_sheet.setConvertProgress(percent += tick % 2);
+    }
+    m_sheet.setConvertProgress(++percent);
+    const double overallOnly = (100.0 - percent) * sinceFirst.elapsed() / 1000.0 / (percent - 10);
+    EXPECT_GE(secondsOf(m_sheet.timeRemaid()), 1.3 * overallOnly) << "at " << percent << " %";
+}
+
+// The estimate runs on the item's clock: from the first progress of the item's first pass it
+// goes on over the next passes (a group's parts), starts over where a pass counts from 0 again
+// (a file's second pass), and a new item shows nothing until it has an estimate of its own.
 TEST_F(ZQProgressControllerGuiTest, RemainingTimeRunsOnTheItemsClock)
 {
     const auto profile = makeManagerProfile(QStringLiteral("KWAVVideoArgvMP4"));
@@ -138,29 +174,33 @@ TEST_F(ZQProgressControllerGuiTest, RemainingTimeRunsOnTheItemsClock)
     settle();
     // The upper bounds follow the time measured here (a busy machine may wait longer than asked);
     // the sheet shows whole seconds, cut.
-    QElapsedTimer sinceGroup;
-    sinceGroup.start();
     m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
     m_sheet.setConvertProgress(0);
     EXPECT_EQ(m_sheet.timeRemaid()->text(), QString());
+    QElapsedTimer sinceGroup;
+    sinceGroup.start();
+    m_sheet.setConvertProgress(5);
     QTest::qWait(2100);
-    // The second part begins at half the group: as much again remains as has passed since the
-    // first part began (not nothing, as the second part's own clock would have it).
+    // The second part begins near half the group: as much again remains as has passed since the
+    // group's first progress (not nothing, as the second part's own clock would have it).
     m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
     m_sheet.setConvertProgress(49);
     EXPECT_GE(secondsOf(m_sheet.timeRemaid()), 2);
-    EXPECT_LE(secondsOf(m_sheet.timeRemaid()), std::floor(51.0 * sinceGroup.elapsed() / 1000.0 / 49.0));
+    EXPECT_LE(secondsOf(m_sheet.timeRemaid()), std::floor(51.0 * sinceGroup.elapsed() / 1000.0 / 44.0));
 
-    // A pass whose percent counts from 0 again: its own clock.
+    // A pass whose percent counts from 0 again: an estimate of its own, from its first progress.
     m_sheet.setConvertProgress(100);
+    QTest::qWait(1100);
+    m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
     QTest::qWait(1100);
     QElapsedTimer sincePass;
     sincePass.start();
-    m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
-    QTest::qWait(1100);
     m_sheet.setConvertProgress(10);
-    EXPECT_GE(secondsOf(m_sheet.timeRemaid()), 9);
-    EXPECT_LE(secondsOf(m_sheet.timeRemaid()), std::floor(9.0 * sincePass.elapsed() / 1000.0));
+    EXPECT_EQ(m_sheet.timeRemaid()->text(), QString());
+    QTest::qWait(2100);
+    m_sheet.setConvertProgress(20);
+    EXPECT_GE(secondsOf(m_sheet.timeRemaid()), 16);
+    EXPECT_LE(secondsOf(m_sheet.timeRemaid()), std::floor(8.0 * sincePass.elapsed() / 1000.0));
 
     // The next item: nothing at 0 %, nothing before its pass begins.
     m_sheet.setInfoWithItem(KWConvertItemSnapshotOf(group.get(), 0));

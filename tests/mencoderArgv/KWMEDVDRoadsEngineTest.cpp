@@ -385,12 +385,12 @@ TEST_F(DVDRoadsEngineTest, TwoTSMPEG4PassesShareOneStatisticsFile)
 
 TEST_F(DVDRoadsEngineTest, StopDuringTheAudioStepOfATSH264TitleEndsItAsStopped)
 {
-    // ffmpeg reading at a tenth of the title's speed: the audio step of the 2 s title lasts
-    // about 20 s unless stopped.
+    // ffmpeg reading at a hundredth of the title's speed: the audio step of the 2 s title lasts
+    // about 200 s unless stopped, far longer than the hang guard.
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     ASSERT_FALSE(ffmpeg.isEmpty());
     const QString script = makeTempDir() + QStringLiteral("/ffmpeg");
-    writeFile(script, "#!/bin/sh\nexec '" + ffmpeg.toUtf8() + "' -readrate 0.1 \"$@\"\n");
+    writeFile(script, "#!/bin/sh\nexec '" + ffmpeg.toUtf8() + "' -readrate 0.01 \"$@\"\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const EnvironmentOverride paced(kKWFFmpegEnvironmentVariable, script.toUtf8());
 
@@ -405,13 +405,14 @@ TEST_F(DVDRoadsEngineTest, StopDuringTheAudioStepOfATSH264TitleEndsItAsStopped)
     });
     const bool audioStep = waitFor([&] { return done || logText().contains(QLatin1String("EncoderCore: running ffmpeg")); },
                                    120000);
-    const TestClock::time_point stopped = TestClock::now();
     KWVideoConverterInterrupt();
+    const bool ended = waitFor([&] { return done.load(); }, int(kStopHangGuardMs));
+    if (!ended)
+        killDescendants();
     worker.join();
-    const qint64 elapsed = msSince(stopped);
     ASSERT_TRUE(audioStep);
     ASSERT_FALSE(logText().contains(QLatin1String("EncoderCore: ffmpeg succeeded"))) << "the step ended before the Stop";
-    EXPECT_LT(elapsed, kStopHangGuardMs);
+    EXPECT_TRUE(ended) << "the step went on after Stop";
     EXPECT_EQ(result, kKWVideoConverterStopped);
     EXPECT_TRUE(childProcesses().isEmpty());
     EXPECT_FALSE(logText().contains(QLatin1String("failed with")));

@@ -10,8 +10,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 using velmora::test::makeTempDir;
@@ -117,11 +119,35 @@ TEST(KWProcessRunnerOutcomeTest, DecidedInOrderStopCrashExitOutput)
 
 class KWProcessRunnerTest : public ::testing::Test {
 protected:
+    void TearDown() override { EXPECT_FALSE(m_guardStruck) << "a stopped child ran on past the hang guard"; }
+
+    // Runs the script with sh. A child still running the hang guard's time after a stop is
+    // killed here and the test fails: a stop that never reached it would hold the test up.
     KWProcessResult sh(const QString &script, KWProcessRunner::Options options = {})
     {
-        return m_runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), script}, options);
+        std::atomic<bool> done{false};
+        std::thread guard([&] {
+            std::optional<TestClock::time_point> stopSeen;
+            while (!done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (!m_runner.isStopRequested())
+                    continue;
+                if (!stopSeen)
+                    stopSeen = TestClock::now();
+                const pid_t pid = m_runner.pid();
+                if (!m_guardStruck && pid > 0 && msSince(*stopSeen) > velmora::test::kStopHangGuardMs) {
+                    m_guardStruck = true;
+                    ::kill(pid, SIGKILL);
+                }
+            }
+        });
+        const KWProcessResult result = m_runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), script}, options);
+        done = true;
+        guard.join();
+        return result;
     }
     KWProcessRunner m_runner;
+    std::atomic<bool> m_guardStruck{false};
 };
 
 TEST_F(KWProcessRunnerTest, SplitsBothStreamsIntoLinesOnCrAndLf)
@@ -219,7 +245,7 @@ TEST_F(KWProcessRunnerTest, StopFromAnotherThreadEndsTheRun)
         stopped = TestClock::now();
         m_runner.stop();
     });
-    const KWProcessResult result = sh(QStringLiteral("echo started; exec sleep 30"), options);
+    const KWProcessResult result = sh(QStringLiteral("echo started; exec sleep 600"), options);
     stopper.join();
     EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
     EXPECT_EQ(result.signal, SIGTERM);
@@ -237,7 +263,11 @@ TEST_F(KWProcessRunnerTest, StopReturnsWhileTheChildIsStillEnding)
     KWProcessRunner::Options options;
     options.stopGraceMs = int(velmora::test::kStopHangGuardMs);
     std::atomic<bool> started{false};
-    options.onStdoutLine = [&](const QByteArray &line) { started = started || line == "started"; };
+    QList<QByteArray> lines;
+    options.onStdoutLine = [&](const QByteArray &line) {
+        lines.append(line);
+        started = started || line == "started";
+    };
     std::thread stopper([&] {
         while (!started)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -251,6 +281,8 @@ TEST_F(KWProcessRunnerTest, StopReturnsWhileTheChildIsStillEnding)
     stopper.join();
     EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
     EXPECT_EQ(result.signal, 0) << result.description().toStdString();
+    // The child had SIGTERM before it ended.
+    EXPECT_EQ(lines, (QList<QByteArray>{"started", "term"}));
 }
 
 TEST_F(KWProcessRunnerTest, ChildIgnoringSigtermIsKilledAfterTheGracePeriod)

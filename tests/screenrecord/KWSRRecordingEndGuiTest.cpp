@@ -82,12 +82,15 @@ TEST_F(KWSRRecordingEndGuiTest, ARecordingStoppedFromTheStopWindowKeepsTheScreen
         return item->duration() >= QLatin1String("00:00:04");
     }, 60000));
     std::printf("the Stop window showed 00:00:00 for %lld ms\n", static_cast<long long>(blankMs));
+    CaptureStopWatch stopWatch;
+    watchCaptureStop(&stopWatch);
     const int countAtClick = s_pattern->shownCount();
     const qint64 clockAtClick = m_recorder->recordingClockMs();
     item->stopButton()->click();
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished(); }, 60000));
     ASSERT_FALSE(m_kept->isEmpty());
+    expectAskedToStopAtTheClick(stopWatch, clockAtClick);
 
     const MediaProbe media = MediaProbe::of(*m_kept);
     EXPECT_EQ(media.codec("video"), QStringLiteral("h264"));
@@ -109,7 +112,8 @@ TEST_F(KWSRRecordingEndGuiTest, ARecordingStoppedFromTheStopWindowKeepsTheScreen
 
 // A stand-in capture child names its first grab 2 s back and then reports the times the test
 // tells it: the clock shows those 2 s at once, and a Stop clicked then leaves the child running
-// through its report of 1 s; it is stopped after its report of 30 s.
+// through its report of 1 s; it is asked to stop at its report of 30 s, not later (it goes on
+// reporting after it).
 TEST_F(KWSRRecordingEndGuiTest, StopWaitsUntilTheChildsOutputHasReachedTheClickOnItsTimeline)
 {
     const QString folder = makeTempDir();
@@ -128,7 +132,7 @@ TEST_F(KWSRRecordingEndGuiTest, StopWaitsUntilTheChildsOutputHasReachedTheClickO
                                     "echo 'report 1' >> \"%1\"; echo out_time_us=1000000 >&2\n"
                                     "while [ ! -e \"%2/step2\" ]; do sleep 0.02; done\n"
                                     "echo 'report 30' >> \"%1\"; echo out_time_us=30000000 >&2\n"
-                                    "while :; do sleep 0.02; done\n")
+                                    "t=30000000; while :; do sleep 0.1; t=$((t + 100000)); echo out_time_us=$t >&2; done\n")
                          .arg(log, folder)
                          .toUtf8());
     QFile::setPermissions(child, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -147,6 +151,9 @@ TEST_F(KWSRRecordingEndGuiTest, StopWaitsUntilTheChildsOutputHasReachedTheClickO
     const QString shown = m_recorder->statusBarItem()->duration();
     EXPECT_TRUE(shown >= QLatin1String("00:00:02")) << shown.toStdString();
 
+    CaptureStopWatch stopWatch;
+    watchCaptureStop(&stopWatch);
+    const qint64 clockAtClick = m_recorder->recordingClockMs();
     m_recorder->statusBarItem()->stopButton()->click();
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
     writeFile(folder + QStringLiteral("/step1"), "go");
@@ -156,6 +163,9 @@ TEST_F(KWSRRecordingEndGuiTest, StopWaitsUntilTheChildsOutputHasReachedTheClickO
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished(); }, 30000));
     EXPECT_EQ(QString::fromUtf8(readFile(log)).split(u'\n', Qt::SkipEmptyParts),
               (QStringList{QStringLiteral("report 1"), QStringLiteral("report 30"), QStringLiteral("TERM")}));
+    // Asked at the report of 30 s, the first past the click (the child goes on reporting after it).
+    EXPECT_EQ(stopWatch.latestUs, 30000000);
+    expectAskedToStopAtTheClick(stopWatch, clockAtClick);
 }
 
 } // namespace

@@ -451,6 +451,8 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
     QObject::disconnect(watch);
     saveScreenshot(item->window(), QStringLiteral("screen-recorder-stop-window.png"));
     const qint64 startToFirstReport = std::chrono::duration_cast<std::chrono::milliseconds>(*firstReport - started).count();
+    CaptureStopWatch stopWatch;
+    watchCaptureStop(&stopWatch);
     const qint64 clockAtStop = m_recorder->recordingClockMs();
     const TestClock::time_point stopClicked = TestClock::now();
     item->stopButton()->click();
@@ -458,6 +460,7 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
     const qint64 stopToHandover = msSince(stopClicked);
     ASSERT_FALSE(kept.isEmpty());
+    expectAskedToStopAtTheClick(stopWatch, clockAtStop);
     const Streams streams = probe(kept);
     EXPECT_EQ(streams.video, QStringLiteral("h264"));
     EXPECT_EQ(streams.audio, QStringLiteral("aac"));

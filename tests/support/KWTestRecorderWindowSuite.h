@@ -5,7 +5,10 @@
 // recording); the window is closed after the test.
 
 #include "camerarecord/KWCapturePreviewView.h"
+#include "Utilities/KWLog.h"
+#include "platform/KWCaptureSession.h"
 #include "platform/KWPlatformActions.h"
+#include "screenrecord/KWScreenRecorder.h"
 #include "screenrecord/KWSRWindowController.h"
 #include "settings/KWScreenRecorderSetting.h"
 #include "settings/KWSetting.h"
@@ -21,6 +24,7 @@
 #include <QtWidgets/QDialog>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace velmora::test {
@@ -97,6 +101,51 @@ protected:
         Q_EMIT menu->activated(index);
         ASSERT_EQ(m_recorder->selectedAudioDevUniqueID(), source);
         m_recorder->settingPannel()->accept();
+    }
+
+    // From now on, watches the recording child of the recorder's capture session until the
+    // recorder asks it to stop: the times the child reported, the report before its last one at
+    // the ask (the last one is the report that may have made the recorder ask), when it asked,
+    // and the log's length now, so that what the log gains afterwards can be read.
+    struct CaptureStopWatch {
+        qint64 latestUs = -1;
+        qint64 previousUs = -1;
+        qint64 previousAtAskUs = -1;
+        std::optional<TestClock::time_point> askedAt;
+        qsizetype logMark = 0;
+        std::unique_ptr<QObject> context = std::make_unique<QObject>();   // ends the watch with it
+    };
+    void watchCaptureStop(CaptureStopWatch *watch)
+    {
+        KWCaptureSession *session = m_recorder->screenRecorder()->captureSession();
+        const auto recording = [session] { return !session->configuration().outputFile.isEmpty(); };
+        watch->logMark = readFile(KWCurrentLogFilePath()).size();
+        QObject::connect(session, &KWCaptureSession::elapsedChanged, watch->context.get(), [watch, recording](qint64 us) {
+            if (!recording() || watch->askedAt)
+                return;
+            watch->previousUs = watch->latestUs;
+            watch->latestUs = us;
+        });
+        QObject::connect(session, &KWCaptureSession::stopping, watch->context.get(), [watch, recording] {
+            if (!recording() || watch->askedAt)
+                return;
+            watch->askedAt = TestClock::now();
+            watch->previousAtAskUs = watch->previousUs;
+        });
+    }
+    // The recorder asked its child to stop once the child's output had reached the moment of the
+    // click (clockAtClickMs on the recording clock, which runs on the child's timeline): before
+    // the report that reached it, the child was still short of it; and the limit for catching up
+    // never struck.
+    static void expectAskedToStopAtTheClick(const CaptureStopWatch &watch, qint64 clockAtClickMs)
+    {
+        EXPECT_TRUE(watch.askedAt) << "the recorder never asked the capture to stop";
+        // Half a progress period for the two readings of the timeline, at the click and by the child.
+        EXPECT_LT(watch.previousAtAskUs, clockAtClickMs * 1000 + 250000)
+            << "the child had written " << watch.previousAtAskUs << " µs before the report on which it was asked to stop, "
+            << "clock at the click " << clockAtClickMs << " ms";
+        const QString logged = QString::fromUtf8(readFile(KWCurrentLogFilePath()).mid(watch.logMark));
+        EXPECT_FALSE(logged.contains(QLatin1String("did not catch up"))) << logged.toStdString();
     }
 
     std::shared_ptr<KWFakePlatformActions> m_fake;

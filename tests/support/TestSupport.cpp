@@ -8,6 +8,9 @@
 
 #include <atomic>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace velmora::test {
 
 QString homeDir()
@@ -117,6 +120,21 @@ QList<pid_t> childrenOf(pid_t parent, const QByteArray &name, bool countZombies)
         children.append(pid);
     }
     return children;
+}
+
+namespace {
+void killBelow(pid_t parent)
+{
+    for (const pid_t child : childrenOf(parent, {}, false)) {
+        killBelow(child);
+        ::kill(child, SIGKILL);
+    }
+}
+} // namespace
+
+void killDescendants()
+{
+    killBelow(::getpid());
 }
 
 bool processAlive(pid_t pid)

@@ -8,6 +8,7 @@
 #include <QtCore/QList>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <sys/types.h>
@@ -37,6 +38,10 @@ QByteArray readFile(const QString &path);
 QList<pid_t> childrenOf(pid_t parent, const QByteArray &name = {}, bool countZombies = true);
 // Whether the process exists and is not a zombie.
 bool processAlive(pid_t pid);
+// Kills (SIGKILL) every process below this test process, the deepest first: a test whose Stop
+// never reached its child ends the child this way after its guard, so that the run under test
+// returns and the test reports the failure instead of hanging.
+void killDescendants();
 
 // The update-information address every test process uses (the test main registers it as the
 // default, and tests that start the program write it into its settings): a port on 127.0.0.1
@@ -63,6 +68,19 @@ inline qint64 msSince(TestClock::time_point start)
 // The program promises to stop a run or quit within 2-3 s; the benchmarks measure how long that
 // takes. Tests bound those stops only by this hang guard, which a loaded machine cannot reach.
 constexpr qint64 kStopHangGuardMs = 30000;
+
+// Waits, for the hang guard's time, for a run (a std::future) that was stopped to end. A run
+// still going then has the processes below this test killed, so that it returns, and the answer
+// is false: the Stop never reached its child.
+template <typename Future>
+bool endsAfterStop(Future &run)
+{
+    if (run.wait_for(std::chrono::milliseconds(kStopHangGuardMs)) == std::future_status::ready)
+        return true;
+    killDescendants();
+    run.wait();
+    return false;
+}
 
 // Waits until the predicate holds. The limit only keeps a test that would hang from hanging:
 // it is no statement about speed.
