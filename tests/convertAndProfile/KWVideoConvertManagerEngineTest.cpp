@@ -310,8 +310,10 @@ QString pictureOfSeconds(double seconds)
 TEST_F(KWVideoConvertManagerEngineTest, AStreamShortOfALengthKnownToTheFrameFailsPastOneSecondAndOnePercent)
 {
     // 60 s expected: 1 s + 1 % lets 1.6 s go where the length is known to the frame (a DVD title,
-    // a trimmed section); a whole file's stated length keeps 1 s and 5 % (3 s).
-    enum class Kind { DVDTitle, TrimmedFile, WholeFile };
+    // a trimmed section); a whole file's stated length keeps 1 s and 5 % (3 s). A merge of three
+    // 4.6 s parts expects their 13.8 s (1 s + 1 % lets 1.14 s go), not the 12 s its builder counts
+    // in whole seconds.
+    enum class Kind { DVDTitle, TrimmedFile, WholeFile, Merge };
     const struct {
         const char *name;
         Kind kind;
@@ -324,6 +326,8 @@ TEST_F(KWVideoConvertManagerEngineTest, AStreamShortOfALengthKnownToTheFrameFail
         {"section 1.8 s short", Kind::TrimmedFile, 58.2, false},
         {"whole file 1.8 s short", Kind::WholeFile, 58.2, true},
         {"whole file 3.2 s short", Kind::WholeFile, 56.8, false},
+        {"merge 0.8 s short", Kind::Merge, 13.0, true},
+        {"merge 1.6 s short", Kind::Merge, 12.2, false},
     };
     const KWConvertOptions options{};
     for (const auto &c : cases) {
@@ -338,6 +342,16 @@ TEST_F(KWVideoConvertManagerEngineTest, AStreamShortOfALengthKnownToTheFrameFail
                                                 makeManagerProfile(kDVDBuilder, 1001230), 60);
             dvd->titleAtIndex(0)->setOutputName(output);
             complete = KWVideoConverterOutputIsComplete(dvd.get(), 0, kKWEncoderModuleCore, options, 0);
+        } else if (c.kind == Kind::Merge) {
+            QList<std::shared_ptr<KWFileNode>> members;
+            for (int i = 0; i < 3; ++i) {
+                members.append(makeManagerFileItem(QStringLiteral("/media/part.mp4"), QStringLiteral("part"),
+                                                   makeManagerProfile(kH264Builder), 160, 120, 4.6f));
+                members.last()->setOutputName(pictureOfSeconds(4.6));
+            }
+            const auto group = KWFileGroupNode::fileGroupNodeWithNodes(members);
+            group->setOutputName(output);
+            complete = KWVideoConverterOutputIsComplete(group.get(), 0, kKWEncoderModuleAVEncoder, options, 12);
         } else {
             // A 100 s source; the section is its 20th to 80th second, as the builder gives it.
             const auto item = makeManagerFileItem(QStringLiteral("/media/source.mp4"), QStringLiteral("out"),
