@@ -2,7 +2,8 @@
 // profiles: on a disc made here at real rates, title 1 holds 16 s of picture and 6 s of AC-3
 // sound, title 2 6 s of each. The title converts whole on re-encoding roads and in a merge, with
 // the sound the disc holds; the disc reader finds where each track ends; a stand-in engine that
-// writes 2 s less sound than the disc holds fails the item.
+// writes 2 s less sound than the disc holds fails the item. Then a merge of a PAL and an NTSC
+// title, converted at one frame rate.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
@@ -23,38 +24,53 @@ constexpr int kEarlyTitleRate = 25;
 constexpr double kTitlePicture[] = {16, 6};
 constexpr double kTitleSound[] = {6, 6};
 
-// The disc folder, and beside it its UDF image ("disc.iso"); made once per test program.
+// One title of a disc made here: PAL or NTSC at real rates (MPEG-2 at 4.5 Mbit/s, AC-3 192k).
+struct TitleSpec {
+    double picture;
+    double sound;
+    bool ntsc = false;
+};
+
+// The disc folder of the titles, one title set each, and beside it its UDF image (".iso").
+QString makeDisc(const QList<TitleSpec> &titles)
+{
+    const QString folder = makeTempDir();
+    QString xml = QStringLiteral("<dvdauthor><vmgm/>");
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const TitleSpec &spec = titles[i];
+        const QString title = folder + QStringLiteral("/title%1.mpg").arg(i + 1);
+        runCapture(QStringLiteral("ffmpeg"),
+                   QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=%1:rate=%2:duration=%3,"
+                                  "noise=alls=12:allf=t -f lavfi -i sine=frequency=%4:duration=%5 -target %6 "
+                                  "-aspect 16:9 -b:v 4500k -maxrate 8000k -c:a ac3 -b:a 192k -ac 2")
+                           .arg(spec.ntsc ? QStringLiteral("720x480") : QStringLiteral("720x576"),
+                                spec.ntsc ? QStringLiteral("30000/1001") : QStringLiteral("25"))
+                           .arg(spec.picture)
+                           .arg(440 + 220 * i)
+                           .arg(spec.sound)
+                           .arg(spec.ntsc ? QStringLiteral("ntsc-dvd") : QStringLiteral("pal-dvd"))
+                           .split(QLatin1Char(' '))
+                       << title);
+        xml += QStringLiteral("<titleset><titles><video format=\"%1\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
+                              "<audio lang=\"en\"/><pgc><vob file=\"%2\"/></pgc></titles></titleset>")
+                   .arg(spec.ntsc ? QStringLiteral("ntsc") : QStringLiteral("pal"), title);
+    }
+    xml += QStringLiteral("</dvdauthor>\n");
+    const QString xmlPath = writeFile(folder + QStringLiteral("/dvd.xml"), xml.toUtf8());
+    const EnvironmentOverride format("VIDEO_FORMAT", "PAL");
+    runCapture(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), folder + QStringLiteral("/disc"),
+                                             QStringLiteral("-x"), xmlPath}, true);
+    runCapture(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-dvd-video"), QStringLiteral("-V"),
+                                               QStringLiteral("VELMORA"), QStringLiteral("-o"),
+                                               folder + QStringLiteral("/disc.iso"), folder + QStringLiteral("/disc")},
+               true);
+    return folder + QStringLiteral("/disc");
+}
+
+// Title 1: 16 s of picture and 6 s of sound; title 2: 6 s of each. Made once per test program.
 QString earlySoundDisc()
 {
-    static const QString disc = [] {
-        const QString folder = makeTempDir();
-        QString xml = QStringLiteral("<dvdauthor><vmgm/>");
-        for (int i = 0; i < 2; ++i) {
-            const QString title = folder + QStringLiteral("/title%1.mpg").arg(i + 1);
-            runCapture(QStringLiteral("ffmpeg"),
-                       QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=720x576:rate=25:duration=%1,"
-                                      "noise=alls=12:allf=t -f lavfi -i sine=frequency=%2:duration=%3 -target pal-dvd "
-                                      "-aspect 16:9 -b:v 4500k -maxrate 8000k -c:a ac3 -b:a 192k -ac 2")
-                               .arg(kTitlePicture[i])
-                               .arg(440 + 220 * i)
-                               .arg(kTitleSound[i])
-                               .split(QLatin1Char(' '))
-                           << title);
-            xml += QStringLiteral("<titleset><titles><video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
-                                  "<audio lang=\"en\"/><pgc><vob file=\"%1\"/></pgc></titles></titleset>")
-                       .arg(title);
-        }
-        xml += QStringLiteral("</dvdauthor>\n");
-        const QString xmlPath = writeFile(folder + QStringLiteral("/dvd.xml"), xml.toUtf8());
-        const EnvironmentOverride format("VIDEO_FORMAT", "PAL");
-        runCapture(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), folder + QStringLiteral("/disc"),
-                                                 QStringLiteral("-x"), xmlPath}, true);
-        runCapture(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-dvd-video"),
-                                                   QStringLiteral("-V"), QStringLiteral("EARLY_SOUND"), QStringLiteral("-o"),
-                                                   folder + QStringLiteral("/disc.iso"), folder + QStringLiteral("/disc")},
-                   true);
-        return folder + QStringLiteral("/disc");
-    }();
+    static const QString disc = makeDisc({{kTitlePicture[0], kTitleSound[0]}, {kTitlePicture[1], kTitleSound[1]}});
     return disc;
 }
 
@@ -175,6 +191,29 @@ TEST_F(DVDSoundEndsEarlyTest, AnOutputShortOfTheSoundTheDiscHoldsFails)
     EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("its audio stream 1 lasts 4\\.\\d\\d s but (5\\.9|6\\.0)\\d s "
                                                                "were expected; the item fails"))))
         << log.toStdString();
+}
+
+TEST_F(DVDSoundEndsEarlyTest, APALAndAnNTSCTitleMergeAtTheFirstTitlesRate)
+{
+    static const QString disc = makeDisc({{4, 4}, {4, 4, true}});
+    auto node = readDisc(disc, shippedDVDProfile("DVD_To_MacGen_MP4_H264_With_MEncoder"));
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->titles().size(), 2);
+    for (const auto &title : node->titles())
+        title->setIsSelected(true);
+    node->setMergeIntoOne(true);
+    const auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterSucceeded);
+    const DecodedStreams decoded = decodeStreams(group->outputName());
+    EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_NEAR(decoded.frameRate, kEarlyTitleRate, 0.01) << "the first title's rate";
+    EXPECT_NEAR(double(decoded.videoFrames), 8 * kEarlyTitleRate, 8 * kEarlyTitleRate * kFramesTolerance);
+    EXPECT_NEAR(decoded.audioSeconds, 8, kSoundTolerance);
+    EXPECT_NEAR(double(decoded.videoFrames) / decoded.frameRate, decoded.audioSeconds, kSoundTolerance)
+        << "picture against sound";
+    // The settings of the item's profile are the user's again.
+    EXPECT_TRUE(KWIsKeepOrigin(node->profile()->videoFrameRate()->currentValue()));
 }
 
 } // namespace
