@@ -490,7 +490,8 @@ TEST_F(DVDWholeTitleTest, AnOutputShortOfItsSoundFailsTheItemAndTheNextItemRuns)
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("The output %1 is incomplete: its audio stream 1 lasts 0.3").arg(output)))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QLatin1String("s but 6.00 s were expected; the item fails")));
+    // The sound the disc holds is expected: the last packet of the 6 s title's track starts 5.8 s in.
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("s but (5\\.[89]|6\\.0)\\d s were expected; the item fails"))));
     // The partial file no longer stands under the output's name, so the next run gets that name.
     const QFileInfo info(output);
     const QString aside = info.dir().filePath(info.completeBaseName() + QStringLiteral(".incomplete.") + info.suffix());
