@@ -16,6 +16,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 
+#include <memory>
+
 using namespace velmora::test;
 
 namespace {
@@ -80,6 +82,26 @@ QString earlySoundImage()
 }
 
 using DVDSoundEndsEarlyTest = ManagerRunTest;
+
+// Every title of the disc merged into one MP4 with the shipped H.264 profile; the merged file, or
+// null (and a test failure) when the merge does not succeed. The DVD item is left in `item`.
+QString mergeEveryTitle(const QString &disc, std::shared_ptr<KWDVDNode> *item = nullptr)
+{
+    auto node = readDisc(disc, shippedDVDProfile("DVD_To_MacGen_MP4_H264_With_MEncoder"));
+    if (!node || node->titles().size() < 2) {
+        ADD_FAILURE() << "cannot read the titles of " << disc.toStdString();
+        return QString();
+    }
+    if (item)
+        *item = node;
+    for (const auto &title : node->titles())
+        title->setIsSelected(true);
+    node->setMergeIntoOne(true);
+    const auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
+    const int result = group ? KWVideoConverterStart(group, -1, nullptr, nullptr) : kKWVideoConverterFailed;
+    EXPECT_EQ(result, kKWVideoConverterSucceeded);
+    return result == kKWVideoConverterSucceeded ? group->outputName() : QString();
+}
 
 TEST_F(DVDSoundEndsEarlyTest, TheDiscReaderFindsWhereEachTitlesTrackEnds)
 {
@@ -147,40 +169,22 @@ INSTANTIATE_TEST_SUITE_P(Roads, DVDSoundEndsEarlyRoadTest, ::testing::ValuesIn(k
 
 TEST_F(DVDSoundEndsEarlyTest, AMergeWithTheTitleKeepsEveryPictureAndAllItsSound)
 {
-    auto node = readDisc(earlySoundDisc(), shippedDVDProfile("DVD_To_MacGen_MP4_H264_With_MEncoder"));
-    ASSERT_TRUE(node);
-    for (const auto &title : node->titles())
-        title->setIsSelected(true);
-    node->setMergeIntoOne(true);
-    const auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
-    ASSERT_TRUE(group);
-    ASSERT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterSucceeded);
-    const DecodedStreams decoded = decodeStreams(group->outputName());
+    const QString output = mergeEveryTitle(earlySoundDisc());
+    ASSERT_FALSE(output.isEmpty());
+    const DecodedStreams decoded = decodeStreams(output);
     EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
     const double picture = kTitlePicture[0] + kTitlePicture[1];
     EXPECT_NEAR(double(decoded.videoFrames), picture * kEarlyTitleRate, picture * kEarlyTitleRate * kFramesTolerance);
     EXPECT_GE(decoded.audioSeconds, kTitleSound[0] + kTitleSound[1] - kSoundTolerance) << "decoded sound";
 }
 
-// A stand-in mencoder that writes title 1's 16 s of picture with 4 s of sound, 2 s less than the
-// disc holds, and prints mencoder's normal closing summary.
-QByteArray shortOfItsSoundEngine(const QString &ffmpeg)
-{
-    return "#!/bin/sh\n"
-           "out=''; previous=''\n"
-           "for word in \"$@\"; do [ \"$previous\" = '-o' ] && out=\"$word\"; previous=\"$word\"; done\n"
-           "echo 'MPEG-PS file format detected.'\n"
-           "'" + QFile::encodeName(ffmpeg) + "' -nostdin -v error -y -f lavfi -i testsrc2=size=720x406:rate=25:duration=16 "
-           "-f lavfi -i sine=frequency=440:duration=4 -c:v mpeg4 -c:a libmp3lame -f avi \"$out\" || exit 1\n"
-           "echo 'Video stream:  800.000 kbit/s  (100000 B/s)  size: 1600000 bytes  16.000 secs  400 frames'\n"
-           "echo 'Audio stream:  128.000 kbit/s  (16000 B/s)  size: 64000 bytes  4.000 secs'\n";
-}
-
+// A stand-in mencoder writes title 1's 16 s of picture with 4 s of sound, 2 s less than the disc
+// holds.
 TEST_F(DVDSoundEndsEarlyTest, AnOutputShortOfTheSoundTheDiscHoldsFails)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     ASSERT_FALSE(ffmpeg.isEmpty());
-    const QString engine = writeFile(makeTempDir() + QStringLiteral("/mencoder"), shortOfItsSoundEngine(ffmpeg));
+    const QString engine = writeFile(makeTempDir() + QStringLiteral("/mencoder"), shortSoundStandIn(ffmpeg, 16, 4));
     QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const EnvironmentOverride stand(kKWMEncoderEnvironmentVariable, engine.toUtf8());
     auto node = readDisc(earlySoundDisc(), shippedDVDProfile("DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder"));
@@ -195,17 +199,10 @@ TEST_F(DVDSoundEndsEarlyTest, AnOutputShortOfTheSoundTheDiscHoldsFails)
 
 TEST_F(DVDSoundEndsEarlyTest, APALAndAnNTSCTitleMergeAtTheFirstTitlesRate)
 {
-    static const QString disc = makeDisc({{4, 4}, {4, 4, true}});
-    auto node = readDisc(disc, shippedDVDProfile("DVD_To_MacGen_MP4_H264_With_MEncoder"));
-    ASSERT_TRUE(node);
-    ASSERT_EQ(node->titles().size(), 2);
-    for (const auto &title : node->titles())
-        title->setIsSelected(true);
-    node->setMergeIntoOne(true);
-    const auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
-    ASSERT_TRUE(group);
-    ASSERT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterSucceeded);
-    const DecodedStreams decoded = decodeStreams(group->outputName());
+    std::shared_ptr<KWDVDNode> node;
+    const QString output = mergeEveryTitle(makeDisc({{4, 4}, {4, 4, true}}), &node);
+    ASSERT_FALSE(output.isEmpty());
+    const DecodedStreams decoded = decodeStreams(output);
     EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_NEAR(decoded.frameRate, kEarlyTitleRate, 0.01) << "the first title's rate";
     EXPECT_NEAR(double(decoded.videoFrames), 8 * kEarlyTitleRate, 8 * kEarlyTitleRate * kFramesTolerance);
