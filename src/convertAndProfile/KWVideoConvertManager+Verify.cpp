@@ -34,14 +34,16 @@ namespace {
 // the percent covers the rounding of a long title to whole frames and packets. Measured: the IFO's
 // playing time of the generated titles is their length to the frame (12.00 s, 10.00 s and 300
 // frames at 29.97 = 10.01 s); a trimmed section is cut at whole seconds given to the engine
-// ("-ss"/"-t", "-ss"/"-endpos"); a merge's parts are read back after their own passes.
+// ("-ss"/"-t", "-ss"/"-endpos"); a merge's parts are read back after their own passes (three
+// parts of 4, 3 and 3 s joined into 252 frames at 25 fps and 10.08 s of sound in MP4, 248 frames
+// and 10.13 s in Matroska); where a title's track ends is read from its last packet (5.98 s for a
+// 6 s AC-3 192k track, 5.82 s at 64k).
 constexpr double kShortSecondsLimit = 1.0;
 constexpr double kKnownShortFraction = 0.01;
 // A whole file item is expected to last what its source states, which is the figure its container
 // or writer declared, not a count of what the file holds: an AVI written to a pipe has no length
-// in its header (ffprobe guesses 11654 s from the bit rate for a 30 s clip), an FLV's is written
-// before its end is known. There a stream fails only when it is short by more than 1 s and more
-// than 5 %.
+// in its header (ffprobe guesses 11654 s from the bit rate for a 30 s clip, MediaInfo gives
+// none). There a stream fails only when it is short by more than 1 s and more than 5 %.
 constexpr double kEstimateShortFraction = 0.05;
 // The mark in the name of an output set aside as incomplete: "Movie_T1.incomplete.avi".
 constexpr char kIncompleteMark[] = "incomplete";
