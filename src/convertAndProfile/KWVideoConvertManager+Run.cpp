@@ -24,7 +24,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -434,11 +436,29 @@ int convertFileItem(ZQBasicMediaNode *item, int index, const KWConvertOptions &o
     return runOneOrTwoPasses(file.get(), index, options, passCount, true);
 }
 
+// The frame rate every part of a merge is converted at when its members' rates differ and the
+// profile keeps each source's own: the first member's. The parts are joined as they are, without
+// a new encode, and a join of parts at different rates loses picture: ffmpeg's concatenation of a
+// 25 fps and a 24 fps MP4 wrote the second's first frames with colliding time stamps and let its
+// picture run seconds ahead of its sound. Null when the rates agree (within a hundredth) or the
+// profile sets its own rate, which every part then gets.
+QString partsFrameRate(const std::shared_ptr<ZQProfileInfoBase> &profileRate, const QList<float> &rates)
+{
+    constexpr float kSameRate = 0.01f;
+    if (!profileRate || !KWIsKeepOrigin(profileRate->currentValue()) || rates.isEmpty())
+        return QString();
+    const float first = rates.first();
+    const bool differ = std::any_of(rates.begin(), rates.end(), [&](float rate) { return std::abs(rate - first) > kSameRate; });
+    return differ && first > 0 ? KWFormat("%.3f", first) : QString();
+}
+
 // Gives a group member the group's profile, tags and a setting without edits for the part's
-// conversion, and gives it back its own when the part is done.
+// conversion, and gives it back its own when the part is done. A size, an aspect and a frame rate
+// that are not null replace the profile's.
 class MemberOverride {
 public:
-    MemberOverride(KWFileNode &member, const KWFileGroupNode &group, const QSizeF &largest, const QString &aspect)
+    MemberOverride(KWFileNode &member, const KWFileGroupNode &group, const QSizeF &largest, const QString &aspect,
+                   const QString &rate)
         : m_member(member),
           m_profile(member.profile() ? member.profile()->copy() : nullptr),
           m_setting(member.setting()),
@@ -458,6 +478,8 @@ public:
             profile->videoResolution()->setCurrentValue(KWFormat("%.fx%.f", largest.width(), largest.height()));
         if (!aspect.isNull() && profile->videoAspect())
             profile->videoAspect()->setCurrentValue(aspect);
+        if (!rate.isNull() && profile->videoFrameRate())
+            profile->videoFrameRate()->setCurrentValue(rate);
         setting->setAutoExpandToProfile(true);
     }
     ~MemberOverride()
@@ -512,6 +534,15 @@ int mergeFileGroup(KWFileGroupNode *group, int index, const KWConvertOptions &op
         aspect = track && !track->aspectRatio().isNull() ? track->aspectRatio() : kDefaultAspect;
     }
 
+    QList<float> rates;
+    for (const std::shared_ptr<KWFileNode> &member : std::as_const(members)) {
+        const std::shared_ptr<KWTVideo> track = member->selectedVideoTrack();
+        rates.append(track ? track->fps() : 0);
+    }
+    const QString rate = partsFrameRate(profile->videoFrameRate(), rates);
+    if (!rate.isNull())
+        KWLog("The group's members have different frame rates; every part is converted at %@ frames a second", rate);
+
     const QString partsFolder = KWVideoConverterTemporaryFolder();
     KWConvertOptions partOptions = options;
     if (!KWConvertOptionsSetOutputDir(&partOptions, partsFolder)) {
@@ -524,7 +555,7 @@ int mergeFileGroup(KWFileGroupNode *group, int index, const KWConvertOptions &op
         refreshItemSnapshot();
         int result;
         {
-            const MemberOverride override(*member, *group, largest, aspect);
+            const MemberOverride override(*member, *group, largest, aspect, rate);
             result = dispatch(member.get(), index, partOptions, depth + 1);
             parts.add(member->outputName());
         }
@@ -563,6 +594,22 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
     }
     PartFiles parts(partsFolder);
     const KWDVDTitleList originalTitles = original->titles();
+    // Titles of a disc's PAL and NTSC title sets are converted at one rate, as a file group's are.
+    const std::shared_ptr<KWProfile> profile = original->profile();
+    const std::shared_ptr<ZQProfileInfoBase> rateSetting = profile ? profile->videoFrameRate() : nullptr;
+    QList<float> rates;
+    for (const std::shared_ptr<KWDVDTitle> &title : titles)
+        rates.append(title->fps());
+    const QString rate = merge ? partsFrameRate(rateSetting, rates) : QString();
+    const QString keptRate = rateSetting ? rateSetting->currentValue() : QString();
+    if (!rate.isNull()) {
+        KWLog("The merged titles have different frame rates; every part is converted at %@ frames a second", rate);
+        rateSetting->setCurrentValue(rate);
+    }
+    const auto restoreRate = qScopeGuard([&] {
+        if (!rate.isNull())
+            rateSetting->setCurrentValue(keptRate);
+    });
     for (const std::shared_ptr<KWDVDTitle> &title : merge ? titles : titles.mid(0, 1)) {
         refreshItemSnapshot();
         const qsizetype position = originalTitles.indexOf(title);

@@ -2,7 +2,9 @@
 // A source that ends before its index says gives a short output; mencoder at real DVD rates kept
 // 0.3 s of a title's sound under its whole picture and printed its normal summary. Each audio and
 // video stream of the output, read in-process, is compared with the length the item expects: the
-// builder's, else the title's or the trimmed section's, else the sum of a merge's titles.
+// builder's, else the title's or the trimmed section's, else the sum of a merge's titles; a merge's
+// streams against its parts' streams added up; a DVD title's sound against where its track ends
+// on the disc.
 
 #include "convertAndProfile/KWVideoConvertManager.h"
 
@@ -10,7 +12,11 @@
 #include "convertAndProfile/encoder/KWOutputStreams.h"
 #include "model/KWDVDGroupTitle.h"
 #include "model/KWDVDNode.h"
+#include "model/KWFileGroupNode.h"
 #include "model/KWFileNode.h"
+#include "model/KWGraphicsNode.h"
+#include "model/ZQDVDSourceInfo.h"
+#include "platform/KWDVDTitleReader.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -21,10 +27,24 @@
 
 namespace {
 
-// An output fails only when a stream is short by more than both of these: a few frames dropped at
-// the end (mencoder's A-V sync drops up to 0.3 s) or rounding to whole seconds never fail it.
-constexpr double kShortFractionLimit = 0.05;
+// How far short of its expectation a stream may end. Where the expectation is known to the frame,
+// a stream fails when it is short by more than 1 s plus 1 %: the second covers what the engines
+// leave off the end of a whole output (mencoder's A-V sync drops up to 0.3 s of a DVD title, an
+// AAC or AC-3 track ends on its last whole frame, a part of a merge may lose a frame at the join),
+// the percent covers the rounding of a long title to whole frames and packets. Measured: the IFO's
+// playing time of the generated titles is their length to the frame (12.00 s, 10.00 s and 300
+// frames at 29.97 = 10.01 s); a trimmed section is cut at whole seconds given to the engine
+// ("-ss"/"-t", "-ss"/"-endpos"); a merge's parts are read back after their own passes (three
+// parts of 4, 3 and 3 s joined into 252 frames at 25 fps and 10.08 s of sound in MP4, 248 frames
+// and 10.13 s in Matroska); where a title's track ends is read from its last packet (5.98 s for a
+// 6 s AC-3 192k track, 5.82 s at 64k).
 constexpr double kShortSecondsLimit = 1.0;
+constexpr double kKnownShortFraction = 0.01;
+// A whole file item is expected to last what its source states, which is the figure its container
+// or writer declared, not a count of what the file holds: an AVI written to a pipe has no length
+// in its header (ffprobe guesses 11654 s from the bit rate for a 30 s clip, MediaInfo gives
+// none). There a stream fails only when it is short by more than 1 s and more than 5 %.
+constexpr double kEstimateShortFraction = 0.05;
 // The mark in the name of an output set aside as incomplete: "Movie_T1.incomplete.avi".
 constexpr char kIncompleteMark[] = "incomplete";
 
@@ -42,7 +62,14 @@ QString outputOf(ZQBasicMediaNode *item, int titleIndex)
     return QString();
 }
 
-// The seconds a DVD title's pass converts: its trimmed section, else the whole title.
+// The first second of a DVD title's pass: its trimmed section's start as the builders write it.
+double titleStartSeconds(const KWDVDTitle &title)
+{
+    const std::shared_ptr<KWDVDTitleSetting> setting = title.setting();
+    return setting && setting->trimEnable() && title.length() > 0 ? setting->trimStartSeconds(title.length()) : 0;
+}
+
+// The seconds a DVD title's pass converts: its trimmed section, else the whole title to the frame.
 double titleSeconds(const KWDVDTitle &title)
 {
     const int length = title.length();
@@ -50,10 +77,8 @@ double titleSeconds(const KWDVDTitle &title)
     if (length <= 0)
         return 0;
     if (!setting || !setting->trimEnable())
-        return length;
-    const double start = setting->trimStartSeconds(length);
-    const double end = setting->trimEndSeconds(length);
-    return std::max(0.0, end - start);
+        return length + (title.fps() > 0 && title.frames() > 0 ? double(title.frames()) / title.fps() : 0.0);
+    return std::max(0.0, double(setting->trimEndSeconds(length)) - titleStartSeconds(title));
 }
 
 // What the item expects when its builder gave no length (a whole DVD title is read to its end
@@ -77,6 +102,71 @@ double expectationOf(ZQBasicMediaNode *item, int titleIndex)
     return 0;
 }
 
+// The files a merge joined, in order: the outputs of its parts' passes, which stay in the run's
+// folder until the merge has ended. Empty for an item that is no merge.
+QStringList partFilesOf(ZQBasicMediaNode *item)
+{
+    QStringList parts;
+    if (auto *merged = ZQNodeAs<KWDVDGroupTitle>(item)) {
+        for (const std::shared_ptr<KWDVDTitle> &title : merged->titles())
+            parts.append(title ? title->outputName() : QString());
+    } else if (auto *group = ZQNodeAs<KWFileGroupNode>(item)) {
+        for (const std::shared_ptr<ZQBasicMediaNode> &child : group->children()) {
+            const KWFileNode *part = ZQNodeAs<KWFileNode>(child.get());
+            if (const KWGraphicsNode *slideshow = ZQNodeAs<KWGraphicsNode>(child.get()))
+                part = slideshow->fileNode().get();
+            // The join leaves out a member without picture, as the concatenation's list does.
+            if (part && !part->selectedVideoTrack())
+                continue;
+            parts.append(part ? part->outputName() : QString());
+        }
+    }
+    return parts;
+}
+
+// What a merge's stream should last: the same stream of each part added up, each part read back
+// as its own pass left it. 0 when a part cannot be read or lacks the stream.
+double mergedStreamSeconds(const QStringList &parts, const KWOutputStream &merged)
+{
+    double sum = 0;
+    for (const QString &part : parts) {
+        const std::optional<QList<KWOutputStream>> streams =
+            part.isEmpty() ? std::nullopt : KWReadOutputStreams(part);
+        if (!streams)
+            return 0;
+        const auto same = std::find_if(streams->begin(), streams->end(), [&](const KWOutputStream &stream) {
+            return stream.isAudio == merged.isAudio && stream.index == merged.index;
+        });
+        if (same == streams->end())
+            return 0;
+        sum += same->seconds;
+    }
+    return sum;
+}
+
+// The seconds of sound a DVD title's chosen track holds in the pass's range (from the section's
+// start, at most `expected`): where the track ends in the title's VOBs. -1 when the disc cannot
+// tell (no such track, a disc that cannot be read).
+double titleSoundSeconds(KWDVDNode &dvd, int titleIndex, double expected)
+{
+    const std::shared_ptr<KWDVDTitle> title = dvd.titleAtIndex(titleIndex);
+    const std::shared_ptr<KWDVDTAudio> track = title ? title->selectedAudioTrack() : nullptr;
+    const std::shared_ptr<ZQDVDSourceInfo> source = dvd.sourceInfo();
+    if (!track || !source)
+        return -1;
+    // The players' numbers (AC-3 128 + n, DTS 136 + n, LPCM 160 + n, MPEG audio n) are the program
+    // stream's sub-stream ids, MPEG audio aside.
+    const int id = track->audioID();
+    const int streamId = id >= kKWDVDAC3StreamIdBase ? id : kKWDVDMPEGAudioStreamIdBase + id;
+    const QString disc = source->sourceType() == kZQDVDSourceDisc ? source->devicePath() : source->path();
+    const std::unique_ptr<KWDVDTitleReader> reader = KWDVDTitleReader::open(disc);
+    const std::optional<KWDVDTitleLayout> layout = reader ? reader->titleLayout(titleIndex + 1) : std::nullopt;
+    const std::optional<double> end = layout ? reader->soundEndSeconds(*layout, streamId) : std::nullopt;
+    if (!end)
+        return -1;
+    return std::clamp(*end - titleStartSeconds(*title), 0.0, expected);
+}
+
 // The length a file item's stream can have: the chosen track's part of the range the builder
 // expected (a sound track may end before the picture does, and a picture before its sound).
 double trackExpectation(ZQBasicMediaNode *item, bool audio, double expected)
@@ -94,6 +184,24 @@ double trackExpectation(ZQBasicMediaNode *item, bool audio, double expected)
         return std::min(expected, trackLength);
     const double start = videoTrack ? setting->trimStartSeconds(videoTrack->duration()) : 0;
     return std::clamp(trackLength - start, 0.0, expected);
+}
+
+// Whether the item's expectation is the source's stated length rather than a length known to the
+// frame: a whole (untrimmed) file item or slideshow movie.
+bool expectsStatedLength(ZQBasicMediaNode *item)
+{
+    const auto *file = ZQNodeAs<KWFileNode>(item);
+    if (!file || file->nodeKind() == ZQNodeKind::FileGroup)
+        return false;
+    const std::shared_ptr<KWNodeSetting> setting = file->setting();
+    return !setting || !setting->trimEnable();
+}
+
+bool isShort(double missing, double wanted, bool estimate)
+{
+    if (estimate)
+        return missing > kShortSecondsLimit && missing > wanted * kEstimateShortFraction;
+    return missing > kShortSecondsLimit + wanted * kKnownShortFraction;
 }
 
 } // namespace
@@ -161,10 +269,25 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
         KWLog("The streams of the output %@ cannot be read; their lengths are not checked", output);
         return true;
     }
+    const QStringList parts = partFilesOf(item);
+    const bool estimate = expectsStatedLength(item);
     for (const KWOutputStream &stream : *streams) {
-        const double wanted = trackExpectation(item, stream.isAudio, expected);
+        double wanted = trackExpectation(item, stream.isAudio, expected);
+        if (!parts.isEmpty()) {
+            if (const double joined = mergedStreamSeconds(parts, stream); joined > 0)
+                wanted = joined;
+        }
+        // A DVD title's sound may end before its picture; the disc is read only when it does.
+        auto *dvd = ZQNodeAs<KWDVDNode>(item);
+        if (dvd && stream.isAudio && isShort(wanted - stream.seconds, wanted, estimate)) {
+            if (const double held = titleSoundSeconds(*dvd, titleIndex, wanted); held >= 0) {
+                KWLog("The title's audio track ends %.2f s into the converted range; its sound is expected to last that long",
+                      held);
+                wanted = held;
+            }
+        }
         const double missing = wanted - stream.seconds;
-        if (missing > kShortSecondsLimit && missing > wanted * kShortFractionLimit) {
+        if (isShort(missing, wanted, estimate)) {
             KWLog("The output %@ is incomplete: its %s stream %d lasts %.2f s but %.2f s were expected; the item fails",
                   output, stream.isAudio ? "audio" : "video", stream.index + 1, stream.seconds, wanted);
             KWVideoConverterSetAsideIncompleteOutput(item, titleIndex);

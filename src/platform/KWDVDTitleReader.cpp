@@ -30,10 +30,10 @@ constexpr int kMaxAudioStreams = 8;
 constexpr int kMaxSubpictureStreams = 32;
 
 // Stream ids of ffmpeg's MPEG-PS reader.
-constexpr int kAC3StreamIdBase = 0x80;
+constexpr int kAC3StreamIdBase = kKWDVDAC3StreamIdBase;
 constexpr int kDTSStreamIdBase = 0x88;
 constexpr int kLPCMStreamIdBase = 0xA0;
-constexpr int kMPEGAudioStreamIdBase = 0x1C0;
+constexpr int kMPEGAudioStreamIdBase = kKWDVDMPEGAudioStreamIdBase;
 constexpr int kSubpictureStreamIdBase = 0x20;
 
 constexpr int kFrameRateShift = 6;
@@ -103,6 +103,80 @@ void fillStreams(KWDVDTitleLayout &layout, const vtsi_mat_t &attributes, const p
         layout.subpictureStreams.push_back({kSubpictureStreamIdBase + number, 0,
                                             languageCode(attributes.vts_subp_attr[i].lang_code)});
     }
+}
+
+// ---- Packets of the title's program stream ----
+
+constexpr int kPackHeaderLength = 14;          // MPEG-2 pack header before its stuffing bytes
+constexpr uint8_t kPackStuffingMask = 0x07;
+constexpr uint8_t kPackStartCode = 0xBA;
+constexpr uint8_t kPrivateStream1 = 0xBD;
+constexpr uint8_t kNavigationStream = 0xBF;
+constexpr int kFirstPESStreamId = 0xBC;        // ids below are not PES packets
+constexpr int kMPEGAudioStreamIdMask = 0xFF;   // 0x1C0 + n is the PES id 0xC0 + n
+// The navigation pack at the start of each video object unit: pack header (14), system header
+// (24), then the PCI packet (6 bytes of PES header and its sub-stream byte); the unit's start
+// time stamp is the fourth 32-bit field of the PCI data.
+constexpr int kNavPCIPacketOffset = 38;
+constexpr int kNavPCIDataOffset = 45;
+constexpr int kNavPCIStartStampOffset = kNavPCIDataOffset + 12;
+constexpr double kStampsPerSecond = 90000;
+constexpr int64_t kStampWrap = int64_t(1) << 33;
+constexpr int kScanBlocks = 256;               // half a megabyte per read
+
+uint32_t bigEndian32(const unsigned char *bytes)
+{
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}
+
+bool isStartCode(const unsigned char *bytes, uint8_t code)
+{
+    return bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == code;
+}
+
+// The 33-bit time stamp written in five bytes with marker bits.
+int64_t stampOf(const unsigned char *bytes)
+{
+    return (int64_t(bytes[0] >> 1) & 0x07) << 30 | int64_t(bytes[1]) << 22 | int64_t(bytes[2] >> 1) << 15
+        | int64_t(bytes[3]) << 7 | int64_t(bytes[4] >> 1);
+}
+
+// The time stamp of the last packet of streamId in one 2048-byte pack that carries one; -1 when
+// none does. Audio on a DVD is MPEG audio (PES ids 0xC0 + n) or a sub-stream of private stream 1
+// (AC-3 0x80 + n, DTS 0x88 + n, LPCM 0xA0 + n: the byte after the PES header).
+int64_t lastStampInPack(const unsigned char *pack, int streamId)
+{
+    if (!isStartCode(pack, kPackStartCode) || (pack[4] >> 6) != 1)
+        return -1;   // not an MPEG-2 pack
+    int at = kPackHeaderLength + (pack[kPackHeaderLength - 1] & kPackStuffingMask);
+    const bool mpegAudio = streamId >= kMPEGAudioStreamIdBase;
+    int64_t stamp = -1;
+    while (at + 9 <= int(kKWDVDSectorSize)) {
+        if (pack[at] != 0 || pack[at + 1] != 0 || pack[at + 2] != 1 || pack[at + 3] < kFirstPESStreamId)
+            break;
+        const int id = pack[at + 3];
+        const int next = at + 6 + (int(pack[at + 4]) << 8 | pack[at + 5]);
+        const int headerEnd = at + 9 + pack[at + 8];
+        const bool hasStamp = (pack[at + 7] & 0x80) != 0 && at + 14 <= int(kKWDVDSectorSize);
+        bool ours = false;
+        if (mpegAudio)
+            ours = id == (streamId & kMPEGAudioStreamIdMask);
+        else
+            ours = id == kPrivateStream1 && headerEnd < int(kKWDVDSectorSize) && pack[headerEnd] == streamId;
+        if (ours && hasStamp)
+            stamp = stampOf(pack + at + 9);
+        at = next;
+    }
+    return stamp;
+}
+
+// The start time stamp of the video object unit whose navigation pack this is; -1 when the block
+// is no navigation pack.
+int64_t unitStartStamp(const unsigned char *pack)
+{
+    if (!isStartCode(pack, kPackStartCode) || !isStartCode(pack + kNavPCIPacketOffset, kNavigationStream))
+        return -1;
+    return bigEndian32(pack + kNavPCIStartStampOffset);
 }
 
 } // namespace
@@ -220,4 +294,34 @@ bool KWDVDTitleReader::readBlocks(int titleSet, uint32_t sector, int count, unsi
         found = d->files.emplace(titleSet, std::move(file)).first;
     }
     return DVDReadBlocks(found->second.get(), int(sector), size_t(count), buffer) == count;
+}
+
+std::optional<double> KWDVDTitleReader::soundEndSeconds(const KWDVDTitleLayout &layout, int streamId)
+{
+    std::vector<unsigned char> blocks(size_t(kScanBlocks) * size_t(kKWDVDSectorSize));
+    for (auto cell = layout.cells.rbegin(); cell != layout.cells.rend(); ++cell) {
+        int64_t last = -1;
+        for (int64_t end = int64_t(cell->lastSector) + 1; last < 0 && end > int64_t(cell->firstSector);) {
+            const int64_t begin = std::max<int64_t>(cell->firstSector, end - kScanBlocks);
+            const int count = int(end - begin);
+            if (!readBlocks(layout.titleSet, uint32_t(begin), count, blocks.data()))
+                return std::nullopt;
+            for (int i = 0; i < count; ++i) {
+                const int64_t stamp = lastStampInPack(blocks.data() + size_t(i) * size_t(kKWDVDSectorSize), streamId);
+                if (stamp >= 0)
+                    last = stamp;
+            }
+            end = begin;
+        }
+        if (last < 0)
+            continue;   // the stream is silent in this cell: it ended in an earlier one
+        if (!readBlocks(layout.titleSet, cell->firstSector, 1, blocks.data()))
+            return std::nullopt;
+        const int64_t start = unitStartStamp(blocks.data());
+        if (start < 0)
+            return std::nullopt;
+        const int64_t elapsed = last >= start ? last - start : last + kStampWrap - start;
+        return cell->startSeconds + std::min(double(elapsed) / kStampsPerSecond, cell->seconds);
+    }
+    return std::nullopt;
 }

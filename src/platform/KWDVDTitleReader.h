@@ -34,6 +34,9 @@ struct KWDVDStreamRef {
 };
 
 inline constexpr int kKWDVDVideoStreamId = 0x1E0;
+// The first AC-3 sub-stream id and the first MPEG audio stream id of the numbering above.
+inline constexpr int kKWDVDAC3StreamIdBase = 0x80;
+inline constexpr int kKWDVDMPEGAudioStreamIdBase = 0x1C0;
 inline constexpr int kKWDVDAudioFormatAC3 = 0;
 inline constexpr int kKWDVDAudioFormatMPEG1 = 2;
 inline constexpr int kKWDVDAudioFormatMPEG2 = 3;
@@ -72,6 +75,13 @@ public:
     // Reads `count` 2048-byte blocks from `sector` of the title set's title VOBs into buffer
     // (count * 2048 bytes). False on a read error.
     bool readBlocks(int titleSet, uint32_t sector, int count, unsigned char *buffer);
+
+    // Where the audio stream streamId (as KWDVDStreamRef numbers it) ends in the title, in seconds
+    // from the title's beginning: the time stamp of the stream's last packet in the title's VOBs,
+    // placed by the start stamp of that packet's cell. The packet's own sound is not added (0.02 s
+    // of an AC-3 192k track, 0.18 s at 64k). The title's cells are read backwards from the end until the stream
+    // shows. nullopt when the stream has no packet in the title or the blocks cannot be read.
+    std::optional<double> soundEndSeconds(const KWDVDTitleLayout &layout, int streamId);
 
 private:
     struct Private;

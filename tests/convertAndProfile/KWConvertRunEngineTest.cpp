@@ -58,7 +58,18 @@ int copyStart(int argc, char **argv, int)
     KWConvertEventCallback(nullptr, kKWConvertPassStartedEvent);
     // Long enough for many reads while the part is the current one.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return argc == 2 && QFile::copy(fixturePath(QStringLiteral("media/small.mp4")), QString::fromUtf8(argv[1])) ? 0 : -1;
+    if (argc != 2)
+        return -1;
+    const QString output = QString::fromUtf8(argv[1]);
+    const QString clip = fixturePath(QStringLiteral("media/small.mp4"));
+    if (!output.endsWith(QLatin1String("merged.mp4")))
+        return QFile::copy(clip, output) ? 0 : -1;
+    // The merge of two copied parts: the clip twice, as long as the parts together.
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                            QStringLiteral("-stream_loop"), QStringLiteral("1"), QStringLiteral("-i"), clip,
+                                            QStringLiteral("-c"), QStringLiteral("copy"), output});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? 0 : -1;
 }
 void copyFinish() {}
 void copyStop() {}

@@ -1,12 +1,15 @@
 // The conversion manager on the real engines and generated fixtures: a file item to H.264
-// through the av encoder, two passes, a file group joined into one file, Stop, cover art written
-// by the tag program, a DVD item backed up to one ISO image whatever the titles selected, and the
-// length check that fails an output cut short by its source.
+// through the av encoder, two passes, a file group joined into one file (also of clips at three
+// frame rates), Stop, cover art written by the tag program, a DVD item backed up to one ISO image
+// whatever the titles selected, and the length check that fails an output cut short by its source
+// (with its bounds for lengths known to the frame and for stated ones).
 
 #include "ConvertManagerTestSupport.h"
+#include "mencoderArgv/DVDEngineTestSupport.h"
 #include "support/MediaProbe.h"
 
 #include "Utilities/Utilities.h"
+#include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/encoder/KWArgvBuilderRegistry.h"
 #include "model/KWDVDUtility.h"
 
@@ -21,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -283,6 +287,88 @@ TEST_F(KWVideoConvertManagerEngineTest, AnOutputWithoutPictureIsMeasuredAgainstT
     EXPECT_TRUE(KWVideoConverterOutputIsComplete(item.get(), 0, kKWEncoderModuleAVEncoder, options, 6));
 }
 
+// A picture-only output of the given seconds at 25 fps, made once per length.
+QString pictureOfSeconds(double seconds)
+{
+    static std::map<double, QString> made;
+    QString &path = made[seconds];
+    if (path.isEmpty()) {
+        path = makeTempDir() + QStringLiteral("/picture.mp4");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     QStringLiteral("-nostdin -loglevel error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=%1 "
+                                    "-c:v libx264 -preset ultrafast -pix_fmt yuv420p")
+                             .arg(seconds, 0, 'f', 2)
+                             .split(QLatin1Char(' '))
+                         << path);
+        EXPECT_TRUE(ffmpeg.waitForFinished(60000));
+        EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    }
+    return path;
+}
+
+TEST_F(KWVideoConvertManagerEngineTest, AStreamShortOfALengthKnownToTheFrameFailsPastOneSecondAndOnePercent)
+{
+    // 60 s expected: 1 s + 1 % lets 1.6 s go where the length is known to the frame (a DVD title,
+    // a trimmed section); a whole file's stated length keeps 1 s and 5 % (3 s). A merge of three
+    // 4.6 s parts expects their 13.8 s (1 s + 1 % lets 1.14 s go), not the 12 s its builder counts
+    // in whole seconds.
+    enum class Kind { DVDTitle, TrimmedFile, WholeFile, Merge };
+    const struct {
+        const char *name;
+        Kind kind;
+        double outputSeconds;
+        bool complete;
+    } cases[] = {
+        {"title 1.4 s short", Kind::DVDTitle, 58.6, true},
+        {"title 1.8 s short", Kind::DVDTitle, 58.2, false},
+        {"section 1.4 s short", Kind::TrimmedFile, 58.6, true},
+        {"section 1.8 s short", Kind::TrimmedFile, 58.2, false},
+        {"whole file 1.8 s short", Kind::WholeFile, 58.2, true},
+        {"whole file 3.2 s short", Kind::WholeFile, 56.8, false},
+        {"merge 0.8 s short", Kind::Merge, 13.0, true},
+        {"merge 1.6 s short", Kind::Merge, 12.2, false},
+    };
+    const KWConvertOptions options{};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The output is a copy: a failing check sets it aside.
+        const QString output = makeTempDir() + QStringLiteral("/out.mp4");
+        ASSERT_TRUE(QFile::copy(pictureOfSeconds(c.outputSeconds), output));
+        bool complete = false;
+        if (c.kind == Kind::DVDTitle) {
+            // 60 s and no frames over: the IFO's length to the frame, converted whole.
+            const auto dvd = makeManagerDVDItem(fixturePath(QStringLiteral("dvd/pal")), 1,
+                                                makeManagerProfile(kDVDBuilder, 1001230), 60);
+            dvd->titleAtIndex(0)->setOutputName(output);
+            complete = KWVideoConverterOutputIsComplete(dvd.get(), 0, kKWEncoderModuleCore, options, 0);
+        } else if (c.kind == Kind::Merge) {
+            QList<std::shared_ptr<KWFileNode>> members;
+            for (int i = 0; i < 3; ++i) {
+                members.append(makeManagerFileItem(QStringLiteral("/media/part.mp4"), QStringLiteral("part"),
+                                                   makeManagerProfile(kH264Builder), 160, 120, 4.6f));
+                members.last()->setOutputName(pictureOfSeconds(4.6));
+            }
+            const auto group = KWFileGroupNode::fileGroupNodeWithNodes(members);
+            group->setOutputName(output);
+            complete = KWVideoConverterOutputIsComplete(group.get(), 0, kKWEncoderModuleAVEncoder, options, 12);
+        } else {
+            // A 100 s source; the section is its 20th to 80th second, as the builder gives it.
+            const auto item = makeManagerFileItem(QStringLiteral("/media/source.mp4"), QStringLiteral("out"),
+                                                  makeManagerProfile(kH264Builder), 160, 120,
+                                                  c.kind == Kind::WholeFile ? 60 : 100);
+            if (c.kind == Kind::TrimmedFile) {
+                item->setting()->setTrimEnable(true);
+                item->setting()->setTrimStartPercent(0.2f);
+                item->setting()->setTrimEndPercent(0.8f);
+            }
+            item->setOutputName(output);
+            complete = KWVideoConverterOutputIsComplete(item.get(), 0, kKWEncoderModuleAVEncoder, options, 60);
+        }
+        EXPECT_EQ(complete, c.complete) << logText().toStdString();
+    }
+}
+
 TEST_F(KWVideoConvertManagerEngineTest, PacedEncodeReportsRisingProgressAndStops)
 {
     const auto item = probedItem(QStringLiteral("media/small.mp4"), kHandWrittenBuilder);
@@ -391,6 +477,73 @@ TEST_F(KWVideoConvertManagerEngineTest, FileGroupJoinsItsMembersIntoOneFile)
     EXPECT_FALSE(QFile::exists(first->outputName()));
     EXPECT_FALSE(QFile::exists(second->outputName()));
     EXPECT_TRUE(QFile::exists(first->path()));
+}
+
+// Clips as three cameras make them: H.264 with AAC sound at 25, 24 and 29.97 frames a second, of
+// 4, 3 and 3 s; made once per test program.
+struct RateClip {
+    const char *rate;
+    double seconds;
+};
+const RateClip kRateClips[] = {{"25", 4}, {"24", 3}, {"30000/1001", 3}};
+
+QStringList rateClips()
+{
+    static const QStringList clips = [] {
+        QStringList made;
+        const QString folder = makeTempDir();
+        for (const RateClip &clip : kRateClips) {
+            const QString path = folder + QStringLiteral("/clip%1.mp4").arg(made.size() + 1);
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"),
+                         QStringLiteral("-nostdin -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=%1:duration=%2 "
+                                        "-f lavfi -i sine=frequency=440:duration=%2 -c:v libx264 -preset ultrafast "
+                                        "-pix_fmt yuv420p -c:a aac -b:a 96k")
+                                 .arg(QString::fromLatin1(clip.rate))
+                                 .arg(clip.seconds)
+                                 .split(QLatin1Char(' '))
+                             << path);
+            EXPECT_TRUE(ffmpeg.waitForFinished(60000));
+            EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+            made.append(path);
+        }
+        return made;
+    }();
+    return clips;
+}
+
+TEST_F(KWVideoConvertManagerEngineTest, AGroupOfClipsAtThreeRatesJoinsAtTheFirstOnesRateWithPictureAndSoundWhole)
+{
+    double seconds = 0;
+    for (const RateClip &clip : kRateClips)
+        seconds += clip.seconds;
+    // The shipped MP4 and Matroska H.264 profiles keep the source's frame rate.
+    for (const char *file : {"Video_MP4_H264_Profile.plist", "Video_MKV_H264_Profile.plist"}) {
+        SCOPED_TRACE(file);
+        const auto profile = KWProfile::parserFromContentOfFile(
+            KWProfileManager::profileFolderOfType(kZQProfileTypeVideo) + QLatin1Char('/') + QLatin1String(file));
+        ASSERT_TRUE(profile);
+        ASSERT_TRUE(KWIsKeepOrigin(profile->videoFrameRate()->currentValue()));
+        QList<std::shared_ptr<KWFileNode>> members;
+        for (const QString &clip : rateClips()) {
+            auto member = KWFileNode::fileNodeWithFile(clip);
+            ASSERT_TRUE(member);
+            members.append(member);
+        }
+        const auto group = KWFileGroupNode::fileGroupNodeWithNodes(members);
+        group->setProfile(profile);
+
+        ASSERT_EQ(KWVideoConverterStart(group, 0, nullptr, nullptr), kKWVideoConverterSucceeded)
+            << logText().toStdString();
+        const QString output = group->outputName();
+        const DecodedStreams decoded = decodeStreams(output);
+        EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_NEAR(decoded.frameRate, 25, 0.01) << "the first clip's rate";
+        EXPECT_NEAR(double(decoded.videoFrames), seconds * 25, seconds * 25 * kFramesTolerance);
+        const double picture = double(decoded.videoFrames) / decoded.frameRate;
+        EXPECT_NEAR(picture, decoded.audioSeconds, 0.5) << "picture against sound";
+        EXPECT_NEAR(decoded.audioSeconds, seconds, 0.5);
+    }
 }
 
 TEST_F(KWVideoConvertManagerEngineTest, CoverArtIsWrittenIntoMP4AndAFailingTaggerLeavesTheFile)

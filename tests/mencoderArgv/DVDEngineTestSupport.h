@@ -15,6 +15,7 @@
 #include "convertAndProfile/encoder/KWMEncoderCore.h"
 #include "model/KWDVDUtility.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -170,6 +171,24 @@ inline DecodedStreams decodeStreams(const QString &path)
     decoded.videoFrames = video.frames;
     decoded.frameRate = video.rate;
     return decoded;
+}
+
+// A stand-in mencoder script that writes a title's picture of `picture` seconds (720x406 at 25 fps)
+// with `sound` seconds of sound into an AVI made by ffmpeg (found at `ffmpeg`), and prints
+// mencoder's normal closing summary as if it had written the whole title.
+inline QByteArray shortSoundStandIn(const QString &ffmpeg, int picture, double sound)
+{
+    return "#!/bin/sh\n"
+           "out=''; previous=''\n"
+           "for word in \"$@\"; do [ \"$previous\" = '-o' ] && out=\"$word\"; previous=\"$word\"; done\n"
+           "echo 'MPEG-PS file format detected.'\n"
+           "'" + QFile::encodeName(ffmpeg) + "' -nostdin -v error -y -f lavfi -i testsrc2=size=720x406:rate=25:duration="
+           + QByteArray::number(picture) + " -f lavfi -i sine=frequency=440:duration=" + QByteArray::number(sound)
+           + " -c:v mpeg4 -c:a libmp3lame -f avi \"$out\" || exit 1\n"
+           "echo 'Video stream:  800.000 kbit/s  (100000 B/s)  size: 600000 bytes  "
+           + QByteArray::number(picture) + ".000 secs  " + QByteArray::number(picture * 25) + " frames'\n"
+           "echo 'Audio stream:  128.000 kbit/s  (16000 B/s)  size: 96000 bytes  "
+           + QByteArray::number(picture) + ".000 secs'\n";
 }
 
 inline constexpr double kSoundTolerance = 0.5;      // seconds

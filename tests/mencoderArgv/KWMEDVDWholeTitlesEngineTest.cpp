@@ -456,25 +456,13 @@ TEST_F(DVDWholeTitleTest, AStepThatStopsMovingIsEndedAndTheNextItemRuns)
 
 // ---- An output with a fraction of its sound ----
 
-// A stand-in mencoder that writes the 6 s title's picture with 0.3 s of sound (an AVI made by
-// ffmpeg) and prints mencoder's normal closing summary, as Debian's mencoder did at real DVD rates.
-QByteArray shortSoundEngine(const QString &ffmpeg)
-{
-    return "#!/bin/sh\n"
-           "out=''; previous=''\n"
-           "for word in \"$@\"; do [ \"$previous\" = '-o' ] && out=\"$word\"; previous=\"$word\"; done\n"
-           "echo 'MPEG-PS file format detected.'\n"
-           "'" + QFile::encodeName(ffmpeg) + "' -nostdin -v error -y -f lavfi -i testsrc2=size=720x406:rate=25:duration=6 "
-           "-f lavfi -i sine=frequency=440:duration=0.3 -c:v mpeg4 -c:a libmp3lame -f avi \"$out\" || exit 1\n"
-           "echo 'Video stream:  800.000 kbit/s  (100000 B/s)  size: 600000 bytes  6.000 secs  150 frames'\n"
-           "echo 'Audio stream:  128.000 kbit/s  (16000 B/s)  size: 96000 bytes  6.000 secs'\n";
-}
-
+// A stand-in mencoder writes the 6 s title's picture with 0.3 s of sound and prints mencoder's
+// normal closing summary, as Debian's mencoder did at real DVD rates.
 TEST_F(DVDWholeTitleTest, AnOutputShortOfItsSoundFailsTheItemAndTheNextItemRuns)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     ASSERT_FALSE(ffmpeg.isEmpty());
-    const QString engine = writeFile(makeTempDir() + QStringLiteral("/mencoder"), shortSoundEngine(ffmpeg));
+    const QString engine = writeFile(makeTempDir() + QStringLiteral("/mencoder"), shortSoundStandIn(ffmpeg, 6, 0.3));
     QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const auto item = [] {
         return readDisc(discPath(Disc::PALFolder), shippedDVDProfile("DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder"));
@@ -490,7 +478,8 @@ TEST_F(DVDWholeTitleTest, AnOutputShortOfItsSoundFailsTheItemAndTheNextItemRuns)
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("The output %1 is incomplete: its audio stream 1 lasts 0.3").arg(output)))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QLatin1String("s but 6.00 s were expected; the item fails")));
+    // The sound the disc holds is expected: the last packet of the 6 s title's track starts 5.8 s in.
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("s but (5\\.[89]|6\\.0)\\d s were expected; the item fails"))));
     // The partial file no longer stands under the output's name, so the next run gets that name.
     const QFileInfo info(output);
     const QString aside = info.dir().filePath(info.completeBaseName() + QStringLiteral(".incomplete.") + info.suffix());
