@@ -1,6 +1,8 @@
 // End to end: the editor sheet trims, crops, turns, mirrors and watermarks a 640 x 480 clip
 // through its controls while the preview plays, and the conversion of the item writes what the
-// preview showed: compared with ffmpeg's own crop/transpose/hflip/scale of the source.
+// preview showed: compared with ffmpeg's own crop/transpose/hflip/scale of the source. Black
+// borders removed on the playing preview of letterboxed clips leave no bar row in the H.264 and
+// MPEG-2 outputs.
 
 #include "../playerModel/PlayerTestSupport.h"
 #include "EditorConversion.h"
@@ -177,6 +179,96 @@ TEST(KWVideoEditorConvertGuiTest, EditedItemConvertsAsThePreviewShowsIt)
     EXPECT_LT(qGreen(inside), 60);
     EXPECT_LT(qBlue(inside), 60);
     EXPECT_GE(psnrOutside(previewed, written, watermark), 25.0) << "the preview shows what is written";
+}
+
+// The mean luma of each row of a frame of a file (decoded to grey at its own size).
+QList<double> rowMeans(const QString &path, double seconds)
+{
+    const QImage frame = frameOf(path, seconds, QStringLiteral("format=gray")).convertToFormat(QImage::Format_Grayscale8);
+    QList<double> means;
+    for (int y = 0; y < frame.height(); ++y) {
+        const uchar *row = frame.constScanLine(y);
+        double sum = 0;
+        for (int x = 0; x < frame.width(); ++x)
+            sum += row[x];
+        means.append(frame.width() > 0 ? sum / frame.width() : 0);
+    }
+    return means;
+}
+
+std::shared_ptr<KWProfile> shippedProfile(const char *file)
+{
+    auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
+                                                      + QLatin1Char('/') + QString::fromLatin1(file));
+    EXPECT_TRUE(profile) << file;
+    return profile;
+}
+
+TEST(KWVideoEditorConvertGuiTest, BlackBordersRemovedOnThePreviewLeaveNoBarRowInTheOutput)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    // testsrc2's rows have a mean luma of 117 to 128; a bar row decodes near 16, a row blended
+    // with a bar in between.
+    constexpr double kPictureRow = 90;
+    const struct {
+        const char *name;
+        const char *picture;
+        const char *pad;
+        const char *sar;
+        int top, bottom;   // bar rows
+    } clips[] = {
+        {"bars-100-20.mp4", "testsrc2=size=640x360:rate=25", "640:480:0:100", "1", 100, 20},
+        {"pal-wide-70-70.mp4", "testsrc2=size=720x436:rate=25", "720:576:0:70", "64/45", 70, 70},
+        {"bars-20-20.mp4", "testsrc2=size=640x440:rate=25", "640:480:0:20", "1", 20, 20},
+    };
+    const auto h264 = h264Mp4Profile();
+    const auto mpeg2 = shippedProfile("Video_MPEG2_Profile.plist");
+    ASSERT_TRUE(h264 && mpeg2);
+    for (const auto &c : clips) {
+        SCOPED_TRACE(c.name);
+        const QString clip = makeClipFrom(
+            QString::fromLatin1(c.name),
+            QStringLiteral("%1:duration=4,pad=%2,setsar=%3").arg(QString::fromLatin1(c.picture), QString::fromLatin1(c.pad),
+                                                                  QString::fromLatin1(c.sar)),
+            {"-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p"});
+        auto item = KWFileNode::fileNodeWithFile(clip);
+        ASSERT_TRUE(item);
+        const QSizeF size = item->resolutionOfSelectedVideoTrack();
+
+        // The crop tab of the playing editor: crop on, then "Remove Black Borders" on the preview's frame.
+        QWidget window;
+        window.resize(900, 720);
+        window.show();
+        KWVideoEditorController editor;
+        editor.setTabViewAppearItemIndex(3);
+        editor.setMediaNode(item);
+        editor.displayVideoEditorPanel(&window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.timeOfLoop() > 0; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.canCropBlackRegion(); }, kWaitMs));
+        control<QCheckBox>(editor, "enableCrop")->setChecked(true);
+        auto *preset = control<QComboBox>(editor, "cropPreset");
+        preset->setCurrentIndex(0);
+        preset->setCurrentIndex(1);
+        ASSERT_TRUE(item->isCropLetterboxAuto());
+        editor.onEditorDone();
+
+        // The stored rectangle holds no bar row (origin at the lower left).
+        const KWFloatRect crop = item->cropRect();
+        EXPECT_GE(crop.y, c.bottom - 0.01);
+        EXPECT_LE(crop.y + crop.height, size.height() - c.top + 0.01);
+        EXPECT_GT(crop.height, size.height() - c.top - c.bottom - 8) << "the picture is kept";
+
+        for (const auto &profile : {h264, mpeg2}) {
+            SCOPED_TRACE(profile->profilePath().toStdString());
+            item->setProfile(profile);
+            const ConvertedItem converted = convertAndProbe(item);
+            ASSERT_FALSE(converted.output.isEmpty());
+            const QList<double> rows = rowMeans(converted.output, 1);
+            ASSERT_GT(rows.size(), 100);
+            EXPECT_GT(rows.first(), kPictureRow) << "the first row";
+            EXPECT_GT(rows.last(), kPictureRow) << "the last row";
+        }
+    }
 }
 
 } // namespace
