@@ -131,11 +131,14 @@ TEST(KWVideoEditorConvertGuiTest, EditedItemConvertsAsThePreviewShowsIt)
     control<QComboBox>(editor, "watermarkType")->setCurrentIndex(0);
     editor.openImageWatermarkPanelDidEnd(logo);
     control<QSlider>(editor, "wmTransparency")->setValue(0);
+    // The overlay lies over the cropped picture (320 x 240 pixels in 400 x 300 points): its
+    // numbers are pixels of the crop.
+    ASSERT_EQ(editor.watermark()->size(), QSize(400, 300));
     const QRectF first = KWImageWatermarkView::startingArea(editor.watermark()->height());
-    control<QDoubleSpinBox>(editor, "watermarkWidth")->setValue(first.width() * 1.6);
-    control<QDoubleSpinBox>(editor, "watermarkHeight")->setValue(first.height() * 1.6);
-    control<QDoubleSpinBox>(editor, "watermarkLeft")->setValue(first.x() * 1.6);
-    control<QDoubleSpinBox>(editor, "watermarkTop")->setValue((editor.watermark()->height() - first.bottom()) * 1.6);
+    control<QDoubleSpinBox>(editor, "watermarkWidth")->setValue(first.width() * 0.8);
+    control<QDoubleSpinBox>(editor, "watermarkHeight")->setValue(first.height() * 0.8);
+    control<QDoubleSpinBox>(editor, "watermarkLeft")->setValue(first.x() * 0.8);
+    control<QDoubleSpinBox>(editor, "watermarkTop")->setValue((editor.watermark()->height() - first.bottom()) * 0.8);
     ASSERT_EQ(editor.watermark()->selectionArea(), first);
 
     // A quarter turn and the mirror.
