@@ -508,4 +508,33 @@ TEST(KWVideoEditorControllerGuiTest, TheWatermarkLiesInTheCroppedPicture)
     sheet.editor.onEditorDone();
 }
 
+// A preview pixel covers 1.6 source pixels of a 640 x 480 item: the black-border proposal takes
+// the picture inwards, in whole even pixels, never a part of a preview row that lies in the bar.
+TEST(KWVideoEditorControllerGuiTest, BlackBordersAreRoundedInwardsToEvenSourcePixels)
+{
+    Sheet sheet;
+    auto item = fileItem(640, 480);
+    item->setEnableCrop(true);
+    item->setIndexOfCropAspect(0);
+    sheet.open(item, 3);
+    ASSERT_FLOAT_EQ(sheet.editor.videoScale(), 1.6f);
+    // The preview's frame: bright rows 63..286 and columns 7..392 (source 100.8..459.2 and
+    // 11.2..628.8).
+    QImage frame(400, 300, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    for (int y = 63; y <= 286; ++y)
+        for (int x = 7; x <= 392; ++x)
+            frame.setPixelColor(x, y, QColor(200, 180, 160));
+    sheet.editor.originalView()->setCurrentVideoFrame(frame);
+    sheet.editor.setIndexOfCropMode(1);
+    ASSERT_TRUE(item->isCropLetterboxAuto());
+    sheet.editor.onEditorDone();
+    const KWFloatRect crop = item->cropRect();   // origin at the lower left
+    const double top = 480 - crop.y - crop.height, bottom = 480 - crop.y;
+    EXPECT_NEAR(crop.x, 12, 1e-3);
+    EXPECT_NEAR(crop.x + crop.width, 628, 1e-3);
+    EXPECT_NEAR(top, 102, 1e-3);
+    EXPECT_NEAR(bottom, 458, 1e-3);
+}
+
 } // namespace
