@@ -107,6 +107,16 @@ struct Sheet {
 
 using velmora::test::saveScreenshot;
 
+// A 640 x 480 item with a free crop switched on, its sheet opened on the crop tab.
+std::shared_ptr<KWFileNode> openCropTab(Sheet &sheet)
+{
+    auto item = fileItem(640, 480);
+    item->setEnableCrop(true);
+    item->setIndexOfCropAspect(0);
+    sheet.open(item, 3);
+    return item;
+}
+
 TEST(KWVideoEditorControllerGuiTest, OpeningScaleAndPreviewSizeFollowThePicture)
 {
     struct {
@@ -175,10 +185,7 @@ TEST(KWVideoEditorControllerGuiTest, TabsFollowTheKindOfItem)
 TEST(KWVideoEditorControllerGuiTest, CropNumbersThroughTheFields)
 {
     Sheet sheet;
-    auto item = fileItem(640, 480);
-    item->setEnableCrop(true);
-    item->setIndexOfCropAspect(0);
-    sheet.open(item, 3);
+    const auto item = openCropTab(sheet);
     ASSERT_FLOAT_EQ(sheet.editor.videoScale(), 1.6f);
     KWAreaSelectView *selector = sheet.editor.selectionView();
     EXPECT_TRUE(selector->isVisible()) << "the crop tab with crop on shows the selector";
@@ -513,10 +520,7 @@ TEST(KWVideoEditorControllerGuiTest, TheWatermarkLiesInTheCroppedPicture)
 TEST(KWVideoEditorControllerGuiTest, BlackBordersAreRoundedInwardsToEvenSourcePixels)
 {
     Sheet sheet;
-    auto item = fileItem(640, 480);
-    item->setEnableCrop(true);
-    item->setIndexOfCropAspect(0);
-    sheet.open(item, 3);
+    const auto item = openCropTab(sheet);
     ASSERT_FLOAT_EQ(sheet.editor.videoScale(), 1.6f);
     // The preview's frame: bright rows 63..286 and columns 7..392 (source 100.8..459.2 and
     // 11.2..628.8).

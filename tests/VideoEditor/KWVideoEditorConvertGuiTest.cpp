@@ -75,6 +75,24 @@ double psnrOutside(const QImage &a, const QImage &b, const QRect &excluded)
     return mse <= 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// The editor sheet over a window, opened on an item at a tab; open is true once the preview plays.
+struct PlayingEditor {
+    QWidget window;
+    KWVideoEditorController editor;
+    PlayingEditor()
+    {
+        window.resize(900, 720);
+        window.show();
+    }
+    bool open(const std::shared_ptr<KWFileNode> &item, int tab)
+    {
+        editor.setTabViewAppearItemIndex(tab);
+        editor.setMediaNode(item);
+        editor.displayVideoEditorPanel(&window);
+        return QTest::qWaitFor([&] { return editor.timeOfLoop() > 0; }, kWaitMs);
+    }
+};
+
 template <class W>
 W *control(KWVideoEditorController &editor, const char *name)
 {
@@ -100,14 +118,9 @@ TEST(KWVideoEditorConvertGuiTest, EditedItemConvertsAsThePreviewShowsIt)
     ASSERT_TRUE(profile);
     item->setProfile(profile);
 
-    QWidget window;
-    window.resize(900, 720);
-    window.show();
-    KWVideoEditorController editor;
-    editor.setTabViewAppearItemIndex(0);
-    editor.setMediaNode(item);
-    editor.displayVideoEditorPanel(&window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.timeOfLoop() > 0; }, kWaitMs));
+    PlayingEditor sheet;
+    KWVideoEditorController &editor = sheet.editor;
+    ASSERT_TRUE(sheet.open(item, 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.effectView()->currentVideoFrame().isNull(); }, kWaitMs));
     ASSERT_FLOAT_EQ(editor.videoScale(), 1.6f);
 
@@ -239,14 +252,9 @@ TEST(KWVideoEditorConvertGuiTest, BlackBordersRemovedOnThePreviewLeaveNoBarRowIn
         const QSizeF size = item->resolutionOfSelectedVideoTrack();
 
         // The crop tab of the playing editor: crop on, then "Remove Black Borders" on the preview's frame.
-        QWidget window;
-        window.resize(900, 720);
-        window.show();
-        KWVideoEditorController editor;
-        editor.setTabViewAppearItemIndex(3);
-        editor.setMediaNode(item);
-        editor.displayVideoEditorPanel(&window);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.timeOfLoop() > 0; }, kWaitMs));
+        PlayingEditor sheet;
+        KWVideoEditorController &editor = sheet.editor;
+        ASSERT_TRUE(sheet.open(item, 3));
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor.canCropBlackRegion(); }, kWaitMs));
         control<QCheckBox>(editor, "enableCrop")->setChecked(true);
         auto *preset = control<QComboBox>(editor, "cropPreset");

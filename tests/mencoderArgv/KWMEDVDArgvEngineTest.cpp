@@ -204,27 +204,16 @@ QString letterboxDisc()
 {
     static const QString disc = [] {
         const QString folder = makeTempDir();
-        QString xml = QStringLiteral("<dvdauthor><vmgm/><titleset><titles><video format=\"pal\" aspect=\"16:9\" "
-                                     "widescreen=\"nopanscan\"/><audio lang=\"en\"/>");
-        int i = 0;
+        QStringList titles;
         for (const LetterboxTitle &t : kLetterboxTitles) {
-            const QString title = folder + QStringLiteral("/title%1.mpg").arg(++i);
-            runCapture(QStringLiteral("ffmpeg"),
-                       QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=720x%1:rate=25:duration=3,"
-                                      "pad=720:576:0:%2 -f lavfi -i sine=duration=3 -target pal-dvd -aspect 16:9 "
-                                      "-b:v 4500k -maxrate 8000k -c:a mp2 -b:a 224k -ac 2")
-                               .arg(576 - t.top - t.bottom)
-                               .arg(t.top)
-                               .split(QLatin1Char(' '))
-                           << title);
-            xml += QStringLiteral("<pgc><vob file=\"%1\"/></pgc>").arg(title);
+            titles << folder + QStringLiteral("/title%1.mpg").arg(titles.size() + 1);
+            makePALWideTitle(titles.last(),
+                             QStringLiteral("testsrc2=size=720x%1:rate=25:duration=3,pad=720:576:0:%2")
+                                 .arg(576 - t.top - t.bottom)
+                                 .arg(t.top),
+                             QStringLiteral("sine=duration=3"));
         }
-        xml += QStringLiteral("</titles></titleset></dvdauthor>\n");
-        const QString xmlPath = writeFile(folder + QStringLiteral("/dvd.xml"), xml.toUtf8());
-        const EnvironmentOverride format("VIDEO_FORMAT", "PAL");
-        runCapture(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), folder + QStringLiteral("/disc"),
-                                                 QStringLiteral("-x"), xmlPath}, true);
-        return folder + QStringLiteral("/disc");
+        return authorPALWideDisc(folder, titles);
     }();
     return disc;
 }
