@@ -22,6 +22,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 
@@ -280,6 +281,54 @@ TEST(KWVideoEditorConvertGuiTest, BlackBordersRemovedOnThePreviewLeaveNoBarRowIn
             EXPECT_GT(rows.last(), kPictureRow) << "the last row";
         }
     }
+}
+
+// A text typed into the sheet of a cropped clip is written whole inside the cropped picture, clear
+// of its edges (laid out on the uncropped frame, its box ran to the frame's edge and the text was
+// squeezed against the picture's right edge).
+TEST(KWVideoEditorConvertGuiTest, AWatermarkTextStaysInsideTheCroppedPicture)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    const QString source = toneClip(QStringLiteral("watermark-854x480.mp4"), QStringLiteral("testsrc2=size=854x480"), 4);
+    auto item = KWFileNode::fileNodeWithFile(source);
+    ASSERT_TRUE(item);
+    item->setProfile(h264Mp4Profile());
+    item->setEnableCrop(true);
+    item->setIndexOfCropAspect(0);
+    item->setCropRect({128, 0, 600, 480});
+    item->setEnableWatermark(true);
+
+    PlayingEditor sheet;
+    KWVideoEditorController &editor = sheet.editor;
+    ASSERT_TRUE(sheet.open(item, int(editor.tabIdentifiers().indexOf(kKWEditorTabWatermark))));
+    control<QSlider>(editor, "wmTransparency")->setValue(0);
+    auto *text = control<QLineEdit>(editor, "watermarkTextInput");
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("Velmora 2026"));
+    QTest::keyClick(text, Qt::Key_Return);
+    ASSERT_EQ(item->textOfWatermark(), QStringLiteral("Velmora 2026"));
+    editor.onEditorDone();
+
+    const ConvertedItem converted = convertAndProbe(item);
+    ASSERT_FALSE(converted.output.isEmpty());
+    ASSERT_EQ(converted.probe.size(), QSize(600, 480));
+    // The text's ink: where the output differs from the source's own crop.
+    const QImage written = frameOf(converted.output, 1);
+    const QImage reference = frameOf(source, 1, QStringLiteral("crop=600:480:128:0"));
+    ASSERT_EQ(written.size(), reference.size());
+    int left = written.width(), right = -1;
+    for (int y = 0; y < written.height(); ++y)
+        for (int x = 0; x < written.width(); ++x) {
+            const QRgb p = written.pixel(x, y), q = reference.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 150) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    ASSERT_GE(right, 0) << "no watermark in the output";
+    EXPECT_GE(left, 10) << "clear of the left edge";
+    EXPECT_LE(right, written.width() - 11) << "clear of the right edge";
+    EXPECT_GT(right - left, 300) << "the whole text";
 }
 
 } // namespace
