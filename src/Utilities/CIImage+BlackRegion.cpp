@@ -103,20 +103,27 @@ int agreedPosition(const QList<int> &positions, int noEdge, bool fromStart)
     return edge;
 }
 
-// Moves an agreed edge over the rows (or columns) next to it that are still more bar than
-// picture: the walk ends at the first faint tint of a blended row. meanAt(index) is the mean
-// brightness of the sample lines' pixels at that index; inward is +1 from the start, -1 from the
-// end; border is the image's outermost index. At most kEdgeTolerance rows are moved over.
+// A row next to the bar counts as picture only when it is nearly as bright (above the bar) as the
+// row inside it.
+constexpr double kPictureShare = 0.75;
+
+// Moves an agreed edge over the rows (or columns) next to it that are still partly bar: a scaled
+// or compressed frame blends the bar's last rows with the picture, and a row the scan is unsure
+// of is dropped with the bar rather than kept, so the picture loses a row at most where the
+// crop would otherwise keep a dark one. meanAt(index) is the mean brightness of the sample
+// lines' pixels at that index; inward is +1 from the start, -1 from the end; border is the
+// image's outermost index. At most kEdgeTolerance rows are moved over.
 template <typename MeanAt>
 int settledEdge(int edge, int inward, int border, int count, MeanAt meanAt)
 {
-    const int reference = edge + inward * (kEdgeTolerance + 2);
-    if (reference < 0 || reference >= count)
-        return edge;
-    const double middle = (meanAt(border) + meanAt(reference)) / 2;
+    const double bar = meanAt(border);
     for (int k = 0; k < kEdgeTolerance; ++k) {
         const int next = edge + inward;
-        if (next < 0 || next >= count || meanAt(next) >= middle)
+        const int inside = next + inward;
+        if (inside < 0 || inside >= count)
+            break;
+        const double picture = meanAt(inside) - bar;
+        if (picture <= 0 || meanAt(next) - bar >= kPictureShare * picture)
             break;
         edge = next;
     }

@@ -1,7 +1,8 @@
 // The values the sheet's controls show and set: each reads the item through its edit face and
 // writes it back at once, and most also drive the preview (the effect view, the crop selector,
-// the watermark overlay or the player's volume). Rectangles are the selectors' points times
-// videoScale; the crop numbers are rounded to even pixels.
+// the watermark overlay or the player's volume). Crop rectangles are the selector's points times
+// videoScale, rounded to even pixels; watermark rectangles are the overlay's points in pixels of
+// the picture it lies over (the crop, when cropping).
 
 #include "VideoEditor/KWVideoEditorController.h"
 
@@ -60,6 +61,7 @@ void KWVideoEditorController::setCropArea(const QRectF &area)
 {
     m_selectionView->setSelectionArea(area);
     m_effectMovieView->setCropRectPercent(m_selectionView->selectionAreaPercentage());
+    placeWatermark();
     Q_EMIT selectedRectChanged();
 }
 
@@ -83,6 +85,7 @@ void KWVideoEditorController::setEnableGeneral(bool on)
     if (KWVideoEditProtocol *face = edit())
         face->setEnableGeneral(on);
     m_effectMovieView->setEnableGeometryEffect(on);
+    placeWatermark();
     setTabImageState(kKWEditorTabGeneral, on);
 }
 
@@ -143,6 +146,7 @@ void KWVideoEditorController::setEditorEnableCrop(bool on)
         m_selectionView->setSelectedAspect(1);
     if (!on && face)
         face->setCropLetterboxAuto(false);
+    placeWatermark();
 }
 
 unsigned KWVideoEditorController::indexOfCropMode() const
@@ -275,6 +279,7 @@ void KWVideoEditorController::resetVideoCrop()
     m_effectMovieView->resetGeometry();
     setIndexOfCropMode(0);
     m_effectMovieView->setCropRectPercent(m_selectionView->selectionAreaPercentage());
+    placeWatermark();
     Q_EMIT selectedRectChanged();
 }
 
@@ -282,76 +287,76 @@ void KWVideoEditorController::resetVideoCrop()
 
 float KWVideoEditorController::watermarkOriginLeft() const
 {
-    return float(watermarkArea().x()) * m_videoScale;
+    return float(watermarkArea().x()) * watermarkScale();
 }
 
 float KWVideoEditorController::watermarkWidth() const
 {
-    return float(watermarkArea().width()) * m_videoScale;
+    return float(watermarkArea().width()) * watermarkScale();
 }
 
 float KWVideoEditorController::watermarkHeight() const
 {
-    return float(watermarkArea().height()) * m_videoScale;
+    return float(watermarkArea().height()) * watermarkScale();
 }
 
 float KWVideoEditorController::watermarkOriginBottom() const
 {
-    return float(watermarkArea().y()) * m_videoScale;
+    return float(watermarkArea().y()) * watermarkScale();
 }
 
 float KWVideoEditorController::watermarkOriginTop() const
 {
     const QRectF a = watermarkArea();
-    return (float(m_watermark->height()) - float(a.y() + a.height())) * m_videoScale;
+    return (float(m_watermark->height()) - float(a.y() + a.height())) * watermarkScale();
 }
 
 float KWVideoEditorController::watermarkMaxWidth() const
 {
-    return (float(m_watermark->width()) - float(watermarkArea().x())) * m_videoScale;
+    return (float(m_watermark->width()) - float(watermarkArea().x())) * watermarkScale();
 }
 
 float KWVideoEditorController::watermarkMaxLeft() const
 {
-    return (float(m_watermark->width()) - float(watermarkArea().width())) * m_videoScale;
+    return (float(m_watermark->width()) - float(watermarkArea().width())) * watermarkScale();
 }
 
 float KWVideoEditorController::watermarkMaxTop() const
 {
-    return (float(m_watermark->height()) - float(watermarkArea().height())) * m_videoScale;
+    return (float(m_watermark->height()) - float(watermarkArea().height())) * watermarkScale();
 }
 
 float KWVideoEditorController::watermarkMaxHeight() const
 {
     const float H = float(m_watermark->height());
-    return (H - gapAbove(watermarkArea(), H)) * m_videoScale;
+    return (H - gapAbove(watermarkArea(), H)) * watermarkScale();
 }
 
 void KWVideoEditorController::setWatermarkWidth(float pixels)
 {
     QRectF a = watermarkArea();
-    a.setWidth(pixels / m_videoScale);
+    a.setWidth(pixels / watermarkScale());
     setWatermarkArea(a);
 }
 
 void KWVideoEditorController::setWatermarkHeight(float pixels)
 {
     QRectF a = watermarkArea();
-    const double height = pixels / m_videoScale;
+    const double height = pixels / watermarkScale();
     setWatermarkArea(QRectF(a.x(), a.y() + a.height() - height, a.width(), height));
 }
 
 void KWVideoEditorController::setWatermarkOriginLeft(float pixels)
 {
     QRectF a = watermarkArea();
-    a.moveLeft(pixels / m_videoScale);
+    a.moveLeft(pixels / watermarkScale());
     setWatermarkArea(a);
 }
 
 void KWVideoEditorController::setWatermarkOriginTop(float pixels)
 {
     QRectF a = watermarkArea();
-    a.moveTop(m_watermark->height() - pixels / m_videoScale - a.height());
+    a.moveTop(m_watermark->height() - pixels / watermarkScale() - a.height());
     setWatermarkArea(a);
 }
 

@@ -245,7 +245,10 @@ QWidget *KWVideoEditorController::buildGeneralTab()
     auto *turns = new QHBoxLayout;
     auto *rotate = new QPushButton(tr("Rotate 90°"));
     rotate->setObjectName(QStringLiteral("rotateButton"));
-    connect(rotate, &QPushButton::clicked, this, [this] { m_effectMovieView->rotateLeft90(); });
+    connect(rotate, &QPushButton::clicked, this, [this] {
+        m_effectMovieView->rotateLeft90();
+        placeWatermark();
+    });
     auto *mirror = new QPushButton(tr("Mirror"));
     mirror->setObjectName(QStringLiteral("mirrorButton"));
     connect(mirror, &QPushButton::clicked, this, [this] { m_effectMovieView->flipHorizontal(); });

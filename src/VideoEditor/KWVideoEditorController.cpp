@@ -20,6 +20,7 @@
 #include "platform/KWPlayerProcessRegistry.h"
 #include "tableView/ZQMediaTableView.h"
 #include "VideoEditor/KWVideoEditorSheet.h"
+#include "convertAndProfile/KWCropSpan.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
@@ -41,6 +42,7 @@ constexpr int kPlaybackCheckDelayMs = 100;
 constexpr int kLanguagePanelDelayMs = 350;
 constexpr int kRefreshIntervalMs = 1000;
 constexpr int kMaxPlaybackTries = 3;
+constexpr int kEvenStep = 2;   // the crop numbers are whole even pixels
 
 QRectF areaFromPixels(const KWFloatRect &pixels, float scale)
 {
@@ -200,7 +202,72 @@ void KWVideoEditorController::placeSelectors(const QSizeF &picture)
         KWEditorFitRect(picture.width(), picture.height(), m_originalView->width(), m_originalView->height())
             .toRect();
     m_selectionView->setFrame(fitted);
-    m_watermark->setFrame(fitted);
+    m_watermark->setFrame(watermarkFrame());
+}
+
+QSizeF KWVideoEditorController::editedPictureSize() const
+{
+    QSizeF size(m_videoSize.width() * m_videoScale, m_videoSize.height() * m_videoScale);
+    KWVideoEditProtocol *face = edit();
+    if (face && face->isEnableCrop()) {
+        const QRectF crop = m_selectionView->selectionAreaPercentage();
+        if (!crop.isEmpty())
+            size = QSizeF(crop.width() * size.width(), crop.height() * size.height());
+    }
+    const int turn = m_effectMovieView->rotationDegress() % 360;
+    if (m_effectMovieView->params().geometryEnabled && (turn == 90 || turn == 270))
+        size.transpose();
+    return size;
+}
+
+QRect KWVideoEditorController::watermarkFrame() const
+{
+    const QSizeF picture = editedPictureSize();
+    return KWEditorFitRect(picture.width(), picture.height(), m_effectMovieView->width(), m_effectMovieView->height())
+        .toRect();
+}
+
+float KWVideoEditorController::watermarkScale() const
+{
+    const int width = m_watermark->width();
+    return width > 0 ? float(editedPictureSize().width() / width) : m_videoScale;
+}
+
+void KWVideoEditorController::placeWatermark()
+{
+    const QRect frame = watermarkFrame();
+    if (frame == m_watermark->geometry())
+        return;
+    const QSizeF before = m_watermark->size();
+    const QRectF area = m_watermark->selectionArea();
+    m_watermark->setFrame(frame);
+    if (!before.isEmpty()) {
+        const double sx = frame.width() / before.width(), sy = frame.height() / before.height();
+        setWatermarkArea(QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy));
+    }
+}
+
+void KWVideoEditorController::loadWatermarkArea()
+{
+    KWVideoEditProtocol *face = edit();
+    const QSizeF stored = face ? face->resolutionOfSelectedVideoTrack() : QSizeF();
+    if (!face || stored.isEmpty() || m_watermark->size().isEmpty())
+        return;
+    const KWFloatRect r = face->watermarkRect();
+    const double sx = m_watermark->width() / stored.width(), sy = m_watermark->height() / stored.height();
+    setWatermarkArea(QRectF(r.x * sx, r.y * sy, r.width * sx, r.height * sy));
+}
+
+void KWVideoEditorController::storeWatermarkArea()
+{
+    KWVideoEditProtocol *face = edit();
+    const QSizeF stored = face ? face->resolutionOfSelectedVideoTrack() : QSizeF();
+    if (!face || stored.isEmpty() || m_watermark->size().isEmpty())
+        return;
+    const QRectF a = watermarkArea();
+    const double sx = stored.width() / m_watermark->width(), sy = stored.height() / m_watermark->height();
+    face->setWatermarkRect(
+        {float(a.x() * sx), float(a.y() * sy), float(a.width() * sx), float(a.height() * sy)});
 }
 
 float KWVideoEditorController::videoWidth() const
@@ -286,7 +353,8 @@ void KWVideoEditorController::updateVideoEditConfigureOnEnter()
 
     m_watermark->setVisible(face->isEnableWatermark());
     m_watermark->setTransparency(float(face->watermarkTransparency()));
-    setWatermarkArea(areaFromPixels(shownPixels(face->watermarkRect()), m_videoScale));
+    placeWatermark();
+    loadWatermarkArea();
     refreshWatermarkOverlayText();
 
     const QString imagePath = face->imagePathOfWatermark();
@@ -445,7 +513,7 @@ void KWVideoEditorController::applyPlayingScale()
     // scale, so Done converts back with the scale they were loaded with.
     placeSelectors(QSizeF(w, h));
     setCropArea(areaFromPixels(shownPixels(face->cropRect()), m_videoScale));
-    setWatermarkArea(areaFromPixels(shownPixels(face->watermarkRect()), m_videoScale));
+    loadWatermarkArea();
     m_effectMovieView->setCropRectPercent(m_selectionView->selectionAreaPercentage());
     Q_EMIT selectedRectChanged();
     Q_EMIT watermarkFrameChanged();
@@ -506,6 +574,7 @@ void KWVideoEditorController::onAreaSelectDidChanged(KWAreaSelector *selector)
 {
     if (selector == m_selectionView) {
         m_effectMovieView->setCropRectPercent(m_selectionView->selectionAreaPercentage());
+        placeWatermark();
         Q_EMIT selectedRectChanged();
     } else if (selector == m_watermark) {
         Q_EMIT watermarkFrameChanged();
@@ -533,14 +602,21 @@ std::optional<QRectF> KWVideoEditorController::rectByCoppingBlackRegion()
         QSizeF source = face->resolutionOfSelectedVideoTrack();
         if (source.isEmpty())
             source = QSizeF(frameSize.width() * m_videoScale / m_pixelAspect, frameSize.height() * m_videoScale);
-        const auto scaled = [&found, frameSize](const QSizeF &to) {
-            const double sx = to.width() / frameSize.width(), sy = to.height() / frameSize.height();
-            return QRectF(found.x() * sx, found.y() * sy, found.width() * sx, found.height() * sy);
+        // A preview pixel covers several source pixels, the outer of which may be bar: the
+        // picture is taken in whole even pixels as shown, each edge rounded inwards.
+        const QSizeF shown(source.width() * m_pixelAspect, source.height());
+        const auto span = [](double start, double end, double frame, double to) {
+            const KWCropSpan inside =
+                KWInwardCropSpan(start * to / frame, end * to / frame, int(std::floor(to)), kEvenStep);
+            return std::pair<double, double>(inside.start / to, inside.size / to);
         };
-        const QRectF pixels = scaled(source);
-        face->setCropRect({float(pixels.x()), float(pixels.y()), float(pixels.width()), float(pixels.height())});
+        const auto [fx, fw] = span(found.left(), found.left() + found.width(), frameSize.width(), shown.width());
+        const auto [fy, fh] = span(found.top(), found.top() + found.height(), frameSize.height(), shown.height());
+        face->setCropRect({float(fx * source.width()), float(fy * source.height()), float(fw * source.width()),
+                           float(fh * source.height())});
         face->setCropLetterboxAuto(true);
-        return scaled(QSizeF(m_selectionView->size()));
+        const QSizeF points(m_selectionView->size());
+        return QRectF(fx * points.width(), fy * points.height(), fw * points.width(), fh * points.height());
     }
     return areaFromPixels(shownPixels(face->cropRect()), m_videoScale);
 }
@@ -720,8 +796,7 @@ void KWVideoEditorController::saveMediaNodeInfomation()
     face->setIndexOfEffect(unsigned(std::max(m_effectView->indexOfSelectedEffect(), 0)));
     face->setMirror(m_effectMovieView->isFlippedHorizontal());
     face->setRotationAngle(m_effectMovieView->rotationDegress());
-    face->setWatermarkRect(
-        storedPixels({watermarkOriginLeft(), watermarkOriginBottom(), watermarkWidth(), watermarkHeight()}));
+    storeWatermarkArea();
     if (m_indexOfSubtitleMode != 0)
         face->selectSubtitleAtIndexExtraSubtitle(0, true);
     else

@@ -286,6 +286,17 @@ private:
     void setDoneButtonsEnabled(bool on);
     void stopSpinners();
     void placeSelectors(const QSizeF &picture);
+    // The watermark overlay lies over the picture the output shows, as the effect view draws it:
+    // the crop when it is on, turned by a quarter when the picture is, fitted into the view. Its
+    // area is a fraction of that picture, as the builders lay the watermark out on the output.
+    QSizeF editedPictureSize() const;   // in shown pixels
+    QRect watermarkFrame() const;
+    float watermarkScale() const;       // shown pixels of the edited picture per overlay point
+    // Moves the overlay over the edited picture, keeping its area's place in the picture.
+    void placeWatermark();
+    // The item's watermark rectangle to the overlay's area, and back.
+    void loadWatermarkArea();
+    void storeWatermarkArea();
     void refreshWatermarkOverlayText();
     QRectF cropArea() const;
     QRectF watermarkArea() const;

@@ -42,7 +42,14 @@ TEST(BlackRegionTest, FramesGiveThePictureInsideTheirBars)
     QImage blended = letterbox(400, 300, 63, 261);
     for (int x = 0; x < 150; ++x)
         blended.setPixelColor(x, 62, QColor(120, 120, 120));
+    // The rows next to each bar blended with the picture, 60 % of the way to it: the scan is
+    // unsure of them and drops them with the bars.
+    QImage partly = letterbox(400, 300, 38, 261);
+    for (const int y : {37, 262})
+        for (int x = 0; x < 400; ++x)
+            partly.setPixelColor(x, y, QColor(120, 120, 120));
     const std::vector<Case> cases = {
+        {"rows partly bar are dropped", partly, QRect(0, 38, 400, 224)},
         {"a blended edge row", blended, QRect(0, 38, 400, 199)},
         {"letterbox rows 38..261", letterbox(400, 300, 38, 261), QRect(0, 38, 400, 224)},
         {"logo on 5 lines", logo, QRect(0, 38, 400, 224)},

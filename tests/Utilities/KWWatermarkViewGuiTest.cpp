@@ -88,10 +88,18 @@ TEST(KWWatermarkViewGuiTest, TextSizesTheAreaOnceAndDrawsAt144Points)
     overlay.setText(QStringLiteral("A much longer watermark text"));
     EXPECT_EQ(overlay.selectionArea(), QRectF(QPointF(10, 20), textSize)) << "later texts leave the area";
 
-    // Near the top the area is cut at the bounds.
+    // Near the top the area moves down, clear of the top by a twentieth, and keeps the text's
+    // size (a cut area would squeeze the text); an area that fits stays at the left edge.
     KWWatermarkView top(QSize(600, 400));
     top.setText(QStringLiteral("Velmora"));
-    EXPECT_EQ(top.selectionArea().bottom(), 400.0);
+    EXPECT_EQ(top.selectionArea(), QRectF(QPointF(0, 380 - textSize.height()), textSize));
+    // A text wider than the picture shrinks to the room inside the margins, keeping its shape.
+    KWWatermarkView narrow(QSize(120, 300));
+    narrow.setText(QStringLiteral("Velmora"));
+    const QRectF shrunk = narrow.selectionArea();
+    EXPECT_NEAR(shrunk.width(), 108, 1e-6);
+    EXPECT_NEAR(shrunk.width() / shrunk.height(), textSize.width() / textSize.height(), 1e-6);
+    EXPECT_TRUE(narrow.boundsArea().contains(shrunk));
 
     QFont chosen(QStringLiteral("Liberation Serif"), 24);
     overlay.setTextFont(chosen);

@@ -23,6 +23,9 @@
 #include "support/TestSupport.h"
 #include "tableView/ZQMediaTableView.h"
 
+#include <QtGui/QPainter>
+#include <QtGui/QFontMetricsF>
+#include <QtWidgets/QLineEdit>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
@@ -104,6 +107,16 @@ struct Sheet {
 
 using velmora::test::saveScreenshot;
 
+// A 640 x 480 item with a free crop switched on, its sheet opened on the crop tab.
+std::shared_ptr<KWFileNode> openCropTab(Sheet &sheet)
+{
+    auto item = fileItem(640, 480);
+    item->setEnableCrop(true);
+    item->setIndexOfCropAspect(0);
+    sheet.open(item, 3);
+    return item;
+}
+
 TEST(KWVideoEditorControllerGuiTest, OpeningScaleAndPreviewSizeFollowThePicture)
 {
     struct {
@@ -172,10 +185,7 @@ TEST(KWVideoEditorControllerGuiTest, TabsFollowTheKindOfItem)
 TEST(KWVideoEditorControllerGuiTest, CropNumbersThroughTheFields)
 {
     Sheet sheet;
-    auto item = fileItem(640, 480);
-    item->setEnableCrop(true);
-    item->setIndexOfCropAspect(0);
-    sheet.open(item, 3);
+    const auto item = openCropTab(sheet);
     ASSERT_FLOAT_EQ(sheet.editor.videoScale(), 1.6f);
     KWAreaSelectView *selector = sheet.editor.selectionView();
     EXPECT_TRUE(selector->isVisible()) << "the crop tab with crop on shows the selector";
@@ -417,11 +427,14 @@ TEST(KWVideoEditorControllerGuiTest, DoneAndApplyToAllWriteTheSheetsValues)
     EXPECT_TRUE(item->isMirror());
     EXPECT_EQ(item->indexOfEffect(), 4u);
     EXPECT_EQ(item->indexOfCropAspect(), 5u);
+    // The turned picture (480 x 640) lies in 225 x 300 points: the area is kept as a fraction of
+    // it, read back in pixels of the 640 x 480 track.
+    EXPECT_EQ(sheet.editor.watermark()->size(), QSize(225, 300));
     const KWFloatRect watermark = item->watermarkRect();
-    EXPECT_NEAR(watermark.x, 16, 1e-3);
-    EXPECT_NEAR(watermark.y, 32, 1e-3);
-    EXPECT_NEAR(watermark.width, 80, 1e-3);
-    EXPECT_NEAR(watermark.height, 40, 1e-3);
+    EXPECT_NEAR(watermark.x, 10.0 / 225 * 640, 1e-3);
+    EXPECT_NEAR(watermark.y, 20.0 / 300 * 480, 1e-3);
+    EXPECT_NEAR(watermark.width, 50.0 / 225 * 640, 1e-3);
+    EXPECT_NEAR(watermark.height, 25.0 / 300 * 480, 1e-3);
     EXPECT_EQ(item->setting()->subtitleIndex(), 0);
 
     // Subtitles switched off in the sheet: Done clears the choice, so nothing is burnt in.
@@ -430,6 +443,102 @@ TEST(KWVideoEditorControllerGuiTest, DoneAndApplyToAllWriteTheSheetsValues)
     EXPECT_EQ(item->setting()->subtitleIndex(), -1);
     EXPECT_EQ(posted.names.count(kZQMediaTableViewRefreshAllCells), 1);
     EXPECT_EQ(sheet.editor.effectView()->rotationDegress(), 360) << "the preview is reset";
+}
+
+// The watermark overlay lies over the cropped picture as the effect view shows it, and a text
+// typed into the sheet gets a box inside that picture with the text's own shape.
+TEST(KWVideoEditorControllerGuiTest, TheWatermarkLiesInTheCroppedPicture)
+{
+    Sheet sheet;
+    auto item = fileItem(854, 480);
+    item->setEnableCrop(true);
+    item->setIndexOfCropAspect(0);
+    item->setCropRect({127, 0, 600, 480});   // 600 of the 854 columns
+    item->setEnableWatermark(true);
+    sheet.open(item, int(sheet.editor.tabIdentifiers().indexOf(kKWEditorTabWatermark)));
+    ZQEditMovieView *view = sheet.editor.effectView();
+    KWWatermarkView *overlay = sheet.editor.watermark();
+    // (The crop comes through the selector's points: a pixel of rounding.)
+    const auto near = [](const QRect &a, const QRect &b) {
+        return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1 && std::abs(a.width() - b.width()) <= 1
+            && std::abs(a.height() - b.height()) <= 1;
+    };
+    const QRect cropped = KWEditorFitRect(600, 480, view->width(), view->height()).toRect();
+    EXPECT_TRUE(near(overlay->geometry(), cropped));
+
+    // A picture for the screenshot: the 854 x 480 frame as the preview receives it.
+    QImage frame(400, 225, QImage::Format_RGB32);
+    QPainter painter(&frame);
+    QLinearGradient gradient(0, 0, 400, 0);
+    gradient.setColorAt(0, QColor(40, 90, 160));
+    gradient.setColorAt(1, QColor(220, 200, 90));
+    painter.fillRect(frame.rect(), gradient);
+    painter.end();
+    view->setCurrentVideoFrame(frame);
+    sheet.editor.originalView()->setCurrentVideoFrame(frame);
+    sheet.editor.onAreaSelectDidChanged(sheet.editor.selectionView());
+
+    auto *text = sheet.control<QLineEdit>("watermarkTextInput");
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("Velmora 2026"));
+    QTest::keyClick(text, Qt::Key_Return);
+    ASSERT_EQ(item->textOfWatermark(), QStringLiteral("Velmora 2026"));
+    const QRectF area = overlay->selectionArea();
+    EXPECT_TRUE(overlay->boundsArea().contains(area)) << area.x() << "," << area.y() << " " << area.width() << "x"
+                                                      << area.height();
+    QFont measure;
+    measure.setPointSize(52);
+    const QSizeF textSize = QFontMetricsF(measure).size(0, QStringLiteral("Velmora 2026"));
+    EXPECT_NEAR(area.width() / area.height(), textSize.width() / textSize.height(), 0.01) << "not squeezed";
+    // The numbers are pixels of the 600 x 480 crop; the text, too wide for the place it started
+    // at, was moved clear of the right edge.
+    EXPECT_GE(sheet.editor.watermarkOriginLeft(), 29.9f);
+    EXPECT_LE(sheet.editor.watermarkOriginLeft() + sheet.editor.watermarkWidth(), 570.1f);
+    EXPECT_NEAR(sheet.editor.watermarkMaxWidth() + sheet.editor.watermarkOriginLeft(), 600, 0.01);
+    saveScreenshot(sheet.editor.panel(), QStringLiteral("editor-watermark-in-crop"));
+
+    // Done keeps the box as a fraction of the cropped picture, which the builders lay out on it.
+    sheet.editor.onEditorDone();
+    const KWFloatRect stored = item->setting()->watermarkRectPercent();
+    EXPECT_GE(stored.x, 0);
+    EXPECT_LE(stored.x + stored.width, 1.0001f);
+    EXPECT_GE(stored.y, 0);
+    EXPECT_LE(stored.y + stored.height, 1.0001f);
+    EXPECT_NEAR(stored.width, float(area.width() / overlay->width()), 1e-3);
+
+    // Crop off: the overlay covers the whole picture, the box keeps its place in it.
+    sheet.open(item, int(sheet.editor.tabIdentifiers().indexOf(kKWEditorTabCrop)));
+    sheet.control<QCheckBox>("enableCrop")->setChecked(false);
+    const QRect whole = KWEditorFitRect(854, 480, view->width(), view->height()).toRect();
+    EXPECT_TRUE(near(overlay->geometry(), whole));
+    EXPECT_NEAR(overlay->selectionArea().width() / whole.width(), stored.width, 1e-3);
+    sheet.editor.onEditorDone();
+}
+
+// A preview pixel covers 1.6 source pixels of a 640 x 480 item: the black-border proposal takes
+// the picture inwards, in whole even pixels, never a part of a preview row that lies in the bar.
+TEST(KWVideoEditorControllerGuiTest, BlackBordersAreRoundedInwardsToEvenSourcePixels)
+{
+    Sheet sheet;
+    const auto item = openCropTab(sheet);
+    ASSERT_FLOAT_EQ(sheet.editor.videoScale(), 1.6f);
+    // The preview's frame: bright rows 63..286 and columns 7..392 (source 100.8..459.2 and
+    // 11.2..628.8).
+    QImage frame(400, 300, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    for (int y = 63; y <= 286; ++y)
+        for (int x = 7; x <= 392; ++x)
+            frame.setPixelColor(x, y, QColor(200, 180, 160));
+    sheet.editor.originalView()->setCurrentVideoFrame(frame);
+    sheet.editor.setIndexOfCropMode(1);
+    ASSERT_TRUE(item->isCropLetterboxAuto());
+    sheet.editor.onEditorDone();
+    const KWFloatRect crop = item->cropRect();   // origin at the lower left
+    const double top = 480 - crop.y - crop.height, bottom = 480 - crop.y;
+    EXPECT_NEAR(crop.x, 12, 1e-3);
+    EXPECT_NEAR(crop.x + crop.width, 628, 1e-3);
+    EXPECT_NEAR(top, 102, 1e-3);
+    EXPECT_NEAR(bottom, 458, 1e-3);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // End to end: the editor sheet trims, crops, turns, mirrors and watermarks a 640 x 480 clip
 // through its controls while the preview plays, and the conversion of the item writes what the
-// preview showed: compared with ffmpeg's own crop/transpose/hflip/scale of the source.
+// preview showed: compared with ffmpeg's own crop/transpose/hflip/scale of the source. Black
+// borders removed on the playing preview of letterboxed clips leave no bar row in the H.264 and
+// MPEG-2 outputs.
 
 #include "../playerModel/PlayerTestSupport.h"
 #include "EditorConversion.h"
@@ -20,6 +22,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 
@@ -73,6 +76,24 @@ double psnrOutside(const QImage &a, const QImage &b, const QRect &excluded)
     return mse <= 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// The editor sheet over a window, opened on an item at a tab; open is true once the preview plays.
+struct PlayingEditor {
+    QWidget window;
+    KWVideoEditorController editor;
+    PlayingEditor()
+    {
+        window.resize(900, 720);
+        window.show();
+    }
+    bool open(const std::shared_ptr<KWFileNode> &item, int tab)
+    {
+        editor.setTabViewAppearItemIndex(tab);
+        editor.setMediaNode(item);
+        editor.displayVideoEditorPanel(&window);
+        return QTest::qWaitFor([&] { return editor.timeOfLoop() > 0; }, kWaitMs);
+    }
+};
+
 template <class W>
 W *control(KWVideoEditorController &editor, const char *name)
 {
@@ -98,14 +119,9 @@ TEST(KWVideoEditorConvertGuiTest, EditedItemConvertsAsThePreviewShowsIt)
     ASSERT_TRUE(profile);
     item->setProfile(profile);
 
-    QWidget window;
-    window.resize(900, 720);
-    window.show();
-    KWVideoEditorController editor;
-    editor.setTabViewAppearItemIndex(0);
-    editor.setMediaNode(item);
-    editor.displayVideoEditorPanel(&window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.timeOfLoop() > 0; }, kWaitMs));
+    PlayingEditor sheet;
+    KWVideoEditorController &editor = sheet.editor;
+    ASSERT_TRUE(sheet.open(item, 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.effectView()->currentVideoFrame().isNull(); }, kWaitMs));
     ASSERT_FLOAT_EQ(editor.videoScale(), 1.6f);
 
@@ -129,11 +145,14 @@ TEST(KWVideoEditorConvertGuiTest, EditedItemConvertsAsThePreviewShowsIt)
     control<QComboBox>(editor, "watermarkType")->setCurrentIndex(0);
     editor.openImageWatermarkPanelDidEnd(logo);
     control<QSlider>(editor, "wmTransparency")->setValue(0);
+    // The overlay lies over the cropped picture (320 x 240 pixels in 400 x 300 points): its
+    // numbers are pixels of the crop.
+    ASSERT_EQ(editor.watermark()->size(), QSize(400, 300));
     const QRectF first = KWImageWatermarkView::startingArea(editor.watermark()->height());
-    control<QDoubleSpinBox>(editor, "watermarkWidth")->setValue(first.width() * 1.6);
-    control<QDoubleSpinBox>(editor, "watermarkHeight")->setValue(first.height() * 1.6);
-    control<QDoubleSpinBox>(editor, "watermarkLeft")->setValue(first.x() * 1.6);
-    control<QDoubleSpinBox>(editor, "watermarkTop")->setValue((editor.watermark()->height() - first.bottom()) * 1.6);
+    control<QDoubleSpinBox>(editor, "watermarkWidth")->setValue(first.width() * 0.8);
+    control<QDoubleSpinBox>(editor, "watermarkHeight")->setValue(first.height() * 0.8);
+    control<QDoubleSpinBox>(editor, "watermarkLeft")->setValue(first.x() * 0.8);
+    control<QDoubleSpinBox>(editor, "watermarkTop")->setValue((editor.watermark()->height() - first.bottom()) * 0.8);
     ASSERT_EQ(editor.watermark()->selectionArea(), first);
 
     // A quarter turn and the mirror.
@@ -177,6 +196,139 @@ TEST(KWVideoEditorConvertGuiTest, EditedItemConvertsAsThePreviewShowsIt)
     EXPECT_LT(qGreen(inside), 60);
     EXPECT_LT(qBlue(inside), 60);
     EXPECT_GE(psnrOutside(previewed, written, watermark), 25.0) << "the preview shows what is written";
+}
+
+// The mean luma of each row of a frame of a file (decoded to grey at its own size).
+QList<double> rowMeans(const QString &path, double seconds)
+{
+    const QImage frame = frameOf(path, seconds, QStringLiteral("format=gray")).convertToFormat(QImage::Format_Grayscale8);
+    QList<double> means;
+    for (int y = 0; y < frame.height(); ++y) {
+        const uchar *row = frame.constScanLine(y);
+        double sum = 0;
+        for (int x = 0; x < frame.width(); ++x)
+            sum += row[x];
+        means.append(frame.width() > 0 ? sum / frame.width() : 0);
+    }
+    return means;
+}
+
+std::shared_ptr<KWProfile> shippedProfile(const char *file)
+{
+    auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
+                                                      + QLatin1Char('/') + QString::fromLatin1(file));
+    EXPECT_TRUE(profile) << file;
+    return profile;
+}
+
+TEST(KWVideoEditorConvertGuiTest, BlackBordersRemovedOnThePreviewLeaveNoBarRowInTheOutput)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    // testsrc2's rows have a mean luma of 117 to 128; a bar row decodes near 16, a row blended
+    // with a bar in between.
+    constexpr double kPictureRow = 90;
+    const struct {
+        const char *name;
+        const char *picture;
+        const char *pad;
+        const char *sar;
+        int top, bottom;   // bar rows
+    } clips[] = {
+        {"bars-100-20.mp4", "testsrc2=size=640x360:rate=25", "640:480:0:100", "1", 100, 20},
+        {"pal-wide-70-70.mp4", "testsrc2=size=720x436:rate=25", "720:576:0:70", "64/45", 70, 70},
+        {"bars-20-20.mp4", "testsrc2=size=640x440:rate=25", "640:480:0:20", "1", 20, 20},
+    };
+    const auto h264 = h264Mp4Profile();
+    const auto mpeg2 = shippedProfile("Video_MPEG2_Profile.plist");
+    ASSERT_TRUE(h264 && mpeg2);
+    for (const auto &c : clips) {
+        SCOPED_TRACE(c.name);
+        const QString clip = makeClipFrom(
+            QString::fromLatin1(c.name),
+            QStringLiteral("%1:duration=4,pad=%2,setsar=%3").arg(QString::fromLatin1(c.picture), QString::fromLatin1(c.pad),
+                                                                  QString::fromLatin1(c.sar)),
+            {"-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p"});
+        auto item = KWFileNode::fileNodeWithFile(clip);
+        ASSERT_TRUE(item);
+        const QSizeF size = item->resolutionOfSelectedVideoTrack();
+
+        // The crop tab of the playing editor: crop on, then "Remove Black Borders" on the preview's frame.
+        PlayingEditor sheet;
+        KWVideoEditorController &editor = sheet.editor;
+        ASSERT_TRUE(sheet.open(item, 3));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.canCropBlackRegion(); }, kWaitMs));
+        control<QCheckBox>(editor, "enableCrop")->setChecked(true);
+        auto *preset = control<QComboBox>(editor, "cropPreset");
+        preset->setCurrentIndex(0);
+        preset->setCurrentIndex(1);
+        ASSERT_TRUE(item->isCropLetterboxAuto());
+        editor.onEditorDone();
+
+        // The stored rectangle holds no bar row (origin at the lower left).
+        const KWFloatRect crop = item->cropRect();
+        EXPECT_GE(crop.y, c.bottom - 0.01);
+        EXPECT_LE(crop.y + crop.height, size.height() - c.top + 0.01);
+        EXPECT_GT(crop.height, size.height() - c.top - c.bottom - 8) << "the picture is kept";
+
+        for (const auto &profile : {h264, mpeg2}) {
+            SCOPED_TRACE(profile->profilePath().toStdString());
+            item->setProfile(profile);
+            const ConvertedItem converted = convertAndProbe(item);
+            ASSERT_FALSE(converted.output.isEmpty());
+            const QList<double> rows = rowMeans(converted.output, 1);
+            ASSERT_GT(rows.size(), 100);
+            EXPECT_GT(rows.first(), kPictureRow) << "the first row";
+            EXPECT_GT(rows.last(), kPictureRow) << "the last row";
+        }
+    }
+}
+
+// A text typed into the sheet of a cropped clip is written whole inside the cropped picture, clear
+// of its edges (laid out on the uncropped frame, its box ran to the frame's edge and the text was
+// squeezed against the picture's right edge).
+TEST(KWVideoEditorConvertGuiTest, AWatermarkTextStaysInsideTheCroppedPicture)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    const QString source = toneClip(QStringLiteral("watermark-854x480.mp4"), QStringLiteral("testsrc2=size=854x480"), 4);
+    auto item = KWFileNode::fileNodeWithFile(source);
+    ASSERT_TRUE(item);
+    item->setProfile(h264Mp4Profile());
+    item->setEnableCrop(true);
+    item->setIndexOfCropAspect(0);
+    item->setCropRect({128, 0, 600, 480});
+    item->setEnableWatermark(true);
+
+    PlayingEditor sheet;
+    KWVideoEditorController &editor = sheet.editor;
+    ASSERT_TRUE(sheet.open(item, int(editor.tabIdentifiers().indexOf(kKWEditorTabWatermark))));
+    control<QSlider>(editor, "wmTransparency")->setValue(0);
+    auto *text = control<QLineEdit>(editor, "watermarkTextInput");
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("Velmora 2026"));
+    QTest::keyClick(text, Qt::Key_Return);
+    ASSERT_EQ(item->textOfWatermark(), QStringLiteral("Velmora 2026"));
+    editor.onEditorDone();
+
+    const ConvertedItem converted = convertAndProbe(item);
+    ASSERT_FALSE(converted.output.isEmpty());
+    ASSERT_EQ(converted.probe.size(), QSize(600, 480));
+    // The text's ink: where the output differs from the source's own crop.
+    const QImage written = frameOf(converted.output, 1);
+    const QImage reference = frameOf(source, 1, QStringLiteral("crop=600:480:128:0"));
+    ASSERT_EQ(written.size(), reference.size());
+    int left = written.width(), right = -1;
+    for (int y = 0; y < written.height(); ++y)
+        for (int x = 0; x < written.width(); ++x) {
+            const QRgb p = written.pixel(x, y), q = reference.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 150) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    ASSERT_GE(right, 0) << "no watermark in the output";
+    EXPECT_GE(left, 10) << "clear of the left edge";
+    EXPECT_LE(right, written.width() - 11) << "clear of the right edge";
+    EXPECT_GT(right - left, 300) << "the whole text";
 }
 
 } // namespace

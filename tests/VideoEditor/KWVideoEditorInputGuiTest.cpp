@@ -285,8 +285,11 @@ TEST(KWVideoEditorInputGuiTest, UnevenBlackBarsAreCroppedWhereTheyAre)
 
     const ConvertedItem converted = convertAndProbe(item);
     const QString &output = converted.output;
+    // The crop is rounded inwards, to even pixels by the sheet and to multiples of 4 by the
+    // builder: it loses a few of the picture's rows rather than keeping a bar row.
     EXPECT_NEAR(converted.probe.size().width(), 640, 2);
-    EXPECT_NEAR(converted.probe.size().height(), 360, 6);
+    EXPECT_LE(converted.probe.size().height(), 360);
+    EXPECT_GE(converted.probe.size().height(), 348);
     const QByteArray png = runCapture(QStringLiteral("ffmpeg"),
                                       {"-nostdin", "-loglevel", "error", "-i", output, "-frames:v", "1", "-f",
                                        "image2pipe", "-vcodec", "png", "-"});

@@ -370,21 +370,25 @@ TEST_F(KWAVVideoArgvFilterTest, PictureStages)
         {"crop, sides of 4", 640, 360, "keep origin", crop(0, 0, 0.5f, 0.5f), "[0:v:0]crop=320:180:0:180[video]"},
         {"crop of 1920x1080", 1920, 1080, "keep origin", crop(0.1f, 0.1f, 0.5f, 0.5f),
          "[0:v:0]crop=960:540:192:432[video]"},
-        // Rounded up to 4, the crop would pass the bottom (184 + 184 > 362) or the right edge
-        // (484 + 160 > 642): it is moved back inside the picture.
-        // "keep origin" rounds the crop's own size (321x181) to 4, which the crop stage already gave.
-        {"crop kept inside, keep origin", 642, 362, "keep origin", crop(0, 0, 0.5f, 0.5f),
-         "[0:v:0]crop=324:184:0:178[video]"},
-        // The left half (321x362) is 324x360 after the crop stage and becomes 324x364, not the
-        // whole source's 644x364.
+        // A crop is rounded inwards to multiples of 4 (start up, end down), so it never takes a
+        // row or column beside the chosen rectangle: the bottom-left quarter of 642x362 is columns
+        // 0..321 and rows 181..362, cropped to 0..320 and 184..360.
+        {"crop rounded inwards, keep origin", 642, 362, "keep origin", crop(0, 0, 0.5f, 0.5f),
+         "[0:v:0]crop=320:176:0:184[video]"},
         {"left half of an odd size, keep origin", 642, 362, "keep origin", crop(0, 0, 0.5f, 1),
-         "[0:v:0]crop=324:360:0:0,scale=324:364[video]"},
-        {"crop kept inside, profile size", 642, 362, "640x480", crop(0, 0, 0.5f, 0.5f),
-         "[0:v:0]crop=324:184:0:178,scale=640:360[video]"},
+         "[0:v:0]crop=320:360:0:0[video]"},
+        {"crop rounded inwards, profile size", 642, 362, "640x480", crop(0, 0, 0.5f, 0.5f),
+         "[0:v:0]crop=320:176:0:184,scale=640:352[video]"},
         {"crop at the right edge", 642, 362, "keep origin", crop(0.75f, 0.5f, 0.25f, 0.5f),
-         "[0:v:0]crop=160:184:482:0[video]"},
+         "[0:v:0]crop=156:180:484:0[video]"},
         {"whole picture crop of an odd size", 642, 362, "keep origin", crop(0, 0, 1, 1),
-         "[0:v:0]crop=640:360:0:0,scale=644:364[video]"},
+         "[0:v:0]crop=640:360:0:0[video]"},
+        // Black-border proposals that keep bar rows past a multiple of 4 (rows 100..461 of a
+        // 640x480 frame, rows 70..507 of PAL) lose them instead of growing into the bar.
+        {"100/20 bars, top 100, height 362", 640, 480, "keep origin", crop(0, 18.0f / 480, 1, 362.0f / 480),
+         "[0:v:0]crop=640:360:0:100[video]"},
+        {"70/70 bars, top 69, height 437", 720, 576, "keep origin", crop(0, 70.0f / 576, 1, 437.0f / 576),
+         "[0:v:0]crop=720:432:0:72[video]"},
         {"empty crop rectangle", 640, 360, "keep origin", crop(0, 0, 0, 0), nullptr},
         {"mirror", 640, 360, "keep origin", [](KWNodeSetting &s, KWConvertOptions &) { s.setMirror(true); },
          "[0:v:0]hflip[video]"},
@@ -528,7 +532,7 @@ TEST_F(KWAVVideoArgvFilterTest, PictureSubtitleIsScaledUnlessTheOutputIsLarger)
                              "[VA][sub]overlay=main_w/2-overlay_w/2:main_h-overlay_h[video]"));
 }
 
-TEST_F(KWAVVideoArgvFilterTest, WatermarkIsLaidOutOnTheOutputPicture)
+TEST_F(KWAVVideoArgvFilterTest, WatermarkIsLaidOutInThePictureTheOutputShows)
 {
     auto node = item(1280, 720, "640x360");
     QImage logo(40, 20, QImage::Format_ARGB32);
@@ -572,6 +576,44 @@ TEST_F(KWAVVideoArgvFilterTest, WatermarkIsLaidOutOnTheOutputPicture)
     ASSERT_TRUE(turnedMatch.hasMatch()) << chain(node).toStdString();
     EXPECT_EQ(QImage(turnedMatch.captured(1)).size(), QSize(60, 108));
     node->setting()->setRotationAngle(0);
+
+    // The watermark lies in the picture the output shows: the crop's (here 640 x 720 of the
+    // middle, fitted to 320 x 360), the picture inside a pad (640 x 360 in 640 x 480, 60 rows
+    // down); a box
+    // that would pass the picture's edge is moved back inside it.
+    const struct {
+        const char *name;
+        const char *resolution;
+        std::function<void(KWNodeSetting &)> change;
+        const char *overlay;
+        QSize box;
+    } layouts[] = {
+        {"cropped", "640x360", [](KWNodeSetting &s) {
+             s.setCropEnable(true);
+             s.setCropRectPercent({0.25f, 0, 0.5f, 1});
+         }, "crop=640:720:320:0,scale=320:360\\[VB\\].*overlay=96:143", {96, 108}},
+        {"padded", "640x480", [](KWNodeSetting &s) { s.setAutoExpandToProfile(true); }, "overlay=192:203", {192, 108}},
+        {"past the right and bottom edges", "640x360", [](KWNodeSetting &s) { s.setWatermarkRectPercent({0.8f, -0.1f, 0.3f, 0.3f}); },
+         "overlay=448:252", {192, 108}},
+    };
+    for (const auto &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        auto placed = item(1280, 720, layout.resolution);
+        placed->setEnableWatermark(true);
+        placed->setTypeOfWatermark(0);
+        placed->setImagePathOfWatermark(logoPath);
+        placed->setting()->setWatermarkRectPercent({0.3f, 0.3f, 0.3f, 0.3f});
+        layout.change(*placed->setting());
+        const QString laidOut = chain(placed);
+        const QRegularExpressionMatch found =
+            QRegularExpression(QStringLiteral("movie=(.+/vrwm\\w+\\.png)\\[WM\\]")).match(laidOut);
+        ASSERT_TRUE(found.hasMatch()) << laidOut.toStdString();
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(layout.overlay) + QStringLiteral("\\[video\\]$"))
+                        .match(laidOut)
+                        .hasMatch())
+            << laidOut.toStdString();
+        EXPECT_EQ(QImage(found.captured(1)).size(), layout.box);
+    }
 
     node->setImagePathOfWatermark(makeTempDir() + QStringLiteral("/missing.png"));
     EXPECT_EQ(chain(node), QStringLiteral("[0:v:0]scale=640:360[video]")) << "no picture, no stage";

@@ -219,4 +219,31 @@ inline void expectWholeStreams(const QString &path, double seconds, bool video, 
     }
 }
 
+// A PAL 16:9 title at the rates of real DVDs (MPEG-2 at 4.5 Mbit/s, 8 Mbit/s at most, MP2 stereo
+// at 224 kbit/s) made with ffmpeg from a lavfi picture and a lavfi tone.
+inline void makePALWideTitle(const QString &path, const QString &picture, const QString &tone)
+{
+    runCapture(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", picture, "-f",
+                                                     "lavfi", "-i", tone, "-target", "pal-dvd", "-aspect", "16:9",
+                                                     "-b:v", "4500k", "-maxrate", "8000k", "-c:a", "mp2", "-b:a",
+                                                     "224k", "-ac", "2", path});
+}
+
+// A PAL 16:9 disc authored by dvdauthor in the folder, one title a titleset for each program
+// stream, with English sound; answers the disc's folder.
+inline QString authorPALWideDisc(const QString &folder, const QStringList &titles)
+{
+    QString xml = QStringLiteral("<dvdauthor><vmgm/>");
+    for (const QString &title : titles)
+        xml += QStringLiteral("<titleset><titles><video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
+                              "<audio lang=\"en\"/><pgc><vob file=\"%1\"/></pgc></titles></titleset>")
+                   .arg(title);
+    xml += QStringLiteral("</dvdauthor>\n");
+    const QString xmlPath = writeFile(folder + QStringLiteral("/dvd.xml"), xml.toUtf8());
+    const EnvironmentOverride format("VIDEO_FORMAT", "PAL");
+    runCapture(QStringLiteral("dvdauthor"),
+               {QStringLiteral("-o"), folder + QStringLiteral("/disc"), QStringLiteral("-x"), xmlPath}, true);
+    return folder + QStringLiteral("/disc");
+}
+
 } // namespace velmora::test

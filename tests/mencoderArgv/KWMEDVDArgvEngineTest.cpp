@@ -2,7 +2,7 @@
 // conversion manager, the ISO image and the VIDEO_TS folder read with dvdnav, the two titles
 // merged through each merge family, the disc's subpicture chosen and an external subtitle file
 // whose path holds a comma burnt in, a crop that touches the right and bottom edges, and the volume
-// gain.
+// gain, and crops of letterboxed titles that keep no bar row.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
@@ -191,6 +191,73 @@ TEST_F(KWMEDVDArgvEngineTest, CropTouchingTheRightAndBottomEdgesConverts)
     const QJsonObject probe = ffprobe(output);
     EXPECT_NEAR(formatDuration(probe), 2.0, kPartTolerance);
     EXPECT_GT(firstStream(probe, "video").value(QStringLiteral("width")).toInt(), 0);
+}
+
+// A PAL 16:9 disc at a real DVD rate (MPEG-2 at 4.5 Mbit/s) whose three titles are letterboxed
+// pictures of testsrc2 (rows of mean luma 117 to 128) with bars of 100/20, 70/70 and 20/20 rows.
+struct LetterboxTitle {
+    int top, bottom;   // bar rows
+};
+const LetterboxTitle kLetterboxTitles[] = {{100, 20}, {70, 70}, {20, 20}};
+
+QString letterboxDisc()
+{
+    static const QString disc = [] {
+        const QString folder = makeTempDir();
+        QStringList titles;
+        for (const LetterboxTitle &t : kLetterboxTitles) {
+            titles << folder + QStringLiteral("/title%1.mpg").arg(titles.size() + 1);
+            makePALWideTitle(titles.last(),
+                             QStringLiteral("testsrc2=size=720x%1:rate=25:duration=3,pad=720:576:0:%2")
+                                 .arg(576 - t.top - t.bottom)
+                                 .arg(t.top),
+                             QStringLiteral("sine=duration=3"));
+        }
+        return authorPALWideDisc(folder, titles);
+    }();
+    return disc;
+}
+
+// The mean luma of the first and the last row of the frame at 1 s.
+std::pair<double, double> edgeRowMeans(const QString &path)
+{
+    const QByteArray png = runCapture(QStringLiteral("ffmpeg"),
+                                      {"-nostdin", "-v", "error", "-ss", "1", "-i", path, "-frames:v", "1", "-vf",
+                                       "format=gray", "-f", "image2pipe", "-vcodec", "png", "-"});
+    const QImage frame = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_Grayscale8);
+    const auto mean = [&frame](int y) {
+        double sum = 0;
+        for (int x = 0; x < frame.width(); ++x)
+            sum += frame.constScanLine(y)[x];
+        return frame.width() > 0 ? sum / frame.width() : 0.0;
+    };
+    if (frame.height() < 2)
+        return {-1, -1};
+    return {mean(0), mean(frame.height() - 1)};
+}
+
+// A crop one row inside each title's picture, from an odd row: rounded inwards it keeps no bar
+// row in the MPEG-2 written by the encoder core (rounded up, its last two rows were bar).
+TEST_F(KWMEDVDArgvEngineTest, CropsOfLetterboxedTitlesKeepNoBarRow)
+{
+    const char row[] = "DVD_To_PCGen_MPEG2_MP2_With_MEncoder";
+    constexpr double kPictureRow = 90;
+    for (int i = 0; i < 3; ++i) {
+        const LetterboxTitle &t = kLetterboxTitles[i];
+        SCOPED_TRACE(t.top);
+        auto node = readDisc(letterboxDisc(), shippedDVDProfile(row));
+        ASSERT_TRUE(node);
+        ASSERT_EQ(node->titles().size(), 3);
+        const auto setting = node->titleAtIndex(i)->setting();
+        setting->setCropEnable(true);
+        setting->setCropRectPercent({0, t.bottom / 576.0f, 1, (576 - t.bottom - t.top - 1) / 576.0f});
+        Argument argument(KWFindDVDArgvAssembler(row)(node.get(), i, makeDVDOptions(makeTempDir())));
+        ASSERT_TRUE(argument);
+        ASSERT_EQ(runEncoderCore(*argument), kEncoderSucceeded) << words(argument.get()).join(' ').toStdString();
+        const auto [first, last] = edgeRowMeans(node->titleAtIndex(i)->outputName());
+        EXPECT_GT(first, kPictureRow) << "the first row";
+        EXPECT_GT(last, kPictureRow) << "the last row";
+    }
 }
 
 TEST_F(KWMEDVDArgvEngineTest, VolumeIsAGainInDecibels)

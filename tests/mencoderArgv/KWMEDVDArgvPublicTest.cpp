@@ -131,7 +131,7 @@ CropResult cropOf(const QString &chain)
     return result;
 }
 
-TEST(KWMEDVDArgvPublicTest, OddCropsAtEveryEdgeStayEvenAndInsideTheFrame)
+TEST(KWMEDVDArgvPublicTest, OddCropsAreRoundedInwardsToEvenValues)
 {
     // Fractions of a 720x480 frame (origin at the lower left) whose pixel values come out odd.
     const struct {
@@ -146,6 +146,8 @@ TEST(KWMEDVDArgvPublicTest, OddCropsAtEveryEdgeStayEvenAndInsideTheFrame)
         {"bottom right, both odd", {361.0f / 720, 1.0f / 480, 359.0f / 720, 239.0f / 480}},
         {"whole frame", {0, 0, 1, 1}},
         {"47 below the top", {0.1f, 0.1f, 0.8f, 0.8f}},
+        // A black-border proposal of rows 69..437 (bars of 70 with a blended row kept at each).
+        {"bars of 70 and a blended row", {0, 42.0f / 480, 1, 369.0f / 480}},
     };
     for (const auto &c : cases) {
         auto node = makeDVDItem(makeDVDProfile({{"VideoResolution", defaultValueSetting("640x480")}}));
@@ -158,8 +160,14 @@ TEST(KWMEDVDArgvPublicTest, OddCropsAtEveryEdgeStayEvenAndInsideTheFrame)
             EXPECT_EQ(value % 2, 0) << c.edge << ": " << value;
         EXPECT_GT(crop.width, 0) << c.edge;
         EXPECT_GT(crop.height, 0) << c.edge;
-        EXPECT_LE(crop.left + crop.width, 720) << c.edge;
-        EXPECT_LE(crop.top + crop.height, 480) << c.edge;
+        // Rounded inwards: nothing beside the chosen rectangle (the first row of a bar) is taken.
+        const KWFloatRect &r = c.rect;
+        EXPECT_GE(crop.left, r.x * 720 - 0.01) << c.edge;
+        EXPECT_LE(crop.left + crop.width, (r.x + r.width) * 720 + 0.01) << c.edge;
+        EXPECT_GE(crop.top, 480 - (r.y + r.height) * 480 - 0.01) << c.edge;
+        EXPECT_LE(crop.top + crop.height, 480 - r.y * 480 + 0.01) << c.edge;
+        EXPECT_GE(crop.width, r.width * 720 - 4) << c.edge;
+        EXPECT_GE(crop.height, r.height * 480 - 4) << c.edge;
     }
 }
 

@@ -27,28 +27,14 @@ QString realRateDisc()
 {
     static const QString disc = [] {
         const QString folder = makeTempDir();
-        QString xml = QStringLiteral("<dvdauthor><vmgm/>");
+        QStringList titles;
         for (qsizetype i = 0; i < kRealRateTitles.size(); ++i) {
             const QString seconds = QString::number(kRealRateTitles[i]);
-            const QString title = folder + QStringLiteral("/title%1.mpg").arg(i + 1);
-            runCapture(QStringLiteral("ffmpeg"),
-                       QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=720x576:rate=25:duration=%1 "
-                                      "-f lavfi -i sine=frequency=%2:duration=%1 -target pal-dvd -aspect 16:9 "
-                                      "-b:v 4500k -maxrate 8000k -c:a mp2 -b:a 224k -ac 2")
-                               .arg(seconds)
-                               .arg(330 + 110 * i)
-                               .split(QLatin1Char(' '))
-                           << title);
-            xml += QStringLiteral("<titleset><titles><video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
-                                  "<audio lang=\"en\"/><pgc><vob file=\"%1\"/></pgc></titles></titleset>")
-                       .arg(title);
+            titles << folder + QStringLiteral("/title%1.mpg").arg(i + 1);
+            makePALWideTitle(titles.last(), QStringLiteral("testsrc2=size=720x576:rate=25:duration=") + seconds,
+                             QStringLiteral("sine=frequency=%1:duration=%2").arg(330 + 110 * i).arg(seconds));
         }
-        xml += QStringLiteral("</dvdauthor>\n");
-        const QString xmlPath = writeFile(folder + QStringLiteral("/dvd.xml"), xml.toUtf8());
-        const EnvironmentOverride format("VIDEO_FORMAT", "PAL");
-        runCapture(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), folder + QStringLiteral("/disc"),
-                                                 QStringLiteral("-x"), xmlPath}, true);
-        return folder + QStringLiteral("/disc");
+        return authorPALWideDisc(folder, titles);
     }();
     return disc;
 }

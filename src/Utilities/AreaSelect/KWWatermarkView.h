@@ -28,7 +28,9 @@ public:
     // An invalid colour draws in the shared fallback colour.
     void setTextColor(const QColor &color);
 
-    // The area a text takes at 52 points from the area's origin, clipped to the bounds.
+    // The area a text takes at 52 points from the area's origin. Where it would pass an edge it is
+    // held inside the bounds, clear of their edges by a twentieth of each side: moved back
+    // inside, and shrunk (keeping its shape) when larger than the room.
     QRectF calculateStringRect(const QString &text) const;
 
 private:

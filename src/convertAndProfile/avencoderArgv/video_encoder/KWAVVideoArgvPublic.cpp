@@ -6,6 +6,7 @@
 #include "Utilities/KWLog.h"
 #include "Utilities/KWOutputPath.h"
 #include "Utilities/Utilities.h"
+#include "convertAndProfile/KWCropSpan.h"
 #include "convertAndProfile/KWVideoConvertManager.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/encoder/KWAVEncoder.h"
@@ -19,11 +20,13 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QRectF>
 #include <QtCore/QSaveFile>
 #include <QtCore/QSizeF>
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <memory>
@@ -154,11 +157,6 @@ int ceil4(int value)
     return rest == 0 ? value : value + (kSizeMultiple - (rest < 0 ? rest + kSizeMultiple : rest));
 }
 
-int floor4(int value)
-{
-    return value - value % kSizeMultiple;
-}
-
 int truncated(float value)
 {
     if (!std::isfinite(value))
@@ -169,24 +167,6 @@ int truncated(float value)
 QString sizeText(const QSizeF &size)
 {
     return KWFormat("{%.f, %.f}", size.width(), size.height());
-}
-
-// One side of the crop: its size rounded up to a multiple of 4 and its start rounded up the same
-// way, both held inside the picture's side so the rectangle never passes the edge.
-struct CropSide {
-    int size;
-    int start;
-};
-
-CropSide cropSide(int rawSize, int rawStart, int limit)
-{
-    int size = ceil4(rawSize);
-    if (size > limit)
-        size = floor4(limit) > 0 ? floor4(limit) : limit;
-    int start = ceil4(qMax(rawStart, 0));
-    if (start + size > limit)
-        start = limit - size;
-    return {size, qMax(start, 0)};
 }
 
 // The rotation and mirror stage: whole quarter turns of 1 to 359 degrees. A quarter turn comes
@@ -213,8 +193,9 @@ struct PictureStages {
     QString crop;
     QString scale;
     QString pad;
-    QSizeF videoSize;    // V: the track, or the crop before rounding
+    QSizeF videoSize;    // V: the track, or the crop
     QSizeF outputSize;   // O: the picture after the main chain
+    QRectF picture;      // where the (cropped, scaled, turned) picture lies in O: all of it unless padded
 };
 
 // Whether the rotation stage turns the picture by a quarter (90 or 270 degrees).
@@ -242,14 +223,17 @@ PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track,
         const float w = float(width), h = float(height);
         const int cropWidth = truncated(r.width * w);
         const int cropHeight = truncated(r.height * h);
-        const int left = truncated(r.x * w);
-        const int top = truncated(h - r.y * h - r.height * h);   // bottom-up y as a distance from the top
         if (cropWidth > 0 && cropHeight > 0) {
-            const CropSide horizontal = cropSide(cropWidth, left, width);
-            const CropSide vertical = cropSide(cropHeight, top, height);
+            // Rounded inwards to multiples of 4, so that no row or column next to the chosen
+            // rectangle (the first of a black bar) enters the picture. The rectangle's y runs
+            // up from the bottom, the crop filter's down from the top.
+            const float left = r.x * w;
+            const float top = h - r.y * h - r.height * h;
+            const KWCropSpan horizontal = KWInwardCropSpan(left, left + r.width * w, width, kSizeMultiple);
+            const KWCropSpan vertical = KWInwardCropSpan(top, h - r.y * h, height, kSizeMultiple);
             stages.crop = KWFormat("crop=%d:%d:%d:%d,", horizontal.size, vertical.size, horizontal.start,
                                    vertical.start);
-            stages.videoSize = QSizeF(cropWidth, cropHeight);
+            stages.videoSize = QSizeF(horizontal.size, vertical.size);
             entering = QSize(horizontal.size, vertical.size);
         } else {
             KWLog("The crop rectangle of %@ is empty; the picture is not cropped.", sizeText(stages.videoSize));
@@ -271,6 +255,7 @@ PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track,
         }
         if (quarterTurned)
             stages.outputSize = stages.outputSize.transposed();
+        stages.picture = QRectF(QPointF(0, 0), stages.outputSize);
         return stages;
     }
     const QSizeF fitted = quarterTurned ? v.transposed() : v;
@@ -287,8 +272,14 @@ PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track,
         stages.pad = KWFormat("pad=%d:%d:(ow-iw)/2:(oh-ih)/2,", ceil4(int(profileSize.width())),
                               ceil4(int(profileSize.height())));
         stages.outputSize = profileSize;
+        // The pad centres the scaled picture, at even offsets (the chroma planes' step).
+        const int scaledWidth = ceil4(fit.width()), scaledHeight = ceil4(fit.height());
+        const auto offset = [](int frame, int inside) { return std::max((frame - inside) / 2, 0) & ~1; };
+        stages.picture = QRectF(offset(ceil4(int(profileSize.width())), scaledWidth),
+                                offset(ceil4(int(profileSize.height())), scaledHeight), scaledWidth, scaledHeight);
     } else {
         stages.outputSize = QSizeF(fit);
+        stages.picture = QRectF(QPointF(0, 0), stages.outputSize);
     }
     return stages;
 }
@@ -351,22 +342,26 @@ QString subtitleStage(KWFileNode &item, const KWConvertOptions &options, const Q
         + overlay;
 }
 
-// The watermark stage laid out on the output picture; null when there is none.
-QString watermarkStage(const KWFileNode &item, const QSizeF &outputSize)
+// The watermark stage; null when there is none. The watermark's rectangle is a fraction of the
+// picture the output shows (the crop, scaled and turned, without the pad's bars), as the editor
+// lays it over that picture; the box is held inside the picture.
+QString watermarkStage(const KWFileNode &item, const QRectF &picture)
 {
     if (!item.isEnableWatermark())
         return QString();
     const std::shared_ptr<KWNodeSetting> setting = item.setting();
     const KWFloatRect r = setting->watermarkRectPercent();
-    const float width = float(outputSize.width()), height = float(outputSize.height());
+    const float width = float(picture.width()), height = float(picture.height());
     const float alpha = 1.0f - float(setting->watermarkTransparency()) / 100.0f;
-    const QString picture = item.pathOfWatermarkFileAlpha(QSizeF(r.width * width, r.height * height), alpha,
-                                                          KWAVVideoArgvTemporaryFolder());
-    if (picture.isNull())
+    const QSizeF box(std::min(r.width * width, width), std::min(r.height * height, height));
+    const QString picturePath = item.pathOfWatermarkFileAlpha(box, alpha, KWAVVideoArgvTemporaryFolder());
+    if (picturePath.isNull())
         return QString();
-    const int left = truncated(width * r.x);
-    const int top = truncated(height * (1.0f - r.y - r.height));
-    return KWFormat("movie=%@[WM];[VB][WM]overlay=%d:%d", KWFilterGraphValue(picture), left, top);
+    const int left = std::clamp(truncated(width * r.x), 0, std::max(int(width) - int(box.width()), 0));
+    const int top = std::clamp(truncated(height * (1.0f - r.y - r.height)), 0,
+                               std::max(int(height) - int(box.height()), 0));
+    return KWFormat("movie=%@[WM];[VB][WM]overlay=%d:%d", KWFilterGraphValue(picturePath), int(picture.x()) + left,
+                    int(picture.y()) + top);
 }
 
 } // namespace
@@ -686,7 +681,7 @@ QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const 
     const QString subtitle = (burnSubtitles && setting->subtitleIndex() >= 0)
         ? subtitleStage(*item, options, stages.outputSize, *track)
         : QString();
-    const QString watermark = watermarkStage(*item, stages.outputSize);
+    const QString watermark = watermarkStage(*item, stages.picture);
     const bool hasExtra = !extraStage.isEmpty();
     if (main.isEmpty() && subtitle.isNull() && watermark.isNull() && !hasExtra)
         return QString();

@@ -4,6 +4,7 @@
 #include "Utilities/KWLog.h"
 #include "Utilities/KWOutputPath.h"
 #include "Utilities/Utilities.h"
+#include "convertAndProfile/KWCropSpan.h"
 #include "convertAndProfile/KWProfileValues.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "model/KWDVDNode.h"
@@ -34,32 +35,29 @@ QString currentValueOf(const std::shared_ptr<ZQProfileInfoBase> &setting)
 }
 
 struct Crop {
-    int width, height, left, top;   // as computed (the scale works on width and height)
-    QString text;                   // "crop=W:H:L:T," with even values inside the frame
+    int width, height;   // the picture the crop gives (the scale works on it)
+    QString text;        // "crop=W:H:L:T," with even values inside the frame
 };
 
-// The crop rectangle of fractions measured from the lower-left corner, in the frame's pixels.
+// The crop rectangle of fractions measured from the lower-left corner, in the frame's pixels,
+// rounded inwards to even values (the start up, the end down), so that no row or column next
+// to the chosen rectangle (the first of a black bar) enters the picture.
 Crop cropOf(const KWFloatRect &rect, int frameWidth, int frameHeight)
 {
     const float W = static_cast<float>(frameWidth);
     const float H = static_cast<float>(frameHeight);
+    const float left = rect.x * W;
+    const float top = H - rect.y * H - rect.height * H;
+    const KWCropSpan horizontal = KWInwardCropSpan(left, left + rect.width * W, frameWidth, 2);
+    const KWCropSpan vertical = KWInwardCropSpan(top, H - rect.y * H, frameHeight, 2);
     Crop crop;
-    crop.width = truncated(rect.width * W);
-    crop.height = truncated(rect.height * H);
-    crop.left = truncated(rect.x * W);
-    crop.top = std::max(0, truncated(H - rect.y * H - rect.height * H));
-    // The crop filter refuses a rectangle that leaves the frame: an even position that fits, then
-    // the even size that still fits beside it.
-    const auto fit = [](int position, int size, int frame, int *evenPosition, int *evenSize) {
-        const int lastEven = frame - frame % 2;
-        *evenPosition = std::clamp(even(std::max(0, position)), 0, std::max(0, lastEven - 2));
-        const int room = lastEven - *evenPosition;
-        *evenSize = std::clamp(even(std::max(2, size)), 2, std::max(2, room - room % 2));
-    };
-    int left, top, width, height;
-    fit(crop.left, crop.width, frameWidth, &left, &width);
-    fit(crop.top, crop.height, frameHeight, &top, &height);
-    crop.text = QStringLiteral("crop=%1:%2:%3:%4,").arg(width).arg(height).arg(left).arg(top);
+    crop.width = horizontal.size;
+    crop.height = vertical.size;
+    crop.text = QStringLiteral("crop=%1:%2:%3:%4,")
+                    .arg(horizontal.size)
+                    .arg(vertical.size)
+                    .arg(horizontal.start)
+                    .arg(vertical.start);
     return crop;
 }
 
