@@ -80,13 +80,9 @@ public:
     void TearDown() override
     {
         KWNotificationCenter::defaultCenter().removeObserver(this);
-        m_controller->onApplicationWillTerminate();
-        m_controller.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        KWPlatformActions::setShared(nullptr);
+        // Also waits for the thumbnail grabs of the test's items, which later tests would wait on.
+        closeMainWindow(m_controller);
         KWUserDefaults::standardUserDefaults().setObject(kZQMergeExistsMediaNodeKey, false);
-        KWLogger::discardSharedLoggerForTesting();
     }
 
     // A file item of the fixture movie, known to the list descriptions by its name.
