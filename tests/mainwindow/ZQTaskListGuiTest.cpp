@@ -85,12 +85,21 @@ public:
         KWUserDefaults::standardUserDefaults().setObject(kZQMergeExistsMediaNodeKey, false);
     }
 
-    // A file item of the fixture movie, known to the list descriptions by its name.
+    // A file item of the fixture movie, known to the list descriptions by its name. The movie's
+    // thumbnail is grabbed once and given to every item: a grab per item would keep the capture
+    // queue busy long after the test (these tests make about 60 items).
     Item file(const QString &name)
     {
-        static const std::shared_ptr<KWFileNode> probed = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/small.mp4")));
+        const QString movie = fixturePath(QStringLiteral("media/small.mp4"));
+        static const std::shared_ptr<KWFileNode> probed = [&movie] {
+            auto node = KWFileNode::fileNodeWithFile(movie);
+            EXPECT_TRUE(node && QTest::qWaitFor([&] { return !node->thumbnail().isNull(); }, 30000));
+            return node;
+        }();
         EXPECT_TRUE(probed);
-        auto item = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/small.mp4")));
+        auto item = KWFileNode::fileNodeWithFileSnapshot(movie, false);
+        if (item && probed)
+            item->setThumbnail(probed->thumbnail());
         m_names[item.get()] = name;
         return item;
     }

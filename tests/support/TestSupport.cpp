@@ -125,10 +125,16 @@ QByteArray sharedReferencePropertyList(int levels, int size)
 
 namespace {
 
-// A "VmRSS:" or "VmHWM:" figure of /proc/self/status in bytes; -1 when missing.
-qint64 statusBytes(const QByteArray &field)
+QString procFile(pid_t pid, const char *name)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    return pid ? QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name))
+               : QStringLiteral("/proc/self/") + QLatin1String(name);
+}
+
+// A "VmRSS:" or "VmHWM:" figure of the process's status in bytes; -1 when missing.
+qint64 statusBytes(pid_t pid, const QByteArray &field)
+{
+    QFile status(procFile(pid, "status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
@@ -147,20 +153,20 @@ qint64 threadCpuMicroseconds()
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-qint64 residentBytes()
+qint64 residentBytes(pid_t pid)
 {
-    return statusBytes("VmRSS:");
+    return statusBytes(pid, "VmRSS:");
 }
 
-qint64 peakResidentBytes()
+qint64 peakResidentBytes(pid_t pid)
 {
-    return statusBytes("VmHWM:");
+    return statusBytes(pid, "VmHWM:");
 }
 
-bool resetPeakResidentBytes()
+bool resetPeakResidentBytes(pid_t pid)
 {
     // "5" resets the peak resident size to the current one.
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    QFile clear(procFile(pid, "clear_refs"));
     return clear.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && clear.write("5") == 1;
 }
 

@@ -58,14 +58,14 @@ QByteArray binaryPropertyList(const QList<QByteArray> &objects);
 QByteArray binaryArrayObject(const QList<quint32> &references);
 QByteArray binaryStringObject(qint64 length);
 
-// What the running process and thread have used, from their own figures: the calling thread's
-// CPU time (not the wall clock, so a loaded machine does not count), and the process's resident
-// memory and its peak, which resetPeakResidentBytes() brings down to the current size (false
-// when the kernel does not allow it).
+// What a process and thread have used, from their own figures: the calling thread's CPU time
+// (not the wall clock, so a loaded machine does not count), and a process's resident memory and
+// its peak (this process, or a child by its id; -1 when unknown), which resetPeakResidentBytes()
+// brings down to the current size (false when the kernel does not allow it).
 qint64 threadCpuMicroseconds();
-qint64 residentBytes();
-qint64 peakResidentBytes();
-bool resetPeakResidentBytes();
+qint64 residentBytes(pid_t pid = 0);
+qint64 peakResidentBytes(pid_t pid = 0);
+bool resetPeakResidentBytes(pid_t pid = 0);
 
 using TestClock = std::chrono::steady_clock;
 
