@@ -61,7 +61,7 @@ failures=()
 for program in "${programs[@]}"; do
     wait "${pids[$program]}"
     rc=$(cat "$logs/$program.rc" 2>/dev/null || echo "?")
-    summary=$(grep -E '^\[  (PASSED|FAILED|SKIPPED) \] [0-9]+ test' "$logs/$program.log" | tr '\n' ' ')
+    summary=$(grep -E '^\[  (PASSED|FAILED|SKIPPED) *\] [0-9]+ test' "$logs/$program.log" | tr '\n' ' ')
     if [[ $rc == 0 ]] && grep -q '^\[  PASSED  \]' "$logs/$program.log"; then
         passed=$((passed + 1))
         echo "passed  $program: $summary"
