@@ -37,18 +37,21 @@ fi
 logs=$build/test-programs
 rm -rf "$logs"
 mkdir -p "$logs"
-homes=$(mktemp -d "${TMPDIR:-/tmp}/velmora-test-programs.XXXXXX")
+# Short paths: the program's socket lives under TMPDIR, and a socket's path holds 107 bytes.
+homes=$(mktemp -d /tmp/vtp.XXXXXX)
 trap 'rm -rf "$homes"' EXIT
 
 echo "running ${#programs[@]} test programs side by side; logs in $logs"
 start=$SECONDS
 declare -A pids
+index=0
 for program in "${programs[@]}"; do
-    home=$homes/$program
-    mkdir -p "$home/home" "$home/tmp"
+    index=$((index + 1))
+    home=$homes/$index
+    mkdir -p "$home/h" "$home/t"
     (
         cd "$home" || exit 2
-        HOME=$home/home TMPDIR=$home/tmp timeout --kill-after=30 "$timeout_s" "$build/tests/$program" \
+        HOME=$home/h TMPDIR=$home/t timeout --kill-after=30 "$timeout_s" "$build/tests/$program" \
             >"$logs/$program.log" 2>&1
         echo $? >"$logs/$program.rc"
     ) &
