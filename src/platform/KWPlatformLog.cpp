@@ -10,9 +10,9 @@ constinit std::atomic<KWPlatformLogSink> g_sink{nullptr};
 
 } // namespace
 
-void KWSetPlatformLogSink(KWPlatformLogSink sink)
+KWPlatformLogSink KWSetPlatformLogSink(KWPlatformLogSink sink)
 {
-    g_sink.store(sink);
+    return g_sink.exchange(sink);
 }
 
 void KWPlatformLog(const QString &message)

@@ -13,7 +13,8 @@
 
 using KWPlatformLogSink = void (*)(const QString &message);
 
-// Installs the sink (null: standard error again). Any thread.
-void KWSetPlatformLogSink(KWPlatformLogSink sink);
+// Installs the sink (null: standard error again) and returns the one it replaces, so that a
+// caller that listens for a while can put the log's own sink back. Any thread.
+KWPlatformLogSink KWSetPlatformLogSink(KWPlatformLogSink sink);
 // One entry through the installed sink. Any thread.
 void KWPlatformLog(const QString &message);

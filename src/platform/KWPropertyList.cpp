@@ -30,8 +30,12 @@ constexpr qint64 kMicrosecondsPerSecond = 1000000;
 constexpr int kMaxDepth = 512;
 // libplist copies a shared object at every reference to it, so a binary list of a few hundred
 // bytes can stand for billions of values (a chain of arrays that each hold the next one twice
-// doubles at every level). A list that stands for more values than this is refused.
-constexpr quint64 kMaxExpandedValues = 1000000;
+// doubles at every level), and a few kilobytes for gigabytes of text (the same string at the
+// end of every path). A list that stands for more values, or for more bytes of strings, keys and
+// data, than these is refused; the lists this program reads (profiles, settings archives, the
+// update information) stay far below both.
+constexpr quint64 kMaxExpandedValues = 100000;
+constexpr quint64 kMaxExpandedBytes = 16 * 1024 * 1024;
 
 struct PlistDeleter {
     void operator()(plist_t node) const
@@ -259,6 +263,7 @@ private:
         bool utf16Nul = false;
         quint64 refs = 0;   // offset of the first reference
         quint64 refCount = 0;
+        quint64 bytes = 0;  // of a string, key or data: its bytes in the list
     };
 
     static QString malformed() { return QStringLiteral("malformed binary property list"); }
@@ -290,6 +295,13 @@ private:
         quint64 position = start + 1;
         quint64 length = 0;
         switch (type) {
+        case 0x4:     // data
+        case 0x5: {   // ASCII string
+            // A length past the table is libplist's to refuse; only what is there is counted.
+            if (readLength(&position, info, &length))
+                object->bytes = qMin(length, m_tableOffset - position);
+            return true;
+        }
         case 0x6: {   // UTF-16 string: length in code units
             if (!readLength(&position, info, &length) || length > (m_tableOffset - position) / 2)
                 return false;
@@ -297,6 +309,7 @@ private:
                 if (m_bytes[position + 2 * i] == 0 && m_bytes[position + 2 * i + 1] == 0)
                     object->utf16Nul = true;
             }
+            object->bytes = 2 * length;
             return true;
         }
         case 0xA:     // array
@@ -328,31 +341,48 @@ private:
 
     // Walks the containers from the top object without recursion; each object is measured once,
     // so lists that share objects take no longer than their size. The walk measures each
-    // object's depth and the number of values libplist makes of it (1 + those of every
-    // reference, a shared object counted at each reference).
+    // object's depth and what libplist makes of it, a shared object counted at each reference:
+    // its values (1 + those of every reference) and its bytes of strings, keys and data.
     QString walkRefusal(quint64 top) const
     {
         constexpr int kUnseen = -1;
         constexpr int kOnPath = -2;
+        struct Size {
+            quint64 values = 0;
+            quint64 bytes = 0;
+        };
         std::vector<int> depth(m_count, kUnseen);
-        std::vector<quint64> values(m_count, 0);
+        std::vector<Size> sizes(m_count);
         struct Frame {
             quint64 index;
             Object object;
             quint64 next = 0;
             int deepest = 0;
-            quint64 values = 1;
+            Size size{1, 0};
         };
         std::vector<Frame> path;
-        const auto tooMany = [] {
-            return QStringLiteral("stands for more than %1 values").arg(kMaxExpandedValues);
+        const auto sizeRefusal = [](const Size &size) -> QString {
+            if (size.values > kMaxExpandedValues)
+                return QStringLiteral("stands for more than %1 values").arg(kMaxExpandedValues);
+            if (size.bytes > kMaxExpandedBytes)
+                return QStringLiteral("stands for more than %1 bytes of strings and data").arg(kMaxExpandedBytes);
+            return {};
+        };
+        // Adds a measured object to the container on top of the path. Every term stays within
+        // its bound (a string's bytes within the list's size), so the sums cannot overflow.
+        const auto addToParent = [&](int childDepth, const Size &child) -> QString {
+            Frame &parent = path.back();
+            parent.deepest = qMax(parent.deepest, childDepth);
+            parent.size.values += child.values;
+            parent.size.bytes += child.bytes;
+            return sizeRefusal(parent.size);
         };
         auto enter = [&](quint64 index) -> QString {
             Object object;
             readObject(index, &object);
             if (!object.container) {
                 depth[index] = 0;
-                values[index] = 1;
+                sizes[index] = Size{1, object.bytes};
                 return {};
             }
             if (path.size() >= size_t(kMaxDepth))
@@ -363,6 +393,8 @@ private:
         };
         if (QString refused = enter(top); !refused.isEmpty())
             return refused;
+        if (path.empty())
+            return sizeRefusal(sizes[top]);
         while (!path.empty()) {
             Frame &frame = path.back();
             if (frame.next < frame.object.refCount) {
@@ -374,26 +406,19 @@ private:
                         return refused;
                 }
                 if (depth[child] >= 0) {
-                    Frame &parent = path.back();
-                    parent.deepest = qMax(parent.deepest, depth[child]);
-                    // Both terms stay at most kMaxExpandedValues: the sum cannot overflow.
-                    parent.values += values[child];
-                    if (parent.values > kMaxExpandedValues)
-                        return tooMany();
+                    if (QString refused = addToParent(depth[child], sizes[child]); !refused.isEmpty())
+                        return refused;
                 }
                 continue;
             }
             const int measured = frame.deepest + 1;
-            const quint64 measuredValues = frame.values;
+            const Size measuredSize = frame.size;
             depth[frame.index] = measured;
-            values[frame.index] = measuredValues;
+            sizes[frame.index] = measuredSize;
             path.pop_back();
             if (!path.empty()) {
-                Frame &parent = path.back();
-                parent.deepest = qMax(parent.deepest, measured);
-                parent.values += measuredValues;
-                if (parent.values > kMaxExpandedValues)
-                    return tooMany();
+                if (QString refused = addToParent(measured, measuredSize); !refused.isEmpty())
+                    return refused;
             }
         }
         return {};
@@ -485,15 +510,29 @@ QVariant dictionaryValue(plist_t node, int depth, QString *error)
 QVariant arrayValue(plist_t node, int depth, QString *error)
 {
     QVariantList list;
-    const uint32_t count = plist_array_get_size(node);
-    list.reserve(int(count));
-    for (uint32_t i = 0; i < count; ++i) {
-        QVariant value = fromNode(plist_array_get_item(node, i), depth + 1, error);
-        if (!value.isValid())
-            return {};
+    list.reserve(qsizetype(plist_array_get_size(node)));
+    // An iterator, not plist_array_get_item(): libplist 2.2 finds an item of an array it read
+    // from a binary list by walking from the first, so reading every item by its index takes
+    // time growing with the square of the length (20 s for 100,000 items).
+    plist_array_iter iter = nullptr;
+    plist_array_new_iter(node, &iter);
+    if (!iter)
+        return list;
+    bool ok = true;
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(node, iter, &item);
+        if (!item)
+            break;
+        QVariant value = fromNode(item, depth + 1, error);
+        if (!value.isValid()) {
+            ok = false;
+            break;
+        }
         list.append(value);
     }
-    return list;
+    std::free(iter);
+    return ok ? QVariant(list) : QVariant();
 }
 
 QVariant integerValue(plist_t node)

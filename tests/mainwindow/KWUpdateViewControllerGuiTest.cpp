@@ -2,7 +2,8 @@
 // the sheet closed is dropped; destroying the controller while the server never answers does
 // not wait for the worker; web addresses starting with "www" get a scheme. The main window's
 // launch: a due check fetches after the launch returned and opens the sheet on a newer version;
-// a check that is not due asks nothing; quitting during a launch check does not wait for it.
+// a check that is not due asks nothing; quitting during a launch check does not wait for it; an
+// answer of a few kilobytes that stands for gigabytes is refused and logged.
 
 #include "mainwindow/KWUpdateViewController.h"
 
@@ -305,6 +306,38 @@ TEST_F(KWLaunchUpdateCheckGuiTest, TheSameVersionOpensNothingAndQuittingDoesNotW
     m_server.releaseGate();
     QTest::qWait(300);
     EXPECT_EQ(m_server.requests().size(), 2);
+}
+
+// An answer of 8,461 bytes whose 17 levels of arrays each hold the next twice, down to one 8 KiB
+// string: libplist would copy the string at each of its 131,072 paths (gigabytes). The launch's
+// check refuses it with a log line, and the process's memory stays within 100 MB of what it was.
+TEST_F(KWLaunchUpdateCheckGuiTest, AnAnswerStandingForGigabytesIsRefusedAndLogged)
+{
+    KWTestHTTPServer::Resource answer;
+    answer.body = velmora::test::sharedReferencePropertyList(17, 8461);
+    answer.gated = true;
+    ASSERT_EQ(answer.body.size(), 8461);
+    m_server.setResource("/update.plist", answer);
+    ZQAppController *app = launch(kZQUpdateCheckEveryTime);
+    // Measured from the launched window's own size: the answer is held until then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, kWaitMs));
+    ASSERT_TRUE(velmora::test::resetPeakResidentBytes());
+    const qint64 residentBefore = velmora::test::residentBytes();
+    m_server.releaseGate();
+    const auto log = [] { return QString::fromUtf8(velmora::test::readFile(KWCurrentLogFilePath())); };
+    // The refusal, then the check's own line once the reader has returned; the memory is
+    // measured also when they do not come.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log().contains(QLatin1String("The update information is not a dictionary.")); },
+                                kWaitMs));
+    EXPECT_TRUE(log().contains(QLatin1String("Property list refused: stands for more than 16777216 bytes of strings and data")))
+        << log().toStdString();
+    const qint64 grownBytes = velmora::test::peakResidentBytes() - residentBefore;
+    std::printf("peak %lld MB, %lld MB over the %lld MB before the answer\n",
+                static_cast<long long>(velmora::test::peakResidentBytes() >> 20), static_cast<long long>(grownBytes >> 20),
+                static_cast<long long>(residentBefore >> 20));
+    EXPECT_LT(grownBytes, 100 * 1000 * 1000);
+    EXPECT_EQ(m_server.requests().size(), 1);
+    EXPECT_FALSE(app->updateController()->panel() && app->updateController()->panel()->isVisible());
 }
 
 TEST_F(KWLaunchUpdateCheckGuiTest, TheLaunchSheetAndTheProfileChooserOpenOneAfterTheOther)

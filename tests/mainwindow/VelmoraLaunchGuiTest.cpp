@@ -20,6 +20,7 @@
 #include <QtCore/QStandardPaths>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <thread>
 
@@ -263,23 +264,37 @@ TEST_F(VelmoraLaunchTest, SecondStartHandsItsFileToTheFirstAndEnds)
     EXPECT_EQ(exitStatus(m_first), 0) << m_first.readAll().toStdString();
 }
 
-// The launch's update check reads 405 bytes that stand for 2^80 values (arrays that each hold
-// the next one twice). They are refused before anything is built from them, and the program
-// still answers a second start and quits.
+// The launch's update check reads 8,461 bytes whose 17 levels of arrays each hold the next one
+// twice, down to one 8 KiB string: a gigabyte of copies. They are refused before anything is
+// built from them, the program's memory stays within 100 MB of what it had before the answer
+// (its own figures), and it still answers a second start and quits.
 TEST_F(VelmoraLaunchTest, AHostileUpdateListIsRefusedAndTheProgramGoesOnAnswering)
 {
     velmora::test::KWTestHTTPServer server;
     velmora::test::KWTestHTTPServer::Resource list;
-    list.body = sharedReferencePropertyList(80, 405);
-    ASSERT_EQ(list.body.size(), 405);
+    list.body = sharedReferencePropertyList(17, 8461);
+    list.gated = true;
+    ASSERT_EQ(list.body.size(), 8461);
     server.setResource("/update.plist", list);
     setUpdateInformationURL(server.url(QStringLiteral("/update.plist")));
 
     launch(m_first);
-    EXPECT_TRUE(waitFor(
-        [&] { return readFile(logPath()).contains("[Velmora]: Property list refused: stands for more than 1000000 values"); },
-        kLaunchTimeoutMs))
+    ASSERT_TRUE(waitFor([&] { return server.heldCount() == 1; }, kLaunchTimeoutMs));
+    const pid_t program = pid_t(m_first.processId());
+    ASSERT_TRUE(velmora::test::resetPeakResidentBytes(program));
+    const qint64 residentBefore = velmora::test::residentBytes(program);
+    server.releaseGate();
+    // The refusal, then the check's own line once the reader has returned; the memory is
+    // measured also when they do not come.
+    EXPECT_TRUE(waitFor([&] { return readFile(logPath()).contains("The update information is not a dictionary."); },
+                        kLaunchTimeoutMs));
+    EXPECT_TRUE(readFile(logPath()).contains(
+        "[Velmora]: Property list refused: stands for more than 16777216 bytes of strings and data"))
         << readFile(logPath()).toStdString();
+    const qint64 peak = velmora::test::peakResidentBytes(program);
+    std::printf("the program's peak %lld MB, %lld MB before the answer\n", static_cast<long long>(peak >> 20),
+                static_cast<long long>(residentBefore >> 20));
+    EXPECT_LT(peak - residentBefore, 100 * 1000 * 1000);
     EXPECT_EQ(server.requests().size(), 1);
 
     // A second start asks the running window to come to the front and ends.

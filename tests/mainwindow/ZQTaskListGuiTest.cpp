@@ -80,21 +80,26 @@ public:
     void TearDown() override
     {
         KWNotificationCenter::defaultCenter().removeObserver(this);
-        m_controller->onApplicationWillTerminate();
-        m_controller.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        KWPlatformActions::setShared(nullptr);
+        // Also waits for the thumbnail grabs of the test's items, which later tests would wait on.
+        closeMainWindow(m_controller);
         KWUserDefaults::standardUserDefaults().setObject(kZQMergeExistsMediaNodeKey, false);
-        KWLogger::discardSharedLoggerForTesting();
     }
 
-    // A file item of the fixture movie, known to the list descriptions by its name.
+    // A file item of the fixture movie, known to the list descriptions by its name. The movie's
+    // thumbnail is grabbed once and given to every item: a grab per item would keep the capture
+    // queue busy long after the test (these tests make about 60 items).
     Item file(const QString &name)
     {
-        static const std::shared_ptr<KWFileNode> probed = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/small.mp4")));
+        const QString movie = fixturePath(QStringLiteral("media/small.mp4"));
+        static const std::shared_ptr<KWFileNode> probed = [&movie] {
+            auto node = KWFileNode::fileNodeWithFile(movie);
+            EXPECT_TRUE(node && QTest::qWaitFor([&] { return !node->thumbnail().isNull(); }, 30000));
+            return node;
+        }();
         EXPECT_TRUE(probed);
-        auto item = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/small.mp4")));
+        auto item = KWFileNode::fileNodeWithFileSnapshot(movie, false);
+        if (item && probed)
+            item->setThumbnail(probed->thumbnail());
         m_names[item.get()] = name;
         return item;
     }

@@ -150,7 +150,12 @@ TEST(KWThumbnailCaptureEngine, TenRealGrabsQueuedAtOnceRunOneAtATimeInOrder)
     for (const auto &node : items)
         controller.addJob(node);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == kItems; }, kWaitMs));
+    // The hang guard is per grab: on a loaded machine one grab alone may take many seconds.
+    for (int count = 1; count <= kItems; ++count) {
+        if (!QTest::qWaitFor([&] { return heard.size() >= count; }, kWaitMs))
+            break;
+    }
+    EXPECT_EQ(heard.size(), kItems);
     EXPECT_FALSE(overlapped.load());
     QList<int> expectedOrder;
     for (int i = 0; i < kItems; ++i)

@@ -9,12 +9,15 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QPoint>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSize>
 #include <QtCore/QVariantMap>
 
+#include <cstdio>
 #include <limits>
 
 using KWPropertyList::Format;
+using velmora::test::bigEndianBytes;
 using velmora::test::sharedReferencePropertyList;
 
 namespace {
@@ -66,14 +69,6 @@ QVariantMap everyTypeTree()
 }
 
 
-QByteArray bigEndian(quint64 value, int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = size - 1; i >= 0; --i, value >>= 8)
-        bytes[i] = char(value & 0xFF);
-    return bytes;
-}
-
 // A binary list of arrays nested levels deep: object i holds object i + 1, the last is empty.
 QByteArray deepBinaryArray(int levels)
 {
@@ -81,15 +76,15 @@ QByteArray deepBinaryArray(int levels)
     QList<int> offsets;
     for (int i = 0; i < levels; ++i) {
         offsets << int(list.size());
-        list += char(0xA1) + bigEndian(quint64(i + 1), 3);
+        list += char(0xA1) + bigEndianBytes(quint64(i + 1), 3);
     }
     offsets << int(list.size());
     list += char(0xA0);
     const qsizetype table = list.size();
     for (int offset : offsets)
-        list += bigEndian(quint64(offset), 3);
+        list += bigEndianBytes(quint64(offset), 3);
     list += QByteArray(6, '\0') + char(3) + char(3);
-    list += bigEndian(quint64(levels + 1), 8) + bigEndian(0, 8) + bigEndian(quint64(table), 8);
+    list += bigEndianBytes(quint64(levels + 1), 8) + bigEndianBytes(0, 8) + bigEndianBytes(quint64(table), 8);
     return list;
 }
 
@@ -192,13 +187,43 @@ TEST(PropertyList, GarbageIsRefusedWithAnError)
     }
 }
 
+// The lists that stand for far more than their size: a chain of arrays that each hold the next
+// one twice, levels deep, ending in one string of leafLength letters; an array holding one
+// string count times; an array holding `count` references to an array of `count` references.
+QByteArray stringChain(int levels, qint64 leafLength)
+{
+    QList<QByteArray> objects;
+    for (int i = 0; i < levels; ++i)
+        objects << velmora::test::binaryArrayObject({quint32(i + 1), quint32(i + 1)});
+    return velmora::test::binaryPropertyList(objects << velmora::test::binaryStringObject(leafLength));
+}
+
+QByteArray flatReferences(int count, qint64 stringLength)
+{
+    return velmora::test::binaryPropertyList(
+        {velmora::test::binaryArrayObject(QList<quint32>(count, 1)), velmora::test::binaryStringObject(stringLength)});
+}
+
+QByteArray squareOfReferences(int count)
+{
+    return velmora::test::binaryPropertyList({velmora::test::binaryArrayObject(QList<quint32>(count, 1)),
+                                              velmora::test::binaryArrayObject(QList<quint32>(count, 2)),
+                                              velmora::test::binaryStringObject(1)});
+}
+
+// Each row is refused by the check before libplist, with its reason in the error and in one log
+// line, within 0.1 s of the reading thread's CPU time and 50 MB over the memory the process had.
 TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
 {
-    KWSetPlatformLogSink([](const QString &message) { g_platformLog << message; });
+    // The log's own sink is put back at the end: later tests of this program read the log.
+    const KWPlatformLogSink logSink = KWSetPlatformLogSink([](const QString &message) { g_platformLog << message; });
+    const auto restoreSink = qScopeGuard([logSink] { KWSetPlatformLogSink(logSink); });
     // An array holding itself: object 0 is [object 0].
     const QByteArray selfHolding = QByteArray("bplist00") + QByteArray::fromHex("a100") + QByteArray::fromHex("08")
-                                   + QByteArray(6, '\0') + QByteArray::fromHex("0101") + bigEndian(1, 8)
-                                   + bigEndian(0, 8) + bigEndian(10, 8);
+                                   + QByteArray(6, '\0') + QByteArray::fromHex("0101") + bigEndianBytes(1, 8)
+                                   + bigEndianBytes(0, 8) + bigEndianBytes(10, 8);
+    const char *const tooManyValues = "more than 100000 values";
+    const char *const tooManyBytes = "more than 16777216 bytes of strings and data";
     const struct {
         const char *name;
         QByteArray data;
@@ -218,31 +243,65 @@ TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
         {"binary array that holds itself", selfHolding, "holds itself"},
         {"offset table past the end", deepBinaryArray(3).replace(deepBinaryArray(3).size() - 1, 1, "\x7f"), "malformed"},
         // Shared references: gigabytes in libplist, a crash of the program after a minute.
-        {"243-byte list of 2^50 values", sharedReferencePropertyList(50, 243), "more than 1000000 values"},
-        {"405-byte list of 2^80 values", sharedReferencePropertyList(80, 405), "more than 1000000 values"},
-        {"chain just over the bound", sharedReferencePropertyList(19, 120), "more than 1000000 values"},
+        {"243-byte list of 2^50 values", sharedReferencePropertyList(50, 243), tooManyValues},
+        {"405-byte list of 2^80 values", sharedReferencePropertyList(80, 405), tooManyValues},
+        {"chain of 2^17 - 1 values, just over the bound", sharedReferencePropertyList(16, 120), tooManyValues},
+        {"999,001 values: 999 references to an array of 999", squareOfReferences(999), tooManyValues},
+        // One shared string copied at every reference: 1 GiB in 8 KiB, 60 GB in 600 KB.
+        {"8,461-byte chain of 17 levels to an 8 KiB string", sharedReferencePropertyList(17, 8461), tooManyBytes},
+        {"120,000 references to a 500 KB string", flatReferences(120000, 500000), tooManyBytes},
+        // Under the bound of values, over that of bytes.
+        {"chain of 15 levels to an 8 KiB string", stringChain(15, 8192), tooManyBytes},
+        {"30,000 references to a 500 KB string", flatReferences(30000, 500000), tooManyBytes},
+        {"2048 copies of an 8193-byte string, just over the bound", stringChain(11, 8193), tooManyBytes},
     };
     EXPECT_EQ(sharedReferencePropertyList(50, 243).size(), 243);
     EXPECT_EQ(sharedReferencePropertyList(80, 405).size(), 405);
+    EXPECT_EQ(sharedReferencePropertyList(17, 8461).size(), 8461);
     for (const auto &row : table) {
         g_platformLog.clear();
         QString error;
+        ASSERT_TRUE(velmora::test::resetPeakResidentBytes());
+        const qint64 residentBefore = velmora::test::residentBytes();
+        const qint64 cpuBefore = velmora::test::threadCpuMicroseconds();
         EXPECT_FALSE(KWPropertyList::parse(row.data, &error).isValid()) << row.name;
+        const qint64 cpuUs = velmora::test::threadCpuMicroseconds() - cpuBefore;
+        const qint64 grownBytes = velmora::test::peakResidentBytes() - residentBefore;
+        std::printf("%s: %lld us of CPU time, %lld kB over the memory before\n", row.name, static_cast<long long>(cpuUs),
+                    static_cast<long long>(grownBytes / 1024));
+        EXPECT_LT(cpuUs, 100000) << row.name;
+        EXPECT_LT(grownBytes, 50 * 1000 * 1000) << row.name;
         EXPECT_TRUE(error.contains(QLatin1String(row.reason))) << row.name << ": " << error.toStdString();
-        ASSERT_EQ(g_platformLog.size(), 1) << row.name;
-        EXPECT_TRUE(g_platformLog.first().startsWith(QStringLiteral("Property list refused: ")));
-        EXPECT_TRUE(g_platformLog.first().contains(QLatin1String(row.reason))) << row.name;
+        EXPECT_EQ(g_platformLog.size(), 1) << row.name;
+        const QString logged = g_platformLog.value(0);
+        EXPECT_TRUE(logged.startsWith(QStringLiteral("Property list refused: "))) << row.name;
+        EXPECT_TRUE(logged.contains(QLatin1String(row.reason))) << row.name;
     }
-    KWSetPlatformLogSink(nullptr);
+}
 
+TEST(PropertyList, ListsWithinTheBoundsRead)
+{
     // Nesting that ordinary lists use still reads, in both forms.
     QString error;
     EXPECT_EQ(nesting(KWPropertyList::parse(deepBinaryArray(400), &error)), 400) << error.toStdString();
     EXPECT_EQ(nesting(KWPropertyList::parse(deepXmlArray(400), &error)), 400) << error.toStdString();
-    // Shared objects under the bound read as copies: 2^16 strings at the ends of 16 levels.
-    const QVariant shared = KWPropertyList::parse(sharedReferencePropertyList(16, 110), &error);
-    EXPECT_EQ(nesting(shared), 16) << error.toStdString();
+    // Shared objects under the bounds read as copies: 2^15 strings at the ends of 15 levels, and
+    // 2048 copies of an 8 KiB string, 16 MiB in all.
+    const QVariant shared = KWPropertyList::parse(sharedReferencePropertyList(15, 110), &error);
+    EXPECT_EQ(nesting(shared), 15) << error.toStdString();
     EXPECT_EQ(shared.toList().value(1).toList().value(1).typeId(), QMetaType::QVariantList);
+    const QVariant copies = KWPropertyList::parse(stringChain(11, 8192), &error);
+    EXPECT_EQ(nesting(copies), 11) << error.toStdString();
+    QVariant leaf = copies;
+    while (leaf.typeId() == QMetaType::QVariantList)
+        leaf = leaf.toList().value(1);
+    EXPECT_EQ(leaf.toString(), QString(8192, QLatin1Char('x')));
+    // An array of 99,999 references to one string: 100,000 values, read in a time that grows
+    // with the length (reading item by item from the first took 20 s of CPU time).
+    const QByteArray longArray = flatReferences(99999, 10);
+    const qint64 cpuBefore = velmora::test::threadCpuMicroseconds();
+    EXPECT_EQ(KWPropertyList::parse(longArray, &error).toList().size(), 99999) << error.toStdString();
+    EXPECT_LT(velmora::test::threadCpuMicroseconds() - cpuBefore, 2000000);
 }
 
 TEST(PropertyList, UidIsRefused)

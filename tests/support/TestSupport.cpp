@@ -7,6 +7,7 @@
 #include <QtCore/QFileInfo>
 
 #include <atomic>
+#include <ctime>
 
 #include <signal.h>
 #include <unistd.h>
@@ -47,6 +48,58 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
+QByteArray bigEndianBytes(quint64 value, int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = size - 1; i >= 0; --i, value >>= 8)
+        bytes[i] = char(value & 0xFF);
+    return bytes;
+}
+
+namespace {
+
+// An object's marker with its length: in the marker up to 14, else in an integer after it.
+QByteArray objectHeader(int type, quint64 length)
+{
+    if (length < 15)
+        return QByteArray(1, char((type << 4) | int(length)));
+    int power = 0;
+    while (power < 3 && length >> (8 << power) != 0)
+        ++power;
+    return QByteArray(1, char((type << 4) | 0xF)) + char(0x10 | power) + bigEndianBytes(length, 1 << power);
+}
+
+} // namespace
+
+QByteArray binaryArrayObject(const QList<quint32> &references)
+{
+    QByteArray object = objectHeader(0xA, quint64(references.size()));
+    for (const quint32 reference : references)
+        object += bigEndianBytes(reference, 4);
+    return object;
+}
+
+QByteArray binaryStringObject(qint64 length)
+{
+    return objectHeader(0x5, quint64(length)) + QByteArray(length, 'x');
+}
+
+QByteArray binaryPropertyList(const QList<QByteArray> &objects)
+{
+    QByteArray list("bplist00");
+    QByteArray offsets;
+    for (const QByteArray &object : objects) {
+        offsets += bigEndianBytes(quint64(list.size()), 4);
+        list += object;
+    }
+    const qsizetype table = list.size();
+    list += offsets;
+    // Trailer: 4-byte offsets and references, the object count, top object 0, the table's offset.
+    list += QByteArray(6, '\0') + char(4) + char(4);
+    list += bigEndianBytes(quint64(objects.size()), 8) + bigEndianBytes(0, 8) + bigEndianBytes(quint64(table), 8);
+    return list;
+}
+
 QByteArray sharedReferencePropertyList(int levels, int size)
 {
     QByteArray list("bplist00");
@@ -57,19 +110,67 @@ QByteArray sharedReferencePropertyList(int levels, int size)
     }
     offsets += char(list.size());
     const int padding = size - int(list.size()) - (levels + 1) - 32;
+    // The string with its header fills the padding: a 1-byte length after the marker from 16
+    // bytes on (which may be shorter than 15 letters), a 2-byte length from 259 on.
     if (padding <= 15)
         list += char(0x50 + padding - 1) + QByteArray(padding - 1, 'x');
-    else
+    else if (padding <= 258)
         list += QByteArray::fromHex("5f10") + char(padding - 3) + QByteArray(padding - 3, 'x');
+    else
+        list += QByteArray::fromHex("5f11") + bigEndianBytes(quint64(padding - 4), 2) + QByteArray(padding - 4, 'x');
     const qsizetype table = list.size();
     list += offsets;
     // Trailer: 1-byte offsets and references, the object count, top object 0, the table's offset.
     list += QByteArray(6, '\0') + char(1) + char(1);
-    for (const quint64 value : {quint64(levels + 1), quint64(0), quint64(table)}) {
-        for (int shift = 56; shift >= 0; shift -= 8)
-            list += char((value >> shift) & 0xFF);
-    }
+    list += bigEndianBytes(quint64(levels + 1), 8) + bigEndianBytes(0, 8) + bigEndianBytes(quint64(table), 8);
     return list;
+}
+
+namespace {
+
+QString procFile(pid_t pid, const char *name)
+{
+    return pid ? QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name))
+               : QStringLiteral("/proc/self/") + QLatin1String(name);
+}
+
+// A "VmRSS:" or "VmHWM:" figure of the process's status in bytes; -1 when missing.
+qint64 statusBytes(pid_t pid, const QByteArray &field)
+{
+    QFile status(procFile(pid, "status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+} // namespace
+
+qint64 threadCpuMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+qint64 residentBytes(pid_t pid)
+{
+    return statusBytes(pid, "VmRSS:");
+}
+
+qint64 peakResidentBytes(pid_t pid)
+{
+    return statusBytes(pid, "VmHWM:");
+}
+
+bool resetPeakResidentBytes(pid_t pid)
+{
+    // "5" resets the peak resident size to the current one.
+    QFile clear(procFile(pid, "clear_refs"));
+    return clear.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && clear.write("5") == 1;
 }
 
 QByteArray readFile(const QString &path)

@@ -54,6 +54,23 @@ inline const QString kTestUpdateInformationURL = QStringLiteral("http://127.0.0.
 // list to its size: few bytes that stand for 2^levels values, as libplist copies a shared object
 // at every reference to it.
 QByteArray sharedReferencePropertyList(int levels, int size);
+// The value's lowest `size` bytes, most significant first.
+QByteArray bigEndianBytes(quint64 value, int size);
+// Binary property lists made of objects given in their encoded form (object 0 at the top), with
+// 4-byte offsets and references; and the encoded forms of an array of references and of an
+// ASCII string of `length` letters.
+QByteArray binaryPropertyList(const QList<QByteArray> &objects);
+QByteArray binaryArrayObject(const QList<quint32> &references);
+QByteArray binaryStringObject(qint64 length);
+
+// What a process and thread have used, from their own figures: the calling thread's CPU time
+// (not the wall clock, so a loaded machine does not count), and a process's resident memory and
+// its peak (this process, or a child by its id; -1 when unknown), which resetPeakResidentBytes()
+// brings down to the current size (false when the kernel does not allow it).
+qint64 threadCpuMicroseconds();
+qint64 residentBytes(pid_t pid = 0);
+qint64 peakResidentBytes(pid_t pid = 0);
+bool resetPeakResidentBytes(pid_t pid = 0);
 
 using TestClock = std::chrono::steady_clock;
 

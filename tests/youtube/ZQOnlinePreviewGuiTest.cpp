@@ -437,7 +437,7 @@ TEST_F(ZQOnlinePreviewTest, SwitchingAndClosingPreviewsEndThePlayersOffTheWindow
         firstTickSawPlayerRunning = -1;
         letGo();
         ending = tree[0];
-        EXPECT_TRUE(QTest::qWaitFor([&] { return firstTickSawPlayerRunning >= 0; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return firstTickSawPlayerRunning >= 0; }, kPlayTimeoutMs));
         EXPECT_EQ(firstTickSawPlayerRunning, 1);
         ending = 0;
         ::kill(tree[1], SIGCONT);
@@ -447,7 +447,7 @@ TEST_F(ZQOnlinePreviewTest, SwitchingAndClosingPreviewsEndThePlayersOffTheWindow
 
     // Stop, and play another row at once: the first player is still ending.
     addLongJob();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }, kPlayTimeoutMs));
     m_controller->ytPlayStop()->click();
     const QList<pid_t> first = playerTree(m_preview);
     ASSERT_GE(first.size(), 3);
