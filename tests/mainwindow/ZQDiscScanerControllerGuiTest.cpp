@@ -339,7 +339,14 @@ TEST_F(ZQDiscScanerControllerGuiTest, ReturnAfterBrowseIsOk)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
         auto *browse = sheet->findChild<QPushButton *>(QString::fromLatin1(tab.browse));
         ASSERT_TRUE(browse);
+        // The sheet has the keyboard, so the click gives Browse the focus, as it does on a desktop.
+        const auto activate = [&] {
+            sheet->activateWindow();
+            return QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; }, kReadTimeoutMs);
+        };
+        ASSERT_TRUE(activate());
         QTest::mouseClick(browse, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), browse);
         QFileDialog *dialog = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             dialog = sheet->findChild<QFileDialog *>(QString::fromLatin1(tab.dialog));
@@ -351,10 +358,13 @@ TEST_F(ZQDiscScanerControllerGuiTest, ReturnAfterBrowseIsOk)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChild<QFileDialog *>(QString::fromLatin1(tab.dialog)); },
                                     kReadTimeoutMs));
         ASSERT_TRUE(m_controller->okButton()->isEnabled());
+        // The sheet has the keyboard back, as a window manager gives it after the dialog.
+        ASSERT_TRUE(activate());
         QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
         EXPECT_NE(focus, browse) << "the focus left Browse";
         // Return where the focus is: OK, not a second file dialog.
-        QTest::keyClick(focus ? focus : sheet, Qt::Key_Return);
+        QTest::keyClick(focus, Qt::Key_Return);
         EXPECT_FALSE(sheet->findChild<QFileDialog *>(QString::fromLatin1(tab.dialog)));
         ASSERT_TRUE(waitForNotifications(1));
         ASSERT_EQ(m_items.size(), 1);

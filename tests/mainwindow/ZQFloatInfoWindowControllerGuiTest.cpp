@@ -378,6 +378,17 @@ TEST(ZQFloatInfoWindow, OpensFromTheInfoActionTheRowsAndTheEditorAndHidesWithout
     EXPECT_EQ(focus->window(), info->window());
     QTest::keyClick(focus, Qt::Key_Escape);
     EXPECT_FALSE(info->window()->isVisible());
+    // Asked for again while it stands open behind the main window, it takes the keyboard again.
+    row->showInfoOfRootCell();
+    ASSERT_TRUE(info->window()->isVisible());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 30000));
+    row->showInfoOfRootCell();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == info->window(); }, 30000));
+    focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(info->window()->isVisible());
     row->showInfoOfRootCell();
     ASSERT_TRUE(info->window()->isVisible());
 
