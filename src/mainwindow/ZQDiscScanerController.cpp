@@ -397,9 +397,15 @@ void ZQDiscScanerController::browseDVDFolderPanelDidEnd(const QString &chosen)
         return;
     }
     m_dvdFolderPath = folder;
-    if (m_dvdFolderPathField) {
-        m_dvdFolderPathField->setText(folder);
-        m_dvdFolderPathField->setFocus();
+    showChosenPath(m_dvdFolderPathField, folder);
+}
+
+void ZQDiscScanerController::showChosenPath(QLineEdit *field, const QString &path)
+{
+    // The path chosen is at hand in its field, and Return there takes OK, the default button.
+    if (field) {
+        field->setText(path);
+        field->setFocus();
     }
     updateOkButton();
 }
@@ -426,12 +432,7 @@ void ZQDiscScanerController::browseISOPanelDidEnd(const QString &chosen)
     if (chosen.isEmpty())
         return;
     m_isoFilePath = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
-    if (m_isoPathField) {
-        m_isoPathField->setText(m_isoFilePath);
-        // The path chosen is at hand, and Return takes OK.
-        m_isoPathField->setFocus();
-    }
-    updateOkButton();
+    showChosenPath(m_isoPathField, m_isoFilePath);
 }
 
 void ZQDiscScanerController::isoFieldEdited(const QString &text)

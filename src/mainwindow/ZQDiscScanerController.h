@@ -130,6 +130,7 @@ Q_SIGNALS:
     void loadFinished();
 
 private:
+    void showChosenPath(QLineEdit *field, const QString &path);
     void ensurePanels();
     void showPanelWithType(QWidget *window, std::shared_ptr<ZQAction> action, int tab);
     void endSourceSheet();

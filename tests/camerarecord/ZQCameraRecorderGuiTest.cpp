@@ -28,6 +28,7 @@
 #include <QtWidgets/QMessageBox>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using velmora::test::makeTempDir;
@@ -58,6 +59,17 @@ ZQCameraRecorderController::DeviceSource lavfiDevices()
                 return QList<KWCaptureDevice>{
                     lavfi(QStringLiteral("Test Microphone"), QStringLiteral("sine=frequency=440:sample_rate=48000"))};
             }};
+}
+
+// The cameras of a device folder: one lavfi picture per "video*" entry.
+std::function<QList<KWCaptureDevice>()> camerasIn(const QString &folder)
+{
+    return [folder] {
+        QList<KWCaptureDevice> cameras;
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("video*")}, QDir::Files))
+            cameras << lavfi(name, QStringLiteral("color=c=red:size=160x120:rate=10"));
+        return cameras;
+    };
 }
 
 class ZQCameraRecorderGuiTest : public ::testing::Test {
@@ -271,12 +283,7 @@ TEST_F(ZQCameraRecorderGuiTest, WithoutACameraTheWindowSaysSoAndRecordIsOff)
     const QString folder = makeTempDir();
     m_recorder->setDeviceFolder(folder);
     m_recorder->setDeviceSource(
-        {[folder] {
-             QList<KWCaptureDevice> cameras;
-             for (const QString &name : QDir(folder).entryList({QStringLiteral("video*")}, QDir::Files))
-                 cameras << lavfi(name, QStringLiteral("color=c=red:size=160x120:rate=10"));
-             return cameras;
-         },
+        {camerasIn(folder),
          [] { return QList<KWCaptureDevice>{lavfi(QStringLiteral("Test Microphone"), QStringLiteral("sine=frequency=440"))}; }});
     int reads = 0;
     QObject::connect(m_recorder.get(), &ZQCameraRecorderController::devicesChanged, [&] { ++reads; });
@@ -328,12 +335,7 @@ TEST_F(ZQCameraRecorderGuiTest, DevicesAreReadAgainWhenACameraComesOrGoesAndWhen
     auto microphones = std::make_shared<int>(1);
     m_recorder->setDeviceFolder(folder);
     m_recorder->setDeviceSource(
-        {[folder] {
-             QList<KWCaptureDevice> cameras;
-             for (const QString &name : QDir(folder).entryList({QStringLiteral("video*")}, QDir::Files))
-                 cameras << lavfi(name, QStringLiteral("color=c=red:size=160x120:rate=10"));
-             return cameras;
-         },
+        {camerasIn(folder),
          [microphones] {
              QList<KWCaptureDevice> list;
              for (int i = 0; i < *microphones; ++i)

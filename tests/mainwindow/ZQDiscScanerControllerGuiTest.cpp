@@ -95,6 +95,29 @@ protected:
         return QTest::qWaitFor([&] { return notificationCount() >= count; }, kReadTimeoutMs);
     }
 
+    // Opens the source sheet on the folder or the image tab for a new load.
+    QDialog *openSheetOn(int tab)
+    {
+        m_items.clear();
+        m_events.clear();
+        if (tab == ZQDiscScanerController::FolderTab)
+            m_controller->loadDVDFolderPanel(&m_window, finishAction());
+        else
+            m_controller->loadISOFilePanel(&m_window, finishAction());
+        QDialog *sheet = m_controller->dvdLoadPanel();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        return sheet;
+    }
+
+    // The load announced, with one DVD item read from the path.
+    void expectOneItemFrom(const QString &path)
+    {
+        ASSERT_TRUE(waitForNotifications(1));
+        ASSERT_EQ(m_items.size(), 1);
+        ASSERT_TRUE(m_items.first());
+        EXPECT_EQ(m_items.first()->sourceInfo()->path(), path);
+    }
+
     int notificationCount() const
     {
         int n = 0;
@@ -274,13 +297,7 @@ TEST_F(ZQDiscScanerControllerGuiTest, ATypedOrPastedPathEnablesOk)
     };
     for (const auto &tab : tabs) {
         SCOPED_TRACE(tab.tab);
-        m_items.clear();
-        m_events.clear();
-        if (tab.tab == ZQDiscScanerController::FolderTab)
-            m_controller->loadDVDFolderPanel(&m_window, finishAction());
-        else
-            m_controller->loadISOFilePanel(&m_window, finishAction());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->dvdLoadPanel()));
+        openSheetOn(tab.tab);
         QLineEdit *field = tab.tab == ZQDiscScanerController::FolderTab ? m_controller->dvdFolderPathField()
                                                                         : m_controller->isoPathField();
         const auto typed = [&] {
@@ -305,11 +322,10 @@ TEST_F(ZQDiscScanerControllerGuiTest, ATypedOrPastedPathEnablesOk)
         EXPECT_TRUE(m_controller->failureAlerts().isEmpty());
         EXPECT_TRUE(m_controller->okButton()->isDefault());
         QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_TRUE(waitForNotifications(1));
-        ASSERT_EQ(m_items.size(), 1);
-        ASSERT_TRUE(m_items.first());
-        EXPECT_EQ(m_items.first()->sourceInfo()->path(), tab.loaded);
-        EXPECT_EQ(m_items.first()->sourceInfo()->sourceType(), tab.sourceType);
+        expectOneItemFrom(tab.loaded);
+        if (!m_items.isEmpty() && m_items.first()) {
+            EXPECT_EQ(m_items.first()->sourceInfo()->sourceType(), tab.sourceType);
+        }
     }
 }
 
@@ -329,14 +345,7 @@ TEST_F(ZQDiscScanerControllerGuiTest, ReturnAfterBrowseIsOk)
     };
     for (const auto &tab : tabs) {
         SCOPED_TRACE(tab.tab);
-        m_items.clear();
-        m_events.clear();
-        if (tab.tab == ZQDiscScanerController::FolderTab)
-            m_controller->loadDVDFolderPanel(&m_window, finishAction());
-        else
-            m_controller->loadISOFilePanel(&m_window, finishAction());
-        QDialog *sheet = m_controller->dvdLoadPanel();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        QDialog *sheet = openSheetOn(tab.tab);
         auto *browse = sheet->findChild<QPushButton *>(QString::fromLatin1(tab.browse));
         ASSERT_TRUE(browse);
         // The sheet has the keyboard, so the click gives Browse the focus, as it does on a desktop.
@@ -366,9 +375,7 @@ TEST_F(ZQDiscScanerControllerGuiTest, ReturnAfterBrowseIsOk)
         // Return where the focus is: OK, not a second file dialog.
         QTest::keyClick(focus, Qt::Key_Return);
         EXPECT_FALSE(sheet->findChild<QFileDialog *>(QString::fromLatin1(tab.dialog)));
-        ASSERT_TRUE(waitForNotifications(1));
-        ASSERT_EQ(m_items.size(), 1);
-        EXPECT_EQ(m_items.first()->sourceInfo()->path(), tab.chosen);
+        expectOneItemFrom(tab.chosen);
     }
 }
 
