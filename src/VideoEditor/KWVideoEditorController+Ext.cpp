@@ -651,6 +651,9 @@ void KWVideoEditorController::openPanelForChooseSRTFileDidEnd(const QString &pat
     if (!face || path.isEmpty())
         return;
     face->addExtraSubtitle(path);
+    // A file loaded is a file wanted: its subtitles are switched on, from that file.
+    m_indexOfSubtitleMode = 1;
+    setEnableVideoSubtitle(true);
     Q_EMIT updateMediaNodeInformation();
     if (m_isDVDNode)
         startTimer(m_languageTimer, 350);

@@ -311,6 +311,9 @@ void KWVideoEditorController::updateVideoEditConfigureOnEnter()
     m_timeOfLoop = 0;
     m_playingScaleSet = false;
     m_skipFlagCount = 0;
+    // Until this item's preview shows its first frame, both views are black, not the last
+    // frame of the item edited before.
+    m_renderControl->clearViews();
 
     // A DVD item has no watermark or effect tab; a file item (or group) gets the watermark tab back
     // at the end; the effect tab never comes back.

@@ -139,10 +139,25 @@ void ZQViewRenderControl::pauseOrContinue()
 
 void ZQViewRenderControl::stopPlay()
 {
+    m_showsFrames = false;
+    {
+        std::lock_guard lock(m_frameMutex);
+        m_latestFrame = QImage();
+    }
     for (ZQEditMovieView *view : {m_originalView.data(), m_effectView.data()})
         if (view)
             view->setMovieStop(true);
     sendToMplayersInput("quit\n");
+}
+
+void ZQViewRenderControl::clearViews()
+{
+    for (ZQEditMovieView *view : {m_originalView.data(), m_effectView.data()}) {
+        if (view) {
+            view->setCurrentVideoFrame(QImage());
+            view->update();
+        }
+    }
 }
 
 void ZQViewRenderControl::saveSnapshotToDirectory(const QString &)
@@ -269,6 +284,7 @@ void ZQViewRenderControl::videoWillStart(ZQViewMPlayerRender *, int width, int h
 
 void ZQViewRenderControl::frameSizeKnown(int fw, int fh)
 {
+    m_showsFrames = true;
     // The source as it is shown: a DVD title's stored 720 x 576 is 1024 x 576 at 16:9.
     const QSizeF shown = KWDisplaySize(m_videoWidth, m_videoHeight, m_displayAspect);
     const int shownWidth = qRound(shown.width()), shownHeight = qRound(shown.height());
@@ -318,7 +334,7 @@ void ZQViewRenderControl::videoNeedDisplay(const QImage &frame)
                 std::lock_guard lock(m_frameMutex);
                 shown = m_latestFrame;
             }
-            if (shown.isNull())
+            if (shown.isNull() || !m_showsFrames)
                 return;
             if (m_needApplyTransform) {
                 const QRectF mapped = m_transform.mapRect(QRectF(shown.rect()));

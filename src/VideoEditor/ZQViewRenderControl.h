@@ -101,6 +101,8 @@ public:
     void skipDefaultSeconds() { skipSeconds(5); }
     void pauseOrContinue();
     void stopPlay();
+    // Both views show no picture (black) until the next player's first frame.
+    void clearViews();
     void saveSnapshotToDirectory(const QString &ignored);
 
     int videoWidth() const { return m_videoWidth; }
@@ -159,4 +161,7 @@ private:
     std::mutex m_frameMutex;
     QImage m_latestFrame;
     std::atomic<bool> m_framePending{false};
+    // Frames are shown from a player's start (its frame size known) to its stop: a stopped
+    // player's last frames, still on their way, never reach the views of the next opening.
+    bool m_showsFrames = false;
 };

@@ -22,6 +22,12 @@ void KWCapturePreviewView::setFrame(const QImage &frame)
     update();
 }
 
+void KWCapturePreviewView::setMessage(const QString &message)
+{
+    m_message = message;
+    update();
+}
+
 QImage KWCapturePreviewView::displayedImage() const
 {
     return m_mirrored ? m_frame.mirrored(true, false) : m_frame;
@@ -31,8 +37,16 @@ void KWCapturePreviewView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (m_frame.isNull())
+    if (m_frame.isNull()) {
+        if (!m_message.isEmpty()) {
+            painter.setPen(QColor(230, 230, 230));
+            QFont large = font();
+            large.setPointSizeF(large.pointSizeF() * 1.4);
+            painter.setFont(large);
+            painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, m_message);
+        }
         return;
+    }
     const QSize fitted = KWAspectFitSize(m_frame.width(), m_frame.height(), width(), height());
     QRect target(QPoint(0, 0), fitted);
     target.moveCenter(rect().center());

@@ -1,6 +1,7 @@
 #pragma once
 // Shows the last preview frame of a capture session, scaled to fit on black, optionally
-// mirrored left to right when painted (the frame itself is kept as it came).
+// mirrored left to right when painted (the frame itself is kept as it came), or a message on
+// black when there is no frame.
 
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
@@ -16,6 +17,10 @@ public:
     QImage frame() const { return m_frame; }
     // The picture as painted: the frame, mirrored when the view mirrors.
     QImage displayedImage() const;
+    // A line drawn in the middle of the black area while no frame is shown (no camera); empty
+    // for none.
+    void setMessage(const QString &message);
+    QString message() const { return m_message; }
 
     QSize sizeHint() const override { return QSize(480, 360); }
 
@@ -24,5 +29,6 @@ protected:
 
 private:
     QImage m_frame;
+    QString m_message;
     bool m_mirrored = false;
 };

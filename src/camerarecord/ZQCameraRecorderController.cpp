@@ -74,7 +74,8 @@ ZQCameraRecorderController::ZQCameraRecorderController(QObject *parent)
     KWRegisterCameraRecorderImages();
     m_session = new KWCaptureSession(this);
     connect(m_session, &KWCaptureSession::previewFrame, this, [this](const QImage &frame) {
-        if (m_preview)
+        // A late frame of a camera no longer chosen stays off the screen.
+        if (m_preview && !m_selectedVideo.isNull())
             m_preview->setFrame(frame);
     });
     connect(m_session, &KWCaptureSession::levelChanged, this, [this](double level) {
@@ -232,9 +233,9 @@ void ZQCameraRecorderController::rebuildDeviceMenus()
 {
     if (!m_videoMenu || !m_audioMenu)
         return;
-    auto fill = [](QComboBox *menu, const QList<KWCaptureDevice> &list, const KWCaptureDevice &selected) {
+    auto fill = [this](QComboBox *menu, const QList<KWCaptureDevice> &list, const KWCaptureDevice &selected) {
         menu->clear();
-        menu->addItem(tr("None"));
+        menu->addItem(menu == m_videoMenu && m_devicesRead && list.isEmpty() ? tr("No Camera Found") : tr("None"));
         int current = 0;
         for (qsizetype i = 0; i < list.size(); ++i) {
             menu->addItem(list.at(i).localizedName);
@@ -249,6 +250,19 @@ void ZQCameraRecorderController::rebuildDeviceMenus()
     m_videoMenu->setEnabled(!m_recording);
     m_resolutionMenu->setEnabled(!m_recording);
     m_resolutionMenu->setCurrentText(ZQResolutionTransformer::transformedValue(m_resolutions).toString());
+    // A recording is a movie: without a camera there is nothing to record, and the window says
+    // why instead of showing a black picture.
+    m_startAndStop->setEnabled(m_recording || canRecord());
+    QString message;
+    if (m_devicesRead && m_videoDevices.isEmpty())
+        message = tr("No camera was found.");
+    else if (m_devicesRead && m_selectedVideo.isNull())
+        message = tr("Choose a camera to record.");
+    if (m_preview) {
+        if (m_selectedVideo.isNull())
+            m_preview->setFrame(QImage());
+        m_preview->setMessage(message);
+    }
 }
 
 void ZQCameraRecorderController::setButtonImages(bool recording)
@@ -312,6 +326,7 @@ void ZQCameraRecorderController::refreshDevices()
 void ZQCameraRecorderController::applyDeviceLists(const QList<KWCaptureDevice> &video,
                                                   const QList<KWCaptureDevice> &audio, bool selectLast)
 {
+    m_devicesRead = true;
     m_videoDevices = video;
     m_audioDevices = audio;
     bool changed = false;
@@ -421,7 +436,7 @@ void ZQCameraRecorderController::setRecording(bool)
         restartCapture();
         return;
     }
-    if (!hasRecordingDevice())
+    if (!canRecord())
         return;
     const QString folder = cameraSetting()->defaultTargetPlace();
     KWCreateDirectory(folder);
@@ -493,6 +508,10 @@ void ZQCameraRecorderController::finishRecording(KWProcessOutcome outcome, const
         Q_EMIT recordingFinished(QString());
         return;
     }
+    // The hidden file was made private (0600); the recording is readable as every other output.
+    if (!QFile::setPermissions(finalPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                              | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        KWLog("The camera recording %@ keeps its private file mode", finalPath);
     m_lastRecordedFile = finalPath;
     if (setting->isFinishedOpenIt())
         KWPlatformActions::shared().openPath(finalPath);

@@ -81,6 +81,8 @@ public:
     void setSelectedAudioDevice(const KWCaptureDevice &device);
     bool selectedVideoDeviceProvidesAudio() const { return m_selectedVideo.hasAudio; }
     bool hasRecordingDevice() const { return !m_selectedVideo.isNull() || !m_selectedAudio.isNull(); }
+    // Record is offered only with a camera: a recording without a picture is no movie.
+    bool canRecord() const { return !m_selectedVideo.isNull(); }
 
     // The recording's maximum picture size; the zero size sets no limit.
     QSize resolutions() const { return m_resolutions; }
@@ -164,6 +166,7 @@ private:
     bool m_restartPending = false;  // a child was stopped to start the next configuration
     bool m_ended = false;
     bool m_ready = false;
+    bool m_devicesRead = false;     // the device lists were read once
     int m_refreshGeneration = 0;
     int m_sessionCounter = 0;
 };

@@ -460,10 +460,24 @@ void ZQAppController::onKWNotificationApplytoAllEditSetting(const KWNotification
             continue;
         if (auto *face = dynamic_cast<KWVideoEditProtocol *>(item.get())) {
             face->setEditSetting(setting);
-            // A trim scaled onto an item too short to be trimmed would cut it where the editor
-            // lets no one change it: such an item keeps its whole length.
-            if (face->isEnableTrimming() && !KWCanTrimDuration(face->currentVideoTrackDuration()))
+            if (!face->isEnableTrimming())
+                continue;
+            // The trim is kept as fractions of the length, so it scales with each item. On an
+            // item too short to be trimmed it would cut where the editor lets no one change it:
+            // such an item keeps its whole length. On a longer one a section scaled below the
+            // shortest the editor accepts is widened to it.
+            const int whole = face->currentVideoTrackDuration();
+            if (!KWCanTrimDuration(whole)) {
                 face->setEnableTrimming(false);
+                continue;
+            }
+            const unsigned start = face->trimStartTime();
+            const unsigned end = face->trimEndTime();
+            const auto [fittedStart, fittedEnd] = KWTrimSectionWithinShortest(start, end, whole);
+            if (fittedStart != start || fittedEnd != end) {
+                face->setTrimStartTime(int(fittedStart));
+                face->setTrimEndTime(fittedEnd);
+            }
         }
     }
 }

@@ -121,6 +121,8 @@ void ZQDiscScanerController::ensurePanels()
         field->setMinimumWidth(320);
         auto *button = new QPushButton(tr("Browse..."), page);
         button->setObjectName(QString::fromLatin1(name) + QStringLiteral("Browse"));
+        // Return stays with OK, the default button, also while Browse has the focus.
+        button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, browse);
         grid->addWidget(field, 1, 0);
         grid->addWidget(button, 1, 1);
@@ -134,9 +136,9 @@ void ZQDiscScanerController::ensurePanels()
     m_tabView->addTab(pathPage(tr("Choose an ISO image of a DVD:"), m_isoPathField, "isoPathFeild",
                                &ZQDiscScanerController::browseToSelectISOFile),
                       tr("ISO Image"));
-    // The folder may be typed or pasted; the image is chosen with Browse only.
-    m_isoPathField->setReadOnly(true);
+    // Either path may be typed or pasted as well as chosen with Browse.
     connect(m_dvdFolderPathField, &QLineEdit::textEdited, this, &ZQDiscScanerController::dvdFolderFieldEdited);
+    connect(m_isoPathField, &QLineEdit::textEdited, this, &ZQDiscScanerController::isoFieldEdited);
     connect(m_tabView, &QTabWidget::currentChanged, this, &ZQDiscScanerController::onTabChanged);
     column->addWidget(m_tabView);
 
@@ -144,6 +146,7 @@ void ZQDiscScanerController::ensurePanels()
     buttons->addStretch(1);
     auto *cancel = new QPushButton(tr("Cancel"), panel);
     cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
     m_okButton = new QPushButton(tr("OK"), panel);
     m_okButton->setObjectName(QStringLiteral("okbutton"));
     m_okButton->setDefault(true);
@@ -394,8 +397,16 @@ void ZQDiscScanerController::browseDVDFolderPanelDidEnd(const QString &chosen)
         return;
     }
     m_dvdFolderPath = folder;
-    if (m_dvdFolderPathField)
-        m_dvdFolderPathField->setText(folder);
+    showChosenPath(m_dvdFolderPathField, folder);
+}
+
+void ZQDiscScanerController::showChosenPath(QLineEdit *field, const QString &path)
+{
+    // The path chosen is at hand in its field, and Return there takes OK, the default button.
+    if (field) {
+        field->setText(path);
+        field->setFocus();
+    }
     updateOkButton();
 }
 
@@ -421,9 +432,26 @@ void ZQDiscScanerController::browseISOPanelDidEnd(const QString &chosen)
     if (chosen.isEmpty())
         return;
     m_isoFilePath = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
-    if (m_isoPathField)
-        m_isoPathField->setText(m_isoFilePath);
+    showChosenPath(m_isoPathField, m_isoFilePath);
+}
+
+void ZQDiscScanerController::isoFieldEdited(const QString &text)
+{
+    // Typed or pasted: OK follows whether the text names an image file.
+    m_isoFilePath = isoImageOf(text.trimmed());
     updateOkButton();
+}
+
+QString ZQDiscScanerController::isoImageOf(const QString &typed)
+{
+    // An image is read as one only by its extension ("iso" in any case); anything else would be
+    // taken for a DVD folder.
+    if (typed.isEmpty() || !QDir::isAbsolutePath(typed))
+        return QString();
+    const QFileInfo file(QDir::cleanPath(typed));
+    if (!file.isFile() || file.suffix().compare(QLatin1String("iso"), Qt::CaseInsensitive) != 0)
+        return QString();
+    return file.absoluteFilePath();
 }
 
 // ---- OK and Cancel ----

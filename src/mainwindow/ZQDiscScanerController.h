@@ -75,6 +75,11 @@ public:
     // VIDEO_TS, its parent when it is the VIDEO_TS folder; empty for anything else.
     static QString dvdFolderOf(const QString &chosen);
     void browseISOPanelDidEnd(const QString &chosen);
+    // The image field was typed in or pasted into.
+    void isoFieldEdited(const QString &text);
+    // The image a typed absolute path names: an existing file whose extension is "iso" in any
+    // case; empty for anything else.
+    static QString isoImageOf(const QString &typed);
     void makeChoose();     // OK
     void cancelChoose();   // Cancel
     void selectDisc(int index);
@@ -125,6 +130,7 @@ Q_SIGNALS:
     void loadFinished();
 
 private:
+    void showChosenPath(QLineEdit *field, const QString &path);
     void ensurePanels();
     void showPanelWithType(QWidget *window, std::shared_ptr<ZQAction> action, int tab);
     void endSourceSheet();

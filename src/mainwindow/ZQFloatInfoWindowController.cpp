@@ -267,6 +267,9 @@ void ZQFloatInfoWindowController::showWindowWithNode(const std::shared_ptr<ZQBas
         choosePerfectPosition();
     }
     m_window->raise();
+    // Asked for, it takes the keyboard: Escape closes it without a click first.
+    m_window->activateWindow();
+    m_outline->setFocus();
 }
 
 void ZQFloatInfoWindowController::hiddenTheWindow()

@@ -11,8 +11,10 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The shortest trimmed section in seconds: an item of this length or shorter cannot be trimmed
 // (the whole item is its shortest section). An item of unknown length (0) can.
@@ -20,6 +22,23 @@ inline constexpr int kKWShortestTrimSection = 20;
 inline bool KWCanTrimDuration(int seconds)
 {
     return seconds <= 0 || seconds > kKWShortestTrimSection;
+}
+// A trim section in whole seconds, widened to what the editor accepts on an item of the given
+// length: at least kKWShortestTrimSection seconds, grown at its end while the item lasts, then at
+// its start. Sections of items of unknown length or too short to be trimmed stay as they are.
+inline std::pair<unsigned, unsigned> KWTrimSectionWithinShortest(unsigned start, unsigned end, int seconds)
+{
+    if (seconds <= kKWShortestTrimSection)
+        return {start, end};
+    const unsigned whole = unsigned(seconds);
+    const unsigned shortest = unsigned(kKWShortestTrimSection);
+    end = std::min(end, whole);
+    start = std::min(start, end);
+    if (end - start >= shortest)
+        return {start, end};
+    end = std::min(start + shortest, whole);
+    start = end - shortest;
+    return {start, end};
 }
 
 class KWVideoEditProtocol {

@@ -35,9 +35,15 @@ const QColor kStateBlack(0, 0, 0);
 const QColor kStateGreen(0, 140, 0);
 const QColor kStateRed(204, 0, 0);
 
-QString megabytes(const char *format, double received, double total)
+// The byte counter "received/total unit": the total is the selected stream's size, "N/A" when
+// the server never told it, and the given bytes (0 or the bar's stand-in) without a stream.
+QString byteCounter(double receivedBytes, const std::shared_ptr<KWYoutubeVideoSegment> &segment, double totalBytes,
+                    const char *unit)
 {
-    return QString::asprintf(format, received, total);
+    const QString total = segment && !(segment->videoSize() > 0)
+                              ? KWYoutubeVideoSegment::megabytesText(0, 2)
+                              : QString::asprintf("%.2f", totalBytes / kMiB);
+    return QString::asprintf("%.2f/", receivedBytes / kMiB) + total + QLatin1String(unit);
 }
 
 QString resolutionText(int resolution)
@@ -274,10 +280,11 @@ void KWYoutubeCell::uploadCell_videoSegPopupButton()
     const auto segments = job->youtubeLink()->videosSegments();
     for (int i = 0; i < segments.size(); ++i) {
         const auto &segment = segments[i];
-        const QByteArray format = tr("Format:%-4s\tResolution:%-9s\tSize:%.1fMb").toUtf8();
-        m_videoInfo->addItem(QString::asprintf(format.constData(), segment->containerFormat().toUtf8().constData(),
-                                               resolutionText(segment->resolution()).toUtf8().constData(),
-                                               segment->videoSize() / kMiB));
+        const QByteArray format = tr("Format:%-4s\tResolution:%-9s\tSize:%s").toUtf8();
+        m_videoInfo->addItem(QString::asprintf(
+            format.constData(), segment->containerFormat().toUtf8().constData(),
+            resolutionText(segment->resolution()).toUtf8().constData(),
+            KWYoutubeVideoSegment::megabytesText(segment->videoSize(), 1, "Mb").toUtf8().constData()));
         if (segment->isSelected() && selected < 0)
             selected = i;
     }
@@ -310,7 +317,8 @@ void KWYoutubeCell::updateCell()
     const int state = job->state();
     if (state != KWYoutubeNodeStateIdle && state != KWYoutubeNodeStateDownloading)
         return;
-    setStateText(megabytes("%.2f/%.2f Mb", job->downloadSize() / kMiB, job->videoSize()),
+    const auto segment = job->selectedSgmt();
+    setStateText(byteCounter(double(job->downloadSize()), segment, segment ? segment->videoSize() : 0.0, " Mb"),
                  m_stateField->property("stateColor").value<QColor>());
 }
 
@@ -333,7 +341,7 @@ void KWYoutubeCell::onStateChanged(int state)
     switch (state) {
     case KWYoutubeNodeStateIdle: {
         const auto segment = job->selectedSgmt();
-        setStateText(megabytes("%.2f/%.2f M", job->downloadSize() / kMiB, segment ? segment->videoSize() / kMiB : 0.0),
+        setStateText(byteCounter(double(job->downloadSize()), segment, segment ? segment->videoSize() : 0.0, " M"),
                      kStateBlack);
         m_videoInfo->setEnabled(true);
         setSkipButtonEnable(true);
@@ -387,7 +395,7 @@ void KWYoutubeCell::onDownloadSizeChanged(qint64 bytes)
     const int state = job->state();
     if (state == KWYoutubeNodeStateFinished || state == KWYoutubeNodeStateFailed || state == KWYoutubeNodeStateSkipped)
         return;
-    setStateText(megabytes("%.2f/%.2f Mb", bytes / kMiB, total / kMiB),
+    setStateText(byteCounter(double(bytes), segment, double(total), " Mb"),
                  m_stateField->property("stateColor").value<QColor>());
 }
 

@@ -470,7 +470,7 @@ void KWYoutubeParseController::reloadTable()
         m_videoList->setItem(row, 0, check);
         const QString resolution = segment->resolution() < 1 ? QStringLiteral("N/A")
                                                              : QStringLiteral("%1P").arg(segment->resolution());
-        const QString size = QString::asprintf("%.2f M", segment->videoSize() / 1048576.0);
+        const QString size = KWYoutubeVideoSegment::megabytesText(segment->videoSize(), 2, " M");
         const QStringList texts = {resolution, size, segment->videoFormat(), segment->containerFormat()};
         for (int column = 0; column < texts.size(); ++column) {
             auto *item = new QTableWidgetItem(texts[column]);

@@ -13,3 +13,12 @@ QString KWYoutubeVideoSegment::description() const
     std::snprintf(text, sizeof text, "%dP %.2fmb", int(m_resolution), m_videoSize / 1048576.0);
     return QString::fromLatin1(text);
 }
+
+QString KWYoutubeVideoSegment::megabytesText(double bytes, int decimals, const char *unit)
+{
+    if (!(bytes > 0))
+        return QStringLiteral("N/A");
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*f%s", decimals, bytes / 1048576.0, unit);
+    return QString::fromLatin1(text);
+}

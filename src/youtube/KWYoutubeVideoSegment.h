@@ -17,6 +17,10 @@ public:
     std::shared_ptr<KWYoutubeVideoSegment> copy() const;
     // "720P 10.00mb": the resolution and the size in MiB.
     QString description() const;
+    // A size in bytes as MiB with the given decimals followed by the unit ("10.00 M"), or "N/A"
+    // when it is not known (0: the server told no believable length), as an unknown resolution
+    // shows; "0.00 M" would read as an empty video.
+    static QString megabytesText(double bytes, int decimals, const char *unit = "");
 
     QString containerFormat() const { return m_containerFormat; }
     void setContainerFormat(const QString &v) { m_containerFormat = v; }

@@ -144,6 +144,7 @@ public:
     ZQVideoDownloadOption *downloadOptionController() const { return m_downloadOptionController; }
     // The add-URL sheet's controller; null until the sheet was first opened.
     KWYoutubeParseController *parseController() const { return m_parseController.data(); }
+    KWButton *addNewButton() const { return m_addNew; }
     KWButton *ytPlayStop() const { return m_ytPlayStop; }
     KWButton *ytPauseGoon() const { return m_ytPauseGoon; }
     ZQSlider *ytVolumeControl() const { return m_ytVolumeControl; }

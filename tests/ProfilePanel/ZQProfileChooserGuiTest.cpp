@@ -269,7 +269,7 @@ TEST_F(ZQProfileChooserGuiTest, PinnedHeaderHidesNoPartOfTheRowBelowItWhileTheWh
 
 // ---- The slide to sub-categories ----
 
-TEST_F(ZQProfileChooserGuiTest, SecondClickDuringTheSlideIsIgnoredAndBackClearsTheLists)
+TEST_F(ZQProfileChooserGuiTest, SecondClickDuringTheSlideIsIgnoredAndBackKeepsTheChosenProfile)
 {
     auto chooser = present(kZQProfileTypeVideo);
     KWSetAnimationTimeScale(4);   // 1 s slides: the second click lands during the slide
@@ -299,21 +299,36 @@ TEST_F(ZQProfileChooserGuiTest, SecondClickDuringTheSlideIsIgnoredAndBackClearsT
     ASSERT_TRUE(chooser->navigationBar()->button());
     EXPECT_TRUE(chooser->navigationBar()->button()->isVisible());
 
-    // A sub-category fills the preview list; back empties all three.
+    // A sub-category fills the preview list; back empties the sub-category list and keeps the
+    // profiles shown with the one chosen, so Done still hands it on.
     clickRow(chooser->secondaryTableController()->tableView(), 0);
     EXPECT_EQ(chooser->detailNavigationBar()->currentTitle(), QStringLiteral("iPhone"));
     EXPECT_FALSE(chooser->detaileProfileTableController()->dataSource().isEmpty());
+    const int profiles = int(chooser->detaileProfileTableController()->dataSource().size());
+    ASSERT_GT(profiles, 1);
+    clickPreviewRow(*chooser, 1);
+    const std::shared_ptr<KWProfile> chosen = chooser->detaileProfileTableController()->selectedProfile();
+    ASSERT_TRUE(chosen);
+    const QString selectedText = QStringLiteral("%1 Profile Selected").arg(chosen->title());
+    EXPECT_EQ(chooser->footbarMessage()->text(), selectedText);
     saveScreenshot(chooser->choosePanel(), QStringLiteral("chooser-secondary-list"));
     QTest::mouseClick(chooser->navigationBar()->button(), Qt::LeftButton);
     EXPECT_TRUE(chooser->secondaryTableController()->dataSource().isEmpty());
-    EXPECT_TRUE(chooser->detaileProfileTableController()->dataSource().isEmpty());
-    EXPECT_EQ(chooser->detailNavigationBar()->currentTitle(), QString());
+    EXPECT_EQ(chooser->detaileProfileTableController()->dataSource().size(), profiles);
+    EXPECT_EQ(chooser->detaileProfileTableController()->selectedProfile(), chosen);
+    EXPECT_EQ(chooser->detailNavigationBar()->currentTitle(), QStringLiteral("iPhone"));
     EXPECT_EQ(major->selectedRow(), -1);
     EXPECT_EQ(chooser->leftContainerView()->x(), 0);
     EXPECT_EQ(chooser->navigationBar()->currentTitle(), ZQNavigationBar::defaultTitle());
     EXPECT_FALSE(chooser->navigationBar()->button()->isVisible());
-    EXPECT_FALSE(chooser->doneButton()->isEnabled());
-    EXPECT_EQ(chooser->footbarMessage()->text(), QStringLiteral("No Profile Selected"));
+    EXPECT_TRUE(chooser->doneButton()->isEnabled());
+    EXPECT_EQ(chooser->footbarMessage()->text(), selectedText);
+    saveScreenshot(chooser->choosePanel(), QStringLiteral("chooser-after-back"));
+    RecordingDelegate delegate;
+    chooser->setDelegate(&delegate);
+    QTest::mouseClick(chooser->doneButton(), Qt::LeftButton);
+    ASSERT_EQ(delegate.chosen.size(), 1);
+    EXPECT_EQ(delegate.chosen.first(), chosen);
 }
 
 TEST_F(ZQProfileChooserGuiTest, ClosingWhileSlidOverReturnsWithoutAnimation)

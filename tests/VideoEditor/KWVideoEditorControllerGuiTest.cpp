@@ -23,6 +23,7 @@
 #include "support/TestSupport.h"
 #include "tableView/ZQMediaTableView.h"
 
+#include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
 #include <QtGui/QFontMetricsF>
 #include <QtWidgets/QLineEdit>
@@ -33,6 +34,9 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
@@ -140,6 +144,38 @@ TEST(KWVideoEditorControllerGuiTest, OpeningScaleAndPreviewSizeFollowThePicture)
         EXPECT_EQ(sheet.editor.selectionView()->geometry(), c.selectorFrame) << c.width;
         EXPECT_EQ(sheet.editor.watermark()->geometry(), c.selectorFrame) << c.width;
     }
+}
+
+// A subtitle file loaded in the editor is switched on: the subtitle switch turns on with it, and
+// Done chooses the file.
+TEST(KWVideoEditorControllerGuiTest, ALoadedSubtitleFileIsSwitchedOn)
+{
+    Sheet sheet;
+    const auto item = fileItem(640, 480);
+    const QString cues = writeFile(makeTempDir() + QStringLiteral("/cues.srt"), "1\n00:00:01,000 --> 00:00:02,000\nHi\n");
+    sheet.open(item, 1);
+    ASSERT_EQ(sheet.editor.editorTabView()->currentWidget()->objectName(), kKWEditorTabSubtitle);
+    auto *enable = sheet.control<QCheckBox>("enableSubtitle");
+    auto *external = sheet.control<QRadioButton>("externalSubtitleMode");
+    auto *load = sheet.control<QPushButton>("loadSubtitleButton");
+    ASSERT_TRUE(enable && external && load);
+    EXPECT_FALSE(enable->isChecked());
+    QTest::mouseClick(external, Qt::LeftButton, Qt::NoModifier, QPoint(8, external->height() / 2));
+    ASSERT_TRUE(load->isEnabled());
+    QTest::mouseClick(load, Qt::LeftButton);
+    QFileDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        dialog = sheet.editor.panel()->findChild<QFileDialog *>();
+        return dialog && dialog->isVisible();
+    }, 30000));
+    dialog->setDirectory(QFileInfo(cues).absolutePath());
+    dialog->selectFile(cues);
+    QMetaObject::invokeMethod(dialog, "accept");   // the dialog's own Open button
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->extraSubtitlePath() == cues; }, 30000));
+    EXPECT_TRUE(enable->isChecked());
+    EXPECT_TRUE(item->isEnableSubtitleEdit());
+    sheet.editor.onEditorDone();
+    EXPECT_EQ(item->indexOfSubtitleType(), 1);
 }
 
 TEST(KWVideoEditorControllerGuiTest, TabsFollowTheKindOfItem)

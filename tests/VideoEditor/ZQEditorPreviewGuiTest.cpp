@@ -148,6 +148,33 @@ public:
 
 using velmora::test::saveScreenshot;
 
+// The frames of a stopped player that are still on their way reach neither view, and clearing
+// leaves both black: the next opening never starts with the previous item's last frame.
+TEST(ZQViewRenderControlGuiTest, AStoppedPlayersLateFramesAreNotShown)
+{
+    ZQEditMovieView original, effect;
+    ZQViewRenderControl control;
+    control.setViews(&original, &effect);
+    QImage red(160, 120, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const auto shown = [&] { return QStringList{original.currentVideoFrame().isNull() ? "none" : "frame",
+                                                effect.currentVideoFrame().isNull() ? "none" : "frame"}; };
+    control.frameSizeKnown(160, 120);
+    control.videoNeedDisplay(red);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList{"frame", "frame"}; }, 30000));
+    control.clearViews();
+    EXPECT_EQ(shown(), (QStringList{"none", "none"}));
+
+    control.stopPlay();
+    control.videoNeedDisplay(red);
+    QTest::qWait(100);
+    EXPECT_EQ(shown(), (QStringList{"none", "none"})) << "a late frame of the stopped player";
+    // The next player's frames show again from its start.
+    control.frameSizeKnown(160, 120);
+    control.videoNeedDisplay(red);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList{"frame", "frame"}; }, 30000));
+}
+
 TEST(ZQViewRenderControlGuiTest, PreviewsAScaledClipInBothViews)
 {
     qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");

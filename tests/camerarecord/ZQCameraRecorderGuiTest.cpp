@@ -12,6 +12,7 @@
 #include "settings/KWSetting.h"
 #include "settings/ZQCameraRecorderSetting.h"
 
+#include "support/GuiTestSupport.h"
 #include "support/MediaProbe.h"
 #include "support/TestSupport.h"
 
@@ -27,6 +28,7 @@
 #include <QtWidgets/QMessageBox>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using velmora::test::makeTempDir;
@@ -57,6 +59,17 @@ ZQCameraRecorderController::DeviceSource lavfiDevices()
                 return QList<KWCaptureDevice>{
                     lavfi(QStringLiteral("Test Microphone"), QStringLiteral("sine=frequency=440:sample_rate=48000"))};
             }};
+}
+
+// The cameras of a device folder: one lavfi picture per "video*" entry.
+std::function<QList<KWCaptureDevice>()> camerasIn(const QString &folder)
+{
+    return [folder] {
+        QList<KWCaptureDevice> cameras;
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("video*")}, QDir::Files))
+            cameras << lavfi(name, QStringLiteral("color=c=red:size=160x120:rate=10"));
+        return cameras;
+    };
 }
 
 class ZQCameraRecorderGuiTest : public ::testing::Test {
@@ -141,6 +154,10 @@ TEST_F(ZQCameraRecorderGuiTest, RecordingsGetFreeDatedNamesAndOnlyTheLastIsHande
     // Stop is asked for once the child reports 3 s; a loaded machine may flush a little more.
     EXPECT_GE(p.duration(), 2.4);
     EXPECT_EQ(m_recorder->lastRecordedFile(), first);
+    EXPECT_EQ(QFileInfo(first).permissions() & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+                  | QFileDevice::ReadGroup | QFileDevice::ReadOther)
+        << "0644, as every other output";
     // The preview child is back after the recording.
     EXPECT_TRUE(QTest::qWaitFor([this] {
         return m_recorder->captureSession()->isRunning()
@@ -259,6 +276,54 @@ TEST_F(ZQCameraRecorderGuiTest, NoDevicesGiveEmptyListsAndNothingToRecord)
     EXPECT_FALSE(m_recorder->captureSession()->isRunning());
 }
 
+// Without a camera the window says so and offers no Record, also when a microphone is there: a
+// recording without a picture is no movie. A camera that appears is listed and can be chosen.
+TEST_F(ZQCameraRecorderGuiTest, WithoutACameraTheWindowSaysSoAndRecordIsOff)
+{
+    const QString folder = makeTempDir();
+    m_recorder->setDeviceFolder(folder);
+    m_recorder->setDeviceSource(
+        {camerasIn(folder),
+         [] { return QList<KWCaptureDevice>{lavfi(QStringLiteral("Test Microphone"), QStringLiteral("sine=frequency=440"))}; }});
+    int reads = 0;
+    QObject::connect(m_recorder.get(), &ZQCameraRecorderController::devicesChanged, [&] { ++reads; });
+    m_recorder->toolWindow()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_recorder->toolWindow()));
+    m_recorder->getReadyToRecord();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 30000));
+    EXPECT_EQ(m_recorder->selectedAudioDevice().uniqueID, QStringLiteral("Test Microphone"));
+    EXPECT_EQ(m_recorder->videoDeviceMenu()->currentText(), QStringLiteral("No Camera Found"));
+    EXPECT_EQ(m_recorder->previewView()->message(), QStringLiteral("No camera was found."));
+    KWButton *record = m_recorder->startAndStopButton();
+    EXPECT_FALSE(record->isEnabled());
+    velmora::test::saveScreenshot(m_recorder->toolWindow(), QStringLiteral("camera-recorder-without-camera"));
+    // The message is painted in the black area.
+    const QImage painted = m_recorder->previewView()->grab().toImage();
+    int light = 0;
+    for (int x = 0; x < painted.width(); ++x)
+        light += qGray(painted.pixel(x, painted.height() / 2)) > 128;
+    EXPECT_GT(light, 0) << "the message crosses the middle line";
+
+    QTest::mouseClick(record, Qt::LeftButton);
+    QTest::qWait(200);
+    EXPECT_FALSE(m_recorder->isRecording());
+    EXPECT_TRUE(m_recorder->captureSession()->configuration().outputFile.isEmpty()) << "nothing is recorded";
+    EXPECT_TRUE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // A camera plugged in is listed, not chosen: the window asks for a choice.
+    writeFile(folder + QStringLiteral("/video0"), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->videoDevices().size() == 1; }, 30000));
+    EXPECT_EQ(m_recorder->videoDeviceMenu()->itemText(0), QStringLiteral("None"));
+    EXPECT_EQ(m_recorder->previewView()->message(), QStringLiteral("Choose a camera to record."));
+    EXPECT_FALSE(record->isEnabled());
+    // Chosen from the pop-up by keyboard, it turns Record on.
+    m_recorder->videoDeviceMenu()->setFocus();
+    QTest::keyClick(m_recorder->videoDeviceMenu(), Qt::Key_Down);
+    EXPECT_EQ(m_recorder->selectedVideoDevice().uniqueID, QStringLiteral("video0"));
+    EXPECT_TRUE(record->isEnabled());
+    EXPECT_TRUE(m_recorder->previewView()->message().isEmpty());
+}
+
 // Cameras are the "video*" entries of a watched folder here (lavfi pictures stand for them): one
 // appearing is listed without a pop-up being opened, one leaving is deselected; the sound
 // sources are read again when their pop-up opens.
@@ -270,12 +335,7 @@ TEST_F(ZQCameraRecorderGuiTest, DevicesAreReadAgainWhenACameraComesOrGoesAndWhen
     auto microphones = std::make_shared<int>(1);
     m_recorder->setDeviceFolder(folder);
     m_recorder->setDeviceSource(
-        {[folder] {
-             QList<KWCaptureDevice> cameras;
-             for (const QString &name : QDir(folder).entryList({QStringLiteral("video*")}, QDir::Files))
-                 cameras << lavfi(name, QStringLiteral("color=c=red:size=160x120:rate=10"));
-             return cameras;
-         },
+        {camerasIn(folder),
          [microphones] {
              QList<KWCaptureDevice> list;
              for (int i = 0; i < *microphones; ++i)

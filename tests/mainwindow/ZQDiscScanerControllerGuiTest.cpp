@@ -24,7 +24,9 @@
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
@@ -91,6 +93,29 @@ protected:
     bool waitForNotifications(int count)
     {
         return QTest::qWaitFor([&] { return notificationCount() >= count; }, kReadTimeoutMs);
+    }
+
+    // Opens the source sheet on the folder or the image tab for a new load.
+    QDialog *openSheetOn(int tab)
+    {
+        m_items.clear();
+        m_events.clear();
+        if (tab == ZQDiscScanerController::FolderTab)
+            m_controller->loadDVDFolderPanel(&m_window, finishAction());
+        else
+            m_controller->loadISOFilePanel(&m_window, finishAction());
+        QDialog *sheet = m_controller->dvdLoadPanel();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        return sheet;
+    }
+
+    // The load announced, with one DVD item read from the path.
+    void expectOneItemFrom(const QString &path)
+    {
+        ASSERT_TRUE(waitForNotifications(1));
+        ASSERT_EQ(m_items.size(), 1);
+        ASSERT_TRUE(m_items.first());
+        EXPECT_EQ(m_items.first()->sourceInfo()->path(), path);
     }
 
     int notificationCount() const
@@ -230,51 +255,128 @@ TEST_F(ZQDiscScanerControllerGuiTest, FolderChoiceFollowsTheVideoTsRule)
     EXPECT_TRUE(m_controller->dvdFolderPathField()->text().isEmpty());
 }
 
-// The folder field takes typing and pasting: OK follows whether the text names a DVD folder (or
-// its VIDEO_TS), without alerts while typing, and OK loads the typed folder.
-TEST_F(ZQDiscScanerControllerGuiTest, ATypedOrPastedFolderEnablesOk)
+// The folder and image fields take typing and pasting: OK follows whether the text names a DVD
+// folder (or its VIDEO_TS), or an image file, without alerts while typing, and OK (by Return, the
+// default button) loads what was typed.
+TEST_F(ZQDiscScanerControllerGuiTest, ATypedOrPastedPathEnablesOk)
 {
     const QString pal = canonical(fixturePath(QStringLiteral("dvd/pal")));
+    const QString iso = canonical(fixturePath(QStringLiteral("dvd/pal.iso")));
     const QString plain = canonical(makeTempDir());
-    m_controller->loadDVDFolderPanel(&m_window, finishAction());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->dvdLoadPanel()));
-    QLineEdit *field = m_controller->dvdFolderPathField();
-    const auto enter = [&](const QString &text, bool paste) {
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(field, Qt::Key_Backspace);
-        if (paste) {
-            QGuiApplication::clipboard()->setText(text);
-            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        } else {
-            QTest::keyClicks(field, text);
-        }
-        EXPECT_EQ(field->text(), text);
-    };
-    const struct {
+    const QString upper = writeFile(plain + QStringLiteral("/disc.ISO"), "image");
+    const QString text = writeFile(plain + QStringLiteral("/notes.txt"), "text");
+    struct Row {
         QString text;
         bool paste;
-        QString folder;
-    } rows[] = {
-        {plain, false, QString()},
-        {pal, false, pal},
-        {QStringLiteral("dvd/pal"), false, QString()},
-        {pal + QStringLiteral("/VIDEO_TS"), true, pal},
-        {pal + QStringLiteral("/VIDEO"), false, QString()},
-        {pal, true, pal},
+        QString path;
     };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.text.toStdString());
-        enter(row.text, row.paste);
-        EXPECT_EQ(m_controller->dvdFolderPath(), row.folder);
-        EXPECT_EQ(m_controller->okButton()->isEnabled(), !row.folder.isEmpty());
+    const struct {
+        int tab;
+        QList<Row> rows;
+        QString loaded;
+        int sourceType;
+    } tabs[] = {
+        {ZQDiscScanerController::FolderTab,
+         {{plain, false, QString()},
+          {pal, false, pal},
+          {QStringLiteral("dvd/pal"), false, QString()},
+          {pal + QStringLiteral("/VIDEO_TS"), true, pal},
+          {pal + QStringLiteral("/VIDEO"), false, QString()},
+          {pal, true, pal}},
+         pal, kZQDVDSourceFolder},
+        {ZQDiscScanerController::ISOTab,
+         {{plain, false, QString()},
+          {iso, false, iso},
+          {QStringLiteral("dvd/pal.iso"), false, QString()},
+          {text, true, QString()},
+          {upper, false, upper},
+          {pal, false, QString()},
+          {iso + QStringLiteral("x"), false, QString()},
+          {iso, true, iso}},
+         iso, kZQDVDSourceImage},
+    };
+    for (const auto &tab : tabs) {
+        SCOPED_TRACE(tab.tab);
+        openSheetOn(tab.tab);
+        QLineEdit *field = tab.tab == ZQDiscScanerController::FolderTab ? m_controller->dvdFolderPathField()
+                                                                        : m_controller->isoPathField();
+        const auto typed = [&] {
+            return tab.tab == ZQDiscScanerController::FolderTab ? m_controller->dvdFolderPath()
+                                                                : m_controller->isoFilePath();
+        };
+        for (const Row &row : tab.rows) {
+            SCOPED_TRACE(row.text.toStdString());
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Backspace);
+            if (row.paste) {
+                QGuiApplication::clipboard()->setText(row.text);
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClicks(field, row.text);
+            }
+            EXPECT_EQ(field->text(), row.text);
+            EXPECT_EQ(typed(), row.path);
+            EXPECT_EQ(m_controller->okButton()->isEnabled(), !row.path.isEmpty());
+        }
+        EXPECT_TRUE(m_controller->failureAlerts().isEmpty());
+        EXPECT_TRUE(m_controller->okButton()->isDefault());
+        QTest::keyClick(field, Qt::Key_Return);
+        expectOneItemFrom(tab.loaded);
+        if (!m_items.isEmpty() && m_items.first()) {
+            EXPECT_EQ(m_items.first()->sourceInfo()->sourceType(), tab.sourceType);
+        }
     }
-    EXPECT_TRUE(m_controller->failureAlerts().isEmpty());
-    QTest::mouseClick(m_controller->okButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitForNotifications(1));
-    ASSERT_EQ(m_items.size(), 1);
-    ASSERT_TRUE(m_items.first());
-    EXPECT_EQ(m_items.first()->sourceInfo()->path(), pal);
+}
+
+// Browse is no default button: after a choice in its file dialog, Return is OK, not Browse again.
+TEST_F(ZQDiscScanerControllerGuiTest, ReturnAfterBrowseIsOk)
+{
+    const QString pal = canonical(fixturePath(QStringLiteral("dvd/pal")));
+    const QString iso = canonical(fixturePath(QStringLiteral("dvd/pal.iso")));
+    const struct {
+        int tab;
+        const char *browse;
+        const char *dialog;
+        QString chosen;
+    } tabs[] = {
+        {ZQDiscScanerController::ISOTab, "isoPathFeildBrowse", "isoOpenPanel", iso},
+        {ZQDiscScanerController::FolderTab, "dvdFolderPathFeildBrowse", "dvdFolderOpenPanel", pal},
+    };
+    for (const auto &tab : tabs) {
+        SCOPED_TRACE(tab.tab);
+        QDialog *sheet = openSheetOn(tab.tab);
+        auto *browse = sheet->findChild<QPushButton *>(QString::fromLatin1(tab.browse));
+        ASSERT_TRUE(browse);
+        // The sheet has the keyboard, so the click gives Browse the focus, as it does on a desktop.
+        const auto activate = [&] {
+            sheet->activateWindow();
+            return QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; }, kReadTimeoutMs);
+        };
+        ASSERT_TRUE(activate());
+        QTest::mouseClick(browse, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), browse);
+        QFileDialog *dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog = sheet->findChild<QFileDialog *>(QString::fromLatin1(tab.dialog));
+            return dialog && dialog->isVisible();
+        }, kReadTimeoutMs));
+        dialog->setDirectory(QFileInfo(tab.chosen).absolutePath());
+        dialog->selectFile(tab.chosen);
+        QMetaObject::invokeMethod(dialog, "accept");   // the dialog's own Open button
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChild<QFileDialog *>(QString::fromLatin1(tab.dialog)); },
+                                    kReadTimeoutMs));
+        ASSERT_TRUE(m_controller->okButton()->isEnabled());
+        // The sheet has the keyboard back, as a window manager gives it after the dialog.
+        ASSERT_TRUE(activate());
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_NE(focus, browse) << "the focus left Browse";
+        // Return where the focus is: OK, not a second file dialog.
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_FALSE(sheet->findChild<QFileDialog *>(QString::fromLatin1(tab.dialog)));
+        expectOneItemFrom(tab.chosen);
+    }
 }
 
 TEST_F(ZQDiscScanerControllerGuiTest, FolderAndImageEachGiveOneItemThenTheNotification)

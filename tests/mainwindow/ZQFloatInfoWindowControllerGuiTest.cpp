@@ -30,6 +30,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QTreeWidget>
 
 using namespace velmora::test;
@@ -370,6 +371,26 @@ TEST(ZQFloatInfoWindow, OpensFromTheInfoActionTheRowsAndTheEditorAndHidesWithout
     EXPECT_EQ(info->window()->windowTitle(), QStringLiteral("small.mp4"));
     EXPECT_EQ(info->window()->parentWidget(), window);
     saveScreenshotOfScreen(window, info->window(), QStringLiteral("media-information-beside-main-window"));
+    // It opens with the keyboard: Escape, typed where the keyboard is, closes it at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == info->window(); }, 30000));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->window(), info->window());
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(info->window()->isVisible());
+    // Asked for again while it stands open behind the main window, it takes the keyboard again.
+    row->showInfoOfRootCell();
+    ASSERT_TRUE(info->window()->isVisible());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 30000));
+    row->showInfoOfRootCell();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == info->window(); }, 30000));
+    focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(info->window()->isVisible());
+    row->showInfoOfRootCell();
+    ASSERT_TRUE(info->window()->isVisible());
 
     // It follows the selection, and hides when nothing is selected.
     table->cellSelectedAppendPostOut(table->recordForItem(first.get()), false, true);

@@ -131,4 +131,74 @@ TEST(ZQVideoEditorHookGuiTest, ApplyToAllLeavesAShortClipWhole)
     KWSetAnimationTimeScale(1);
 }
 
+// Apply to All hands the 3 - 27 s trim of a 30 s clip (a tenth to nine tenths) to clips just
+// long enough to be trimmed: where the scaled section would be shorter than the editor's 20 s, it
+// is widened to 20 s, at its end first; a longer section keeps its scale. In the 22 s clip's
+// editor the start then steps as it would in a section the user made.
+TEST(ZQVideoEditorHookGuiTest, ApplyToAllKeepsEverySectionAtLeastTheEditorsShortest)
+{
+    qputenv("VELMORA_PLAYER_AUDIO_OUT", "null");
+    auto controller = launchMainWindow();
+    ASSERT_TRUE(controller);
+    ZQMediaTableView *table = controller->tableView();
+    const struct {
+        int seconds;
+        unsigned start, end;
+    } rows[] = {{30, 3, 27}, {21, 1, 21}, {22, 2, 22}, {24, 2, 22}, {26, 2, 23}, {40, 4, 36}};
+    QList<std::shared_ptr<KWFileNode>> items;
+    for (const auto &row : rows) {
+        auto item = KWFileNode::fileNodeWithFile(toneClip(QStringLiteral("hook-%1s.mp4").arg(row.seconds),
+                                                          QStringLiteral("testsrc2=size=160x120"), row.seconds));
+        ASSERT_TRUE(item) << row.seconds;
+        item->setProfile(h264Mp4Profile());
+        table->addMovieNode(item);
+        items << item;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->runningAnimations() == 0; }, 30000));
+    items.first()->setEnableTrimming(true);
+    items.first()->setTrimStartTime(3);
+    items.first()->setTrimEndTime(27);
+
+    KWVideoEditorController *editor = nullptr;
+    const auto openEditor = [&](int row) {
+        controller->movieViewCellRequestEditTabIdx(ZQMediaPath(row, -1), 2);
+        editor = controller->videoEditorController();
+        return QTest::qWaitFor([&] { return editor->apply2AllButton()->isEnabled(); }, 30000);
+    };
+    ASSERT_TRUE(openEditor(0));
+    QTest::mouseClick(editor->apply2AllButton(), Qt::LeftButton);
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(rows[i].seconds);
+        EXPECT_TRUE(items[i]->isEnableTrimming());
+        EXPECT_EQ(items[i]->trimStartTime(), rows[i].start);
+        EXPECT_EQ(items[i]->trimEndTime(), rows[i].end);
+    }
+
+    const std::shared_ptr<KWFileNode> clip = items[2];
+    ASSERT_TRUE(openEditor(2));
+    ZQTimePicker *start = editor->startTrimTime();
+    const auto times = [&] {
+        return QStringList{start->stringValue(), editor->endTrimTime()->stringValue(),
+                           editor->gernalTimeTrimDuration()->text()};
+    };
+    // The pickers take the section once the preview has started.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return times() == QStringList{"0:0:2", "0:0:22", "00:00:20"}; }, 30000))
+        << times().join(u' ').toStdString();
+    ASSERT_TRUE(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton, Qt::NoModifier, start->fieldRect(2).center().toPoint());
+    QTest::keyClick(start, Qt::Key_Up);
+    EXPECT_EQ(times(), (QStringList{"0:0:2", "0:0:22", "00:00:20"})) << "the start is as late as it can be";
+    QTest::keyClick(start, Qt::Key_Down);
+    EXPECT_EQ(times(), (QStringList{"0:0:1", "0:0:22", "00:00:21"}));
+    EXPECT_EQ(clip->trimStartTime(), 1u);
+    QTest::keyClick(start, Qt::Key_Up);
+    EXPECT_EQ(times(), (QStringList{"0:0:2", "0:0:22", "00:00:20"}));
+    EXPECT_EQ(clip->trimStartTime(), 2u);
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+
+    closeMainWindow(controller);
+    KWSetAnimationTimeScale(1);
+}
+
 } // namespace

@@ -356,7 +356,7 @@ TEST_F(KWYoutubeParseControllerTest, OurPluginSaysWhyAPageCouldNotBeReadAndLists
     EXPECT_EQ(m_sheet.videoList()->item(0, 1)->text(), QStringLiteral("720P"));
     EXPECT_EQ(m_sheet.videoList()->item(1, 1)->text(), QStringLiteral("360P"));
     for (int row = 0; row < 2; ++row)
-        EXPECT_EQ(m_sheet.videoList()->item(row, 2)->text(), QStringLiteral("0.00 M"));
+        EXPECT_EQ(m_sheet.videoList()->item(row, 2)->text(), QStringLiteral("N/A"));
     EXPECT_TRUE(m_sheet.okButton()->isEnabled());
     EXPECT_FALSE(m_sheet.noticeField()->isVisible());
     saveScreenshot(m_sheet.panel(), QStringLiteral("add-url-sheet-unsized"));

@@ -236,6 +236,55 @@ TEST_F(ZQYoutubeControlllerTest, AnAddressAcceptedInTheAddURLSheetBecomesARow)
     KWYoutubeParseController::setDylibPathForTesting(QString());
 }
 
+// A stream whose server told no size reads "N/A" in the sheet's table, in the row's pop-up and
+// as the row's total, never "0.00", which reads as an empty video; a known size beside it keeps
+// its figures.
+TEST_F(ZQYoutubeControlllerTest, AStreamOfUnknownSizeReadsNotApplicableInTheSheetAndTheRow)
+{
+    velmora::test::KWTestPluginControl plugin;
+    KWYoutubeParseController::setDylibPathForTesting(plugin.path());
+    QTest::mouseClick(m_controller->addNewButton(), Qt::LeftButton);
+    KWYoutubeParseController *sheet = m_controller->parseController();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->panel()->isVisible(); }, kRunTimeoutMs));
+    sheet->youtubeURLAddress()->setText(velmora::test::testPluginPage(
+        QStringLiteral("title\tUnsized\nduration\t90\nstream\t0\th264\tmp4\t720\t")
+        + m_server.url(QStringLiteral("/unsized.mp4")) + QStringLiteral("\nstream\t3145728\th264\tmp4\t360\t")
+        + m_server.url(QStringLiteral("/sized.mp4")) + QLatin1Char('\n')));
+    QTest::mouseClick(sheet->analyzeButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->videoList()->rowCount() == 2; }, kRunTimeoutMs));
+    EXPECT_EQ(sheet->videoList()->item(0, 2)->text(), QStringLiteral("N/A"));
+    EXPECT_EQ(sheet->videoList()->item(1, 2)->text(), QStringLiteral("3.00 M"));
+    saveScreenshot(sheet->panel(), QStringLiteral("add-url-sheet-unknown-size"));
+    // The unsized stream is the one chosen.
+    const QRect first = sheet->videoList()->visualItemRect(sheet->videoList()->item(0, 1));
+    QTest::mouseClick(sheet->videoList()->viewport(), Qt::LeftButton, {}, first.center());
+    ASSERT_TRUE(sheet->okButton()->isEnabled());
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->youtubeTable()->dataSource().size() == 1; }, kRunTimeoutMs));
+
+    const auto job = m_controller->youtubeTable()->dataSource().first();
+    ASSERT_TRUE(job->selectedSgmt());
+    EXPECT_EQ(job->selectedSgmt()->videoSize(), 0.0);
+    KWYoutubeCell *row = job->cell();
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->videoInfo()->count(), 2);
+    EXPECT_TRUE(row->videoInfo()->itemText(0).endsWith(QStringLiteral("\tSize:N/A"))) << row->videoInfo()->itemText(0).toStdString();
+    EXPECT_TRUE(row->videoInfo()->itemText(1).endsWith(QStringLiteral("\tSize:3.0Mb"))) << row->videoInfo()->itemText(1).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row->stateField()->text() == QStringLiteral("0.00/N/A Mb"); }, kRunTimeoutMs))
+        << row->stateField()->text().toStdString();
+    // Bytes arriving count up against the unknown total.
+    job->setState(KWYoutubeNodeStateDownloading);
+    job->setDownloadSize(3 * 1048576);
+    EXPECT_EQ(row->stateField()->text(), QStringLiteral("3.00/N/A Mb"));
+    job->setState(KWYoutubeNodeStateIdle);
+    EXPECT_EQ(row->stateField()->text(), QStringLiteral("3.00/N/A M"));
+    saveScreenshot(m_controller->window(), QStringLiteral("online-video-unknown-size-row"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plugin.uninstallCalls() == plugin.initializeCalls(); }, kRunTimeoutMs));
+    KWYoutubeParseController::setDylibPathForTesting(QString());
+}
+
 TEST_F(ZQYoutubeControlllerTest, StopAllNeverPowersOffAndACompletedRunDoes)
 {
     m_setting->setIsFinishedShutdown(true);

@@ -297,8 +297,9 @@ void ZQProfileChooserController::back2MajorCategory()
     m_majorTableController->selectRow(-1);
     slideLeftColumn(false, true);
     m_secondaryTableController->setDataSource({});
-    m_detailNavigationBar->setCurrentTitle(QString());
-    clearDetailTable();
+    // Back changes the category column only: the profiles shown, and the one chosen among them,
+    // stay until another category is opened, so Done still hands it on.
+    checkDetailTableIsSelected();
     updatePanelFootbarMessage();
 }
 
