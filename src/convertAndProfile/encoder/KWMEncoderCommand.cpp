@@ -14,7 +14,7 @@ namespace {
 
 // mencoder options that take no value; every other option takes the next argument.
 const QList<QByteArray> kFlagOptions = {
-    "-nosound", "-novideo", "-forcedsubsonly", "-quiet", "-really-quiet", "-ni", "-noskip",
+    "-nosound", "-novideo", "-nosub", "-forcedsubsonly", "-quiet", "-really-quiet", "-ni", "-noskip",
     "-nocache", "-noautosub", "-idx", "-forceidx", "-noodml", "-dumpstream", "-noconfig",
 };
 
