@@ -3,11 +3,7 @@
 
 #include "PlayerTestSupport.h"
 
-#include "model/KWDVDNode.h"
-#include "model/KWDVDUtility.h"
 #include "model/KWFileNode.h"
-#include "model/ZQDVDInfoCapture.h"
-#include "model/ZQDVDSourceInfo.h"
 #include "playerModel/ZQMPlayerProcessControl.h"
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlayerProcessRegistry.h"
@@ -16,6 +12,7 @@
 #include "settings/KWSetting.h"
 #include "mainwindow/KWAnimation.h"
 #include "CustomerTable/ZQSlider.h"
+#include "support/DVDItem.h"
 #include "support/GuiTestSupport.h"
 #include "support/KWTestSoundServer.h"
 
@@ -23,7 +20,6 @@
 #include <QtWidgets/QApplication>
 
 #include <cmath>
-#include <optional>
 #include <vector>
 
 using namespace velmora::test;
@@ -359,35 +355,13 @@ TEST_F(ZQMPlayerControlGuiTest, NoPlayerOutlivesTheControl)
 // the video at its rate. Made once per test home.
 QString numberedRealRateDVD()
 {
-    const QString folder = homeDir() + QStringLiteral("/numbered-dvd");
-    const QString disc = folder + QStringLiteral("/disc");
-    if (QFile::exists(disc + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")))
-        return disc;
-    QDir().mkpath(folder);
-    const QString title = folder + QStringLiteral("/title.mpg");
-    KWProcessRunner runner;
-    const KWProcessResult encoded = runner.run(
-        QStringLiteral("ffmpeg"),
-        {"-nostdin", "-loglevel", "fatal", "-y", "-f", "lavfi", "-i",
-         "color=c=black:s=720x576:r=25:d=34,format=yuv420p,"
-         "geq=lum='16+219*mod(floor(N/pow(2\\,floor(X/60)))\\,2)':cb=128:cr=128,noise=alls=12:allf=t",
-         "-f", "lavfi", "-i", "sine=frequency=440:duration=34", "-target", "pal-dvd", "-aspect", "16:9", "-b:v", "5000k",
-         "-maxrate", "8000k", "-b:a", "192k", title},
-        {});
-    EXPECT_TRUE(encoded.succeeded()) << encoded.description().toStdString();
-    const QString xml = writeFile(folder + QStringLiteral("/disc.xml"),
-                                  QStringLiteral("<dvdauthor><vmgm/><titleset><titles>"
-                                                 "<video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
-                                                 "<audio lang=\"en\"/><pgc><vob file=\"%1\" chapters=\"0,0:05,0:10,0:15,0:20,"
-                                                 "0:25,0:30\"/></pgc></titles></titleset>"
-                                                 "</dvdauthor>")
-                                      .arg(title)
-                                      .toUtf8());
-    KWProcessRunner::Options options;
-    options.environment = {QStringLiteral("VIDEO_FORMAT=PAL")};
-    const KWProcessResult authored = runner.run(QStringLiteral("dvdauthor"), {"-o", disc, "-x", xml}, options);
-    EXPECT_TRUE(authored.succeeded()) << authored.description().toStdString();
-    return disc;
+    return authoredPALDVD(QStringLiteral("numbered-dvd"),
+                          {"-nostdin", "-loglevel", "fatal", "-y", "-f", "lavfi", "-i",
+                           "color=c=black:s=720x576:r=25:d=34,format=yuv420p,"
+                           "geq=lum='16+219*mod(floor(N/pow(2\\,floor(X/60)))\\,2)':cb=128:cr=128,noise=alls=12:allf=t",
+                           "-f", "lavfi", "-i", "sine=frequency=440:duration=34", "-target", "pal-dvd", "-aspect",
+                           "16:9", "-b:v", "5000k", "-maxrate", "8000k", "-b:a", "192k"},
+                          QStringLiteral("0,0:05,0:10,0:15,0:20,0:25,0:30"));
 }
 
 // The number a frame of numberedRealRateDVD() carries, read from the middle row of its bands.
@@ -412,11 +386,8 @@ TEST_F(ZQMPlayerControlGuiTest, DVDTitleOfARealRateDiscPlaysWithThePlayersClock)
     qunsetenv("VELMORA_PLAYER_AUDIO_OUT");
     KWTestSoundServer sound;
     ASSERT_TRUE(sound.isRunning()) << sound.failure().toStdString();
-    const QString source = numberedRealRateDVD();
-    const std::optional<QVariantMap> data = ZQDVDUtilities::readDVDIFODevice(source, QString());
-    ASSERT_TRUE(data);
-    auto dvd = KWDVDNode::dvdNodeWithDataSourceInfo(*data, ZQDVDSourceInfo::sourceInfoWithPath(source));
-    ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
+    auto dvd = readDisc(numberedRealRateDVD(), nullptr);
+    ASSERT_TRUE(dvd);
     dvd->setTitleSelected(0);
     ZQMPlayerProcessControl control;
     control.playbackView()->setParent(&host);
