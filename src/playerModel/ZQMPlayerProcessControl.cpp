@@ -19,6 +19,20 @@
 namespace {
 
 const QString kVolumesKey = QStringLiteral("mplayer_volumes");
+const QString kNavigatedDVDScheme = QStringLiteral("dvdnav://");
+const QString kDVDTitleScheme = QStringLiteral("dvd://");
+
+// The main preview plays a DVD title with mplayer's title reader ("dvd://N"), as the editor's
+// preview does: through the navigated reader ("dvdnav://N") a real-rate title's picture stood
+// still for about 21 s at the end of its first chapter (5 s) while the player's clock read 0.
+QStringList withTitleReader(QStringList arguments)
+{
+    for (QString &argument : arguments) {
+        if (argument.startsWith(kNavigatedDVDScheme))
+            argument.replace(0, kNavigatedDVDScheme.size(), kDVDTitleScheme);
+    }
+    return arguments;
+}
 
 } // namespace
 
@@ -123,7 +137,7 @@ void ZQMPlayerProcessControl::startPlaybackWithParams(const QStringList &itemArg
         folder = QDir::homePath();
     auto run = std::make_shared<std::weak_ptr<ZQPlayerProcess>>();
     m_run = ZQPlayerProcess::launch(
-        this, KWMainPreviewArguments(itemArguments, m_volumes), folder,
+        this, KWMainPreviewArguments(withTitleReader(itemArguments), m_volumes), folder,
         [this, run](const KWPlayerLine &record) {
             // Lines of a playback that is over are dropped.
             if (m_run && m_run == run->lock())

@@ -66,7 +66,8 @@ public:
     void louderSpeaker();
     void lowerSpeaker();
     void setVideoAspect(const QSizeF &aspect) { m_videoAspect = aspect; }
-    // Launches the player with the main preview's vector after the item's arguments.
+    // Launches the player with the main preview's vector after the item's arguments; a DVD title
+    // is read with the title reader ("dvd://N" for "dvdnav://N").
     void startPlaybackWithParams(const QStringList &itemArguments);
     void sendToMplayersInput(const QByteArray &command);
     void adjustResolution(bool useVideoFrame);

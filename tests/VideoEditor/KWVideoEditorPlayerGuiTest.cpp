@@ -184,30 +184,10 @@ TEST(KWVideoEditorPlayerGuiTest, DVDTitlePreviewKeepsShowingNewFrames)
 // (its video and AC-3 rates) and authored with dvdauthor. Made once per test home.
 QString realRateDVD()
 {
-    const QString folder = homeDir() + QStringLiteral("/real-rate-dvd");
-    const QString disc = folder + QStringLiteral("/disc");
-    if (QFile::exists(disc + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")))
-        return disc;
-    QDir().mkpath(folder);
-    const QString title = folder + QStringLiteral("/title.mpg");
-    KWProcessRunner runner;
-    EXPECT_TRUE(runner
-                    .run(QStringLiteral("ffmpeg"),
-                         {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                          "testsrc2=size=720x576:rate=25:duration=12", "-f", "lavfi", "-i",
-                          "sine=frequency=440:duration=12", "-target", "pal-dvd", "-aspect", "16:9", title},
-                         {})
-                    .succeeded());
-    const QString xml = writeFile(folder + QStringLiteral("/disc.xml"),
-                                  QStringLiteral("<dvdauthor><vmgm/><titleset><titles>"
-                                                 "<video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
-                                                 "<pgc><vob file=\"%1\"/></pgc></titles></titleset></dvdauthor>")
-                                      .arg(title)
-                                      .toUtf8());
-    KWProcessRunner::Options options;
-    options.environment = {QStringLiteral("VIDEO_FORMAT=PAL")};
-    EXPECT_TRUE(runner.run(QStringLiteral("dvdauthor"), {"-o", disc, "-x", xml}, options).succeeded());
-    return disc;
+    return authoredPALDVD(QStringLiteral("real-rate-dvd"),
+                          {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           "testsrc2=size=720x576:rate=25:duration=12", "-f", "lavfi", "-i",
+                           "sine=frequency=440:duration=12", "-target", "pal-dvd", "-aspect", "16:9"});
 }
 
 // A DVD title in the editor's preview plays from its first frame: the frames the player hands

@@ -158,13 +158,16 @@ TEST(KWMEncoderStatusLineTest, PercentIsThePositionAgainstTheRunOrMEncodersFigur
 
 const char kDevice[] = "/discs/Movie Disc";
 
-// Title 1: two AC-3 tracks; title 2: one MPEG audio track; title 4: a 16:9 PAL picture.
+// Title 1: two AC-3 tracks; title 2: one MPEG audio track; title 4: a 16:9 PAL picture; title 5:
+// one LPCM track.
 std::optional<KWMEncoderTitleInfo> fakeTitle(const QByteArray &device, int title)
 {
-    if (device != kDevice || (title != 1 && title != 2 && title != 4))
+    if (device != kDevice || (title != 1 && title != 2 && title != 4 && title != 5))
         return std::nullopt;
     if (title == 4)
         return KWMEncoderTitleInfo{6.0, {128}, "16:9", 720, 576, 25};
+    if (title == 5)
+        return KWMEncoderTitleInfo{8.0, {160}, {}, 0, 0, 0};
     return title == 1 ? KWMEncoderTitleInfo{8.0, {128, 129}, {}, 0, 0, 0} : KWMEncoderTitleInfo{3.0, {0}, {}, 0, 0, 0};
 }
 
@@ -341,6 +344,27 @@ const PlanRow kPlanRows[] = {
      "dvd://1 -dvd-device %DEV% -ovc copy -oac copy -aid 2 -o /out/M_T1.avi",
      0,
      "dvd://1 -dvd-device %DEV% -ovc copy -oac copy -aid 2 -o /out/M_T1.avi",
+     "", 8.0},
+    {"LPCM copied into AVI: as PCM (mencoder cannot copy LPCM)",
+     "dvd://5 -dvd-device %DEV% -ss 0 -of avi -ffourcc DX50 -ovc lavc -lavcopts vcodec=mpeg4:vbitrate=1200 -aid 0 "
+     "-oac copy -channels 2 -nosub -o /out/M_T5.avi",
+     0,
+     "dvd://5 -dvd-device %DEV% -ss 0 -of avi -ffourcc DX50 -ovc lavc -lavcopts vcodec=mpeg4:vbitrate=1200 -aid 160 "
+     "-oac pcm -channels 2 -nosub -o /out/M_T5.avi -ac a52,",
+     "", 8.0},
+    {"LPCM copied into a program stream: PCM into the AVI, LPCM into the program stream",
+     "dvd://5 -dvd-device %DEV% -ss 0 -oac copy -channels 2 -ovc lavc -of mpeg -mpegopts format=dvd:tsaf "
+     "-lavcopts vcodec=mpeg2video:vbitrate=1500 -aid 0 -nosub -o /out/M_T5.mpg -mc 0",
+     0,
+     "dvd://5 -dvd-device %DEV% -ss 0 -oac pcm -channels 2 -ovc lavc -of avi "
+     "-lavcopts vcodec=mpeg2video:vbitrate=1500 -aid 160 -nosub -o /run/intermediate.avi -mc 0 -ac a52,",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
+     "-c:v copy -c:a pcm_s16be -f dvd /out/M_T5.mpg",
+     8.0},
+    {"LPCM copied into a container taken for no PCM here: left as written",
+     "dvd://5 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of lavf -lavfopts format=flv -aid 0 -nosub -o /out/M_T5.flv",
+     0,
+     "dvd://5 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of lavf -lavfopts format=flv -aid 160 -nosub -o /out/M_T5.flv",
      "", 8.0},
     {"AAC audio only: ffmpeg writes ADTS without the frame numbers",
      "dvd://1 -dvd-device %DEV% -ss 0 -srate 44100 -ovc frameno -oac faac -faacopts br=128:mpeg=4:object=2 "

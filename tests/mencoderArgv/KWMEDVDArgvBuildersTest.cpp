@@ -158,7 +158,7 @@ TEST_F(KWMEDVDArgvBuildersTest, AVIVectors)
 {
     const VectorCase cases[] = {
         {"DivX, MP3 re-encoded", &DVD_To_AVI_DIVX_Default_With_MEncoder, nullptr,
-         "%HEAD% %DIVX% -aid 0 %MP3% -o %OUT%", 0},
+         "%HEAD% %DIVX% -aid 0 %MP3% -nosub -o %OUT%", 0},
         {"dvdnav and an ISO image",
          &DVD_To_AVI_DIVX_Default_With_MEncoder,
          [](Fixture &f) {
@@ -166,28 +166,28 @@ TEST_F(KWMEDVDArgvBuildersTest, AVIVectors)
              f.node->sourceInfo()->setPath(QStringLiteral("/discs/Movie.iso"));
              f.node->sourceInfo()->setSourceType(kZQDVDSourceImage);
          },
-         "encoder dvdnav://1 -dvd-device /discs/Movie.iso -ss 0 %DIVX% -aid 0 %MP3% -o %OUT%", 0},
+         "encoder dvdnav://1 -dvd-device /discs/Movie.iso -ss 0 %DIVX% -aid 0 %MP3% -nosub -o %OUT%", 0},
         {"a disc: its device",
          &DVD_To_AVI_DIVX_Default_With_MEncoder,
          [](Fixture &f) {
              f.node->sourceInfo()->setSourceType(kZQDVDSourceDisc);
              f.node->sourceInfo()->setDevicePath(QStringLiteral("/dev/sr0"));
          },
-         "encoder dvd://1 -dvd-device /dev/sr0 -ss 0 %DIVX% -aid 0 %MP3% -o %OUT%", 0},
+         "encoder dvd://1 -dvd-device /dev/sr0 -ss 0 %DIVX% -aid 0 %MP3% -nosub -o %OUT%", 0},
         {"copy: 6 channels allowed, keep origin, a 2-channel track",
          &DVD_To_AVI_DIVX_Default_With_MEncoder,
          [](Fixture &f) {
              setValue(f.profile().audioChannel(), "6");
              setValue(f.profile().audioCodec(), "keep origin");
          },
-         "%HEAD% %DIVX% -aid 0 -oac copy -channels 2 -o %OUT%", 0},
+         "%HEAD% %DIVX% -aid 0 -oac copy -channels 2 -nosub -o %OUT%", 0},
         {"re-encode: 2 channels allowed, a 6-channel track",
          &DVD_To_AVI_DIVX_Default_With_MEncoder,
          [](Fixture &f) {
              setValue(f.profile().audioCodec(), "keep origin");
              f.setting()->setAudioIndex(1);
          },
-         "%HEAD% %DIVX% -aid 1 %MP3% -o %OUT%", 0},
+         "%HEAD% %DIVX% -aid 1 %MP3% -nosub -o %OUT%", 0},
         {"volume 150, trimmed 0.25 to 0.75, both keep origin",
          &DVD_To_AVI_DIVX_Default_With_MEncoder,
          [](Fixture &f) {
@@ -199,7 +199,7 @@ TEST_F(KWMEDVDArgvBuildersTest, AVIVectors)
          "encoder dvd://1 -dvd-device %DEV% -ss 250 -of avi -ffourcc DX50 -ovc lavc -lavcopts "
          "vcodec=mpeg4:vbitrate=1500:autoaspect:keyint=132:threads=2 -vf %CHAIN% "
          "%TAGS% -aid 0 -channels 2 -af lavcresample=44100,volume=3.52 -oac mp3lame -lameopts mode=0:cbr:br=128 "
-         "-o %OUT% -endpos 500",
+         "-nosub -o %OUT% -endpos 500",
          500},
         {"trim on a title of no length",
          &DVD_To_AVI_DIVX_Default_With_MEncoder,
@@ -207,7 +207,7 @@ TEST_F(KWMEDVDArgvBuildersTest, AVIVectors)
              trim(f);
              f.title()->setLength(0);
          },
-         "%HEAD% %DIVX% -aid 0 %MP3% -o %OUT%", 0},
+         "%HEAD% %DIVX% -aid 0 %MP3% -nosub -o %OUT%", 0},
         {"no audio track chosen: subtitles still apply",
          &DVD_To_AVI_DIVX_Default_With_MEncoder,
          [](Fixture &f) {
@@ -234,7 +234,7 @@ TEST_F(KWMEDVDArgvBuildersTest, AVIVectors)
              f.setting()->setForceSubOnly(true);
              f.setting()->setAudioIndex(-1);
          },
-         "%HEAD% %DIVX% -nosound -o %OUT%", 0},
+         "%HEAD% %DIVX% -nosound -nosub -o %OUT%", 0},
         {"a subtitle index past the list: no subtitle",
          &DVD_To_AVI_DIVX_Default_With_MEncoder,
          [](Fixture &f) {
@@ -242,13 +242,13 @@ TEST_F(KWMEDVDArgvBuildersTest, AVIVectors)
              f.setting()->setSubtitleEnable(true);
              f.setting()->setSubtitleIndex(3);
          },
-         "%HEAD% %DIVX% -aid 0 %MP3% -o %OUT%", 0},
+         "%HEAD% %DIVX% -aid 0 %MP3% -nosub -o %OUT%", 0},
         {"Xvid, high quality",
          &DVD_To_AVI_XVID_Default_With_MEncoder,
          [](Fixture &f) { f.options.highQuality = 1; },
          "%HEAD% -of avi -aspect 16:9 -ffourcc XVID -ovc xvid -xvidencopts "
          "bvhq=1:chroma_opt:quant_type=mpeg:bitrate=1500:autoaspect:threads=2 -vf %CHAIN% -ofps 25 %TAGS% "
-         "-aid 0 -channels 2 -srate 44100 -af volnorm=1 -oac mp3lame -lameopts mode=0:cbr:br=128 -o %OUT%",
+         "-aid 0 -channels 2 -srate 44100 -af volnorm=1 -oac mp3lame -lameopts mode=0:cbr:br=128 -nosub -o %OUT%",
          0},
         {"Xvid, volume 50, copy not allowed by a keep-origin channel setting",
          &DVD_To_AVI_XVID_Default_With_MEncoder,
@@ -259,7 +259,7 @@ TEST_F(KWMEDVDArgvBuildersTest, AVIVectors)
          },
          "%HEAD% -of avi -aspect 16:9 -ffourcc XVID -ovc xvid -xvidencopts bitrate=1500:autoaspect:threads=2 "
          "-vf %CHAIN% -ofps 25 %TAGS% -aid 0 -channels keep origin -srate 44100 -af volume=-6.02 -oac mp3lame "
-         "-lameopts mode=0:cbr:br=128 -o %OUT%",
+         "-lameopts mode=0:cbr:br=128 -nosub -o %OUT%",
          0},
     };
     for (const VectorCase &c : cases)
@@ -270,7 +270,7 @@ TEST_F(KWMEDVDArgvBuildersTest, AnAudioIndexPastTheListConvertsWithoutSound)
 {
     const qint64 from = QFileInfo(KWCurrentLogFilePath()).size();
     check({"audio index 5 of 2", &DVD_To_AVI_DIVX_Default_With_MEncoder,
-           [](Fixture &f) { f.setting()->setAudioIndex(5); }, "%HEAD% %DIVX% -nosound -o %OUT%", 0});
+           [](Fixture &f) { f.setting()->setAudioIndex(5); }, "%HEAD% %DIVX% -nosound -nosub -o %OUT%", 0});
     const QString log = QString::fromUtf8(readFile(KWCurrentLogFilePath()).mid(from));
     EXPECT_TRUE(log.contains(QLatin1String("DVD_To_AVI_DIVX_Default_With_MEncoder: audio track 5 of title 1 does not exist")))
         << log.toStdString();
@@ -294,9 +294,10 @@ TEST_F(KWMEDVDArgvBuildersTest, AnExternalSubtitleGoesAsAUTF8CopyWhateverItsPath
            },
            "encoder dvd://1 -dvd-device %DEV% -ss 250 %DIVX% -aid 0 %MP3% -sub %TMP%/COPY.srt -subfont-text-scale 3.3 "
            "-subpos 100 -subwidth 90 -subcp UTF-8 -font %FONT% -subfont-text-scale 4.0 -subfont-blur 1 "
-           "-subfont-outline 1.5 -ffactor 3 -o %OUT% -endpos 500",
+           "-subfont-outline 1.5 -ffactor 3 -nosub -o %OUT% -endpos 500",
            500});
-    // 56 arguments with every optional block of the DivX builder.
+    // 57 arguments with every optional block of the DivX builder ("-nosub" among them: the disc's
+    // subpicture stays out of a picture that shows the file).
     Fixture f = fixture("avi");
     trim(f);
     f.title()->subtitleTracks().append(KWDVDTExtSubtitle::dvdExtraSubtitleWithFile(file));
@@ -304,31 +305,31 @@ TEST_F(KWMEDVDArgvBuildersTest, AnExternalSubtitleGoesAsAUTF8CopyWhateverItsPath
     f.setting()->setSubtitleIndex(0);
     Argument divx(DVD_To_AVI_DIVX_Default_With_MEncoder(f.node.get(), 0, f.options));
     ASSERT_TRUE(divx);
-    EXPECT_EQ(divx->argc, 56);
+    EXPECT_EQ(divx->argc, 57);
     const QStringList vector = words(divx.get());
     const QString copy = vector.at(vector.indexOf(QStringLiteral("-sub")) + 1);
     EXPECT_FALSE(copy.contains(QLatin1Char(',')));
     EXPECT_EQ(readFile(copy), readFile(file));
     Argument xvid(DVD_To_AVI_XVID_Default_With_MEncoder(f.node.get(), 0, f.options));
     ASSERT_TRUE(xvid);
-    EXPECT_EQ(xvid->argc, 58);
+    EXPECT_EQ(xvid->argc, 59);
 }
 
 TEST_F(KWMEDVDArgvBuildersTest, H264AVCAndFLVVectors)
 {
     const VectorCase cases[] = {
         {"H.264 m4v: ipod", &DVD_To_H264_IPodOrMOV_With_MEncoder, nullptr,
-         "%HEAD% -of lavf -lavfopts format=ipod %H264% -aid 0 -o %OUT%", 0, "m4v"},
+         "%HEAD% -of lavf -lavfopts format=ipod %H264% -aid 0 -nosub -o %OUT%", 0, "m4v"},
         {"H.264 mov", &DVD_To_H264_IPodOrMOV_With_MEncoder, nullptr,
-         "%HEAD% -of lavf -lavfopts format=mov %H264% -aid 0 -o %OUT%", 0, "mov"},
+         "%HEAD% -of lavf -lavfopts format=mov %H264% -aid 0 -nosub -o %OUT%", 0, "mov"},
         {"H.264 MOV", &DVD_To_H264_IPodOrMOV_With_MEncoder, nullptr,
-         "%HEAD% -of lavf -lavfopts format=mov %H264% -aid 0 -o %OUT%", 0, "MOV"},
+         "%HEAD% -of lavf -lavfopts format=mov %H264% -aid 0 -nosub -o %OUT%", 0, "MOV"},
         {"H.264 mp4: ipod", &DVD_To_H264_IPodOrMOV_With_MEncoder, nullptr,
-         "%HEAD% -of lavf -lavfopts format=ipod %H264% -aid 0 -o %OUT%", 0, "mp4"},
+         "%HEAD% -of lavf -lavfopts format=ipod %H264% -aid 0 -nosub -o %OUT%", 0, "mp4"},
         {"H.264 no suffix: ipod", &DVD_To_H264_IPodOrMOV_With_MEncoder, nullptr,
-         "%HEAD% -of lavf -lavfopts format=ipod %H264% -aid 0 -o %OUT%", 0, ""},
+         "%HEAD% -of lavf -lavfopts format=ipod %H264% -aid 0 -nosub -o %OUT%", 0, ""},
         {"H.264 psp whatever the suffix", &DVD_To_H264_PSP_With_MEncoder, nullptr,
-         "%HEAD% -of lavf -lavfopts format=psp %H264% -aid 0 -o %OUT%", 0, "mov"},
+         "%HEAD% -of lavf -lavfopts format=psp %H264% -aid 0 -nosub -o %OUT%", 0, "mov"},
         {"H.264 without audio, volume 200, safe mode, trimmed; threads, quality and passes change nothing",
          &DVD_To_H264_IPodOrMOV_With_MEncoder,
          [](Fixture &f) {
@@ -343,7 +344,7 @@ TEST_F(KWMEDVDArgvBuildersTest, H264AVCAndFLVVectors)
          },
          "encoder dvd://1 -dvd-device %DEV% -ss 250 -of lavf -lavfopts format=ipod -sws 2 -af volume=6.02 -srate 44100 "
          "-channels 2 -aspect 16:9 -vf %CHAIN% -ofps 25 -oac faac -faacopts br=128:mpeg=4:object=2:raw "
-         "-ovc x264 -x264encopts %X264% %TAGS% -nosound -o %OUT% -endpos 500 -mc 0",
+         "-ovc x264 -x264encopts %X264% %TAGS% -nosound -nosub -o %OUT% -endpos 500 -mc 0",
          500, "mp4"},
         {"AVC: no bitrate, mp4 whatever the suffix",
          &DVD_To_AVC_Default_With_MEncoder,
@@ -355,12 +356,12 @@ TEST_F(KWMEDVDArgvBuildersTest, H264AVCAndFLVVectors)
          "crf=22:sar=1/1:threads=auto:global_header:level_idc=30:bframes=0:no8x8dct:frameref=6:partitions=all:"
          "keyint=60:nocabac:trellis=1:chroma_me:me=umh:weightp=0:subq=5:profile=baseline:level=30 -vf %CHAIN% "
          "-channels 2 -srate 44100 -oac faac -faacopts br=128:mpeg=4:object=2:raw -af volnorm=1 -aspect 16:9 "
-         "-ofps 25 %TAGS% -aid 1 -o %OUT% -mc 0",
+         "-ofps 25 %TAGS% -aid 1 -nosub -o %OUT% -mc 0",
          0, "mov"},
         {"FLV", &DVD_To_FLV_With_MEncoder, nullptr,
          "%HEAD% -srate 44100 -af volnorm=1 -of lavf -lavfopts format=flv -oac mp3lame -channels 2 -lameopts abr:br=128 "
          "-ovc lavc -lavcopts vcodec=flv:vbitrate=1500:mv0:trell:v4mv:cbp:last_pred=3 -sws 2 -aspect 16:9 "
-         "-vf %CHAIN% -ofps 25 -aid 0 -o %OUT%",
+         "-vf %CHAIN% -ofps 25 -aid 0 -nosub -o %OUT%",
          0, "flv"},
         {"FLV high quality, no audio", &DVD_To_FLV_With_MEncoder,
          [](Fixture &f) {
@@ -369,7 +370,7 @@ TEST_F(KWMEDVDArgvBuildersTest, H264AVCAndFLVVectors)
          },
          "%HEAD% -srate 44100 -af volnorm=1 -of lavf -lavfopts format=flv -oac mp3lame -channels 2 -lameopts abr:br=128 "
          "-ovc lavc -lavcopts vcodec=flv:vbitrate=1500:mbd=2:mv0:trell:v4mv:cbp:last_pred=3 -aspect 16:9 "
-         "-vf %CHAIN% -ofps 25 -nosound -o %OUT%",
+         "-vf %CHAIN% -ofps 25 -nosound -nosub -o %OUT%",
          0, "flv"},
     };
     for (const VectorCase &c : cases)
@@ -389,16 +390,16 @@ TEST_F(KWMEDVDArgvBuildersTest, MPEG4OnePassAndTwoPasses)
     const VectorCase cases[] = {
         {"one pass (pass index ignored)", &DVD_To_MPEG4_IPodOrMOV_With_MEncoder, passes(0, 1),
          "%HEAD% -srate 44100 -of lavf -lavfopts format=ipod -oac lavc -ovc lavc -lavcopts %LAVC% -channels 2 "
-         "-aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -aid 0 -o %OUT% -af volnorm=1",
+         "-aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -aid 0 -nosub -o %OUT% -af volnorm=1",
          0, "mp4"},
         {"first of two passes", &DVD_To_MPEG4_IPodOrMOV_With_MEncoder, passes(1, 0),
          "%HEAD% -srate 44100 -of lavf -lavfopts format=mov -oac lavc -ovc lavc -lavcopts %LAVC%:vpass=1 "
-         "-passlogfile /tmp/run/QB_stats -channels 2 -aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -aid 0 -o /dev/null "
+         "-passlogfile /tmp/run/QB_stats -channels 2 -aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -aid 0 -nosub -o /dev/null "
          "-af volnorm=1",
          0, "mov"},
         {"second of two passes", &DVD_To_MPEG4_PSP_With_MEncoder, passes(1, 1),
          "%HEAD% -srate 44100 -of lavf -lavfopts format=psp -oac lavc -ovc lavc -lavcopts %LAVC%:vpass=2 "
-         "-passlogfile /tmp/run/QB_stats -channels 2 -aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -aid 0 -o %OUT% "
+         "-passlogfile /tmp/run/QB_stats -channels 2 -aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -aid 0 -nosub -o %OUT% "
          "-af volnorm=1",
          0, "mp4"},
     };
@@ -420,7 +421,7 @@ TEST_F(KWMEDVDArgvBuildersTest, TransportStreamVectors)
         {"MPEG-4, one pass: no vglobal, -channels after the track", &DVD_To_TS_MPEG4_Default_With_MEncoder,
          passes(0, 1),
          "%HEAD% -srate 44100 -of lavf -lavfopts format=mpegts -oac lavc -ovc lavc -lavcopts %TSLAVC% "
-         "-aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -aid 0 -channels 2 -o %OUT% -af volnorm=1",
+         "-aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -aid 0 -channels 2 -nosub -o %OUT% -af volnorm=1",
          0, "ts"},
         {"MPEG-4, first of two passes, no audio", &DVD_To_TS_MPEG4_Default_With_MEncoder,
          [&passes](Fixture &f) {
@@ -428,22 +429,22 @@ TEST_F(KWMEDVDArgvBuildersTest, TransportStreamVectors)
              f.setting()->setAudioIndex(-1);
          },
          "%HEAD% -srate 44100 -of lavf -lavfopts format=mpegts -oac lavc -ovc lavc -lavcopts %TSLAVC%:vpass=1 "
-         "-passlogfile /tmp/run/QB_stats -aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -nosound -channels 2 -o /dev/null "
+         "-passlogfile /tmp/run/QB_stats -aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -nosound -channels 2 -nosub -o /dev/null "
          "-af volnorm=1",
          0, "m2ts"},
         {"MPEG-4, second of two passes", &DVD_To_TS_MPEG4_Default_With_MEncoder, passes(1, 1),
          "%HEAD% -srate 44100 -of lavf -lavfopts format=mpegts -oac lavc -ovc lavc -lavcopts %TSLAVC%:vpass=2 "
-         "-passlogfile /tmp/run/QB_stats -aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -aid 0 -channels 2 -o %OUT% "
+         "-passlogfile /tmp/run/QB_stats -aspect 16:9 -vf %CHAIN% %TAGS% -ofps 25 -aid 0 -channels 2 -nosub -o %OUT% "
          "-af volnorm=1",
          0, "mts"},
         {"H.264: no global_header, two passes change nothing", &DVD_To_TS_H264_Default_With_MEncoder, passes(1, 0),
          "%HEAD% -of lavf -lavfopts format=mpegts -sws 2 -af volnorm=1 -srate 44100 -channels 2 -aspect 16:9 "
          "-vf %CHAIN% -ofps 25 -oac faac -faacopts br=128:mpeg=4:object=2:raw -ovc x264 -x264encopts "
          "crf=22:sar=1/1:threads=auto:bitrate=1500:level_idc=30:bframes=0:no8x8dct:frameref=6:partitions=all:"
-         "keyint=60:nocabac:me=umh:subq=9:weightp=0:profile=baseline:level=30 %TAGS% -aid 0 -o %OUT%",
+         "keyint=60:nocabac:me=umh:subq=9:weightp=0:profile=baseline:level=30 %TAGS% -aid 0 -nosub -o %OUT%",
          0, "ts"},
         {"MPEG-2: the MP2 program stream", &DVD_To_TS_MPEG2_Default_With_MEncoder, nullptr,
-         "%HEAD% -channels 2 %MP2% -ofps 25 %TAGS% -aid 0 -o %OUT%", 0, "m2ts"},
+         "%HEAD% -channels 2 %MP2% -ofps 25 %TAGS% -aid 0 -nosub -o %OUT%", 0, "m2ts"},
     };
     for (const VectorCase &c : cases)
         check(c);
@@ -453,32 +454,32 @@ TEST_F(KWMEDVDArgvBuildersTest, MPEG2Vectors)
 {
     const VectorCase cases[] = {
         {"copy: the track's channels, -mc 0 without safe mode", &DVD_To_MPEG2_AC3_Copy_Default_With_MEncoder, nullptr,
-         "%HEAD% -oac copy -channels 2 %MPEG2% -ofps 25 %TAGS% -aid 0 -o %OUT% -mc 0", 0, "mpg"},
+         "%HEAD% -oac copy -channels 2 %MPEG2% -ofps 25 %TAGS% -aid 0 -nosub -o %OUT% -mc 0", 0, "mpg"},
         {"copy of the 6-channel track, trimmed", &DVD_To_MPEG2_AC3_Copy_Default_With_MEncoder,
          [](Fixture &f) {
              f.setting()->setAudioIndex(1);
              trim(f);
          },
-         "encoder dvd://1 -dvd-device %DEV% -ss 250 -oac copy -channels 6 %MPEG2% -ofps 25 %TAGS% -aid 1 -o %OUT% "
+         "encoder dvd://1 -dvd-device %DEV% -ss 250 -oac copy -channels 6 %MPEG2% -ofps 25 %TAGS% -aid 1 -nosub -o %OUT% "
          "-endpos 500 -mc 0",
          500, "mpg"},
         {"copy without a track: -oac copy, no -channels", &DVD_To_MPEG2_AC3_Copy_Default_With_MEncoder,
          [](Fixture &f) { f.setting()->setAudioIndex(-1); },
-         "%HEAD% -oac copy %MPEG2% -ofps 25 %TAGS% -nosound -o %OUT% -mc 0", 0, "mpg"},
+         "%HEAD% -oac copy %MPEG2% -ofps 25 %TAGS% -nosound -nosub -o %OUT% -mc 0", 0, "mpg"},
         {"MP2: the profile's channels whatever the track, no -mc", &DVD_To_MPEG2_MP2_Reencode_Default_With_MEncoder,
          [](Fixture &f) { f.setting()->setAudioIndex(1); },
-         "%HEAD% -channels 2 %MP2% -ofps 25 %TAGS% -aid 1 -o %OUT%", 0, "mpg"},
+         "%HEAD% -channels 2 %MP2% -ofps 25 %TAGS% -aid 1 -nosub -o %OUT%", 0, "mpg"},
         {"MP2: keep origin channels and frame rate, safe mode", &DVD_To_MPEG2_MP2_Reencode_Default_With_MEncoder,
          [](Fixture &f) {
              setValue(f.profile().audioChannel(), "keep origin");
              setValue(f.profile().videoFrameRate(), "keep origin");
              f.options.safeModeArgs = 1;
          },
-         "%HEAD% -channels 0 %MP2% %TAGS% -aid 0 -o %OUT% -mc 0", 0, "mpg"},
+         "%HEAD% -channels 0 %MP2% %TAGS% -aid 0 -nosub -o %OUT% -mc 0", 0, "mpg"},
         {"AC-3 re-encode", &DVD_To_MPEG2_AC3_Reencode_Default_With_MEncoder, nullptr,
          "%HEAD% -channels 2 -oac lavc -ovc lavc -of mpeg -mpegopts format=dvd:tsaf -vf %CHAIN% -lavcopts "
          "vcodec=mpeg2video:vrc_buf_size=1835:vrc_maxrate=5800:vbitrate=1500:keyint=15:vstrict=0:acodec=ac3_fixed:"
-         "abitrate=128:autoaspect:vmax_b_frames=2:vb_strategy=1:threads=2 -ofps 25 %TAGS% -aid 0 -o %OUT%",
+         "abitrate=128:autoaspect:vmax_b_frames=2:vb_strategy=1:threads=2 -ofps 25 %TAGS% -aid 0 -nosub -o %OUT%",
          0, "mpg"},
     };
     for (const VectorCase &c : cases)
@@ -490,7 +491,7 @@ TEST_F(KWMEDVDArgvBuildersTest, WMVVectors)
     const VectorCase cases[] = {
         {"WMV: no video bitrate", &DVD_To_WMV_MP3_Default_With_MEncoder, nullptr,
          "%HEAD% %WMV% -srate 44100 -channels 2 -oac mp3lame -lameopts mode=0:cbr:br=128 "
-         "-af lavcresample=44100,volnorm=1 -vf %CHAIN% -aspect 16:9 -ofps 25 %TAGS% -aid 0 -o %OUT%",
+         "-af lavcresample=44100,volnorm=1 -vf %CHAIN% -aspect 16:9 -ofps 25 %TAGS% -aid 0 -nosub -o %OUT%",
          0, "wmv"},
         {"keep origin values as they stand; safe mode and threads change nothing, volume 50",
          &DVD_To_WMV_MP3_Default_With_MEncoder,
@@ -504,7 +505,7 @@ TEST_F(KWMEDVDArgvBuildersTest, WMVVectors)
              f.setting()->setAudioIndex(-1);
          },
          "%HEAD% %WMV% -srate keep origin -channels keep origin -oac mp3lame -lameopts mode=0:cbr:br=128 "
-         "-af lavcresample=keep origin,volume=-6.02 -vf %CHAIN% -ofps 25 %TAGS% -nosound -o %OUT%",
+         "-af lavcresample=keep origin,volume=-6.02 -vf %CHAIN% -ofps 25 %TAGS% -nosound -nosub -o %OUT%",
          0, "wmv"},
     };
     for (const VectorCase &c : cases)

@@ -1,8 +1,9 @@
 // The DVD builders on the real engines with the generated PAL disc: two MPEG-4 passes through the
 // conversion manager, the ISO image and the VIDEO_TS folder read with dvdnav, the two titles
 // merged through each merge family, the disc's subpicture chosen and an external subtitle file
-// whose path holds a comma burnt in, a crop that touches the right and bottom edges, and the volume
-// gain, and crops of letterboxed titles that keep no bar row.
+// whose path holds a comma burnt in, the subpicture on every road only when chosen, a crop that
+// touches the right and bottom edges, the volume gain, and crops of letterboxed titles that keep
+// no bar row.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
@@ -19,6 +20,36 @@ namespace {
 
 constexpr double kPartTolerance = 0.5;
 const char kDivXRow[] = "DVD_To_Video_Other_AVI_DIVX_With_MEncoder";
+
+// The pixels of a frame's lower third that are near black: the subpicture's black box, drawn into
+// the luma over the yellow bar of the lower picture, adds to them; the bars there are static.
+int darkInLowerThird(const QImage &frame)
+{
+    int dark = 0;
+    for (int y = frame.height() * 2 / 3; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const QColor p = frame.pixelColor(x, y);
+            dark += std::max({p.red(), p.green(), p.blue()}) < 70;
+        }
+    }
+    return dark;
+}
+
+// The dark pixels the subpicture adds: at 2.0 s, while it shows, against 0.2 s, before it starts.
+int subpictureDarkPixels(const QString &output)
+{
+    const QImage before = frameAt(output, 0.2), during = frameAt(output, 2.0);
+    EXPECT_FALSE(before.isNull() || during.isNull()) << output.toStdString();
+    return darkInLowerThird(during) - darkInLowerThird(before);
+}
+
+// The box's black half over the yellow bar: 112x32 of the 720x576 picture, in a frame of the
+// output's size.
+double subpictureBoxHalf(const QString &output)
+{
+    const QImage frame = frameAt(output, 2.0);
+    return 112.0 * 32.0 * frame.width() * frame.height() / (720.0 * 576.0);
+}
 
 class KWMEDVDArgvEngineTest : public ManagerRunTest {
 protected:
@@ -138,21 +169,7 @@ TEST_F(KWMEDVDArgvEngineTest, DiscSubpictureAndAFileWithACommaAreBurntIn)
     disc->titleAtIndex(0)->setting()->setSubtitleIndex(0);
     const QString discOutput = convert(kDivXRow, *disc, makeDVDOptions(makeTempDir()));
     EXPECT_TRUE(m_vector.join(QLatin1Char(' ')).contains(QLatin1String(" -sid 0 -spualign 0 ")));
-    const auto darkInLowerThird = [](const QImage &frame) {
-        int dark = 0;
-        for (int y = frame.height() * 2 / 3; y < frame.height(); ++y) {
-            for (int x = 0; x < frame.width(); ++x) {
-                const QColor p = frame.pixelColor(x, y);
-                dark += std::max({p.red(), p.green(), p.blue()}) < 70;
-            }
-        }
-        return dark;
-    };
-    const QImage before = frameAt(discOutput, 0.2), during = frameAt(discOutput, 2.0);
-    ASSERT_FALSE(during.isNull());
-    // The box's black half over the yellow bar: 112x32 of the 720x576 picture, scaled.
-    const double boxHalf = 112.0 * 32.0 * during.width() * during.height() / (720.0 * 576.0);
-    EXPECT_GT(darkInLowerThird(during) - darkInLowerThird(before), boxHalf / 3)
+    EXPECT_GT(subpictureDarkPixels(discOutput), subpictureBoxHalf(discOutput) / 3)
         << "no subpicture in the lower third at 2.0 s";
 
     // Without subtitles, for comparison.
@@ -179,6 +196,45 @@ TEST_F(KWMEDVDArgvEngineTest, DiscSubpictureAndAFileWithACommaAreBurntIn)
         }
     }
     EXPECT_GT(changed, 200) << "no subtitle text in the lower third at 2.5 s";
+}
+
+// The title's subpicture track is not forced: it shows on every road when chosen, and on none
+// when subtitles are off (mencoder shows a disc's first subpicture track unless told not to).
+// Through the conversion manager, the MPEG-4 road in two passes.
+TEST_F(KWMEDVDArgvEngineTest, ASubpictureTrackShowsOnlyWhenChosenOnEveryRoad)
+{
+    const struct {
+        const char *row;
+        bool twoPasses;
+    } roads[] = {
+        {kDivXRow, false},
+        {"DVD_To_MacGen_MP4_H264_With_MEncoder", false},
+        {"DVD_To_PCGen_MPEG_MPEG2_With_MEncoder", false},
+        {"DVD_To_Video_Youtube_FLV_With_MEncoder", false},
+        {"DVD_To_PCGen_WMV_MP3_With_MEncoder", false},
+        {"DVD_To_MacGen_MP4_MPEG4_With_MEncoder", true},
+    };
+    for (const auto &road : roads) {
+        for (const bool chosen : {false, true}) {
+            SCOPED_TRACE(std::string(road.row) + (chosen ? ", subpicture chosen" : ", subtitles off"));
+            auto node = titleOne(road.row, 3);
+            ASSERT_TRUE(node);
+            node->profile()->setUserEnableTwopassCode(road.twoPasses);
+            if (chosen) {
+                node->titleAtIndex(0)->setting()->setSubtitleEnable(true);
+                node->titleAtIndex(0)->setting()->setSubtitleIndex(0);
+            }
+            ASSERT_EQ(KWVideoConverterStart(node, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
+            const QString output = node->titleAtIndex(0)->outputName();
+            const int dark = subpictureDarkPixels(output);
+            const double boxHalf = subpictureBoxHalf(output);
+            if (chosen) {
+                EXPECT_GT(dark, boxHalf / 3) << "no subpicture in the lower third at 2.0 s";
+            } else {
+                EXPECT_LT(dark, boxHalf / 10) << "a subpicture in the lower third at 2.0 s";
+            }
+        }
+    }
 }
 
 TEST_F(KWMEDVDArgvEngineTest, CropTouchingTheRightAndBottomEdgesConverts)

@@ -33,12 +33,43 @@ constexpr double kDurationTolerance = 0.5;
 constexpr double kWide = 16.0 / 9;
 constexpr double kStandard = 4.0 / 3;
 
-// The small discs (600 kbit/s, AC-3 64k) and the discs at real rates.
-enum class Disc { PALFolder, PALImage, NTSCFolder, RatePALFolder, RatePALImage, RateNTSCFolder };
+// The small discs (600 kbit/s, AC-3 64k), the discs at real rates, and a disc with an LPCM track.
+enum class Disc { PALFolder, PALImage, NTSCFolder, RatePALFolder, RatePALImage, RateNTSCFolder, LPCMFolder };
+
+// A disc as music and concert discs are made: one 10 s PAL 16:9 title, MPEG-2 at 4.5 Mbit/s (8 at
+// most) with a 48 kHz stereo LPCM track (440 Hz), authored with dvdauthor. Made once per test
+// program.
+QString lpcmDisc()
+{
+    static const QString disc = [] {
+        const QString folder = makeTempDir();
+        const QString title = folder + QStringLiteral("/title.mpg");
+        runCapture(QStringLiteral("ffmpeg"),
+                   QStringLiteral("-nostdin -v fatal -y -f lavfi -i testsrc2=size=720x576:rate=25:duration=10,"
+                                  "noise=alls=12:allf=t -f lavfi -i sine=frequency=440:duration=10 -target pal-dvd "
+                                  "-aspect 16:9 -b:v 4500k -maxrate 8000k -c:a pcm_s16be -ar 48000 -ac 2")
+                           .split(QLatin1Char(' '))
+                       << title);
+        const QString xml = writeFile(folder + QStringLiteral("/dvd.xml"),
+                                      QStringLiteral("<dvdauthor><vmgm/><titleset><titles>"
+                                                     "<video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
+                                                     "<audio lang=\"en\"/><pgc><vob file=\"%1\"/></pgc></titles>"
+                                                     "</titleset></dvdauthor>\n")
+                                          .arg(title)
+                                          .toUtf8());
+        const EnvironmentOverride format("VIDEO_FORMAT", "PAL");
+        runCapture(QStringLiteral("dvdauthor"),
+                   {QStringLiteral("-o"), folder + QStringLiteral("/disc"), QStringLiteral("-x"), xml}, true);
+        return folder + QStringLiteral("/disc");
+    }();
+    return disc;
+}
 
 QString discPath(Disc disc)
 {
     switch (disc) {
+    case Disc::LPCMFolder:
+        return lpcmDisc();
     case Disc::PALFolder:
         return fixturePath(QStringLiteral("dvd/pal"));
     case Disc::PALImage:
@@ -67,6 +98,8 @@ TitleFacts titleFacts(Disc disc, int index)
         return {3.003, kWide};
     case Disc::RateNTSCFolder:
         return {10.01, kStandard};
+    case Disc::LPCMFolder:
+        return {10, kWide};
     case Disc::RatePALFolder:
     case Disc::RatePALImage: {
         static constexpr TitleFacts kRatePAL[] = {{12, kWide}, {10, kStandard}};
@@ -96,6 +129,7 @@ struct WholeTitleCase {
     // false: a video copy with the known cut defects of mencoder's copy (README): ffmpeg reports
     // damaged pictures, so its messages are not checked; its sound and frames are.
     bool cleanDecode = true;
+    const char *logged = nullptr;   // a line the log must hold
 };
 
 // Rate PAL title 1: AC-3 192k stereo and 448k 5.1; title 2: MP2 224k. Rate NTSC: AC-3 192k.
@@ -118,6 +152,13 @@ const WholeTitleCase kWholeTitles[] = {
     // The title's AC-3 track copied: from its first frame, beside the whole picture.
     {"AVICopiedAC3", "DVD_To_PCGen_AVI_Copy_Audio_With_MEncoder", Disc::RatePALFolder, 0, nullptr, false, true},
     {"MPEG2CopiedAC3", "DVD_To_PCGen_MPEG_MPEG2_With_MEncoder", Disc::RateNTSCFolder, 0, nullptr, false, true},
+    // An LPCM track, which mencoder cannot copy, copied as PCM (into the program stream as LPCM).
+    {"AVICopiedLPCM", "DVD_To_PCGen_AVI_Copy_Audio_With_MEncoder", Disc::LPCMFolder, 0, nullptr, false, true, 0, true,
+     "-oac pcm: the LPCM track (stream 160) is copied as PCM"},
+    {"MPEG2CopiedLPCM", "DVD_To_PCGen_MPEG_MPEG2_With_MEncoder", Disc::LPCMFolder, 0, nullptr, false, true, 0, true,
+     "-oac pcm: the LPCM track (stream 160) is copied as PCM"},
+    {"MainBackupLPCM", "DVD_To_DVDMainBackup_MPEG_With_MEncoder", Disc::LPCMFolder, 0, nullptr, false, true, 0, false,
+     "-oac pcm: the LPCM track (stream 160) is copied as PCM"},
     {"AC3Music", "DVD_To_Music_AC3_With_MEncoder", Disc::RatePALFolder, 0, nullptr, false, false},
     {"MainBackup", "DVD_To_DVDMainBackup_MPEG_With_MEncoder", Disc::RatePALFolder, 0, nullptr, false, true, 0, false},
     {"FullBackup", "DVD_To_DVDFullBackup_MPEG_With_MEncoder", Disc::RateNTSCFolder, 0, nullptr, false, true},
@@ -148,6 +189,9 @@ TEST_P(DVDWholeTitleEngineTest, EndsWholeAndIsShownAtTheTitlesShape)
     EXPECT_EQ(videos, c.video ? 1 : 0);
     if (c.video) {
         EXPECT_TRUE(showsAspect(video, facts.aspect));
+    }
+    if (c.logged) {
+        EXPECT_TRUE(logText().contains(QLatin1String(c.logged))) << c.logged;
     }
 }
 

@@ -341,4 +341,34 @@ inline QStringList playerArguments(const QString &clip, const QString &bufferNam
         + more;
 }
 
+// A one-title PAL 16:9 disc authored with dvdauthor in the test home's folder `name`: the title is
+// what ffmpeg writes with `encoding` (its arguments before the output file), and `chapters`, when
+// given, is the chapter list of the title's vob (dvdauthor's "0,0:05,..."). Made once per test
+// home.
+inline QString authoredPALDVD(const QString &name, const QStringList &encoding, const QString &chapters = QString())
+{
+    const QString folder = homeDir() + QLatin1Char('/') + name;
+    const QString disc = folder + QStringLiteral("/disc");
+    if (QFile::exists(disc + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")))
+        return disc;
+    QDir().mkpath(folder);
+    const QString title = folder + QStringLiteral("/title.mpg");
+    KWProcessRunner runner;
+    const KWProcessResult encoded = runner.run(QStringLiteral("ffmpeg"), encoding + QStringList{title}, {});
+    EXPECT_TRUE(encoded.succeeded()) << encoded.description().toStdString();
+    const QString vob = chapters.isEmpty() ? QStringLiteral("<vob file=\"%1\"/>").arg(title)
+                                           : QStringLiteral("<vob file=\"%1\" chapters=\"%2\"/>").arg(title, chapters);
+    const QString xml = writeFile(folder + QStringLiteral("/disc.xml"),
+                                  QStringLiteral("<dvdauthor><vmgm/><titleset><titles>"
+                                                 "<video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
+                                                 "<pgc>%1</pgc></titles></titleset></dvdauthor>")
+                                      .arg(vob)
+                                      .toUtf8());
+    KWProcessRunner::Options options;
+    options.environment = {QStringLiteral("VIDEO_FORMAT=PAL")};
+    const KWProcessResult authored = runner.run(QStringLiteral("dvdauthor"), {"-o", disc, "-x", xml}, options);
+    EXPECT_TRUE(authored.succeeded()) << authored.description().toStdString();
+    return disc;
+}
+
 } // namespace velmora::test

@@ -12,10 +12,15 @@
 #include "settings/KWSetting.h"
 #include "mainwindow/KWAnimation.h"
 #include "CustomerTable/ZQSlider.h"
+#include "support/DVDItem.h"
 #include "support/GuiTestSupport.h"
+#include "support/KWTestSoundServer.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+
+#include <cmath>
+#include <vector>
 
 using namespace velmora::test;
 
@@ -342,6 +347,87 @@ TEST_F(ZQMPlayerControlGuiTest, NoPlayerOutlivesTheControl)
     }
     for (pid_t pid : players)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(pid); }, 30000)) << pid;
+}
+
+// A disc as a DVD authoring road makes one, at real rates (MPEG-2 at 5 Mbit/s, 8 at most, AC-3
+// 192k): one 34 s PAL title with a chapter every 5 s, whose frames carry their number in twelve
+// bands of 60 columns (band k is white when bit k of the number is set), under noise that keeps
+// the video at its rate. Made once per test home.
+QString numberedRealRateDVD()
+{
+    return authoredPALDVD(QStringLiteral("numbered-dvd"),
+                          {"-nostdin", "-loglevel", "fatal", "-y", "-f", "lavfi", "-i",
+                           "color=c=black:s=720x576:r=25:d=34,format=yuv420p,"
+                           "geq=lum='16+219*mod(floor(N/pow(2\\,floor(X/60)))\\,2)':cb=128:cr=128,noise=alls=12:allf=t",
+                           "-f", "lavfi", "-i", "sine=frequency=440:duration=34", "-target", "pal-dvd", "-aspect",
+                           "16:9", "-b:v", "5000k", "-maxrate", "8000k", "-b:a", "192k"},
+                          QStringLiteral("0,0:05,0:10,0:15,0:20,0:25,0:30"));
+}
+
+// The number a frame of numberedRealRateDVD() carries, read from the middle row of its bands.
+int bandedFrameNumber(const QImage &frame)
+{
+    int number = 0;
+    const int y = frame.height() / 2;
+    for (int bit = 0; bit < 12; ++bit) {
+        const int x = (60 * bit + 30) * frame.width() / 720;
+        if (qGray(frame.pixel(x, y)) > 128)
+            number |= 1 << bit;
+    }
+    return number;
+}
+
+// The main preview of a DVD title shows its frames as the player's clock runs, for 30 s. Read
+// through mplayer's navigated DVD reader the picture stood still for about 21 s at the first
+// chapter's end (5 s) while the clock read 0.
+TEST_F(ZQMPlayerControlGuiTest, DVDTitleOfARealRateDiscPlaysWithThePlayersClock)
+{
+    // The sound goes to a sound server, whose clock the player follows, as on a desktop.
+    qunsetenv("VELMORA_PLAYER_AUDIO_OUT");
+    KWTestSoundServer sound;
+    ASSERT_TRUE(sound.isRunning()) << sound.failure().toStdString();
+    auto dvd = readDisc(numberedRealRateDVD(), nullptr);
+    ASSERT_TRUE(dvd);
+    dvd->setTitleSelected(0);
+    ZQMPlayerProcessControl control;
+    control.playbackView()->setParent(&host);
+    control.adjust(QRect(0, 0, 480, 270));
+    control.startPlaybackWithNode(dvd);
+
+    // The frame shown against the clock, sampled while the clock runs to 30 s.
+    struct Sample {
+        double clock;
+        int frame;
+    };
+    std::vector<Sample> samples;
+    const bool reached = QTest::qWaitFor(
+        [&] {
+            const QImage frame = control.openGLView()->frame();
+            if (!frame.isNull() && control.isPlayerStarted())
+                samples.push_back({control.currentTime(), bandedFrameNumber(frame)});
+            return control.currentTime() >= 30;
+        },
+        120000);
+    control.stopPlay();
+    ASSERT_TRUE(reached) << "the clock at " << control.currentTime() << " s";
+    ASSERT_FALSE(samples.empty());
+    // Once the clock has first reached 1 s (the first pictures may be what the decoder holds
+    // before the title's first frame), within 2 s of the clock: the title's time stamps start a
+    // few frames in, and a frame reaches the view a little after its status line (0.6 s here).
+    // The navigated reader gave frame 110 while the clock read 0 for 21 s.
+    int apart = 0;
+    bool running = false;
+    for (const Sample &sample : samples) {
+        running = running || sample.clock >= 1.0;
+        if (!running)
+            continue;
+        if (std::abs(sample.frame / 25.0 - sample.clock) > 2.0) {
+            if (apart++ < 5)
+                ADD_FAILURE() << "frame " << sample.frame << " shown at " << sample.clock << " s of the clock";
+        }
+    }
+    EXPECT_EQ(apart, 0) << "of " << samples.size() << " samples";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control.playerPid() == 0; }, 30000));
 }
 
 // A file whose video is "2vuy" is asked for in that byte order; others in 'yuvs'.

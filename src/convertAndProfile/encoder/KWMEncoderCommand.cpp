@@ -14,7 +14,7 @@ namespace {
 
 // mencoder options that take no value; every other option takes the next argument.
 const QList<QByteArray> kFlagOptions = {
-    "-nosound", "-novideo", "-forcedsubsonly", "-quiet", "-really-quiet", "-ni", "-noskip",
+    "-nosound", "-novideo", "-nosub", "-forcedsubsonly", "-quiet", "-really-quiet", "-ni", "-noskip",
     "-nocache", "-noautosub", "-idx", "-forceidx", "-noodml", "-dumpstream", "-noconfig",
 };
 
@@ -35,6 +35,9 @@ const QList<QByteArray> kMP2Encoders = {"mp2", "mp2fixed", "libtwolame"};
 // mencoder's stream ids of a DVD's AC-3 tracks.
 constexpr int kFirstAC3Stream = 128;
 constexpr int kLastAC3Stream = 135;
+// ... and of its LPCM tracks.
+constexpr int kFirstLPCMStream = 160;
+constexpr int kLastLPCMStream = 167;
 // The AC-3 track copied out of mencoder's output and the same track cut to its first frame.
 const QByteArray kCopiedTrackName = "copied-track.ac3";
 const QByteArray kTrimmedTrackName = "track.ac3";
@@ -304,13 +307,20 @@ void planProgramStream(KWMEncoderCommandLine &line, const KWMEncoderPlanContext 
     mux.program = KWMEncoderProgram::FFmpeg;
     mux.output = output;
     mux.arguments = ffmpegHead();
-    mux.arguments << "-fflags" << "+genpts" << "-i" << plan.intermediatePath << "-map" << "0:v?" << "-map" << "0:a?"
-                  << "-c" << "copy" << "-f" << format << output;
+    mux.arguments << "-fflags" << "+genpts" << "-i" << plan.intermediatePath << "-map" << "0:v?" << "-map" << "0:a?";
+    // PCM goes into a program stream as big-endian LPCM; ffmpeg refuses the AVI's little-endian
+    // samples there.
+    const bool pcm = line.value("-oac") == "pcm" && !line.has("-nosound");
+    if (pcm)
+        mux.arguments << "-c:v" << "copy" << "-c:a" << "pcm_s16be";
+    else
+        mux.arguments << "-c" << "copy";
+    mux.arguments << "-f" << format << output;
     plan.steps.append(mux);
     plan.route = KWMEncoderRoute::MEncoderThenFFmpeg;
-    plan.changes << QStringLiteral("the program stream is written by ffmpeg (-f %1) from an AVI written by mencoder "
+    plan.changes << QStringLiteral("the program stream is written by ffmpeg (-f %1%2) from an AVI written by mencoder "
                                    "(mencoder's own program-stream muxer loses pictures and sound)")
-                        .arg(QString::fromUtf8(format));
+                        .arg(QString::fromUtf8(format), pcm ? QStringLiteral(", its PCM as LPCM") : QString());
 }
 
 // The merge of parts copied stream for stream: ffmpeg's concat demuxer, into the container format.
@@ -803,6 +813,21 @@ KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int durati
             const int stream = title->audioStreamIds[position];
             line.setValue("-aid", QByteArray::number(stream));
             plan.changes << QStringLiteral("-aid %1 is stream %2").arg(position).arg(stream);
+        }
+    }
+
+    // A copied LPCM track. mencoder refuses to copy it ("Audio format 0x10001 is incompatible with
+    // '-oac copy'", exit 1, no file); decoded to PCM it keeps the whole track (an 8 s LPCM title:
+    // 8.01 s of sound, decoded clean). AVI holds that PCM as it is; a program stream holds it as
+    // DVD LPCM, which ffmpeg writes (planProgramStream). Other containers are left as written.
+    if (dvd && line.value("-oac") == "copy" && !line.has("-nosound")) {
+        const int stream = copiedStream(line, title);
+        const QByteArray muxer = line.value("-of");
+        const bool takesPCM = muxer.isNull() || muxer == "avi" || muxer == "mpeg";
+        if (stream >= kFirstLPCMStream && stream <= kLastLPCMStream && takesPCM) {
+            line.setValue("-oac", "pcm");
+            plan.changes << QStringLiteral("-oac pcm: the LPCM track (stream %1) is copied as PCM (mencoder cannot copy "
+                                           "LPCM)").arg(stream);
         }
     }
 

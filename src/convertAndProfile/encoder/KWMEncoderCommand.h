@@ -22,6 +22,8 @@
 //   runs on past a title's last frame);
 // - mencoder's program-stream muxer ("-of mpeg") loses pictures and sound: mencoder writes an
 //   AVI, and ffmpeg writes the program stream from it;
+// - a copied LPCM track, which mencoder cannot copy, is written as PCM into an AVI, and as LPCM
+//   into a program stream;
 // - a DVD title's sound that is decoded is read with "-ac a52,": at real DVD rates mencoder's
 //   default AC-3 decoder keeps a fraction of a second of the track;
 // - an AC-3 track copied from "dvd://N" starts with what mencoder read of it while probing: the

@@ -166,28 +166,37 @@ QString KWDVDTitleRoad::volumeFilter() const
 
 void KWDVDTitleRoad::subtitles()
 {
+    // mencoder draws the disc's first subpicture track into the picture unless told not to ("-sid
+    // -1" does not stop it): a vector that chooses no subpicture track says "-nosub", which leaves
+    // an external subtitle file shown.
+    if (!subpictureTrack())
+        append("-nosub");
+}
+
+bool KWDVDTitleRoad::subpictureTrack()
+{
     if (!m_setting->subtitleEnable())
-        return;
+        return false;
     const QString position = QString::number(m_setting->position());
     const auto &tracks = m_title->subtitleTracks();
     const int index = m_setting->subtitleIndex();
     if (index >= 0) {
         if (index >= tracks.size() || !tracks.at(index))
-            return;
+            return false;
         const auto external = std::dynamic_pointer_cast<KWDVDTExtSubtitle>(tracks.at(index));
         if (!external) {
             append("-sid");
             KWArgumentAppendFormat(m_argument, "%d", index);
             append({"-spualign", "0", "-subpos"});
             appendText(position);
-            return;
+            return true;
         }
         // mencoder splits "-sub" at commas: the file goes as a private copy whose name has none.
         QString codePage = external->codePage();
         const QString copy = ConvertSubtitleToUTF8(external->path(), &codePage);
         if (copy.isNull()) {
             KWLog("%s: the subtitle file %@ cannot be copied; converted without it", m_builder, external->path());
-            return;
+            return false;
         }
         append("-sub");
         appendText(copy);
@@ -196,10 +205,10 @@ void KWDVDTitleRoad::subtitles()
         append({"-subwidth", "90", "-subcp", kSubtitleCodePage, "-font"});
         appendText(KWSubtitleFontPathForLanguage(external->language()));
         append({"-subfont-text-scale", "4.0", "-subfont-blur", "1", "-subfont-outline", "1.5", "-ffactor", "3"});
-        return;
+        return false;
     }
     if (!m_setting->forceSubOnly() || m_audioLanguage.isNull())
-        return;
+        return false;
     for (const std::shared_ptr<KWDVDTSubtitle> &track : tracks) {
         if (!track || std::dynamic_pointer_cast<KWDVDTExtSubtitle>(track))
             continue;
@@ -210,8 +219,9 @@ void KWDVDTitleRoad::subtitles()
         append({"-spualign", "0", "-subpos"});
         appendText(position);
         append("-forcedsubsonly");
-        return;
+        return true;
     }
+    return false;
 }
 
 QString KWDVDTitleRoad::outputPath()

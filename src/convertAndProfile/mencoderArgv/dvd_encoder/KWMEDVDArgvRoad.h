@@ -90,7 +90,8 @@ public:
     // "-spualign 0", "-subpos"), an external file (its UTF-8 copy with "-subcp UTF-8" and the
     // font options; nothing when no copy can be made, logged), or with no chosen track and
     // forced subtitles asked for, the first disc subpicture named like the audio language with
-    // "-forcedsubsonly". An index past the list writes nothing.
+    // "-forcedsubsonly". An index past the list writes no track. Every vector that ends up with no
+    // disc subpicture track (subtitles off, an external file, no track found) gets "-nosub".
     void subtitles();
     // 11. Output: the path (options' folder, the item's output name, "_T<title index + 1>", the
     // profile's suffix) recorded on the title, then "-o" and the path, or "-o" "/dev/null" when
@@ -134,6 +135,9 @@ public:
     QString fileNameSuffix() const;
 
 private:
+    // Stage 10's track choice; true when a disc subpicture track ("-sid") was written.
+    bool subpictureTrack();
+
     const char *m_builder;
     ZQBasicMediaNode *m_item;
     int m_titleIndex;
