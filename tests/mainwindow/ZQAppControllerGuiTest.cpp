@@ -1082,7 +1082,8 @@ TEST_F(ZQAppControllerGuiTest, PreviewPlaysADVDTitleLetterboxed)
     posted.clear();
     play->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() != 0 && !posted.isEmpty(); }, 30000));
-    EXPECT_TRUE(mplayerCommand().contains("dvdnav://3 ")) << mplayerCommand().constData();
+    // The title is played through the title reader, whose picture does not stand still at a chapter.
+    EXPECT_TRUE(mplayerCommand().contains("dvd://3 ")) << mplayerCommand().constData();
     EXPECT_TRUE(third->parent()->isPlaying());
     play->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return control->playerPid() == 0; }, 30000));
