@@ -69,6 +69,9 @@ protected:
         const std::shared_ptr<KWAppSetting> app = KWSetting::shareSetting()->appSetting();
         app->setIsShutdowWhenDone(on);
         app->setIsOpenFolderWhenDone(on);
+        // An earlier test of the same program may have left the music-library hand-over on: its
+        // call is not one of the when-done calls these tests count.
+        app->setIsAdd2iTunesLib(false);
     }
 
     std::shared_ptr<KWFileNode> fileItem(const QString &path) { return probedManagerFileItem(path, kH264Builder); }
