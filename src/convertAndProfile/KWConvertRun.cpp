@@ -346,17 +346,9 @@ bool KWConvertRun::encodeGraphics2QuickTimeMovieEncode2VideoWithAVEncode(const s
     itemWillConvert(KWConvertItemSnapshotOf(item.get(), 0));
     const int result = KWVideoConverterStart(item, 0, KWConvertStateCallback, this);
     // The movie is in the run's folder and goes with it at the latest.
+    // A stopped pass has already set its output aside (or removed it when it held no frame).
     QFile::remove(movie);
-    if (result == kKWVideoConverterStopped)
-        dropStoppedOutput(*file);
     return report(result);
-}
-
-void KWConvertRun::dropStoppedOutput(KWFileNode &file)
-{
-    // Kept aside under the incomplete mark, or removed when it holds no decodable frame (stopped
-    // before its first frame: a header, or less, that no player opens).
-    KWVideoConverterSetAsideIncompleteOutput(&file, 0);
 }
 
 bool KWConvertRun::convertGrahphicNodeInGroupNode(const std::shared_ptr<KWFileGroupNode> &group, QStringList *movies)

@@ -123,9 +123,6 @@ private:
     void itemWillConvert(const KWConvertItemSnapshot &item);
     bool report(int result);
     void addOutput(const QString &path);
-    // A slideshow's conversion was stopped: its output is removed when it holds no frame, else
-    // set aside as incomplete, so that nothing stopped keeps the final name.
-    static void dropStoppedOutput(KWFileNode &file);
 
     KWConvertRunObserver *m_observer = nullptr;
     // The phase and the stop flag are read by the run's thread and written by others; the
