@@ -154,9 +154,10 @@ TEST_F(KWAVEncoderEngineTest, EncodeReportsRisingProgressOnePassStartAndLogLines
         result = AVEncoderEncode(argument->argc, argument->argv, argument->duration);
         done = true;
     });
+    // Read often: ffmpeg reports twice a second, and on a busy machine its reports come bunched.
     QList<int> percents, times, speeds;
     while (!done) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         percents.append(AVEncoderProgress());
         times.append(AVEncoderCurrentTime());
         speeds.append(AVEncoderSpeed());

@@ -72,8 +72,9 @@ protected:
     {
         KWNotificationCenter::defaultCenter().removeObserver(this);
         // File items queue a thumbnail grab, slideshows a thumbnail job: both must end while the
-        // application object still exists (image decoding needs it).
-        EXPECT_TRUE(KWCaptureController::shareCaptureQueue()->waitForDone(kLoadTimeoutMs));
+        // application object still exists (image decoding needs it). Each grab starts an engine,
+        // one after another: on a busy machine a test's grabs take far longer than its loads.
+        EXPECT_TRUE(KWCaptureController::shareCaptureQueue()->waitForDone(4 * kLoadTimeoutMs));
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
