@@ -563,6 +563,14 @@ void KWVideoEditorController::videoContinus()
     m_playButton->setText(tr("Pause"));
 }
 
+void KWVideoEditorController::videoSeekLanded()
+{
+    // The time, the remaining time and the position bar show where the seek landed at once,
+    // not the clicked place until the next refresh.
+    m_skipFlagCount = 0;
+    update_UI_timer_callback();
+}
+
 void KWVideoEditorController::playbackCountChecker()
 {
     if (m_isUserWantExit || m_tryPlaybackCount > kMaxPlaybackTries)

@@ -107,6 +107,7 @@ public:
     void videoStopped() override;
     void videoPaused() override;
     void videoContinus() override;
+    void videoSeekLanded() override;
 
     // ---- The selectors' delegate ----
     void onAreaSelectDidChanged(KWAreaSelector *selector) override;
@@ -231,6 +232,7 @@ public:
     ZQTimePicker *endTrimTime() const { return m_endTrimTime; }
     QLabel *gernalTimeTrimDuration() const { return m_gernalTimeTrimDuration; }
     QLabel *editPlayTime() const { return m_editPlayTime; }
+    QLabel *editLeftTime() const { return m_editLeftTime; }
     QPushButton *doneButton() const { return m_doneButton; }
     QPushButton *apply2AllButton() const { return m_apply2AllButton; }
     KWProgressIndicator *progressIndicatorONE() const { return m_progressIndicatorONE; }

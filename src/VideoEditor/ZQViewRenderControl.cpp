@@ -119,7 +119,9 @@ void ZQViewRenderControl::setPlayerVolume(float volume)
 
 void ZQViewRenderControl::seekToDuration(double seconds)
 {
-    sendToMplayersInput(KWSeekCommand(seconds, 2));
+    // The player lands on a key frame, which may lie seconds from the time asked for; the time
+    // query that follows reports where.
+    sendToMplayersInput(KWSeekCommand(seconds, 2) + kKWTimePositionQuery);
 }
 
 void ZQViewRenderControl::seekToDurationInPercent(float percent)
@@ -220,6 +222,11 @@ void ZQViewRenderControl::handleRecord(const KWPlayerLine &record)
             if (m_videoControl)
                 m_videoControl->videoContinus();
         }
+        break;
+    case KWPlayerLine::TimePosition:
+        m_currentPlaybackTime = float(record.value);
+        if (m_videoControl)
+            m_videoControl->videoSeekLanded();
         break;
     case KWPlayerLine::Paused:
         m_isPaused = true;

@@ -56,6 +56,8 @@ public:
     virtual void videoPaused() {}
     virtual void videoContinus() {}
     virtual void videoStopped() {}
+    // A seek has taken effect: the playing time is where it landed.
+    virtual void videoSeekLanded() {}
 };
 
 class ZQViewRenderControl : public QObject, public ZQViewMPlayerRenderDelegate {

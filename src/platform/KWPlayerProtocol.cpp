@@ -33,7 +33,10 @@ KWPlayerLine KWParsePlayerLine(const QString &given)
     KWPlayerLine record;
     if (line.trimmed().isEmpty())
         return record;
-    if (line.startsWith(QLatin1Char('A')) || line.startsWith(QLatin1Char('V'))) {
+    if (line.startsWith(QLatin1String("ANS_TIME_POSITION="))) {
+        record.kind = KWPlayerLine::TimePosition;
+        record.value = valueAfterEquals(line);
+    } else if (line.startsWith(QLatin1Char('A')) || line.startsWith(QLatin1Char('V'))) {
         record.kind = KWPlayerLine::Position;
         const QRegularExpressionMatch match = statusPattern().match(line);
         if (match.hasMatch())

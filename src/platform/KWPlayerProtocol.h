@@ -8,10 +8,11 @@
 #include <QtCore/QStringList>
 
 struct KWPlayerLine {
-    enum Kind { Ignored, Position, Paused, Length, VideoWidth, VideoHeight, Starting };
+    enum Kind { Ignored, Position, Paused, Length, VideoWidth, VideoHeight, Starting, TimePosition };
     Kind kind = Ignored;
     double value = 0;   // Position: seconds (0 when the line holds no video time); Length,
-                        // VideoWidth, VideoHeight: the number after "="
+                        // VideoWidth, VideoHeight, TimePosition (the answer to the time
+                        // query): the number after "="
 
     bool operator==(const KWPlayerLine &other) const { return kind == other.kind && value == other.value; }
 };
@@ -53,6 +54,9 @@ QString KWOnlineBufferName(int counter);
 // Commands (each ends with a line feed).
 QByteArray KWSeekCommand(double seconds, int type, bool thenPause = false);
 QByteArray KWVolumeCommand(double volume, bool thenPause = false);
+// Asks for the playing time; the answer ("ANS_TIME_POSITION=") comes after every command sent
+// before it has taken effect, so after a seek it tells where the seek landed.
+inline const QByteArray kKWTimePositionQuery = "get_time_pos\n";
 // The main preview's volume step: the mute flag, then the volume when not muted.
 QByteArray KWVolumeStepCommands(bool mute, double volume);
 // 5 up to at most 100, 5 down to at least 0, and a set value (below 0 becomes 0, no upper clamp).

@@ -11,6 +11,7 @@
 #include "Utilities/AreaSelect/KWAreaSelectView.h"
 #include "Utilities/AreaSelect/KWWatermarkView.h"
 #include "VideoEditor/ZQEditMovieView.h"
+#include "VideoEditor/ZQSegmentSlider.h"
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/ZQNotificationNames.h"
 #include "model/KWDVDNode.h"
@@ -28,6 +29,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 
@@ -516,6 +518,112 @@ TEST(KWVideoEditorPlayerGuiTest, BlackBorderRemovalFindsThePictureOfAPaddedClip)
     sheet.editor.originalView()->setCurrentVideoFrame(whole);
     sheet.editor.setIndexOfCropMode(1);
     EXPECT_NEAR(item->cropRect().height, 240, 1) << "found again on the new frame";
+    sheet.editor.onEditorDone();
+}
+
+// A 30 s clip with a key frame every 10 s and sound. Each picture carries its time as a white bar
+// along the top band, as wide as the time is a part of the 30 s.
+QString keyFrameEveryTenSecondsClip()
+{
+    return makeClipFrom(QStringLiteral("key-frames-10s.mp4"),
+                        QStringLiteral("testsrc2=size=640x360:rate=25:duration=30,format=yuv420p,"
+                                       "geq=lum='if(lt(Y,24),if(lt(X,W*T/30),235,16),lum(X,Y))':"
+                                       "cb='if(lt(Y,12),128,cb(X,Y))':cr='if(lt(Y,12),128,cr(X,Y))'"),
+                        {"-f", "lavfi", "-i", "sine=frequency=440:duration=30", "-c:v", "libx264", "-preset",
+                         "veryfast", "-g", "250", "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt", "yuv420p",
+                         "-c:a", "aac", "-shortest"});
+}
+
+// The time a picture of that clip shows, read from its bar.
+double pictureTime(const QImage &frame)
+{
+    const int y = frame.height() * 12 / 360;
+    int bright = 0;
+    for (int x = 0; x < frame.width(); ++x)
+        bright += qGray(frame.pixel(x, y)) > 128;
+    return 30.0 * bright / frame.width();
+}
+
+// "00:00:10" and "-00:00:20" as seconds.
+int labelSeconds(const QLabel *label)
+{
+    const QStringList parts = label->text().remove(QLatin1Char('-')).split(QLatin1Char(':'));
+    return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt() : -1;
+}
+
+// The player lands a seek on a key frame: a click on the position bar at 2 s of the clip lands on
+// the key frame at 10 s. The time, the remaining time, the bar and the picture show where it
+// landed, from the player's answer on (before it has played half a second further), and do not go
+// back to the clicked place.
+TEST(KWVideoEditorPlayerGuiTest, AClickOnThePositionBarShowsWhereThePlayerLanded)
+{
+    auto item = KWFileNode::fileNodeWithFile(keyFrameEveryTenSecondsClip());
+    ASSERT_TRUE(item);
+    PlayerSheet sheet;
+    sheet.open(item, 0);
+    ASSERT_TRUE(sheet.waitForStart());
+    ZQEditMovieView *view = sheet.editor.originalView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->currentVideoFrame().isNull(); }, kPlayerWaitMs));
+    ZQViewRenderControl *player = sheet.editor.renderControl();
+    ASSERT_NEAR(player->duration(), 30, 0.5);
+    ASSERT_LT(player->currentPlaybackTime(), 5) << "the click is to seek forwards, short of the next key frame";
+
+    ZQSegmentSlider *bar = sheet.editor.editDurationSlider();
+    const QRectF track = bar->progressRect();
+    const double clicked = 2;
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      QPointF(track.x() + track.width() * clicked / 30, track.center().y()).toPoint());
+    ASSERT_NEAR(bar->value() * 30 / 100, clicked, 0.1) << "the bar took the click";
+
+    // The first clock reading past 9 s is the landing. From half a second of playing after it on,
+    // every look: the labels and the bar at the landing or later and never past the player's
+    // clock, each new picture at the clock.
+    double landed = -1;
+    double shownHalfASecondOn = -1;
+    int pictures = 0;
+    QString wrong;
+    qint64 lastPicture = 0;
+    const bool played = QTest::qWaitFor(
+        [&] {
+            const double clock = player->currentPlaybackTime();
+            if (landed < 0) {
+                if (clock < 9)
+                    return false;
+                landed = clock;
+            }
+            const double shown = bar->value() * 30 / 100;
+            const int time = labelSeconds(sheet.editor.editPlayTime());
+            const int left = labelSeconds(sheet.editor.editLeftTime());
+            if (shownHalfASecondOn < 0) {
+                if (clock < landed + 0.5)
+                    return false;
+                shownHalfASecondOn = std::min<double>(time, shown);
+            }
+            if (wrong.isEmpty()
+                && (time < landed - 1 || shown < landed - 1 || time > clock || shown > clock + 0.1
+                    || left + time < 29 || left + time > 30))
+                wrong = QStringLiteral("%1 s, -%2 s and the bar at %3 s with the clock at %4 s")
+                            .arg(time)
+                            .arg(left)
+                            .arg(shown)
+                            .arg(clock);
+            const QImage frame = view->currentVideoFrame();
+            if (frame.cacheKey() != lastPicture) {
+                lastPicture = frame.cacheKey();
+                ++pictures;
+                const double picture = pictureTime(frame);
+                if (wrong.isEmpty() && std::abs(picture - clock) > 1)
+                    wrong = QStringLiteral("a picture of %1 s with the clock at %2 s").arg(picture).arg(clock);
+            }
+            return clock >= landed + 2.5;
+        },
+        kPlayerWaitMs);
+    ASSERT_TRUE(played) << "the player's clock at " << player->currentPlaybackTime() << " s";
+    EXPECT_NEAR(landed, 10, 0.5) << "the key frame after the clicked place";
+    EXPECT_GE(shownHalfASecondOn, landed - 1) << "the time and the bar half a second after landing at " << landed;
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.toStdString();
+    EXPECT_GT(pictures, 10);
+    saveScreenshot(sheet.editor.panel(), QStringLiteral("editor-seek-landed"));
     sheet.editor.onEditorDone();
 }
 
