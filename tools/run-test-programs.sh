@@ -9,12 +9,14 @@
 # The build folder defaults to ./build; the pattern (a grep -E expression on the program's name)
 # to every program. Each program's output goes to <build>/test-programs/<program>.log. The
 # fixtures are generated first through their CTest entry. Environment: VELMORA_PROGRAM_TIMEOUT
-# (seconds one program may run, 7200 by default: a hang guard, not a speed limit).
+# (seconds one program may run, 7200 by default: a hang guard, not a speed limit);
+# VELMORA_PROGRAM_JOBS (how many programs run at once, all by default; 1 runs each alone).
 set -u
 
 build=${1:-build}
 pattern=${2:-.}
 timeout_s=${VELMORA_PROGRAM_TIMEOUT:-7200}
+at_once=${VELMORA_PROGRAM_JOBS:-0}
 
 if [[ ! -d $build/tests ]]; then
     echo "no test programs under $build/tests: build first" >&2
@@ -41,12 +43,19 @@ mkdir -p "$logs"
 homes=$(mktemp -d /tmp/vtp.XXXXXX)
 trap 'rm -rf "$homes"' EXIT
 
-echo "running ${#programs[@]} test programs side by side; logs in $logs"
+if ((at_once > 0)); then
+    echo "running ${#programs[@]} test programs, $at_once at a time; logs in $logs"
+else
+    echo "running ${#programs[@]} test programs side by side; logs in $logs"
+fi
 start=$SECONDS
 declare -A pids
 index=0
 for program in "${programs[@]}"; do
     index=$((index + 1))
+    while ((at_once > 0)) && (($(jobs -rp | wc -l) >= at_once)); do
+        wait -n
+    done
     home=$homes/$index
     mkdir -p "$home/h" "$home/t"
     (
