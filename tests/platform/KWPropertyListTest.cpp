@@ -269,7 +269,7 @@ TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
         const qint64 grownBytes = velmora::test::peakResidentBytes() - residentBefore;
         std::printf("%s: %lld us of CPU time, %lld kB over the memory before\n", row.name, static_cast<long long>(cpuUs),
                     static_cast<long long>(grownBytes / 1024));
-        EXPECT_LT(cpuUs, 100000) << row.name;
+        EXPECT_LT(cpuUs, 100000 * velmora::test::kCpuTimeFactor) << row.name;
         EXPECT_LT(grownBytes, 50 * 1000 * 1000) << row.name;
         EXPECT_TRUE(error.contains(QLatin1String(row.reason))) << row.name << ": " << error.toStdString();
         EXPECT_EQ(g_platformLog.size(), 1) << row.name;
@@ -301,7 +301,7 @@ TEST(PropertyList, ListsWithinTheBoundsRead)
     const QByteArray longArray = flatReferences(99999, 10);
     const qint64 cpuBefore = velmora::test::threadCpuMicroseconds();
     EXPECT_EQ(KWPropertyList::parse(longArray, &error).toList().size(), 99999) << error.toStdString();
-    EXPECT_LT(velmora::test::threadCpuMicroseconds() - cpuBefore, 2000000);
+    EXPECT_LT(velmora::test::threadCpuMicroseconds() - cpuBefore, 2000000 * velmora::test::kCpuTimeFactor);
 }
 
 TEST(PropertyList, UidIsRefused)

@@ -68,6 +68,13 @@ QByteArray binaryStringObject(qint64 length);
 // its peak (this process, or a child by its id; -1 when unknown), which resetPeakResidentBytes()
 // brings down to the current size (false when the kernel does not allow it).
 qint64 threadCpuMicroseconds();
+// A sanitizer build spends several times the CPU time of the plain one on the same work: bounds
+// on CPU time are multiplied by this (1 in the plain build).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kCpuTimeFactor = 10;
+#else
+inline constexpr int kCpuTimeFactor = 1;
+#endif
 qint64 residentBytes(pid_t pid = 0);
 qint64 peakResidentBytes(pid_t pid = 0);
 bool resetPeakResidentBytes(pid_t pid = 0);
