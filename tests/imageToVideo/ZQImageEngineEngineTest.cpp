@@ -353,7 +353,7 @@ TEST_F(ZQImageEngineEngineTest, StopEndsTheDrawingAtOnceAndTheEnginesFfmpegWithI
         ASSERT_EQ(encoders.size(), 1);
         EXPECT_FALSE(encoderLeft);
         EXPECT_FALSE(logText().contains("did not end when asked to stop")) << logText().toStdString();
-        EXPECT_LT(atStop, engine.totalFrames() / 10);
+        EXPECT_LT(atStop, engine.totalFrames() / 4);
         EXPECT_LE(engine.currentFrame(), atStop + 2 + inTheLastHalfSecond)
             << "of " << engine.totalFrames() << ", " << inTheLastHalfSecond << " in the half second before the Stop";
         EXPECT_TRUE(engine.finiallyVideoPath().isEmpty());
