@@ -20,8 +20,8 @@ using velmora::test::readFile;
 using velmora::test::writeFile;
 
 // The build puts the generator in the engine sources' build folder.
-const QString kGenerator = QStringLiteral(VELMORA_TEST_BUNDLE_DIR "/../src/gen_catalogue");
-const QString kShippedData = QStringLiteral(VELMORA_TEST_SOURCE_DIR "/../resources/profiles");
+const QString kGenerator = velmora::test::testBundleDir() + QStringLiteral("/../src/gen_catalogue");
+const QString kShippedData = velmora::test::testSourceDir() + QStringLiteral("/../resources/profiles");
 
 struct Data {
     QString templates = QStringLiteral(

@@ -118,7 +118,7 @@ TEST_F(KWArgvTablesTest, VideoTableHasTheFortyTwoRowsInOrder)
 
 TEST_F(KWArgvTablesTest, DVDTableHoldsEveryRowOfTheDataInOrder)
 {
-    const QString tsv = QStringLiteral(VELMORA_TEST_SOURCE_DIR "/../resources/data/dvd_builder_table.tsv");
+    const QString tsv = velmora::test::testSourceDir() + QStringLiteral("/../resources/data/dvd_builder_table.tsv");
     QList<QByteArray> lines = readFile(tsv).split('\n');
     ASSERT_FALSE(lines.isEmpty());
     lines.removeFirst();   // header
@@ -281,7 +281,7 @@ TEST_F(KWArgvTablesTest, TableCheckPassesForTheShippedTablesAndCatchesBadBinding
 // The table generator stops the build on data it cannot trust; each case breaks one rule.
 TEST_F(KWArgvTablesTest, GeneratorRefusesBrokenData)
 {
-    const QString tool = QStringLiteral(VELMORA_TEST_BUNDLE_DIR "/../src/gen_dvd_table");
+    const QString tool = velmora::test::testBundleDir() + QStringLiteral("/../src/gen_dvd_table");
     ASSERT_TRUE(QFileInfo(tool).isExecutable()) << tool.toStdString();
     const QByteArray header = "row\tname\troad\tvia\tkind\tentry_function\tbuilder\n";
     const QByteArray row1 = "1\tA_With_MEncoder\tMPEG-2\t-\tplain\tA_With_MEncoder\tB\n";
@@ -327,7 +327,7 @@ TEST_F(KWArgvTablesTest, GeneratorRefusesBrokenData)
 
 TEST_F(KWArgvTablesTest, GeneratorWritesEachRoadsEntriesAndBindings)
 {
-    const QString tool = QStringLiteral(VELMORA_TEST_BUNDLE_DIR "/../src/gen_dvd_table");
+    const QString tool = velmora::test::testBundleDir() + QStringLiteral("/../src/gen_dvd_table");
     const QString folder = makeTempDir();
     const QString input = writeFile(folder + QStringLiteral("/table.tsv"),
         "row\tname\troad\tvia\tkind\tentry_function\tbuilder\n"

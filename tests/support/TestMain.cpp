@@ -56,8 +56,8 @@ int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     const std::string home = makeIsolatedHome();
-    setDefaultEnv("VELMORA_BUNDLE_PATH", VELMORA_TEST_BUNDLE_DIR);
-    setDefaultEnv("VELMORA_FIXTURES", VELMORA_TEST_FIXTURE_DIR);
+    setDefaultEnv("VELMORA_BUNDLE_PATH", velmora::test::testBundleDir().toLocal8Bit().constData());
+    setDefaultEnv("VELMORA_FIXTURES", velmora::test::testFixtureDir().toLocal8Bit().constData());
     setenv("VELMORA_FAKE_PLATFORM", "1", 1);
     setDefaultEnv("QT_QPA_PLATFORM", "offscreen");
     setenv("LC_ALL", "C.UTF-8", 1);

@@ -14,6 +14,21 @@
 
 namespace velmora::test {
 
+QString testSourceDir()
+{
+    return QStringLiteral(VELMORA_TEST_SOURCE_DIR);
+}
+
+QString testBundleDir()
+{
+    return QStringLiteral(VELMORA_TEST_BUNDLE_DIR);
+}
+
+QString testFixtureDir()
+{
+    return QStringLiteral(VELMORA_TEST_FIXTURE_DIR);
+}
+
 QString homeDir()
 {
     return QDir::cleanPath(QString::fromLocal8Bit(qgetenv("HOME")));

@@ -23,6 +23,13 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace velmora::test {
 
+// The tests' source folder and the built application folder. They come from the build's
+// paths, which only TestSupport.cpp is compiled with: the other test sources are the same in
+// every clone, so the compiler cache serves a fresh clone in another folder.
+QString testSourceDir();
+QString testBundleDir();
+// Where the generated fixtures are cached (VELMORA_FIXTURES overrides it at run time).
+QString testFixtureDir();
 // The isolated home folder of this test process (HOME and the XDG folders point inside it).
 QString homeDir();
 // A fresh empty folder for the running test, inside the isolated home.

@@ -3,6 +3,8 @@
 
 #include "youtube/KWOnlinePreviewState.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
@@ -15,7 +17,7 @@ constexpr Event U = Event::CacheUnavailable;
 
 QByteArray recording(const char *name)
 {
-    QFile file(QStringLiteral(VELMORA_TEST_SOURCE_DIR "/youtube/data/") + QLatin1String(name));
+    QFile file(velmora::test::testSourceDir() + QStringLiteral("/youtube/data/") + QLatin1String(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll();
 }
