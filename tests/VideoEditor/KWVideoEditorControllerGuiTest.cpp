@@ -3,6 +3,9 @@
 
 #include "VideoEditor/KWVideoEditorController.h"
 
+#include "../CustomerTable/RowTestSupport.h"
+#include "CustomerTable/KWRootCell.h"
+
 #include "Utilities/AreaSelect/KWAreaSelectView.h"
 #include "Utilities/KWLanguageDisplayName.h"
 #include "Utilities/AreaSelect/KWWatermarkView.h"
@@ -25,6 +28,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
+#include <QtGui/QTextDocument>
 #include <QtGui/QFontMetricsF>
 #include <QtWidgets/QLineEdit>
 #include <QtGui/QKeyEvent>
@@ -416,6 +420,38 @@ TEST(KWVideoEditorControllerGuiTest, TrimmingOfAFortySecondItemByMouseAndKeys)
     EXPECT_TRUE(item->isEnableTrimming());
     EXPECT_TRUE(enable->isChecked());
     sheet.editor.onEditorDone();
+}
+
+// A 5 - 25 s trim typed into the pickers of a clip whose track lasts 30.5 s: the task list's row
+// shows the seconds the pickers show, not a second less at each end.
+TEST(KWVideoEditorControllerGuiTest, TheRowShowsTheTrimTheEditorShows)
+{
+    Sheet sheet;
+    auto item = fileItem(640, 480, 30.5f);
+    sheet.open(item, 2);
+    auto *enable = sheet.control<QCheckBox>("enableTrimming");
+    QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, QPoint(8, enable->height() / 2));
+    ASSERT_TRUE(item->isEnableTrimming());
+    const auto typeSeconds = [](ZQTimePicker *picker, Qt::Key tens, Qt::Key units, unsigned long ms) {
+        QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, picker->fieldRect(2).center().toPoint());
+        for (const auto &[key, at] : {std::pair{tens, ms}, std::pair{units, ms + 100}}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(key)));
+            press.setTimestamp(at);
+            QApplication::sendEvent(picker, &press);
+        }
+    };
+    typeSeconds(sheet.editor.endTrimTime(), Qt::Key_2, Qt::Key_5, 10000);
+    typeSeconds(sheet.editor.startTrimTime(), Qt::Key_0, Qt::Key_5, 20000);
+    EXPECT_EQ(sheet.editor.startTrimTime()->stringValue(), QStringLiteral("0:0:5"));
+    EXPECT_EQ(sheet.editor.endTrimTime()->stringValue(), QStringLiteral("0:0:25"));
+    sheet.editor.onEditorDone();
+
+    BoundRow row(item, kKWRowClassRoot);
+    auto *cell = row.as<KWRootCell>();
+    ASSERT_NE(cell, nullptr);
+    QTextDocument shown;
+    shown.setHtml(cell->trimRangeLabel()->text());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("00:00:05 - 00:00:25"));
 }
 
 TEST(KWVideoEditorControllerGuiTest, TenSecondRuleAndEscape)
