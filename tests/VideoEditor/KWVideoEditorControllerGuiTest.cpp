@@ -242,7 +242,7 @@ TEST(KWVideoEditorControllerGuiTest, CropNumbersThroughTheFields)
     EXPECT_EQ(height->value(), 80);
     EXPECT_EQ(top->value(), 368);   // (300 - 70) x 1.6
     EXPECT_EQ(width->maximum(), 624);
-    EXPECT_EQ(top->maximum(), 400);
+    EXPECT_EQ(top->maximum(), 450);   // a lower top shortens the area, down to the smallest height (30)
     EXPECT_EQ(sheet.editor.videoMaxCropHeight(), 112);   // from the top edge down to the bottom
 
     // An area touching the top may grow over the whole height and 0.1 more.
@@ -269,6 +269,50 @@ TEST(KWVideoEditorControllerGuiTest, CropNumbersThroughTheFields)
     EXPECT_NEAR(crop.width, 480, 1e-3);
     EXPECT_NEAR(crop.height, 320, 1e-3);
     EXPECT_EQ(posted.names, QStringList{kZQMediaTableViewRefreshAllCells});
+}
+
+// Typed into the fields of a whole-picture crop of a 1280 x 720 clip, the position first: Left
+// 160 and Top 90 narrow and shorten the area to the picture's edge, then Width 960 and Height
+// 540 make it the 960 x 540 picture in the middle.
+TEST(KWVideoEditorControllerGuiTest, APositionTypedBeforeTheSizeShrinksTheArea)
+{
+    Sheet sheet;
+    auto item = fileItem(1280, 720);
+    item->setEnableCrop(true);
+    item->setIndexOfCropAspect(0);
+    sheet.open(item, 3);
+    const auto type = [](QDoubleSpinBox *box, const QString &digits) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, digits);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    auto *left = sheet.control<QDoubleSpinBox>("cropLeft");
+    auto *top = sheet.control<QDoubleSpinBox>("cropTop");
+    auto *width = sheet.control<QDoubleSpinBox>("cropWidth");
+    auto *height = sheet.control<QDoubleSpinBox>("cropHeight");
+    ASSERT_EQ(width->value(), 1280);
+    ASSERT_EQ(height->value(), 720);
+
+    type(left, QStringLiteral("160"));
+    type(top, QStringLiteral("90"));
+    EXPECT_EQ(left->value(), 160);
+    EXPECT_EQ(top->value(), 90);
+    EXPECT_EQ(width->value(), 1120) << "narrowed to the right edge";
+    EXPECT_EQ(height->value(), 630) << "shortened to the bottom edge";
+    type(width, QStringLiteral("960"));
+    type(height, QStringLiteral("540"));
+    EXPECT_EQ(left->value(), 160);
+    EXPECT_EQ(top->value(), 90);
+    EXPECT_EQ(width->value(), 960);
+    EXPECT_EQ(height->value(), 540);
+
+    sheet.editor.onEditorDone();
+    const KWFloatRect crop = item->cropRect();
+    EXPECT_NEAR(crop.x, 160, 1e-3);
+    EXPECT_NEAR(crop.y, 90, 1e-3);   // from the bottom
+    EXPECT_NEAR(crop.width, 960, 1e-3);
+    EXPECT_NEAR(crop.height, 540, 1e-3);
 }
 
 TEST(KWVideoEditorControllerGuiTest, VolumeSubtitlePositionAndLanguages)
