@@ -7,7 +7,9 @@
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvH264.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvWMV.h"
+#include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/encoder/KWAVEncoder.h"
+#include "platform/KWProcessRunner.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -198,6 +200,55 @@ TEST_F(KWAVVideoArgvEngineTest, H264AndWMV2Outputs)
         expectVideo(result, c.videoCodec, 320, 240, "25/1");
         expectAudio(result, c.audioCodec);
         EXPECT_EQ(result.count("subtitle"), 0);
+    }
+}
+
+// 720p and 1080p sources at 29.97 and 8 Mbit/s through the shipped H.264 MP4 profile as it
+// comes (the picture keeps its size): each output is flagged with the lowest level that holds
+// its picture and rate, 3.1 and 4.0, not the builder's written 3.0, and decodes clean.
+TEST_F(KWAVVideoArgvEngineTest, H264OutputsCarryTheLevelTheirPictureNeeds)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    const QString profileFile =
+        KWProfileManager::profileFolderOfType(kZQProfileTypeVideo) + QStringLiteral("/Video_MP4_H264_Profile.plist");
+    struct Case {
+        const char *size;
+        int width;
+        int height;
+        int level;
+    } cases[] = {{"1280x720", 1280, 720, 31}, {"1920x1080", 1920, 1080, 40}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        const QString source = makeTempDir() + QStringLiteral("/source.mp4");
+        KWProcessRunner maker;
+        const KWProcessResult made = maker.run(
+            QStringLiteral("ffmpeg"),
+            {"-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+             QStringLiteral("testsrc2=size=%1:rate=30000/1001:duration=2").arg(QLatin1String(c.size)), "-f", "lavfi",
+             "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M", "-c:a",
+             "aac", "-b:a", "192k", source},
+            {});
+        ASSERT_TRUE(made.succeeded()) << made.description().toStdString();
+        auto item = KWFileNode::fileNodeWithFile(source);
+        ASSERT_TRUE(item);
+        auto profile = KWProfile::parserFromContentOfFile(profileFile);
+        ASSERT_TRUE(profile) << profileFile.toStdString();
+        ASSERT_EQ(profile->argvAssembler(), QStringLiteral("Video_To_H264_With_AVEncoder"));
+        giveProfile(*item, profile);
+        EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, item.get(), out), 2);
+        const MediaProbe result = MediaProbe::of(item->outputName());
+        const QJsonObject video = result.first("video");
+        EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), c.width);
+        EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), c.height);
+        EXPECT_EQ(stringOf(video, "r_frame_rate"), "30000/1001");
+        EXPECT_EQ(video.value(QStringLiteral("level")).toInt(), c.level);
+        QProcess decoder;
+        decoder.start(QStringLiteral("ffmpeg"), {"-nostdin", "-hide_banner", "-v", "error", "-i", item->outputName(),
+                                                 "-f", "null", "-"});
+        ASSERT_TRUE(decoder.waitForFinished(-1));
+        EXPECT_EQ(decoder.exitCode(), 0);
+        EXPECT_EQ(decoder.readAllStandardError().toStdString(), "");
+        QFile::remove(item->outputName());
     }
 }
 

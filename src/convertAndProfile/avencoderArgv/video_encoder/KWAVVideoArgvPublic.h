@@ -29,6 +29,7 @@
 
 #include "convertAndProfile/encoder/KWMEncoder.h"
 
+#include <QtCore/QSize>
 #include <QtCore/QString>
 
 #include <span>
@@ -162,6 +163,9 @@ enum class KWExpandToProfile {
 // as turned, so the padded frame always holds the turned picture.
 QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const QString &extraStage,
                        bool burnSubtitles, KWExpandToProfile expand = KWExpandToProfile::AsSetting);
+// The size of the picture GenVideoFilter's chain gives with the same expand rule (the track's
+// own, brought to multiples of 4, when the chain leaves it as it is); invalid without a track.
+QSize GenVideoOutputSize(const KWFileNode *item, KWExpandToProfile expand = KWExpandToProfile::AsSetting);
 
 // ---- The video builder road ----
 
@@ -299,7 +303,11 @@ public:
     QString fileFormat() const;
     QString fileNameSuffix() const;
     QString videoCodec() const;          // VideoCodec's current value; null without the setting
-    QString videoResolution() const;     // VideoResolution's current value; null without the setting
+    QString videoResolution() const;
+    // The picture the output holds: its size after the road's filter chain, and its frame rate
+    // (the "-r" written so far, else the chosen track's).
+    QSize outputPictureSize() const;
+    double outputFrameRate() const;     // VideoResolution's current value; null without the setting
 
     // Whether the record already holds this argument.
     bool contains(const char *text) const;

@@ -498,6 +498,25 @@ QString KWVideoArgvPass::videoResolution() const
     return currentValue(m_profile.videoResolution());
 }
 
+QSize KWVideoArgvPass::outputPictureSize() const
+{
+    return GenVideoOutputSize(&m_item, m_road.expandToProfile);
+}
+
+double KWVideoArgvPass::outputFrameRate() const
+{
+    // "-r" is written as "N" or "N/D" (KWFrameRateFraction).
+    for (int i = m_argument->argc - 2; i >= 0; --i) {
+        if (std::strcmp(m_argument->argv[i], "-r") != 0)
+            continue;
+        const QList<QByteArray> parts = QByteArray(m_argument->argv[i + 1]).split('/');
+        const double numerator = parts.value(0).toDouble();
+        const double denominator = parts.size() > 1 ? parts.value(1).toDouble() : 1.0;
+        return denominator > 0 ? numerator / denominator : 0.0;
+    }
+    return double(m_track.fps());
+}
+
 bool KWVideoArgvPass::contains(const char *text) const
 {
     for (int i = 0; i < m_argument->argc; ++i) {
