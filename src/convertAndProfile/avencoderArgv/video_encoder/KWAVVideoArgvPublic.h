@@ -249,6 +249,9 @@ struct KWVideoArgvRoad {
     // file (its stored aspect may differ from what the av encoder reads from the stream).
     bool aviTrackAspect = false;
     KWVideoArgvStep videoCodec = nullptr;                // S13
+    // S15 when no "-aspect" was written: a stage after all others that pads the picture out to a
+    // display shape the codec can flag (null: none).
+    const char *aspectPadStage = nullptr;
     KWVideoArgvStep rateControl = nullptr;               // S14
     KWSubtitleMode subtitles = KWSubtitleMode::BurnIn;   // S4, S7, S15, S18, S19, S20
     KWExpandToProfile expandToProfile = KWExpandToProfile::AsSetting;   // S15

@@ -325,7 +325,12 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     if (road.rateControl)
         road.rateControl(pass);
     // S15
-    const QString extra = pass.options().safeModeArgs ? QString::fromLatin1(kKWSafeModeFilterStage) : QString();
+    QStringList tail;
+    if (road.aspectPadStage && !pass.contains("-aspect"))
+        tail << QString::fromLatin1(road.aspectPadStage);
+    if (pass.options().safeModeArgs)
+        tail << QString::fromLatin1(kKWSafeModeFilterStage);
+    const QString extra = tail.join(QLatin1Char(','));
     state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed, road.expandToProfile);
     if (!state.chain.isNull()) {
         KWArgumentAppend(argument, "-filter_complex");
