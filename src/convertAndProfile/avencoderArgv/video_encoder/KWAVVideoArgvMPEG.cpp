@@ -89,8 +89,8 @@ const KWVideoArgvRoad kMPEG2Road = {
     .threads = KWThreadsRule::Never,
     .keepOriginRate = &kKeepOriginRate25,
     .videoCodec = mpeg2Options,
-    .aspectPadStage = kMPEG2AspectPad,
     .rateControl = mpegRateControl,
+    .aspectPadStage = kMPEG2AspectPad,
     .audioCodec = "mp2",
 };
 
@@ -100,8 +100,8 @@ const KWVideoArgvRoad kMPEG2AC3Road = {
     .threads = KWThreadsRule::Never,
     .keepOriginRate = &kKeepOriginRate25,
     .videoCodec = mpeg2Options,
-    .aspectPadStage = kMPEG2AspectPad,
     .rateControl = mpegRateControl,
+    .aspectPadStage = kMPEG2AspectPad,
     .audioCodec = "ac3",
 };
 
@@ -119,8 +119,8 @@ const KWVideoArgvRoad kVOBRoad = {
     .threads = KWThreadsRule::Never,
     .keepOriginRate = &kKWKeepOriginRate2397,
     .videoCodec = mpeg2Options,
-    .aspectPadStage = kMPEG2AspectPad,
     .rateControl = mpegRateControl,
+    .aspectPadStage = kMPEG2AspectPad,
     .audioCodec = "mp2",
     .containerFormat = "vob",
 };

@@ -249,12 +249,12 @@ struct KWVideoArgvRoad {
     // file (its stored aspect may differ from what the av encoder reads from the stream).
     bool aviTrackAspect = false;
     KWVideoArgvStep videoCodec = nullptr;                // S13
-    // S15 when no "-aspect" was written: a stage after all others that pads the picture out to a
-    // display shape the codec can flag (null: none).
-    const char *aspectPadStage = nullptr;
     KWVideoArgvStep rateControl = nullptr;               // S14
     KWSubtitleMode subtitles = KWSubtitleMode::BurnIn;   // S4, S7, S15, S18, S19, S20
     KWExpandToProfile expandToProfile = KWExpandToProfile::AsSetting;   // S15
+    // S15 when no "-aspect" was written: a stage after all others that pads the picture out to a
+    // display shape the codec can flag (null: none).
+    const char *aspectPadStage = nullptr;
     bool audio = true;                                   // S16 written at all
     const char *audioCodec = nullptr;                    // S16; null: the profile's AudioCodec value
     bool tags = true;                                    // S18
@@ -306,11 +306,11 @@ public:
     QString fileFormat() const;
     QString fileNameSuffix() const;
     QString videoCodec() const;          // VideoCodec's current value; null without the setting
-    QString videoResolution() const;
+    QString videoResolution() const;     // VideoResolution's current value; null without the setting
     // The picture the output holds: its size after the road's filter chain, and its frame rate
     // (the "-r" written so far, else the chosen track's).
     QSize outputPictureSize() const;
-    double outputFrameRate() const;     // VideoResolution's current value; null without the setting
+    double outputFrameRate() const;
 
     // Whether the record already holds this argument.
     bool contains(const char *text) const;
