@@ -297,14 +297,13 @@ void KWRootCell::updateCellContent()
     KWSetElidedText(m_sourceName, QFileInfo(file->path()).fileName(), true);
     fillTracks();
 
-    // Trim range over the chosen video track (none when the index names no track).
-    const std::shared_ptr<KWTVideo> video = file->selectedVideoTrack();
-    const long long length = video ? (long long)std::trunc(qMax(0.0f, video->duration())) : 0;
+    // Trim range over the chosen video track (none when the index names no track), in the seconds
+    // the editor's pickers show: the item's own trim times over the track's whole duration.
+    const long long length = qMax(0, file->currentVideoTrackDuration());
     long long start = 0, end = length;
-    const std::shared_ptr<KWNodeSetting> setting = file->setting();
-    if (setting->trimEnable()) {
-        start = setting->trimStartSeconds(length);
-        end = setting->trimEndSeconds(length);
+    if (file->setting()->trimEnable()) {
+        start = file->trimStartTime();
+        end = file->trimEndTime();
     }
     m_duration->setText(KWTrimRangeAttributedString(start, end, length));
 

@@ -28,6 +28,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTabWidget>
 
+#include <algorithm>
+
 #include <typeinfo>
 
 namespace {
@@ -209,14 +211,20 @@ float KWVideoEditorController::videoMaxCropWidth() const
     return KWEvenRound((float(m_selectionView->width()) - float(cropArea().x())) * m_videoScale);
 }
 
+// A position past the area's room narrows the area (setVideoCropOriginLeft): the left edge may go
+// as far as leaves the smallest width.
 float KWVideoEditorController::videoMaxCropLeft() const
 {
-    return KWEvenRound((float(m_selectionView->width()) - float(cropArea().width())) * m_videoScale);
+    const float W = float(m_selectionView->width());
+    return std::max(KWEvenRound((W - float(cropArea().width())) * m_videoScale),
+                    KWEvenRound(W * m_videoScale - videoMinCropWidth()));
 }
 
 float KWVideoEditorController::videoMaxCropTop() const
 {
-    return KWEvenRound((float(m_selectionView->height()) - float(cropArea().height())) * m_videoScale);
+    const float H = float(m_selectionView->height());
+    return std::max(KWEvenRound((H - float(cropArea().height())) * m_videoScale),
+                    KWEvenRound(H * m_videoScale - videoMinCropHeight()));
 }
 
 float KWVideoEditorController::videoMaxCropHeight() const
@@ -251,17 +259,25 @@ void KWVideoEditorController::setVideoCropHeight(float pixels)
     setCropArea(a);
 }
 
+// The area moves to the position; where it would then cross the picture's right edge it is
+// narrowed to end there, so a left edge typed before the width is kept.
 void KWVideoEditorController::setVideoCropOriginLeft(float pixels)
 {
     QRectF a = cropArea();
     a.moveLeft(pixels / m_videoScale);
+    if (a.right() > m_selectionView->width())
+        a.setRight(m_selectionView->width());
     setCropArea(a);
 }
 
+// The area (its y measured from the bottom) moves to the top edge given; where it would then
+// cross the picture's bottom it is made shorter to end there.
 void KWVideoEditorController::setVideoCropOriginTop(float pixels)
 {
     QRectF a = cropArea();
     a.moveTop(m_selectionView->height() - pixels / m_videoScale - a.height());
+    if (a.top() < 0)
+        a.setTop(0);
     setCropArea(a);
 }
 

@@ -508,9 +508,9 @@ void ZQCameraRecorderController::finishRecording(KWProcessOutcome outcome, const
         Q_EMIT recordingFinished(QString());
         return;
     }
-    // The hidden file was made private (0600); the recording is readable as every other output.
-    if (!QFile::setPermissions(finalPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                                              | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther))
+    // The hidden file was made private (0600); the recording gets the mode every other output
+    // gets under the umask.
+    if (!KWSetNewFileMode(finalPath))
         KWLog("The camera recording %@ keeps its private file mode", finalPath);
     m_lastRecordedFile = finalPath;
     if (setting->isFinishedOpenIt())

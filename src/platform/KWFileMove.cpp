@@ -11,6 +11,27 @@
 
 namespace {
 
+constexpr mode_t kNewFileMode = 0666;
+
+// The process's umask, read where the kernel shows it; where it does not, set and put back.
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(mask) & 0777;
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 bool copyThenRemove(const QByteArray &source, const QByteArray &destination)
 {
     const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
@@ -82,4 +103,9 @@ bool KWMoveFileNoReplace(const QString &source, const QString &destination)
     if (errno != EXDEV)
         return false;
     return copyThenRemove(from, to);
+}
+
+bool KWSetNewFileMode(const QString &path)
+{
+    return ::chmod(QFile::encodeName(path).constData(), kNewFileMode & ~currentUmask()) == 0;
 }

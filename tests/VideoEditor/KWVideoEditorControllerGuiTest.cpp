@@ -3,6 +3,9 @@
 
 #include "VideoEditor/KWVideoEditorController.h"
 
+#include "../CustomerTable/RowTestSupport.h"
+#include "CustomerTable/KWRootCell.h"
+
 #include "Utilities/AreaSelect/KWAreaSelectView.h"
 #include "Utilities/KWLanguageDisplayName.h"
 #include "Utilities/AreaSelect/KWWatermarkView.h"
@@ -25,6 +28,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
+#include <QtGui/QTextDocument>
 #include <QtGui/QFontMetricsF>
 #include <QtWidgets/QLineEdit>
 #include <QtGui/QKeyEvent>
@@ -238,7 +242,7 @@ TEST(KWVideoEditorControllerGuiTest, CropNumbersThroughTheFields)
     EXPECT_EQ(height->value(), 80);
     EXPECT_EQ(top->value(), 368);   // (300 - 70) x 1.6
     EXPECT_EQ(width->maximum(), 624);
-    EXPECT_EQ(top->maximum(), 400);
+    EXPECT_EQ(top->maximum(), 450);   // a lower top shortens the area, down to the smallest height (30)
     EXPECT_EQ(sheet.editor.videoMaxCropHeight(), 112);   // from the top edge down to the bottom
 
     // An area touching the top may grow over the whole height and 0.1 more.
@@ -265,6 +269,50 @@ TEST(KWVideoEditorControllerGuiTest, CropNumbersThroughTheFields)
     EXPECT_NEAR(crop.width, 480, 1e-3);
     EXPECT_NEAR(crop.height, 320, 1e-3);
     EXPECT_EQ(posted.names, QStringList{kZQMediaTableViewRefreshAllCells});
+}
+
+// Typed into the fields of a whole-picture crop of a 1280 x 720 clip, the position first: Left
+// 160 and Top 90 narrow and shorten the area to the picture's edge, then Width 960 and Height
+// 540 make it the 960 x 540 picture in the middle.
+TEST(KWVideoEditorControllerGuiTest, APositionTypedBeforeTheSizeShrinksTheArea)
+{
+    Sheet sheet;
+    auto item = fileItem(1280, 720);
+    item->setEnableCrop(true);
+    item->setIndexOfCropAspect(0);
+    sheet.open(item, 3);
+    const auto type = [](QDoubleSpinBox *box, const QString &digits) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, digits);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    auto *left = sheet.control<QDoubleSpinBox>("cropLeft");
+    auto *top = sheet.control<QDoubleSpinBox>("cropTop");
+    auto *width = sheet.control<QDoubleSpinBox>("cropWidth");
+    auto *height = sheet.control<QDoubleSpinBox>("cropHeight");
+    ASSERT_EQ(width->value(), 1280);
+    ASSERT_EQ(height->value(), 720);
+
+    type(left, QStringLiteral("160"));
+    type(top, QStringLiteral("90"));
+    EXPECT_EQ(left->value(), 160);
+    EXPECT_EQ(top->value(), 90);
+    EXPECT_EQ(width->value(), 1120) << "narrowed to the right edge";
+    EXPECT_EQ(height->value(), 630) << "shortened to the bottom edge";
+    type(width, QStringLiteral("960"));
+    type(height, QStringLiteral("540"));
+    EXPECT_EQ(left->value(), 160);
+    EXPECT_EQ(top->value(), 90);
+    EXPECT_EQ(width->value(), 960);
+    EXPECT_EQ(height->value(), 540);
+
+    sheet.editor.onEditorDone();
+    const KWFloatRect crop = item->cropRect();
+    EXPECT_NEAR(crop.x, 160, 1e-3);
+    EXPECT_NEAR(crop.y, 90, 1e-3);   // from the bottom
+    EXPECT_NEAR(crop.width, 960, 1e-3);
+    EXPECT_NEAR(crop.height, 540, 1e-3);
 }
 
 TEST(KWVideoEditorControllerGuiTest, VolumeSubtitlePositionAndLanguages)
@@ -416,6 +464,38 @@ TEST(KWVideoEditorControllerGuiTest, TrimmingOfAFortySecondItemByMouseAndKeys)
     EXPECT_TRUE(item->isEnableTrimming());
     EXPECT_TRUE(enable->isChecked());
     sheet.editor.onEditorDone();
+}
+
+// A 5 - 25 s trim typed into the pickers of a clip whose track lasts 30.5 s: the task list's row
+// shows the seconds the pickers show, not a second less at each end.
+TEST(KWVideoEditorControllerGuiTest, TheRowShowsTheTrimTheEditorShows)
+{
+    Sheet sheet;
+    auto item = fileItem(640, 480, 30.5f);
+    sheet.open(item, 2);
+    auto *enable = sheet.control<QCheckBox>("enableTrimming");
+    QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, QPoint(8, enable->height() / 2));
+    ASSERT_TRUE(item->isEnableTrimming());
+    const auto typeSeconds = [](ZQTimePicker *picker, Qt::Key tens, Qt::Key units, unsigned long ms) {
+        QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, picker->fieldRect(2).center().toPoint());
+        for (const auto &[key, at] : {std::pair{tens, ms}, std::pair{units, ms + 100}}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(key)));
+            press.setTimestamp(at);
+            QApplication::sendEvent(picker, &press);
+        }
+    };
+    typeSeconds(sheet.editor.endTrimTime(), Qt::Key_2, Qt::Key_5, 10000);
+    typeSeconds(sheet.editor.startTrimTime(), Qt::Key_0, Qt::Key_5, 20000);
+    EXPECT_EQ(sheet.editor.startTrimTime()->stringValue(), QStringLiteral("0:0:5"));
+    EXPECT_EQ(sheet.editor.endTrimTime()->stringValue(), QStringLiteral("0:0:25"));
+    sheet.editor.onEditorDone();
+
+    BoundRow row(item, kKWRowClassRoot);
+    auto *cell = row.as<KWRootCell>();
+    ASSERT_NE(cell, nullptr);
+    QTextDocument shown;
+    shown.setHtml(cell->trimRangeLabel()->text());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("00:00:05 - 00:00:25"));
 }
 
 TEST(KWVideoEditorControllerGuiTest, TenSecondRuleAndEscape)

@@ -227,6 +227,7 @@ TEST(KWVideoEditorConvertGuiTest, BlackBordersRemovedOnThePreviewLeaveNoBarRowIn
     // testsrc2's rows have a mean luma of 117 to 128; a bar row decodes near 16, a row blended
     // with a bar in between.
     constexpr double kPictureRow = 90;
+    constexpr double kPadRow = 24;   // black, as the pad draws it
     const struct {
         const char *name;
         const char *picture;
@@ -275,8 +276,24 @@ TEST(KWVideoEditorConvertGuiTest, BlackBordersRemovedOnThePreviewLeaveNoBarRowIn
             item->setProfile(profile);
             const ConvertedItem converted = convertAndProbe(item);
             ASSERT_FALSE(converted.output.isEmpty());
-            const QList<double> rows = rowMeans(converted.output, 1);
+            QList<double> rows = rowMeans(converted.output, 1);
             ASSERT_GT(rows.size(), 100);
+            // MPEG-2 cannot flag the anamorphic picture's 2.35:1: it is padded with black rows,
+            // as many above as below, out to 2.21:1. Those rows are the pad, not a bar left over.
+            if (profile == mpeg2 && QLatin1String(c.sar) != QLatin1String("1")) {
+                qsizetype above = 0, below = 0;
+                while (!rows.isEmpty() && rows.first() < kPadRow) {
+                    rows.removeFirst();
+                    ++above;
+                }
+                while (!rows.isEmpty() && rows.last() < kPadRow) {
+                    rows.removeLast();
+                    ++below;
+                }
+                EXPECT_GT(above, 0) << "padded out to a shape MPEG-2 flags";
+                EXPECT_LE(std::abs(above - below), 2) << above << " rows above, " << below << " below";
+                ASSERT_GT(rows.size(), 100);
+            }
             EXPECT_GT(rows.first(), kPictureRow) << "the first row";
             EXPECT_GT(rows.last(), kPictureRow) << "the last row";
         }

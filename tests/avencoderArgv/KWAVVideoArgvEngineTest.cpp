@@ -6,8 +6,11 @@
 #include "support/MediaProbe.h"
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvH264.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvMPEG.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvWMV.h"
+#include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/encoder/KWAVEncoder.h"
+#include "platform/KWProcessRunner.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -199,6 +202,116 @@ TEST_F(KWAVVideoArgvEngineTest, H264AndWMV2Outputs)
         expectAudio(result, c.audioCodec);
         EXPECT_EQ(result.count("subtitle"), 0);
     }
+}
+
+// 720p and 1080p sources at 29.97 and 8 Mbit/s through the shipped H.264 MP4 profile as it
+// comes (the picture keeps its size): each output is flagged with the lowest level that holds
+// its picture and rate, 3.1 and 4.0, not the builder's written 3.0, and decodes clean.
+TEST_F(KWAVVideoArgvEngineTest, H264OutputsCarryTheLevelTheirPictureNeeds)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    const QString profileFile =
+        KWProfileManager::profileFolderOfType(kZQProfileTypeVideo) + QStringLiteral("/Video_MP4_H264_Profile.plist");
+    struct Case {
+        const char *size;
+        int width;
+        int height;
+        int level;
+    } cases[] = {{"1280x720", 1280, 720, 31}, {"1920x1080", 1920, 1080, 40}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        const QString source = makeTempDir() + QStringLiteral("/source.mp4");
+        KWProcessRunner maker;
+        const KWProcessResult made = maker.run(
+            QStringLiteral("ffmpeg"),
+            {"-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+             QStringLiteral("testsrc2=size=%1:rate=30000/1001:duration=2").arg(QLatin1String(c.size)), "-f", "lavfi",
+             "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M", "-c:a",
+             "aac", "-b:a", "192k", source},
+            {});
+        ASSERT_TRUE(made.succeeded()) << made.description().toStdString();
+        auto item = KWFileNode::fileNodeWithFile(source);
+        ASSERT_TRUE(item);
+        auto profile = KWProfile::parserFromContentOfFile(profileFile);
+        ASSERT_TRUE(profile) << profileFile.toStdString();
+        ASSERT_EQ(profile->argvAssembler(), QStringLiteral("Video_To_H264_With_AVEncoder"));
+        giveProfile(*item, profile);
+        EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, item.get(), out), 2);
+        const MediaProbe result = MediaProbe::of(item->outputName());
+        const QJsonObject video = result.first("video");
+        EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), c.width);
+        EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), c.height);
+        EXPECT_EQ(stringOf(video, "r_frame_rate"), "30000/1001");
+        EXPECT_EQ(video.value(QStringLiteral("level")).toInt(), c.level);
+        QProcess decoder;
+        decoder.start(QStringLiteral("ffmpeg"), {"-nostdin", "-hide_banner", "-v", "error", "-i", item->outputName(),
+                                                 "-f", "null", "-"});
+        ASSERT_TRUE(decoder.waitForFinished(-1));
+        EXPECT_EQ(decoder.exitCode(), 0);
+        EXPECT_EQ(decoder.readAllStandardError().toStdString(), "");
+        QFile::remove(item->outputName());
+    }
+}
+
+// A 2.35:1 crop of an anamorphic 16:9 PAL picture (720x432 of 720x576, samples 64:45) through the
+// shipped MPEG-2 profile: MPEG-2 cannot flag 2.37:1, so the picture is padded above and below to
+// 2.21:1, which it flags, and shown at its own shape; unpadded it was flagged 2.21:1 and shown
+// 6 % too narrow.
+TEST_F(KWAVVideoArgvEngineTest, AWideCropToMPEG2KeepsItsShape)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    const QString source = makeTempDir() + QStringLiteral("/pal-16x9.mpg");
+    KWProcessRunner maker;
+    const KWProcessResult made = maker.run(
+        QStringLiteral("ffmpeg"),
+        {"-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+         "testsrc2=size=720x576:rate=25:duration=3,lutyuv=y='max(val,64)',setsar=64/45", "-f", "lavfi", "-i",
+         "sine=frequency=440:duration=3", "-c:v", "mpeg2video", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k",
+         "-c:a", "mp2", "-b:a", "224k", source},
+        {});
+    ASSERT_TRUE(made.succeeded()) << made.description().toStdString();
+    auto item = KWFileNode::fileNodeWithFile(source);
+    ASSERT_TRUE(item);
+    auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
+                                                      + QStringLiteral("/Video_MPEG2_Profile.plist"));
+    ASSERT_TRUE(profile);
+    giveProfile(*item, profile);
+    // 2.35:1 of a 16:9 picture: the middle 75.65 % of its height.
+    const float kept = float(16.0 / 9.0 / 2.35);
+    item->setting()->setCropEnable(true);
+    item->setting()->setCropRectPercent({0, (1 - kept) / 2, 1, kept});
+    EXPECT_EQ(convert(&Video_To_MPEG2_With_AVEncoder, item.get(), out), 3);
+
+    const MediaProbe result = MediaProbe::of(item->outputName());
+    const QJsonObject video = result.first("video");
+    EXPECT_EQ(stringOf(video, "codec_name"), "mpeg2video");
+    EXPECT_EQ(stringOf(video, "display_aspect_ratio"), "221:100");
+    const QStringList sar = QString::fromStdString(stringOf(video, "sample_aspect_ratio")).split(QLatin1Char(':'));
+    ASSERT_EQ(sar.size(), 2);
+    const double sampleAspect = sar[0].toDouble() / sar[1].toDouble();
+
+    // The picture's rows in a frame (the source's luma is at least 64, the bars are black).
+    const QImage frame = frameAt(item->outputName(), 1.0);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.width(), 720);
+    int first = -1, last = -1;
+    for (int y = 0; y < frame.height(); ++y) {
+        int bright = 0;
+        for (int x = 0; x < frame.width(); ++x)
+            bright += qGray(frame.pixel(x, y)) > 40;
+        if (bright > frame.width() / 2) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    }
+    ASSERT_GE(first, 0);
+    const int rows = last - first + 1;
+    EXPECT_EQ(rows, 432);
+    EXPECT_GT(first, 0) << "bars above";
+    EXPECT_LT(last, frame.height() - 1) << "bars below";
+    const double shown = 720 * sampleAspect / rows;
+    const double own = 720 * 64.0 / 45.0 / 432;   // 2.370
+    EXPECT_NEAR(shown / own, 1.0, 0.01) << "shown at " << shown << ":1";
 }
 
 TEST_F(KWAVVideoArgvEngineTest, EditedItemWithEmbeddedSubtitleAndWatermark)

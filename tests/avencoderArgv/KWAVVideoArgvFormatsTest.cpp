@@ -23,7 +23,7 @@ const VectorParts kParts = {
      QStringLiteral("-c:v libx264 -flags +loop -cmp chroma -deblock 0:0 -bt 256k -me_method full -me_range 16 "
                     "-subq 5 -partitions +parti4x4+parti8x8+partp8x8 -g 250 -keyint_min 25 -trellis 0 "
                     "-sc_threshold 40 -i_qfactor 0.71 -b_strategy 1 -qcomp 0.6 -qdiff 4 -refs 2 -direct-pred 1 "
-                    "-wpredp 2 -rc_lookahead 30 -profile:v baseline -level 30 -bf 0 -coder 0")},
+                    "-wpredp 2 -rc_lookahead 30 -profile:v baseline -level 31 -bf 0 -coder 0")},
     {QStringLiteral("%FX264%"),
      QStringLiteral("-c:v libx264 -flags +loop -cmp chroma -partitions +parti4x4+partp8x8+partb8x8 -me_method hex "
                     "-subq 6 -me_range 16 -g 250 -keyint_min 25 -sc_threshold 40 -i_qfactor 0.71 -b_strategy 1 "

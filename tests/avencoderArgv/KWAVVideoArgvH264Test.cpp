@@ -16,11 +16,13 @@ namespace {
 
 // Placeholders of the expected vectors.
 const VectorParts kParts = {
-    {QStringLiteral("%X264%"),
+    {QStringLiteral("%X264_TO_LEVEL%"),
      QStringLiteral("-c:v libx264 -flags +loop -cmp chroma -deblock 0:0 -bt 256k -me_method full -me_range 16 "
                     "-subq 5 -partitions +parti4x4+parti8x8+partp8x8 -g 250 -keyint_min 25 -trellis 0 "
                     "-sc_threshold 40 -i_qfactor 0.71 -b_strategy 1 -qcomp 0.6 -qdiff 4 -refs 2 -direct-pred 1 "
-                    "-wpredp 2 -rc_lookahead 30 -profile:v baseline -level 30 -bf 0 -coder 0")},
+                    "-wpredp 2 -rc_lookahead 30 -profile:v baseline")},
+    // The level: the lowest that holds the output picture, 3.1 for the item's 1280x720 at 29.97.
+    {QStringLiteral("%X264%"), QStringLiteral("%X264_TO_LEVEL% -level 31 -bf 0 -coder 0")},
     {QStringLiteral("%VIDEO%"), QStringLiteral("-r 30000/1001 -b:v 1500k -aspect 4:3 %X264%")},
     {QStringLiteral("%VBR1%"), QStringLiteral("-crf 22 -qmin 2 -qmax 30 -maxrate 2500k -bufsize 1835k")},
     {QStringLiteral("%AUDIO%"), QStringLiteral("-c:a libfdk_aac -b:a 128k -ar 44100 -ac 2")},
@@ -97,12 +99,32 @@ TEST(KWAVVideoArgvVectorTest, H264Vectors)
              profileOf(f).videoAspect()->setCurrentValue(QStringLiteral("keep origin"));
          },
          "encoder -d -y -i %SRC% -b:v 1500k %X264% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
-        {"keep origin rate, 0 fps source",
+        // The level follows the output picture: its size after the chain and its rate.
+        {"a 640x480 picture keeps level 3.0",
+         [](Fixture &f) {
+             f.item->videoTracks()[0]->setWidth(640);
+             f.item->videoTracks()[0]->setHeight(480);
+         },
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1500k -aspect 4:3 %X264_TO_LEVEL% -level 30 -bf 0 -coder 0 "
+         "%VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%",
+         100},
+        {"scaled to 1920x1080 at 29.97: level 4.0",
+         [](Fixture &f) { profileOf(f).videoResolution()->setCurrentValue(QStringLiteral("1920x1080")); },
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1500k -aspect 4:3 %X264_TO_LEVEL% -level 40 -bf 0 -coder 0 "
+         "%VBR1% -filter_complex [0:#1]scale=1920:1080[video] %AUDIO% -map [video] -map 0:#2 -sn -pix_fmt yuv420p "
+         "-f mp4 %OUT%",
+         100},
+        {"keep origin rate: the source's 50 frames a second, level 3.2",
+         [](Fixture &f) { keepOriginRate(f, 50); },
+         "encoder -d -y -i %SRC% -b:v 1500k -aspect 4:3 %X264_TO_LEVEL% -level 32 -bf 0 -coder 0 "
+         "%VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%",
+         100},
+        {"keep origin rate, 0 fps source: no rate to choose a level by, 3.0 stays",
          [](Fixture &f) {
              profileOf(f).videoFrameRate()->setCurrentValue(QStringLiteral("keep origin"));
              f.item->videoTracks()[0]->setFps(0);
          },
-         "encoder -d -y -i %SRC% -b:v 1500k -aspect 4:3 %X264% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
+         "encoder -d -y -i %SRC% -b:v 1500k -aspect 4:3 %X264_TO_LEVEL% -level 30 -bf 0 -coder 0 %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
         {"keep origin rate, 200 fps source",
          [](Fixture &f) {
              profileOf(f).videoFrameRate()->setCurrentValue(QStringLiteral("keep origin"));

@@ -22,6 +22,11 @@ const VectorParts kParts = {
     {QStringLiteral("%M1%"), QStringLiteral("-qscale:v 4 -qmin 2 -qmax 30 -maxrate 2500k -bufsize 1835k")},
     {QStringLiteral("%A%"), QStringLiteral("-b:a 128k -ar 44100 -ac 2")},
     {QStringLiteral("%SRC%"), QStringLiteral("/media/source.mp4")},
+    // The last stage of an MPEG-2 chain with no "-aspect": out to a display shape MPEG-2 flags.
+    {QStringLiteral("%PAD%"),
+     QStringLiteral("pad=w='if(between(sar,0.99,1.01)+gte(dar,4/3*0.99),iw,max(iw,trunc(ih*4/3/sar/2+0.5)*2))'"
+                    ":h='if(between(sar,0.99,1.01)+lt(dar,4/3*0.99),ih,max(ih,trunc(iw*sar/if(gte(dar,2.21*0.99),"
+                    "2.21,if(gte(dar,16/9*0.99),16/9,4/3))/2+0.5)*2))':x='(ow-iw)/2':y='(oh-ih)/2'")},
 };
 
 using Fixture = VectorFixture;
@@ -43,6 +48,11 @@ void constantBitrate(Fixture &f, const char *format)
 void sourceCodec(Fixture &f, const char *codec)
 {
     f.item->videoTracks()[0]->setCodec(QString::fromLatin1(codec));
+}
+
+void keepOriginAspect(Fixture &f)
+{
+    profileOf(f).videoAspect()->setCurrentValue(QStringLiteral("keep origin"));
 }
 
 QString optionAfter(const QStringList &vector, const char *option)
@@ -204,6 +214,22 @@ TEST(KWAVVideoArgvMPEGFamilyTest, Vectors)
          "encoder -d -y -i %SRC% %V% -c:v mpeg2video %MPEG% %M1% -c:a ac3 %A% -sn %OUT%"},
         {"mp2v through MPEG-2: never", mpeg2, [](Fixture &f) { sourceCodec(f, "mp2v"); },
          "encoder -d -y -i %SRC% %V% -c:v mpeg2video %MPEG% %M1% -c:a mp2 %A% -sn %OUT%"},
+        // A "keep origin" aspect: the MPEG-2 outputs end their chain with the pad, MPEG-1 does not.
+        {"keep origin aspect, MPEG-2", mpeg2, keepOriginAspect,
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1500k -c:v mpeg2video %MPEG% %M1% -filter_complex "
+         "[0:#1]null[VDAPD];[VDAPD]%PAD%[video] -c:a mp2 %A% -map [video] -map 0:#2 -sn %OUT%"},
+        {"keep origin aspect, MPEG-2/AC-3, safe-mode arguments", ac3,
+         [](Fixture &f) {
+             keepOriginAspect(f);
+             f.options.safeModeArgs = 1;
+         },
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1500k -c:v mpeg2video %MPEG% %M1% -filter_complex "
+         "[0:#1]null[VDAPD];[VDAPD]%PAD%,setpts=N/(FRAME_RATE*TB)[video] -c:a ac3 %A% -map [video] -map 0:#2 -sn %OUT%"},
+        {"keep origin aspect, VOB", vob, keepOriginAspect,
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1500k -c:v mpeg2video %MPEG% %M1% -filter_complex "
+         "[0:#1]null[VDAPD];[VDAPD]%PAD%[video] -c:a mp2 %A% -map [video] -map 0:#2 -sn -f vob %OUT%"},
+        {"keep origin aspect, MPEG-1", mpeg1, keepOriginAspect,
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1500k -c:v mpeg1video %MPEG% %M1% -c:a mp2 %A% -sn %OUT%"},
         {"2vuy VOB: pixel format before -f vob", vob, [](Fixture &f) { sourceCodec(f, "2vuy"); },
          "encoder -d -y -i %SRC% %V% -c:v mpeg2video %MPEG% %M1% -c:a mp2 %A% -sn -pix_fmt yuv420p -f vob %OUT%"},
     };

@@ -20,6 +20,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -30,6 +31,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 using velmora::test::makeTempDir;
 using velmora::test::writeFile;
@@ -135,8 +138,11 @@ protected:
     std::unique_ptr<ZQCameraRecorderController> m_recorder;
 };
 
+// A user's umask of 027: the recordings get 0640, as a file any program makes here would.
 TEST_F(ZQCameraRecorderGuiTest, RecordingsGetFreeDatedNamesAndOnlyTheLastIsHandedOver)
 {
+    const mode_t userMask = ::umask(027);
+    const auto restoreMask = qScopeGuard([userMask] { ::umask(userMask); });
     startPreview();
     ASSERT_EQ(m_recorder->selectedVideoDevice().uniqueID, QStringLiteral("Test Camera"));
     ASSERT_EQ(m_recorder->selectedAudioDevice().uniqueID, QStringLiteral("Test Microphone"));
@@ -156,8 +162,8 @@ TEST_F(ZQCameraRecorderGuiTest, RecordingsGetFreeDatedNamesAndOnlyTheLastIsHande
     EXPECT_EQ(m_recorder->lastRecordedFile(), first);
     EXPECT_EQ(QFileInfo(first).permissions() & 0x7777,
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-                  | QFileDevice::ReadGroup | QFileDevice::ReadOther)
-        << "0644, as every other output";
+                  | QFileDevice::ReadGroup)
+        << "0640: the umask's, as every other output";
     // The preview child is back after the recording.
     EXPECT_TRUE(QTest::qWaitFor([this] {
         return m_recorder->captureSession()->isRunning()

@@ -364,7 +364,9 @@ TEST_F(ZQImageEngineEngineTest, StopEndsTheDrawingAtOnceAndTheEnginesFfmpegWithI
 
 // What a stopped slideshow's output must hold to be kept (set aside) rather than removed: a
 // frame that decodes. An MP4 cut off before its index (the 48 bytes of its head, or half of it)
-// opens in no player, nor does one that ffmpeg closed before any frame.
+// opens in no player, nor does one that ffmpeg closed before any frame. Files that open and list
+// their streams but hold no frame must be found by decoding: an AVI cut where its frames begin
+// (after "movi") and a Matroska file of its headers only (cut at its first cluster's ID).
 TEST_F(ZQImageEngineEngineTest, OnlyAnOutputWithADecodableFrameCountsAsHoldingOne)
 {
     const QString folder = makeTempDir();
@@ -374,23 +376,48 @@ TEST_F(ZQImageEngineEngineTest, OnlyAnOutputWithADecodableFrameCountsAsHoldingOn
     const QByteArray bytes = source.readAll();
     writeFile(folder + "/head.mp4", bytes.left(48));
     writeFile(folder + "/half.mp4", bytes.left(bytes.size() / 2));
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25",
-                            "-frames:v", "0", "-c:v", "libx264", folder + "/none.mp4"});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    const auto make = [](const QStringList &arguments) {
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + arguments);
+        EXPECT_TRUE(ffmpeg.waitForFinished(60000));
+        EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    };
+    make({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-frames:v", "0", "-c:v", "libx264", folder + "/none.mp4"});
+    const QStringList twoSeconds{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
+                                 "sine=duration=2"};
+    make(twoSeconds + QStringList{"-c:v", "mpeg4", "-c:a", "mp3", folder + "/whole.avi"});
+    make(twoSeconds + QStringList{"-c:v", "libx264", "-c:a", "aac", folder + "/whole.mkv"});
+    const auto cutAfter = [&](const QString &from, const QString &to, const QByteArray &mark) {
+        const QByteArray file = readFile(from);
+        const qsizetype at = file.indexOf(mark);
+        ASSERT_GT(at, 0) << from.toStdString();
+        writeFile(to, file.left(at + mark.size()));
+    };
+    cutAfter(folder + "/whole.avi", folder + "/header.avi", "movi");
+    cutAfter(folder + "/whole.mkv", folder + "/headers.mkv", QByteArray::fromHex("1F43B675"));
     const struct {
         QString path;
+        bool opens;   // the demuxer reads its streams
         bool frame;
     } cases[] = {
-        {whole, true},
-        {folder + "/head.mp4", false},
-        {folder + "/half.mp4", false},
-        {folder + "/none.mp4", false},
-        {music("sound.m4a", 2, 440), true},
-        {folder + "/missing.mp4", false},
+        {whole, true, true},
+        {folder + "/head.mp4", false, false},
+        {folder + "/half.mp4", false, false},
+        {folder + "/none.mp4", true, false},
+        {folder + "/whole.avi", true, true},
+        {folder + "/header.avi", true, false},
+        {folder + "/whole.mkv", true, true},
+        {folder + "/headers.mkv", true, false},
+        {music("sound.m4a", 2, 440), true, true},
+        {folder + "/missing.mp4", false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
+        const std::optional<QList<KWOutputStream>> streams = KWReadOutputStreams(c.path);
+        EXPECT_EQ(streams.has_value(), c.opens);
+        if (c.opens && c.path != folder + "/none.mp4") {
+            EXPECT_FALSE(streams->isEmpty()) << "it lists its streams";
+        }
         EXPECT_EQ(KWOutputHasDecodableFrame(c.path), c.frame);
     }
     EXPECT_EQ(QFileInfo(folder + "/head.mp4").size(), 48);

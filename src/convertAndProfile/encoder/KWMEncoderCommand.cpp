@@ -434,8 +434,8 @@ void raiseH264Level(KWMEncoderCommandLine &line, const std::optional<KWMEncoderT
     double rate = parseRatio(line.value("-ofps"));
     if (rate <= 0)
         rate = title->frameRate;
-    const int level = KWMEncoderH264Level(size.width(), size.height(), rate);
-    if (!size.isValid() || level <= kWrittenH264Level)
+    const int level = KWH264LevelForPicture(kWrittenH264Level, size, rate);
+    if (level == kWrittenH264Level)
         return;
     for (auto &option : options) {
         if (kH264LevelKeys.contains(option.first))
@@ -703,6 +703,12 @@ int KWMEncoderH264Level(int width, int height, double frameRate)
             return level.level;
     }
     return 0;
+}
+
+int KWH264LevelForPicture(int writtenLevel, QSize size, double frameRate)
+{
+    const int needed = size.isValid() ? KWMEncoderH264Level(size.width(), size.height(), frameRate) : 0;
+    return std::max(needed, writtenLevel);
 }
 
 QSize KWMEncoderChainOutputSize(const QByteArray &chain, QSize source, double displayAspect, QByteArray *resolvedChain)

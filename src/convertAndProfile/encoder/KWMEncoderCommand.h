@@ -110,6 +110,10 @@ struct KWMEncoderTitleInfo {
 // The lowest H.264 level (10 x the level number: 30 is 3.0) whose frame size and macroblock rate
 // hold a picture of width x height at the rate; 0 when none of the table does.
 int KWMEncoderH264Level(int width, int height, double frameRate);
+// The level an H.264 vector written with writtenLevel is given for a picture of that size at that
+// rate: the lowest that holds it, never below the written one (which stays when the size is
+// invalid, the rate unknown or no level holds it). The DVD road and the file builders both use it.
+int KWH264LevelForPicture(int writtenLevel, QSize size, double frameRate);
 // The picture size the "-vf" chain gives a source of width x height shown at the display aspect
 // (width / height of the viewed picture): crop, scale (-2 for a side that keeps the shape),
 // expand and quarter turns. An invalid size when a step cannot be followed. resolvedChain, when

@@ -1,6 +1,7 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvH264.h"
 
 #include "convertAndProfile/encoder/KWArgvBuilderRegistry.h"
+#include "convertAndProfile/encoder/KWMEncoderCommand.h"
 
 namespace {
 
@@ -27,7 +28,10 @@ constexpr KWArgvPair kX264Options[] = {
     {"-wpredp", "2"},
     {"-rc_lookahead", "30"},
     {"-profile:v", "baseline"},
-    {"-level", "30"},
+};
+// "-level" comes between them: 3.0, or the lowest level above it that holds the output picture.
+constexpr int kX264WrittenLevel = 30;
+constexpr KWArgvPair kX264OptionsAfterLevel[] = {
     {"-bf", "0"},
     {"-coder", "0"},
 };
@@ -80,6 +84,10 @@ const KWVideoArgvRoad kHDH264Road = {
 void KWVideoArgvX264Options(KWVideoArgvPass &pass)
 {
     pass.appendPairs(kX264Options);
+    pass.append("-level");
+    pass.appendText(QString::number(
+        KWH264LevelForPicture(kX264WrittenLevel, pass.outputPictureSize(), pass.outputFrameRate())));
+    pass.appendPairs(kX264OptionsAfterLevel);
 }
 
 void KWVideoArgvX264RateControl(KWVideoArgvPass &pass)

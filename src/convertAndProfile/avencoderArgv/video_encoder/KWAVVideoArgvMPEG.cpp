@@ -11,6 +11,18 @@ namespace {
 // hold) becomes 25.
 constexpr KWKeepOriginRate kKeepOriginRate25 = {20.0f, 150.0f, "25", false, false};
 
+// MPEG-2 flags a display shape of 4:3, 16:9 or 2.21:1, or square samples (any shape), and the
+// encoder takes the nearest: a 2.35:1 picture of 720x432 anamorphic samples would be shown at
+// 2.21:1, 6 % too narrow. A picture whose samples are not square (within 1 %) is padded out to
+// a shape it can flag, so that it keeps its own: one wider than 4:3 gets bars above and below
+// up to the widest flaggable shape it reaches (2.21:1, 16:9 or 4:3; within 1 % of one it is
+// left as it is), one narrower gets bars at its sides up to 4:3. Sizes stay even.
+constexpr char kMPEG2AspectPad[] =
+    "pad=w='if(between(sar,0.99,1.01)+gte(dar,4/3*0.99),iw,max(iw,trunc(ih*4/3/sar/2+0.5)*2))'"
+    ":h='if(between(sar,0.99,1.01)+lt(dar,4/3*0.99),ih,"
+    "max(ih,trunc(iw*sar/if(gte(dar,2.21*0.99),2.21,if(gte(dar,16/9*0.99),16/9,4/3))/2+0.5)*2))'"
+    ":x='(ow-iw)/2':y='(oh-ih)/2'";
+
 constexpr KWArgvPair kMPEGOptions[] = {
     {"-g", "12"},
     {"-mbd", "rd"},
@@ -78,6 +90,7 @@ const KWVideoArgvRoad kMPEG2Road = {
     .keepOriginRate = &kKeepOriginRate25,
     .videoCodec = mpeg2Options,
     .rateControl = mpegRateControl,
+    .aspectPadStage = kMPEG2AspectPad,
     .audioCodec = "mp2",
 };
 
@@ -88,6 +101,7 @@ const KWVideoArgvRoad kMPEG2AC3Road = {
     .keepOriginRate = &kKeepOriginRate25,
     .videoCodec = mpeg2Options,
     .rateControl = mpegRateControl,
+    .aspectPadStage = kMPEG2AspectPad,
     .audioCodec = "ac3",
 };
 
@@ -106,6 +120,7 @@ const KWVideoArgvRoad kVOBRoad = {
     .keepOriginRate = &kKWKeepOriginRate2397,
     .videoCodec = mpeg2Options,
     .rateControl = mpegRateControl,
+    .aspectPadStage = kMPEG2AspectPad,
     .audioCodec = "mp2",
     .containerFormat = "vob",
 };

@@ -206,11 +206,12 @@ bool turnsByAQuarter(int angle)
 }
 
 // The crop, scale and pad stages. expand: pad the fitted picture out to the profile's frame.
+// logged: the sizes chosen go to the log (once per chain, not when only the size is asked for).
 // quarterTurned: the rotation stage (after the scale, before the pad) swaps the sides, so the
 // fit into the profile, the pad and the output size (on which the watermark and the picture
 // subtitle are laid out) all use the picture as turned; the scale stage works before the turn.
 PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track, const QString &resolution,
-                            bool expand, bool quarterTurned)
+                            bool expand, bool quarterTurned, bool logged = true)
 {
     PictureStages stages;
     const int width = track.width();
@@ -235,7 +236,7 @@ PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track,
                                    vertical.start);
             stages.videoSize = QSizeF(horizontal.size, vertical.size);
             entering = QSize(horizontal.size, vertical.size);
-        } else {
+        } else if (logged) {
             KWLog("The crop rectangle of %@ is empty; the picture is not cropped.", sizeText(stages.videoSize));
         }
     }
@@ -251,7 +252,8 @@ PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track,
             if (entering != QSize(roundedWidth, roundedHeight))
                 stages.scale = KWFormat("scale=%d:%d,", roundedWidth, roundedHeight);
             stages.outputSize = rounded;
-            KWLog("Fore Size Divided by 4: %@", sizeText(rounded));
+            if (logged)
+                KWLog("Fore Size Divided by 4: %@", sizeText(rounded));
         }
         if (quarterTurned)
             stages.outputSize = stages.outputSize.transposed();
@@ -262,8 +264,9 @@ PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track,
     const QSizeF profileSize = KWSizeFromResolution(resolution, fitted.width(), fitted.height());
     const QSize fit = KWAspectFitSize(float(fitted.width()), float(fitted.height()), float(profileSize.width()),
                                       float(profileSize.height()));
-    KWLog("videoSize: %@, OutputSize: %@ FitSize: %@", sizeText(fitted), sizeText(profileSize),
-          sizeText(QSizeF(fit)));
+    if (logged)
+        KWLog("videoSize: %@, OutputSize: %@ FitSize: %@", sizeText(fitted), sizeText(profileSize),
+              sizeText(QSizeF(fit)));
     if (quarterTurned)
         stages.scale = KWFormat("scale=%d:%d,", ceil4(fit.height()), ceil4(fit.width()));
     else
@@ -657,6 +660,20 @@ QString GenSubtitlesFilter(const QString &path, const QString &codePage, float v
 }
 
 // ---- The video filter chain ----
+
+QSize GenVideoOutputSize(const KWFileNode *item, KWExpandToProfile expand)
+{
+    const std::shared_ptr<KWTVideo> track = item ? item->selectedVideoTrack() : nullptr;
+    if (!track)
+        return QSize();
+    const std::shared_ptr<KWNodeSetting> setting = item->setting();
+    const std::shared_ptr<KWProfile> profile = item->profile();
+    const std::shared_ptr<ZQVideoResolution> resolutionSetting = profile ? profile->videoResolution() : nullptr;
+    const QString resolution = resolutionSetting ? resolutionSetting->currentValue() : QString();
+    const bool padded = expand == KWExpandToProfile::Always || setting->autoExpandToProfile();
+    return pictureStages(*setting, *track, resolution, padded, turnsByAQuarter(setting->appliedRotationAngle()), false)
+        .outputSize.toSize();
+}
 
 QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const QString &extraStage,
                        bool burnSubtitles, KWExpandToProfile expand)

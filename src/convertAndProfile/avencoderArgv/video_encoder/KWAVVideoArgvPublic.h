@@ -29,6 +29,7 @@
 
 #include "convertAndProfile/encoder/KWMEncoder.h"
 
+#include <QtCore/QSize>
 #include <QtCore/QString>
 
 #include <span>
@@ -162,6 +163,9 @@ enum class KWExpandToProfile {
 // as turned, so the padded frame always holds the turned picture.
 QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const QString &extraStage,
                        bool burnSubtitles, KWExpandToProfile expand = KWExpandToProfile::AsSetting);
+// The size of the picture GenVideoFilter's chain gives with the same expand rule (the track's
+// own, brought to multiples of 4, when the chain leaves it as it is); invalid without a track.
+QSize GenVideoOutputSize(const KWFileNode *item, KWExpandToProfile expand = KWExpandToProfile::AsSetting);
 
 // ---- The video builder road ----
 
@@ -248,6 +252,9 @@ struct KWVideoArgvRoad {
     KWVideoArgvStep rateControl = nullptr;               // S14
     KWSubtitleMode subtitles = KWSubtitleMode::BurnIn;   // S4, S7, S15, S18, S19, S20
     KWExpandToProfile expandToProfile = KWExpandToProfile::AsSetting;   // S15
+    // S15 when no "-aspect" was written: a stage after all others that pads the picture out to a
+    // display shape the codec can flag (null: none).
+    const char *aspectPadStage = nullptr;
     bool audio = true;                                   // S16 written at all
     const char *audioCodec = nullptr;                    // S16; null: the profile's AudioCodec value
     bool tags = true;                                    // S18
@@ -300,6 +307,10 @@ public:
     QString fileNameSuffix() const;
     QString videoCodec() const;          // VideoCodec's current value; null without the setting
     QString videoResolution() const;     // VideoResolution's current value; null without the setting
+    // The picture the output holds: its size after the road's filter chain, and its frame rate
+    // (the "-r" written so far, else the chosen track's).
+    QSize outputPictureSize() const;
+    double outputFrameRate() const;
 
     // Whether the record already holds this argument.
     bool contains(const char *text) const;

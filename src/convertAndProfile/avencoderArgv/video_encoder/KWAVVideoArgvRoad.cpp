@@ -325,7 +325,12 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     if (road.rateControl)
         road.rateControl(pass);
     // S15
-    const QString extra = pass.options().safeModeArgs ? QString::fromLatin1(kKWSafeModeFilterStage) : QString();
+    QStringList tail;
+    if (road.aspectPadStage && !pass.contains("-aspect"))
+        tail << QString::fromLatin1(road.aspectPadStage);
+    if (pass.options().safeModeArgs)
+        tail << QString::fromLatin1(kKWSafeModeFilterStage);
+    const QString extra = tail.join(QLatin1Char(','));
     state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed, road.expandToProfile);
     if (!state.chain.isNull()) {
         KWArgumentAppend(argument, "-filter_complex");
@@ -496,6 +501,25 @@ QString KWVideoArgvPass::videoCodec() const
 QString KWVideoArgvPass::videoResolution() const
 {
     return currentValue(m_profile.videoResolution());
+}
+
+QSize KWVideoArgvPass::outputPictureSize() const
+{
+    return GenVideoOutputSize(&m_item, m_road.expandToProfile);
+}
+
+double KWVideoArgvPass::outputFrameRate() const
+{
+    // "-r" is written as "N" or "N/D" (KWFrameRateFraction).
+    for (int i = m_argument->argc - 2; i >= 0; --i) {
+        if (std::strcmp(m_argument->argv[i], "-r") != 0)
+            continue;
+        const QList<QByteArray> parts = QByteArray(m_argument->argv[i + 1]).split('/');
+        const double numerator = parts.value(0).toDouble();
+        const double denominator = parts.size() > 1 ? parts.value(1).toDouble() : 1.0;
+        return denominator > 0 ? numerator / denominator : 0.0;
+    }
+    return double(m_track.fps());
 }
 
 bool KWVideoArgvPass::contains(const char *text) const
