@@ -350,8 +350,10 @@ TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
     EXPECT_EQ(aliasedOffsetList().size(), 1010047);
     for (const auto &row : table) {
         const ChildRead read = readInLimitedChild(row.data);
-        ASSERT_TRUE(read.finished) << row.name << ": the reader ended abnormally or ran past the guard\n"
-                                   << read.output.toStdString();
+        if (!read.finished) {
+            ADD_FAILURE() << row.name << ": the reader ended abnormally or ran past the guard\n" << read.output.toStdString();
+            continue;
+        }
         const qint64 cpuUs = read.fields.value("cpu_us").toLongLong();
         const qint64 grownBytes = read.fields.value("grown_bytes").toLongLong();
         std::printf("%s: %lld us of CPU time, %lld kB over the memory before\n", row.name, static_cast<long long>(cpuUs),
