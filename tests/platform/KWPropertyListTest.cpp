@@ -210,26 +210,6 @@ QByteArray squareOfReferences(int count)
                                               velmora::test::binaryStringObject(1)});
 }
 
-// 170,000 offset-table entries of which all but one name the same array of 500,000 one-byte
-// references to the other entry, a `true`: 1,010,047 bytes that libplist would read as 85 billion
-// references.
-QByteArray aliasedOffsetList()
-{
-    constexpr int kEntries = 170000;
-    constexpr int kReferences = 500000;
-    QByteArray list("bplist00");
-    list += velmora::test::bigEndianBytes(0xAF, 1) + QByteArray::fromHex("12") + bigEndianBytes(kReferences, 4);
-    list += QByteArray(kReferences, char(1));
-    const qsizetype trueAt = list.size();
-    list += char(0x09);
-    const qsizetype table = list.size();
-    for (int i = 0; i < kEntries; ++i)
-        list += bigEndianBytes(quint64(i == 1 ? trueAt : 8), 3);
-    list += QByteArray(6, '\0') + char(3) + char(1);
-    list += bigEndianBytes(kEntries, 8) + bigEndianBytes(0, 8) + bigEndianBytes(quint64(table), 8);
-    return list;
-}
-
 // An XML list of arrays nested levels deep, each opened by openTag, after the prologue.
 QByteArray deepXmlList(const QByteArray &prologue, const QByteArray &openTag, int levels)
 {
@@ -329,7 +309,7 @@ TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
         {"binary array that holds itself", selfHolding, "holds itself"},
         {"offset table past the end", deepBinaryArray(3).replace(deepBinaryArray(3).size() - 1, 1, "\x7f"), "malformed"},
         // Checked entry by entry, 126 s of CPU time.
-        {"1,010,047 bytes: 170,000 offsets naming one array of 500,000 references", aliasedOffsetList(),
+        {"1,010,047 bytes: 170,000 offsets naming one array of 500,000 references", velmora::test::aliasedOffsetPropertyList(),
          "claim more references and string bytes than its 1010047 bytes hold"},
         // Shared references: gigabytes in libplist, a crash of the program after a minute.
         {"243-byte list of 2^50 values", sharedReferencePropertyList(50, 243), tooManyValues},
@@ -347,7 +327,7 @@ TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
     EXPECT_EQ(sharedReferencePropertyList(50, 243).size(), 243);
     EXPECT_EQ(sharedReferencePropertyList(80, 405).size(), 405);
     EXPECT_EQ(sharedReferencePropertyList(17, 8461).size(), 8461);
-    EXPECT_EQ(aliasedOffsetList().size(), 1010047);
+    EXPECT_EQ(velmora::test::aliasedOffsetPropertyList().size(), 1010047);
     for (const auto &row : table) {
         const ChildRead read = readInLimitedChild(row.data);
         if (!read.finished) {
