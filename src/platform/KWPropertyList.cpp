@@ -38,6 +38,11 @@ constexpr int kMaxDepth = 512;
 // update information) stay far below both.
 constexpr quint64 kMaxExpandedValues = 100000;
 constexpr quint64 kMaxExpandedBytes = 16 * 1024 * 1024;
+// The XML reader's work on character references in strings and keys, counted as each string's
+// references times its length, is bounded by this: about 25 ms of CPU time (a 1 MiB update
+// answer of references would take 2 s, and a program that quits waits for the read to end).
+// Text with a reference every four letters stays within it up to some 80 KB.
+constexpr quint64 kMaxXmlTextWork = 2000000000;
 
 struct PlistDeleter {
     void operator()(plist_t node) const
@@ -477,7 +482,7 @@ private:
 // quotes, a comment at "-->", a DOCTYPE at its '>' or, with an internal subset, at the first "]>"
 // outside double quotes; the text of a leaf value ends at its closing tag, comments and CDATA
 // sections within it skipped. Where the reader stops on an error the count stops too: nothing
-// after it is built.
+// after it is built. The scan also bounds the reader's work on character references.
 class XmlDepthCount {
 public:
     explicit XmlDepthCount(const QByteArray &data) : m_data(data.constData()), m_end(data.constData() + data.size()) {}
@@ -521,6 +526,8 @@ public:
                 } else if (isLeaf(tag.name)) {
                     if (!tag.empty && !skipText(tag.name))
                         return {};
+                    if (m_textWork > kMaxXmlTextWork)
+                        return QStringLiteral("its strings hold too many character references for their length");
                 } else if (tag.name != "plist") {
                     return {};
                 }
@@ -632,10 +639,29 @@ private:
 
     // The text of a leaf element up to its closing tag; comments and CDATA sections within it
     // are skipped, any other markup is an error to the reader.
+    //
+    // The text of a string or key is measured too (m_textWork): the reader replaces each
+    // character reference (&amp;, &#60;...) by moving the rest of the text, so a 1 MiB string of
+    // 200,000 references costs it 2 s of CPU time. A string's references times its length bound
+    // that work.
     bool skipText(const QByteArray &name)
     {
+        const bool unescaped = name == "string" || name == "key";
+        const quint64 before = m_textWork;
+        quint64 references = 0;
+        quint64 length = 0;
         for (;;) {
+            const char *text = m_at;
             m_at = std::find(m_at, m_end, '<');
+            if (unescaped) {
+                references += quint64(std::count(text, m_at, '&'));
+                length += quint64(m_at - text);
+                // Both are below 2^32 (the reader takes no more): the product cannot overflow,
+                // the sum saturates.
+                const quint64 work = references * length;
+                m_textWork = work > std::numeric_limits<quint64>::max() - before ? std::numeric_limits<quint64>::max()
+                                                                                 : before + work;
+            }
             if (m_at == m_end)
                 return false;
             ++m_at;
@@ -666,6 +692,7 @@ private:
     const char *m_data;
     const char *m_end;
     const char *m_at = m_data;
+    quint64 m_textWork = 0;   // the sum of each string's and key's references times its length
 };
 
 QString xmlDepthRefusal(const QByteArray &data)

@@ -306,6 +306,10 @@ TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
          "nested deeper"},
         {"XML list 200000 deep, each level with an end tag in a processing instruction",
          deepXmlList({}, "<?x \"?>\" </array>?><array>", 200000), "nested deeper"},
+        // Each character reference moves the rest of the string in libplist: 2 s of CPU time.
+        {"a 1 MB string of 200,000 character references",
+         "<plist version=\"1.0\"><string>" + QByteArray("&amp;").repeated(200000) + "</string></plist>",
+         "too many character references"},
         {"binary array that holds itself", selfHolding, "holds itself"},
         {"offset table past the end", deepBinaryArray(3).replace(deepBinaryArray(3).size() - 1, 1, "\x7f"), "malformed"},
         // Checked entry by entry, 126 s of CPU time.
@@ -363,6 +367,13 @@ TEST(PropertyList, ListsWithinTheBoundsRead)
                                             &error)),
               512)
         << error.toStdString();
+    // Strings with character references every few letters: 20 KB in one, 80 KB in 10 strings.
+    const QVariant references = KWPropertyList::parse(
+        "<plist version=\"1.0\"><array><string>" + QByteArray("a&lt;b").repeated(4000) + "</string>"
+            + ("<string>" + QByteArray("a&lt;b").repeated(1600) + "</string>").repeated(10) + "</array></plist>",
+        &error);
+    EXPECT_EQ(references.toList().value(0).toString(), QStringLiteral("a<b").repeated(4000)) << error.toStdString();
+    EXPECT_EQ(references.toList().size(), 11);
     // Shared objects under the bounds read as copies: 2^15 strings at the ends of 15 levels, and
     // 2048 copies of an 8 KiB string, 16 MiB in all.
     const QVariant shared = KWPropertyList::parse(sharedReferencePropertyList(15, 110), &error);
