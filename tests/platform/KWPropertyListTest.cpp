@@ -372,7 +372,7 @@ TEST(PropertyList, ListsWithinTheBoundsRead)
         "<plist version=\"1.0\"><array><string>" + QByteArray("a&lt;b").repeated(4000) + "</string>"
             + ("<string>" + QByteArray("a&lt;b").repeated(1600) + "</string>").repeated(10) + "</array></plist>",
         &error);
-    EXPECT_EQ(references.toList().value(0).toString(), QStringLiteral("a<b").repeated(4000)) << error.toStdString();
+    EXPECT_TRUE(references.toList().value(0).toString() == QStringLiteral("a<b").repeated(4000)) << error.toStdString();
     EXPECT_EQ(references.toList().size(), 11);
     // Shared objects under the bounds read as copies: 2^15 strings at the ends of 15 levels, and
     // 2048 copies of an 8 KiB string, 16 MiB in all.
