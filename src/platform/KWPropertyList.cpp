@@ -11,11 +11,13 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace KWPropertyList {
@@ -36,6 +38,11 @@ constexpr int kMaxDepth = 512;
 // update information) stay far below both.
 constexpr quint64 kMaxExpandedValues = 100000;
 constexpr quint64 kMaxExpandedBytes = 16 * 1024 * 1024;
+// The XML reader's work on character references in strings and keys, counted as each string's
+// references times its length, is bounded by this: about 25 ms of CPU time (a 1 MiB update
+// answer of references would take 2 s, and a program that quits waits for the read to end).
+// Text with a reference every four letters stays within it up to some 80 KB.
+constexpr quint64 kMaxXmlTextWork = 2000000000;
 
 struct PlistDeleter {
     void operator()(plist_t node) const
@@ -247,14 +254,40 @@ public:
             || m_tableOffset < quint64(kBinaryHeaderSize) || m_tableOffset > m_size - kBinaryTrailerSize
             || m_count > (m_size - kBinaryTrailerSize - m_tableOffset) / m_offsetSize)
             return malformed();
+        // Each object is stored once in an honest list, so the references and the string and
+        // data bytes of all the table's entries fit in the list's bytes. Table entries that
+        // point at one object over and over claim more: 170,000 entries naming one array of
+        // 500,000 references fit in 1 MiB and stand for 85 billion references. Only the
+        // headers are read here, so this takes a time growing with the table's length.
+        quint64 claimed = 0;
         for (quint64 index = 0; index < m_count; ++index) {
             Object object;
-            if (!readObject(index, &object))
+            if (!readObject(index, &object, false))
+                return malformed();
+            claimed += object.refCount * quint64(m_refSize) + object.bytes;
+            if (claimed > m_size)
+                return QStringLiteral("its objects claim more references and string bytes than its %1 bytes hold")
+                    .arg(m_size);
+        }
+        // Entries that point at the same bytes are one object: it is checked once, and the
+        // walk below meets it under one index.
+        m_canonical.resize(m_count);
+        std::vector<std::pair<quint64, quint64>> starts(m_count);
+        for (quint64 index = 0; index < m_count; ++index)
+            starts[index] = {objectStart(index), index};
+        std::sort(starts.begin(), starts.end());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const bool alias = i > 0 && starts[i].first == starts[i - 1].first;
+            m_canonical[starts[i].second] = alias ? m_canonical[starts[i - 1].second] : starts[i].second;
+            if (alias)
+                continue;
+            Object object;
+            if (!readObject(starts[i].second, &object, true))
                 return malformed();
             if (object.utf16Nul)
                 return QStringLiteral("a UTF-16 string holds a NUL character");
         }
-        return walkRefusal(top);
+        return walkRefusal(m_canonical[top]);
     }
 
 private:
@@ -285,9 +318,16 @@ private:
         return true;
     }
 
-    bool readObject(quint64 index, Object *object) const
+    quint64 objectStart(quint64 index) const
     {
-        const quint64 start = readBigEndian(m_bytes + m_tableOffset + index * m_offsetSize, m_offsetSize);
+        return readBigEndian(m_bytes + m_tableOffset + index * m_offsetSize, m_offsetSize);
+    }
+
+    // The object's header; with checkContents also its references (each names an object of
+    // the table) and a UTF-16 string's code units.
+    bool readObject(quint64 index, Object *object, bool checkContents) const
+    {
+        const quint64 start = objectStart(index);
         if (start < quint64(kBinaryHeaderSize) || start >= m_tableOffset)
             return false;
         const int type = m_bytes[start] >> 4;
@@ -305,7 +345,7 @@ private:
         case 0x6: {   // UTF-16 string: length in code units
             if (!readLength(&position, info, &length) || length > (m_tableOffset - position) / 2)
                 return false;
-            for (quint64 i = 0; i < length; ++i) {
+            for (quint64 i = 0; checkContents && i < length; ++i) {
                 if (m_bytes[position + 2 * i] == 0 && m_bytes[position + 2 * i + 1] == 0)
                     object->utf16Nul = true;
             }
@@ -323,7 +363,7 @@ private:
             object->container = true;
             object->refs = position;
             object->refCount = refCount;
-            for (quint64 i = 0; i < refCount; ++i) {
+            for (quint64 i = 0; checkContents && i < refCount; ++i) {
                 if (reference(*object, i) >= m_count)
                     return false;
             }
@@ -338,6 +378,9 @@ private:
     {
         return readBigEndian(m_bytes + object.refs + i * m_refSize, m_refSize);
     }
+
+    // The index under which the walk meets the object a reference names.
+    quint64 canonicalReference(const Object &object, quint64 i) const { return m_canonical[reference(object, i)]; }
 
     // Walks the containers from the top object without recursion; each object is measured once,
     // so lists that share objects take no longer than their size. The walk measures each
@@ -379,7 +422,7 @@ private:
         };
         auto enter = [&](quint64 index) -> QString {
             Object object;
-            readObject(index, &object);
+            readObject(index, &object, false);
             if (!object.container) {
                 depth[index] = 0;
                 sizes[index] = Size{1, object.bytes};
@@ -398,7 +441,7 @@ private:
         while (!path.empty()) {
             Frame &frame = path.back();
             if (frame.next < frame.object.refCount) {
-                const quint64 child = reference(frame.object, frame.next++);
+                const quint64 child = canonicalReference(frame.object, frame.next++);
                 if (depth[child] == kOnPath)
                     return QStringLiteral("a container holds itself");
                 if (depth[child] == kUnseen) {
@@ -430,42 +473,231 @@ private:
     int m_refSize = 0;
     quint64 m_count = 0;
     quint64 m_tableOffset = 0;
+    std::vector<quint64> m_canonical;   // by index: the lowest index of an entry at the same start
 };
 
-// The nesting of the XML elements, counted without building anything. The plist element and
-// the value elements count; comments, declarations and CDATA sections are skipped.
+// The nesting of the XML elements as libplist's reader builds it, counted without building
+// anything. The count follows the reader's own scan: a tag ends at the first '>' outside double
+// quotes (so `<array a="/>">` opens an array), a processing instruction at "?>" outside double
+// quotes, a comment at "-->", a DOCTYPE at its '>' or, with an internal subset, at the first "]>"
+// outside double quotes; the text of a leaf value ends at its closing tag, comments and CDATA
+// sections within it skipped. Where the reader stops on an error the count stops too: nothing
+// after it is built. The scan also bounds the reader's work on character references.
+class XmlDepthCount {
+public:
+    explicit XmlDepthCount(const QByteArray &data) : m_data(data.constData()), m_end(data.constData() + data.size()) {}
+
+    QString refusal()
+    {
+        // Arrays and dictionaries count; the plist element around the top value holds no value.
+        int depth = 0;
+        for (;;) {
+            skipSpace();
+            if (m_at >= m_end || *m_at != '<')
+                return {};   // the end, or text between elements, which the reader refuses
+            ++m_at;
+            if (startsWith("?")) {
+                if (!skipPast("?>", true))
+                    return {};
+            } else if (startsWith("!--")) {
+                // The end is looked for after the opening: "<!-->" opens a comment.
+                m_at += 3;
+                if (!skipPast("-->", false))
+                    return {};
+            } else if (startsWith("!DOCTYPE")) {
+                m_at += 8;
+                if (!skipDoctype())
+                    return {};
+            } else if (*m_at == '!') {
+                return {};
+            } else {
+                Tag tag;
+                if (!readTag(&tag))
+                    return {};
+                if (tag.name.startsWith('/')) {
+                    if (tag.name != "/plist")
+                        --depth;
+                } else if (tag.name == "array" || tag.name == "dict") {
+                    // An empty one is a level too, as in the binary check.
+                    if (depth + 1 > kMaxDepth)
+                        return QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth);
+                    if (!tag.empty)
+                        ++depth;
+                } else if (isLeaf(tag.name)) {
+                    if (!tag.empty && !skipText(tag.name))
+                        return {};
+                    if (m_textWork > kMaxXmlTextWork)
+                        return QStringLiteral("its strings hold too many character references for their length");
+                } else if (tag.name != "plist") {
+                    return {};
+                }
+            }
+        }
+    }
+
+private:
+    struct Tag {
+        QByteArray name;
+        bool empty = false;
+    };
+
+    static bool isLeaf(const QByteArray &name)
+    {
+        return name == "key" || name == "string" || name == "integer" || name == "real" || name == "true"
+            || name == "false" || name == "data" || name == "date";
+    }
+
+    bool startsWith(const char *text) const
+    {
+        const qsizetype length = qsizetype(qstrlen(text));
+        return m_end - m_at >= length && std::equal(text, text + length, m_at);
+    }
+
+    void skipSpace()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\r' || *m_at == '\n'))
+            ++m_at;
+    }
+
+    // Moves past a double-quoted run that begins at m_at; false when it has no end.
+    bool skipQuoted()
+    {
+        const char *close = std::find(m_at + 1, m_end, '"');
+        if (close == m_end)
+            return false;
+        m_at = close + 1;
+        return true;
+    }
+
+    // Moves past the next occurrence of text, double-quoted runs skipped when told.
+    bool skipPast(const char *text, bool skipQuotes)
+    {
+        while (m_at < m_end) {
+            if (startsWith(text)) {
+                m_at += qstrlen(text);
+                return true;
+            }
+            if (skipQuotes && *m_at == '"') {
+                if (!skipQuoted())
+                    return false;
+                continue;
+            }
+            ++m_at;
+        }
+        return false;
+    }
+
+    // After "<!DOCTYPE": up to its '>', or past "]>" when an internal subset opens first.
+    bool skipDoctype()
+    {
+        while (m_at < m_end) {
+            if (*m_at == '"') {
+                if (!skipQuoted())
+                    return false;
+                continue;
+            }
+            if (*m_at == '>') {
+                ++m_at;
+                return true;
+            }
+            if (*m_at == '[')
+                return skipPast("]>", true);
+            ++m_at;
+        }
+        return false;
+    }
+
+    // After '<': the name up to white space, '<' or '>', then up to the '>' outside double
+    // quotes; a '/' just before it makes the element empty.
+    bool readTag(Tag *tag)
+    {
+        const char *name = m_at;
+        while (m_at < m_end && *m_at != ' ' && *m_at != '\t' && *m_at != '\r' && *m_at != '\n' && *m_at != '<'
+               && *m_at != '>')
+            ++m_at;
+        tag->name = QByteArray(name, m_at - name);
+        while (m_at < m_end && *m_at != '>') {
+            if (*m_at == '<')
+                return false;
+            if (*m_at == '"') {
+                if (!skipQuoted())
+                    return false;
+                continue;
+            }
+            ++m_at;
+        }
+        if (m_at >= m_end)
+            return false;
+        if (m_at[-1] == '/') {
+            tag->empty = true;
+            if (tag->name.endsWith('/'))
+                tag->name.chop(1);
+        }
+        ++m_at;
+        return true;
+    }
+
+    // The text of a leaf element up to its closing tag; comments and CDATA sections within it
+    // are skipped, any other markup is an error to the reader.
+    //
+    // The text of a string or key is measured too (m_textWork): the reader replaces each
+    // character reference (&amp;, &#60;...) by moving the rest of the text, so a 1 MiB string of
+    // 200,000 references costs it 2 s of CPU time. A string's references times its length bound
+    // that work.
+    bool skipText(const QByteArray &name)
+    {
+        const bool unescaped = name == "string" || name == "key";
+        const quint64 before = m_textWork;
+        quint64 references = 0;
+        quint64 length = 0;
+        for (;;) {
+            const char *text = m_at;
+            m_at = std::find(m_at, m_end, '<');
+            if (unescaped) {
+                references += quint64(std::count(text, m_at, '&'));
+                length += quint64(m_at - text);
+                // Both are below 2^32 (the reader takes no more): the product cannot overflow,
+                // the sum saturates.
+                const quint64 work = references * length;
+                m_textWork = work > std::numeric_limits<quint64>::max() - before ? std::numeric_limits<quint64>::max()
+                                                                                 : before + work;
+            }
+            if (m_at == m_end)
+                return false;
+            ++m_at;
+            if (startsWith("!--")) {
+                m_at += 3;
+                if (!skipPast("-->", false))
+                    return false;
+            } else if (startsWith("![CDATA[")) {
+                m_at += 8;
+                if (!skipPast("]]>", false))
+                    return false;
+            } else if (startsWith("/")) {
+                ++m_at;
+                if (!startsWith(name.constData()))
+                    return false;
+                m_at += name.size();
+                skipSpace();
+                if (m_at >= m_end || *m_at != '>')
+                    return false;
+                ++m_at;
+                return true;
+            } else {
+                return false;
+            }
+        }
+    }
+
+    const char *m_data;
+    const char *m_end;
+    const char *m_at = m_data;
+    quint64 m_textWork = 0;   // the sum of each string's and key's references times its length
+};
+
 QString xmlDepthRefusal(const QByteArray &data)
 {
-    // The root element holds the top value, so values may nest one level more in XML.
-    const int limit = kMaxDepth + 1;
-    int depth = 0;
-    qsizetype at = 0;
-    while ((at = data.indexOf('<', at)) >= 0) {
-        const char *skipTo = nullptr;
-        qsizetype skip = 0;
-        if (data.mid(at, 4) == "<!--")
-            skipTo = "-->", skip = 4;
-        else if (data.mid(at, 9) == "<![CDATA[")
-            skipTo = "]]>", skip = 9;
-        else if (data.mid(at, 2) == "<?" || data.mid(at, 2) == "<!")
-            skipTo = ">", skip = 2;
-        if (skipTo) {
-            const qsizetype end = data.indexOf(skipTo, at + skip);
-            if (end < 0)
-                return {};
-            at = end + qsizetype(qstrlen(skipTo));
-            continue;
-        }
-        const qsizetype end = data.indexOf('>', at + 1);
-        if (end < 0)
-            return {};
-        if (data.at(at + 1) == '/')
-            --depth;
-        else if (data.at(end - 1) != '/' && ++depth > limit)
-            return QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth);
-        at = end + 1;
-    }
-    return {};
+    return XmlDepthCount(data).refusal();
 }
 
 // Empty when libplist may read the data, else why it is refused.

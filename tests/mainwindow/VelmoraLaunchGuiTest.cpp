@@ -1,11 +1,13 @@
 // Starts the real program under a private X server (Xvfb) in a fresh home folder: it keeps its
 // main window open after the launch steps; closing the window, SIGTERM and SIGINT end it with
 // status 0 after the quit sequence; a second start hands its file to the first and ends; a
-// hostile update list is refused and the program goes on answering.
+// hostile update list is refused and the program goes on answering, or quits while reading it; a
+// hostile settings archive is refused and the program starts on its defaults.
 
 #include "mainwindow/KWUpgradeController.h"
 #include "platform/KWBundle.h"
 #include "platform/KWUserDefaults.h"
+#include "settings/KWSetting.h"
 #include "support/KWTestHTTPServer.h"
 #include "support/KWTestXServer.h"
 #include "support/TestSupport.h"
@@ -36,6 +38,18 @@ using namespace velmora::test;
 namespace {
 
 constexpr int kLaunchTimeoutMs = 60000;
+
+// The CPU time a process has used, user and system, in milliseconds; -1 when it cannot be read.
+qint64 processCpuMs(pid_t pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    // The fields after the command's closing parenthesis: state is the 3rd field, utime the 14th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ticks;
+}
 
 // A private X server on the first free display (Xvfb picks it and reports it through a pipe).
 class XServer {
@@ -305,6 +319,72 @@ TEST_F(VelmoraLaunchTest, AHostileUpdateListIsRefusedAndTheProgramGoesOnAnswerin
     ASSERT_TRUE(sendWindowCloseRequest(m_server->display(), m_window));
     EXPECT_EQ(exitStatus(m_first), 0) << m_first.readAll().toStdString();
     expectQuitSequenceRan();
+}
+
+// The launch's update check gets 1,010,047 bytes whose offset table names one array of 500,000
+// references 170,000 times (checked entry by entry, two minutes of CPU time). The program is told
+// to quit as soon as it has the answer: it refuses the list, ends with status 0 after its quit
+// sequence, and uses less than 2 s of CPU time from the answer to its end.
+TEST_F(VelmoraLaunchTest, QuitEndsTheProgramWhileItReadsAHostileUpdateList)
+{
+    velmora::test::KWTestHTTPServer server;
+    velmora::test::KWTestHTTPServer::Resource list;
+    list.body = aliasedOffsetPropertyList();
+    list.gated = true;
+    server.setResource("/update.plist", list);
+    setUpdateInformationURL(server.url(QStringLiteral("/update.plist")));
+
+    launch(m_first);
+    ASSERT_TRUE(waitFor([&] { return server.heldCount() == 1; }, kLaunchTimeoutMs));
+    const pid_t program = pid_t(m_first.processId());
+    const qint64 cpuBefore = processCpuMs(program);
+    server.releaseGate();
+    // Quit once the answer is read: the refusal is logged, or the program has spent a quarter of
+    // a second of CPU time on the answer (it is still reading it).
+    EXPECT_TRUE(waitFor([&] {
+        return readFile(logPath()).contains("Property list refused:") || processCpuMs(program) - cpuBefore > 250;
+    }, kLaunchTimeoutMs));
+    ::kill(program, SIGTERM);
+    qint64 cpuAtEnd = cpuBefore;
+    waitFor([&] {
+        if (const qint64 cpu = processCpuMs(program); cpu >= 0)
+            cpuAtEnd = cpu;
+        return !processAlive(program);
+    }, kLaunchTimeoutMs);
+    EXPECT_EQ(exitStatus(m_first), 0) << m_first.readAll().toStdString();
+    std::printf("the program used %lld ms of CPU time from the answer to its end\n",
+                static_cast<long long>(cpuAtEnd - cpuBefore));
+    EXPECT_LT(cpuAtEnd - cpuBefore, 2000 * kCpuTimeFactor);
+    EXPECT_TRUE(readFile(logPath()).contains(
+        "[Velmora]: Property list refused: its objects claim more references and string bytes than its 1010047 bytes hold"))
+        << readFile(logPath()).toStdString();
+    expectQuitSequenceRan();
+}
+
+// A settings archive whose 200,000 nested arrays hide their depth in attributes (`<array a="/>">`):
+// the XML reader built the nesting and crashed the program at every start. The program refuses
+// it with a log line, starts on its defaults, and quits cleanly.
+TEST_F(VelmoraLaunchTest, AHostileSettingsArchiveIsRefusedAndTheProgramStartsOnItsDefaults)
+{
+    {
+        KWUserDefaults stored(settingsPath());
+        stored.setObject(kKWApplicationSettingKey, "<plist version=\"1.0\">" + QByteArray("<array a=\"/>\">").repeated(200000)
+                                                     + "<true/>" + QByteArray("</array>").repeated(200000) + "</plist>");
+        ASSERT_TRUE(stored.synchronize());
+    }
+    launch(m_first);
+    const QByteArray log = readFile(logPath());
+    EXPECT_TRUE(log.contains("[Velmora]: Property list refused: nested deeper than 512 levels")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Settings: the stored settings cannot be read (nested deeper than 512 levels); using the defaults"))
+        << log.toStdString();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(m_first.state(), QProcess::Running) << m_first.readAll().toStdString();
+
+    ASSERT_TRUE(sendWindowCloseRequest(m_server->display(), m_window));
+    EXPECT_EQ(exitStatus(m_first), 0) << m_first.readAll().toStdString();
+    // The quit wrote the defaults in place of the hostile archive.
+    expectQuitSequenceRan();
+    EXPECT_TRUE(KWUserDefaults(settingsPath()).objectForKey(kKWApplicationSettingKey).toByteArray().startsWith("bplist"));
 }
 
 } // namespace

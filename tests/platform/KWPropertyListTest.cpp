@@ -1,20 +1,21 @@
 #include "platform/KWPropertyList.h"
 
-#include "platform/KWPlatformLog.h"
-
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QPoint>
-#include <QtCore/QScopeGuard>
+#include <QtCore/QProcess>
 #include <QtCore/QSize>
 #include <QtCore/QVariantMap>
 
 #include <cstdio>
 #include <limits>
+
+#include <sys/resource.h>
 
 using KWPropertyList::Format;
 using velmora::test::bigEndianBytes;
@@ -101,8 +102,6 @@ int nesting(const QVariant &value)
         ++levels;
     return levels;
 }
-
-QStringList g_platformLog;
 
 class PropertyListRoundTrip : public ::testing::TestWithParam<Format> {};
 
@@ -211,13 +210,70 @@ QByteArray squareOfReferences(int count)
                                               velmora::test::binaryStringObject(1)});
 }
 
+// An XML list of arrays nested levels deep, each opened by openTag, after the prologue.
+QByteArray deepXmlList(const QByteArray &prologue, const QByteArray &openTag, int levels)
+{
+    return prologue + "<plist version=\"1.0\">" + openTag.repeated(levels) + "<true/>"
+           + QByteArray("</array>").repeated(levels) + "</plist>";
+}
+
+// What the reader program (support/KWPropertyListReader.cpp) reported of one list.
+struct ChildRead {
+    bool finished = false;   // it ended by itself, normally, having printed its "done" line
+    QByteArray output;
+    QMap<QByteArray, QByteArray> fields;
+    QStringList log;
+};
+
+// Reads the list in a child process whose address space is limited to 2 GiB (a sanitizer
+// build's shadow memory takes terabytes of it: there the sanitizer's own limit on resident
+// memory holds the child to 1 GiB), so that a list the checks let through fails its row instead
+// of taking this process and the machine; a child that still runs after the hang guard is killed.
+ChildRead readInLimitedChild(const QByteArray &data)
+{
+    ChildRead read;
+    const QString path = velmora::test::writeFile(velmora::test::makeTempDir() + QStringLiteral("/row.plist"), data);
+    QProcess reader;
+#if defined(__SANITIZE_ADDRESS__)
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":hard_rss_limit_mb=1024"));
+    reader.setProcessEnvironment(environment);
+#else
+    reader.setChildProcessModifier([] {
+        constexpr rlim_t kAddressSpaceBytes = rlim_t(2) << 30;
+        const rlimit limit{kAddressSpaceBytes, kAddressSpaceBytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+#endif
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tests_property_list_reader"), {path});
+    if (!reader.waitForStarted())
+        return read;
+    if (!reader.waitForFinished(int(velmora::test::kStopHangGuardMs))) {
+        reader.kill();
+        reader.waitForFinished();
+    }
+    read.output = reader.readAllStandardOutput();
+    for (const QByteArray &line : read.output.split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray name = line.left(space < 0 ? line.size() : space);
+        const QByteArray value = space < 0 ? QByteArray() : line.mid(space + 1);
+        if (name == "log")
+            read.log << QString::fromUtf8(value);
+        else if (!name.isEmpty())
+            read.fields.insert(name, value);
+    }
+    read.finished = reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0
+                    && read.fields.contains("done");
+    return read;
+}
+
 // Each row is refused by the check before libplist, with its reason in the error and in one log
-// line, within 0.1 s of the reading thread's CPU time and 50 MB over the memory the process had.
+// line, within 0.1 s of the reading thread's CPU time and 50 MB over the memory the reader had.
+// Each is read in a child process with its memory limited (readInLimitedChild).
 TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
 {
-    // The log's own sink is put back at the end: later tests of this program read the log.
-    const KWPlatformLogSink logSink = KWSetPlatformLogSink([](const QString &message) { g_platformLog << message; });
-    const auto restoreSink = qScopeGuard([logSink] { KWSetPlatformLogSink(logSink); });
     // An array holding itself: object 0 is [object 0].
     const QByteArray selfHolding = QByteArray("bplist00") + QByteArray::fromHex("a100") + QByteArray::fromHex("08")
                                    + QByteArray(6, '\0') + QByteArray::fromHex("0101") + bigEndianBytes(1, 8)
@@ -240,8 +296,25 @@ TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
         // Overflow the stack inside libplist.
         {"binary list 100000 deep", deepBinaryArray(100000), "nested deeper"},
         {"XML list 200000 deep", deepXmlArray(200000), "nested deeper"},
+        // The same, with the nesting hidden from a count that ends a tag at its first '>' or
+        // skips a DOCTYPE to its first '>': libplist's reader skips double-quoted text in tags
+        // and processing instructions, and a DOCTYPE's internal subset up to "]>".
+        {"XML list 200000 deep, each tag's end hidden in an attribute",
+         deepXmlList({}, "<array a=\"/>\">", 200000), "nested deeper"},
+        {"XML list 200000 deep after a DOCTYPE subset of 200000 end tags",
+         deepXmlList("<!DOCTYPE plist [" + QByteArray("</a>").repeated(200000) + "]>", "<array>", 200000),
+         "nested deeper"},
+        {"XML list 200000 deep, each level with an end tag in a processing instruction",
+         deepXmlList({}, "<?x \"?>\" </array>?><array>", 200000), "nested deeper"},
+        // Each character reference moves the rest of the string in libplist: 2 s of CPU time.
+        {"a 1 MB string of 200,000 character references",
+         "<plist version=\"1.0\"><string>" + QByteArray("&amp;").repeated(200000) + "</string></plist>",
+         "too many character references"},
         {"binary array that holds itself", selfHolding, "holds itself"},
         {"offset table past the end", deepBinaryArray(3).replace(deepBinaryArray(3).size() - 1, 1, "\x7f"), "malformed"},
+        // Checked entry by entry, 126 s of CPU time.
+        {"1,010,047 bytes: 170,000 offsets naming one array of 500,000 references", velmora::test::aliasedOffsetPropertyList(),
+         "claim more references and string bytes than its 1010047 bytes hold"},
         // Shared references: gigabytes in libplist, a crash of the program after a minute.
         {"243-byte list of 2^50 values", sharedReferencePropertyList(50, 243), tooManyValues},
         {"405-byte list of 2^80 values", sharedReferencePropertyList(80, 405), tooManyValues},
@@ -258,22 +331,24 @@ TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
     EXPECT_EQ(sharedReferencePropertyList(50, 243).size(), 243);
     EXPECT_EQ(sharedReferencePropertyList(80, 405).size(), 405);
     EXPECT_EQ(sharedReferencePropertyList(17, 8461).size(), 8461);
+    EXPECT_EQ(velmora::test::aliasedOffsetPropertyList().size(), 1010047);
     for (const auto &row : table) {
-        g_platformLog.clear();
-        QString error;
-        ASSERT_TRUE(velmora::test::resetPeakResidentBytes());
-        const qint64 residentBefore = velmora::test::residentBytes();
-        const qint64 cpuBefore = velmora::test::threadCpuMicroseconds();
-        EXPECT_FALSE(KWPropertyList::parse(row.data, &error).isValid()) << row.name;
-        const qint64 cpuUs = velmora::test::threadCpuMicroseconds() - cpuBefore;
-        const qint64 grownBytes = velmora::test::peakResidentBytes() - residentBefore;
+        const ChildRead read = readInLimitedChild(row.data);
+        if (!read.finished) {
+            ADD_FAILURE() << row.name << ": the reader ended abnormally or ran past the guard\n" << read.output.toStdString();
+            continue;
+        }
+        const qint64 cpuUs = read.fields.value("cpu_us").toLongLong();
+        const qint64 grownBytes = read.fields.value("grown_bytes").toLongLong();
         std::printf("%s: %lld us of CPU time, %lld kB over the memory before\n", row.name, static_cast<long long>(cpuUs),
                     static_cast<long long>(grownBytes / 1024));
+        EXPECT_EQ(read.fields.value("valid"), "0") << row.name;
         EXPECT_LT(cpuUs, 100000 * velmora::test::kCpuTimeFactor) << row.name;
         EXPECT_LT(grownBytes, 50 * 1000 * 1000) << row.name;
+        const QString error = QString::fromUtf8(read.fields.value("error"));
         EXPECT_TRUE(error.contains(QLatin1String(row.reason))) << row.name << ": " << error.toStdString();
-        EXPECT_EQ(g_platformLog.size(), 1) << row.name;
-        const QString logged = g_platformLog.value(0);
+        EXPECT_EQ(read.log.size(), 1) << row.name;
+        const QString logged = read.log.value(0);
         EXPECT_TRUE(logged.startsWith(QStringLiteral("Property list refused: "))) << row.name;
         EXPECT_TRUE(logged.contains(QLatin1String(row.reason))) << row.name;
     }
@@ -285,6 +360,20 @@ TEST(PropertyList, ListsWithinTheBoundsRead)
     QString error;
     EXPECT_EQ(nesting(KWPropertyList::parse(deepBinaryArray(400), &error)), 400) << error.toStdString();
     EXPECT_EQ(nesting(KWPropertyList::parse(deepXmlArray(400), &error)), 400) << error.toStdString();
+    // Attributes, a DOCTYPE with an internal subset and processing instructions are no cause to
+    // refuse: the depth under them is counted.
+    EXPECT_EQ(nesting(KWPropertyList::parse(deepXmlList("<!DOCTYPE plist [<!ENTITY x \"]>\">]>",
+                                                        "<?x \"?>\"?><array a=\"/>\">", 512),
+                                            &error)),
+              512)
+        << error.toStdString();
+    // Strings with character references every few letters: 20 KB in one, 80 KB in 10 strings.
+    const QVariant references = KWPropertyList::parse(
+        "<plist version=\"1.0\"><array><string>" + QByteArray("a&lt;b").repeated(4000) + "</string>"
+            + ("<string>" + QByteArray("a&lt;b").repeated(1600) + "</string>").repeated(10) + "</array></plist>",
+        &error);
+    EXPECT_TRUE(references.toList().value(0).toString() == QStringLiteral("a<b").repeated(4000)) << error.toStdString();
+    EXPECT_EQ(references.toList().size(), 11);
     // Shared objects under the bounds read as copies: 2^15 strings at the ends of 15 levels, and
     // 2048 copies of an 8 KiB string, 16 MiB in all.
     const QVariant shared = KWPropertyList::parse(sharedReferencePropertyList(15, 110), &error);

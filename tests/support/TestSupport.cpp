@@ -141,6 +141,24 @@ QByteArray sharedReferencePropertyList(int levels, int size)
     return list;
 }
 
+QByteArray aliasedOffsetPropertyList()
+{
+    constexpr int kEntries = 170000;
+    constexpr int kReferences = 500000;
+    QByteArray list("bplist00");
+    // The array at offset 8: its marker, a 4-byte length, one-byte references to object 1.
+    list += QByteArray::fromHex("af12") + bigEndianBytes(kReferences, 4) + QByteArray(kReferences, char(1));
+    const qsizetype trueAt = list.size();
+    list += char(0x09);
+    const qsizetype table = list.size();
+    for (int i = 0; i < kEntries; ++i)
+        list += bigEndianBytes(quint64(i == 1 ? trueAt : 8), 3);
+    // Trailer: 3-byte offsets, 1-byte references, the object count, top object 0, the table's offset.
+    list += QByteArray(6, '\0') + char(3) + char(1);
+    list += bigEndianBytes(kEntries, 8) + bigEndianBytes(0, 8) + bigEndianBytes(quint64(table), 8);
+    return list;
+}
+
 namespace {
 
 QString procFile(pid_t pid, const char *name)

@@ -61,6 +61,10 @@ inline const QString kTestUpdateInformationURL = QStringLiteral("http://127.0.0.
 // list to its size: few bytes that stand for 2^levels values, as libplist copies a shared object
 // at every reference to it.
 QByteArray sharedReferencePropertyList(int levels, int size);
+// A binary property list of 1,010,047 bytes whose offset table has 170,000 entries, all but one
+// naming the same array of 500,000 one-byte references to the other entry, a `true`: libplist
+// would read 85 billion references from it.
+QByteArray aliasedOffsetPropertyList();
 // The value's lowest `size` bytes, most significant first.
 QByteArray bigEndianBytes(quint64 value, int size);
 // Binary property lists made of objects given in their encoded form (object 0 at the top), with
