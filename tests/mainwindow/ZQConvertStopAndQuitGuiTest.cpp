@@ -1,6 +1,6 @@
 // The end of a run the user interrupts, on the real engines under the real delegate and main
 // window: a Stop neither powers the computer off nor opens the output folder while a run that
-// ends by itself after a failed item does both; the quit key on the progress sheet, the
+// ends by itself after a failed item powers off; the quit key on the progress sheet, the
 // application menu's Quit and the main window's close box (the window manager's close request
 // under a private X server) ask "Stop the conversion and quit?", Cancel keeps the run, and OK stops
 // it, sets its cut output aside and quits with no child process left.
@@ -138,7 +138,8 @@ protected:
 };
 
 // With both when-done boxes ticked: a Stop makes neither call; a run that ends by itself after a
-// failed item makes both (a run that ends well is in the run tests).
+// failed item powers off, but does not open the folder it wrote nothing into (a run that ends
+// well is in the run tests).
 TEST_F(ZQConvertStopAndQuitGuiTest, WhenDoneOptionsFollowOnlyARunThatEndsByItself)
 {
     const auto item = startLongRun();
@@ -158,7 +159,7 @@ TEST_F(ZQConvertStopAndQuitGuiTest, WhenDoneOptionsFollowOnlyARunThatEndsByItsel
     m_controller->startConvertProgressView();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs));
     EXPECT_TRUE(m_controller->convertRun().failed());
-    EXPECT_EQ(m_fake->calls(), (QStringList{QStringLiteral("powerOff"), QStringLiteral("openPath ") + m_output}));
+    EXPECT_EQ(m_fake->calls(), QStringList{QStringLiteral("powerOff")});
 }
 
 TEST_F(ZQConvertStopAndQuitGuiTest, QuitKeyAndQuitItemAskBeforeStoppingTheRun)
