@@ -1,9 +1,9 @@
 // The end of a run the user interrupts, on the real engines under the real delegate and main
 // window: a Stop neither powers the computer off nor opens the output folder while a run that
 // ends by itself after a failed item powers off; the quit key on the progress sheet, the
-// application menu's Quit and the main window's close box (the window manager's close request
-// under a private X server) ask "Stop the conversion and quit?", Cancel keeps the run, and OK stops
-// it, sets its cut output aside and quits with no child process left.
+// application menu's Quit (clicked through a private X server) and the main window's close box
+// (the window manager's close request there) ask "Stop the conversion and quit?", Cancel keeps
+// the run, and OK stops it, sets its cut output aside and quits with no child process left.
 
 #include "convertAndProfile/ConvertManagerTestSupport.h"
 #include "mainwindow/KWAnimation.h"
@@ -23,6 +23,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
@@ -34,6 +36,15 @@ namespace {
 const QString kH264Builder = QStringLiteral("Video_To_H264_With_AVEncoder");
 constexpr int kRunTimeoutMs = 180000;
 const QString kQuestion = QStringLiteral("Stop the conversion and quit?");
+
+// A left click at a point of the screen, through the X server as a person's click comes.
+bool clickOnScreen(const QPoint &point)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()),
+                                              QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+    return xdotool.waitForFinished(60000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
 
 class ZQConvertStopAndQuitGuiTest : public ::testing::Test {
 protected:
@@ -130,6 +141,33 @@ protected:
         EXPECT_EQ(m_fake->calls(), QStringList());
     }
 
+    // Runs this test again in a child process under a private X server with the X11 window
+    // system, and checks that it passed there (called outside that window system).
+    void runThisTestUnderAPrivateXServer()
+    {
+        if (!KWTestXServer::available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        KWTestXServer server(QSize(1280, 800));
+        ASSERT_TRUE(server.isRunning());
+        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess inner;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), server.display());
+        inner.setProcessEnvironment(environment);
+        inner.setProcessChannelMode(QProcess::MergedChannels);
+        inner.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
+                                                                 QString::fromUtf8(test->name()))});
+        const bool ended = inner.waitForFinished(600000);
+        const QByteArray output = inner.readAll();
+        ASSERT_TRUE(ended) << output.toStdString();
+        EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+    }
+
+    static bool underX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
     std::shared_ptr<KWFakePlatformActions> m_fake;
     QString m_output;
     std::unique_ptr<ZQAppController> m_controller;
@@ -162,7 +200,7 @@ TEST_F(ZQConvertStopAndQuitGuiTest, WhenDoneOptionsFollowOnlyARunThatEndsByItsel
     EXPECT_EQ(m_fake->calls(), QStringList{QStringLiteral("powerOff")});
 }
 
-TEST_F(ZQConvertStopAndQuitGuiTest, QuitKeyAndQuitItemAskBeforeStoppingTheRun)
+TEST_F(ZQConvertStopAndQuitGuiTest, TheQuitKeyAsksBeforeStoppingTheRun)
 {
     const auto item = startLongRun();
     ASSERT_TRUE(item);
@@ -180,11 +218,43 @@ TEST_F(ZQConvertStopAndQuitGuiTest, QuitKeyAndQuitItemAskBeforeStoppingTheRun)
     EXPECT_TRUE(m_controller->isConverting());
     EXPECT_EQ(sheet()->state_remain_above_progress()->text(), QStringLiteral("Converting..."));
 
-    // The application menu's Quit asks too; OK stops the run and quits.
-    m_delegate->quiteMainMenuBarItem()->trigger();
+    // Asked again, OK stops the run and quits.
+    QTest::keyClick(panel, Qt::Key_Q, Qt::ControlModifier);
     box = question();
     ASSERT_TRUE(box);
     saveScreenshot(box, QStringLiteral("quit-during-conversion"));
+    answerOkAndExpectACleanQuit(box, item);
+}
+
+// The application menu's Quit as a person reaches it while the progress sheet blocks the main
+// window: a click on the menu's title in the menu bar and one on its Quit item, both through
+// the X server (a private one; this test runs itself there), as no event made inside Qt would.
+TEST_F(ZQConvertStopAndQuitGuiTest, TheApplicationMenusQuitTakesClicksDuringARun)
+{
+    if (!underX11()) {
+        runThisTestUnderAPrivateXServer();
+        return;
+    }    const auto item = startLongRun();
+    ASSERT_TRUE(item);
+    auto *window = qobject_cast<QMainWindow *>(m_delegate->window());
+    ASSERT_TRUE(window);
+    QMenuBar *bar = window->menuBar();
+    QAction *quit = m_delegate->quiteMainMenuBarItem();
+    auto *menu = quit ? qobject_cast<QMenu *>(quit->parent()) : nullptr;
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sheet()->progressPanel()->isVisible(); }, 30000));
+    QTest::qWait(200);   // mapped and stacked on the server
+
+    const QRect title = bar->actionGeometry(menu->menuAction());
+    ASSERT_TRUE(title.isValid());
+    ASSERT_TRUE(clickOnScreen(bar->mapToGlobal(title.center())));
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 30000)) << "the menu did not open";
+    QTest::qWait(200);
+    ASSERT_TRUE(clickOnScreen(menu->mapToGlobal(menu->actionGeometry(quit).center())));
+    QMessageBox *box = question();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(m_controller->isConverting());
+    saveScreenshot(window, QStringLiteral("quit-menu-during-conversion"));
     answerOkAndExpectACleanQuit(box, item);
 }
 
@@ -192,29 +262,10 @@ TEST_F(ZQConvertStopAndQuitGuiTest, QuitKeyAndQuitItemAskBeforeStoppingTheRun)
 // there), the window manager's close request for the main window, which the sheet blocks.
 TEST_F(ZQConvertStopAndQuitGuiTest, TheMainWindowsCloseBoxAsksBeforeStoppingTheRun)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        if (!KWTestXServer::available())
-            GTEST_SKIP() << "Xvfb is not installed";
-        KWTestXServer server(QSize(1280, 800));
-        ASSERT_TRUE(server.isRunning());
-        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcess inner;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DISPLAY"), server.display());
-        inner.setProcessEnvironment(environment);
-        inner.setProcessChannelMode(QProcess::MergedChannels);
-        inner.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
-                                                                 QString::fromUtf8(test->name()))});
-        const bool ended = inner.waitForFinished(600000);
-        const QByteArray output = inner.readAll();
-        ASSERT_TRUE(ended) << output.toStdString();
-        EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+    if (!underX11()) {
+        runThisTestUnderAPrivateXServer();
         return;
     }
-
     const auto item = startLongRun();
     ASSERT_TRUE(item);
     QWidget *window = m_delegate->window();
