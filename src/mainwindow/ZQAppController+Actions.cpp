@@ -534,7 +534,7 @@ void ZQAppController::onStartConvertClick()
     if (const QString reason = KWFolderWriteProblem(folderPath); !reason.isEmpty()) {
         KWLog("The output folder %@ cannot be written (%@); the conversion does not start", folderPath, reason);
         showSheetAlert(QMessageBox::Critical, tr("The output folder cannot be written"),
-                       tr("%1\n(%2)\nChoose another output folder.").arg(folderPath, reason));
+                       tr("\"%1\"\n(%2)\nChoose another output folder.").arg(folderPath, reason));
         return;
     }
     KWLog("start button click. convert...");

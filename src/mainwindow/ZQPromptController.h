@@ -16,7 +16,7 @@ inline constexpr char kZQConvertFailedInformation[] = QT_TR_NOOP(
     "enhance the performance.");
 
 // In place of the request to report: the output folder that took no file, and why.
-inline constexpr char kZQConvertFolderInformation[] = QT_TR_NOOP("The output folder cannot be written:\n%1\n(%2)");
+inline constexpr char kZQConvertFolderInformation[] = QT_TR_NOOP("The output folder cannot be written:\n\"%1\"\n(%2)");
 
 inline constexpr char kZQConvertNotesMessage[] = QT_TR_NOOP("Some items were converted without their subtitles.");
 

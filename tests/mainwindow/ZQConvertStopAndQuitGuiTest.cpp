@@ -218,7 +218,9 @@ TEST_F(ZQConvertStopAndQuitGuiTest, TheQuitKeyAsksBeforeStoppingTheRun)
     EXPECT_TRUE(m_controller->isConverting());
     EXPECT_EQ(sheet()->state_remain_above_progress()->text(), QStringLiteral("Converting..."));
 
-    // Asked again, OK stops the run and quits.
+    // Asked again from the sheet, brought to the front again, OK stops the run and quits.
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isActiveWindow(); }, 30000));
     QTest::keyClick(panel, Qt::Key_Q, Qt::ControlModifier);
     box = question();
     ASSERT_TRUE(box);
