@@ -313,8 +313,11 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
         KWVideoConverterSetAsideIncompleteOutput(item, index);
         return kKWVideoConverterFailed;
     }
-    if (!KWVideoConverterOutputIsComplete(item, index, module, options, argument->duration))
+    if (!KWVideoConverterOutputIsComplete(item, index, module, options, argument->duration)) {
+        // An engine that ends well after a failed write (mencoder's exit status says nothing).
+        noteOutputFolderProblem(options);
         return kKWVideoConverterFailed;
+    }
     return kKWVideoConverterSucceeded;
 }
 
@@ -704,7 +707,8 @@ bool optionsFromSettings(KWConvertOptions *options)
     folder = QFileInfo(folder).absoluteFilePath();
     if (!QFileInfo(folder).isDir() && !KWCreateDirectory(folder)) {
         KWLog("The output folder %@ does not exist and cannot be made; the item cannot be converted", folder);
-        KWVideoConverterSetOutputFolderProblem({folder, KWFolderWriteProblem(folder)});
+        if (const QString reason = KWFolderWriteProblem(folder); !reason.isEmpty())
+            KWVideoConverterSetOutputFolderProblem({folder, reason});
         return false;
     }
     *options = KWConvertOptions{};
