@@ -49,11 +49,43 @@ KWBlockedMenuBar::~KWBlockedMenuBar()
 
 bool KWBlockedMenuBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::WindowBlocked)
+    if (watched == m_window && event->type() == QEvent::WindowBlocked && !m_blocked) {
         m_blocked = true;
-    else if (watched == m_window && event->type() == QEvent::WindowUnblocked)
+        shutOtherMenus(true);
+    } else if (watched == m_window && event->type() == QEvent::WindowUnblocked && m_blocked) {
         m_blocked = false;
+        shutOtherMenus(false);
+    }
     return QObject::eventFilter(watched, event);
+}
+
+bool KWBlockedMenuBar::letsThrough(const QAction *action) const
+{
+    for (const QPointer<QMenu> &menu : m_menus) {
+        if (menu && menu->menuAction() == action)
+            return true;
+    }
+    return false;
+}
+
+void KWBlockedMenuBar::shutOtherMenus(bool shut)
+{
+    if (!shut) {
+        for (const QPointer<QAction> &action : std::as_const(m_shut)) {
+            if (action)
+                action->setEnabled(true);
+        }
+        m_shut.clear();
+        return;
+    }
+    if (!m_bar)
+        return;
+    for (QAction *action : m_bar->actions()) {
+        if (!action->isEnabled() || letsThrough(action))
+            continue;
+        action->setEnabled(false);
+        m_shut.append(action);
+    }
 }
 
 bool KWBlockedMenuBar::isLeftPressOnWindow(const void *message)

@@ -37,13 +37,21 @@ const QString kH264Builder = QStringLiteral("Video_To_H264_With_AVEncoder");
 constexpr int kRunTimeoutMs = 180000;
 const QString kQuestion = QStringLiteral("Stop the conversion and quit?");
 
-// A left click at a point of the screen, through the X server as a person's click comes.
+// The pointer moved to a point of the screen, and with click a left click there, through the X
+// server as a person's hand does it.
+bool moveOnScreen(const QPoint &point, bool click = false)
+{
+    QStringList arguments{QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
+    if (click)
+        arguments << QStringLiteral("click") << QStringLiteral("1");
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    return xdotool.waitForFinished(60000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
 bool clickOnScreen(const QPoint &point)
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()),
-                                              QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
-    return xdotool.waitForFinished(60000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    return moveOnScreen(point, true);
 }
 
 class ZQConvertStopAndQuitGuiTest : public ::testing::Test {
@@ -236,7 +244,8 @@ TEST_F(ZQConvertStopAndQuitGuiTest, TheApplicationMenusQuitTakesClicksDuringARun
     if (!underX11()) {
         runThisTestUnderAPrivateXServer();
         return;
-    }    const auto item = startLongRun();
+    }
+    const auto item = startLongRun();
     ASSERT_TRUE(item);
     auto *window = qobject_cast<QMainWindow *>(m_delegate->window());
     ASSERT_TRUE(window);
@@ -252,6 +261,17 @@ TEST_F(ZQConvertStopAndQuitGuiTest, TheApplicationMenusQuitTakesClicksDuringARun
     ASSERT_TRUE(clickOnScreen(bar->mapToGlobal(title.center())));
     ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 30000)) << "the menu did not open";
     QTest::qWait(200);
+    // The window's own menus stay shut while it is blocked, also passed over from this one.
+    QMenu *edit = window->findChild<QMenu *>(QStringLiteral("selectionMenu"));
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(moveOnScreen(bar->mapToGlobal(bar->actionGeometry(edit->menuAction()).center())));
+    QTest::qWait(500);
+    EXPECT_FALSE(edit->isVisible());
+    if (!menu->isVisible()) {
+        ASSERT_TRUE(clickOnScreen(bar->mapToGlobal(title.center())));
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 30000)) << "the menu did not open again";
+        QTest::qWait(200);
+    }
     ASSERT_TRUE(clickOnScreen(menu->mapToGlobal(menu->actionGeometry(quit).center())));
     QMessageBox *box = question();
     ASSERT_TRUE(box);
@@ -268,6 +288,7 @@ TEST_F(ZQConvertStopAndQuitGuiTest, TheMainWindowsCloseBoxAsksBeforeStoppingTheR
         runThisTestUnderAPrivateXServer();
         return;
     }
+
     const auto item = startLongRun();
     ASSERT_TRUE(item);
     QWidget *window = m_delegate->window();
