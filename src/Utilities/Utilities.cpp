@@ -10,6 +10,7 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QStandardPaths>
@@ -21,10 +22,13 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -156,6 +160,30 @@ bool KWCreateDirectory(const QString &dir)
     if (QFileInfo::exists(dir) || QFileInfo(dir).isSymLink())
         return false;
     return QDir().mkpath(dir);
+}
+
+QString KWFolderWriteProblem(const QString &folder, qint64 probeBytes)
+{
+    if (folder.isEmpty())
+        return qt_error_string(ENOENT);
+    QByteArray probe = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".write-probe-XXXXXX")));
+    // A new file of a name nobody else uses, closed in the children other threads start.
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return qt_error_string(errno);
+    static const char zeros[8192] = {};
+    int error = 0;
+    for (qint64 left = probeBytes; left > 0 && error == 0;) {
+        const ssize_t written = ::write(fd, zeros, size_t(std::min<qint64>(left, qint64(sizeof zeros))));
+        if (written > 0)
+            left -= written;
+        else if (written == 0 || errno != EINTR)
+            error = written == 0 ? EIO : errno;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    ::unlink(probe.constData());
+    return error == 0 ? QString() : qt_error_string(error);
 }
 
 QString KWDatedNameStamp(const QDateTime &moment)

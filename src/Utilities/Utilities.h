@@ -33,6 +33,10 @@ QString KWContactTitle();
 // Creates the folder and its missing parents; false when anything already exists at the path,
 // else whether the creation worked. A null or empty path gives false.
 bool KWCreateDirectory(const QString &dir);
+// Why no file can be written in the folder: the system's reason when a new file cannot be made
+// in it, or cannot take probeBytes bytes (a full disk), else an empty string. The probe file is
+// removed again.
+QString KWFolderWriteProblem(const QString &folder, qint64 probeBytes = 0);
 // The first candidate path that does not exist: "folder/name" for counter <= 0, else
 // "folder/base (counter).ext", counting up. A null or empty folder gives a null path.
 QString KWUniquePath(const QString &folder, const QString &name, int counter);

@@ -135,6 +135,12 @@ QStringList KWConvertRun::notes() const
     return m_notes;
 }
 
+std::optional<KWOutputFolderProblem> KWConvertRun::outputFolderProblem() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_folderProblem;
+}
+
 void KWConvertRun::addOutput(const QString &path)
 {
     std::lock_guard lock(m_mutex);
@@ -179,6 +185,7 @@ void KWConvertRun::convertVideos(const ZQMediaList &items)
         std::lock_guard lock(m_mutex);
         m_outputs.clear();
         m_notes.clear();
+        m_folderProblem.reset();
     }
     if (m_observer)
         m_observer->convertRunTotalCount(countOfWork(items));
@@ -193,6 +200,7 @@ void KWConvertRun::convertVideos(const ZQMediaList &items)
     }
     KWVideoConverterBeginRun(folder);
     KWVideoConverterTakeNotes();   // builders called outside a run leave theirs behind
+    KWVideoConverterTakeOutputFolderProblem();
 
     for (const std::shared_ptr<ZQBasicMediaNode> &item : items) {
         if (m_stopFlag)
@@ -272,9 +280,13 @@ void KWConvertRun::convertVideos(const ZQMediaList &items)
         addToAppleiTunesThread(outputs());
     endConvert();
     const QStringList notes = KWVideoConverterTakeNotes();
+    const std::optional<KWOutputFolderProblem> folderProblem = KWVideoConverterTakeOutputFolderProblem();
     {
         std::lock_guard lock(m_mutex);
         m_notes = notes;
+        // Only a failed run has a cause to name.
+        if (m_failed)
+            m_folderProblem = folderProblem;
     }
     KWVideoConverterEndRun();
     if (!folder.isEmpty())

@@ -9,6 +9,7 @@
 // run ends; interruptConvert() and updaterConvert() may be called from any other thread.
 
 #include "convertAndProfile/KWConvertItemSnapshot.h"
+#include "convertAndProfile/KWVideoConvertManager.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -114,6 +115,8 @@ public:
     QStringList outputs() const;
     // What items were converted without (a subtitle that could not be read), for the user.
     QStringList notes() const;
+    // The output folder that took no file when an item failed, with the reason.
+    std::optional<KWOutputFolderProblem> outputFolderProblem() const;
     bool failed() const { return m_failed; }
     bool wasStopped() const { return m_stopped; }
 
@@ -136,6 +139,7 @@ private:
     QString m_runFolder;
     QStringList m_outputs;
     QStringList m_notes;
+    std::optional<KWOutputFolderProblem> m_folderProblem;
 };
 
 // The run's state callback for KWVideoConverterStart: controller is the KWConvertRun.

@@ -81,6 +81,11 @@ QList<DiscBackup> g_discBackups;
 // the conversion lock may be held.
 std::mutex g_notesMutex;
 QStringList g_notes;
+std::optional<KWOutputFolderProblem> g_folderProblem;   // under g_notesMutex too
+
+// A file of this size must fit in the output folder after a pass failed, or the folder is named
+// as the cause: a disk with less room left than that is full for any video.
+constexpr qint64 kOutputFolderProbeBytes = 1024 * 1024;
 
 // ---- Context access ----
 
@@ -225,6 +230,19 @@ private:
 
 // ---- One pass ----
 
+// A pass that failed may have failed to write: an output folder that no longer takes a file is
+// named with the system's reason. Probed before the cut output is set aside, which frees the
+// room a full disk lacked.
+void noteOutputFolderProblem(const KWConvertOptions &options)
+{
+    const QString folder = QString::fromUtf8(options.outputDir);
+    const QString reason = KWFolderWriteProblem(folder, kOutputFolderProbeBytes);
+    if (reason.isEmpty())
+        return;
+    KWLog("The output folder %@ cannot be written: %@", folder, reason);
+    KWVideoConverterSetOutputFolderProblem({folder, reason});
+}
+
 struct ArgumentDeleter {
     void operator()(KWArgument *argument) const { KWArgumentDestroy(argument); }
 };
@@ -291,11 +309,15 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
     }
     if (result != 0) {
         KWLog("Encoder module %d failed with %d", module, result);
+        noteOutputFolderProblem(options);
         KWVideoConverterSetAsideIncompleteOutput(item, index);
         return kKWVideoConverterFailed;
     }
-    if (!KWVideoConverterOutputIsComplete(item, index, module, options, argument->duration))
+    if (!KWVideoConverterOutputIsComplete(item, index, module, options, argument->duration)) {
+        // An engine that ends well after a failed write (mencoder's exit status says nothing).
+        noteOutputFolderProblem(options);
         return kKWVideoConverterFailed;
+    }
     return kKWVideoConverterSucceeded;
 }
 
@@ -685,6 +707,8 @@ bool optionsFromSettings(KWConvertOptions *options)
     folder = QFileInfo(folder).absoluteFilePath();
     if (!QFileInfo(folder).isDir() && !KWCreateDirectory(folder)) {
         KWLog("The output folder %@ does not exist and cannot be made; the item cannot be converted", folder);
+        if (const QString reason = KWFolderWriteProblem(folder); !reason.isEmpty())
+            KWVideoConverterSetOutputFolderProblem({folder, reason});
         return false;
     }
     *options = KWConvertOptions{};
@@ -710,6 +734,18 @@ QStringList KWVideoConverterTakeNotes()
 {
     std::lock_guard lock(g_notesMutex);
     return std::exchange(g_notes, QStringList());
+}
+
+void KWVideoConverterSetOutputFolderProblem(const KWOutputFolderProblem &problem)
+{
+    std::lock_guard lock(g_notesMutex);
+    g_folderProblem = problem;
+}
+
+std::optional<KWOutputFolderProblem> KWVideoConverterTakeOutputFolderProblem()
+{
+    std::lock_guard lock(g_notesMutex);
+    return std::exchange(g_folderProblem, std::nullopt);
 }
 
 void KWVideoConverterBeginRun(const QString &runFolder)

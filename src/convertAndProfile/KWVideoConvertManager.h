@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class ZQBasicMediaNode;
 
@@ -101,6 +102,15 @@ void KWVideoConverterEndRun();
 // added twice, as two passes build twice); the run takes the notes when it ends. Any thread.
 void KWVideoConverterAddNote(const QString &text);
 QStringList KWVideoConverterTakeNotes();
+
+// The output folder that took no file when a pass failed (made read-only, a full disk), with the
+// system's reason: the failed pass sets it, the run takes it when it ends. Any thread.
+struct KWOutputFolderProblem {
+    QString folder;
+    QString reason;
+};
+void KWVideoConverterSetOutputFolderProblem(const KWOutputFolderProblem &problem);
+std::optional<KWOutputFolderProblem> KWVideoConverterTakeOutputFolderProblem();
 
 // The folder of the manager's temporary files: the open run's folder, else the process folder.
 QString KWVideoConverterTemporaryFolder();

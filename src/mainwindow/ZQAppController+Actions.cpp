@@ -528,6 +528,15 @@ void ZQAppController::onStartConvertClick()
                           "name."));
         return;
     }
+    // A folder that takes no new file (read-only, immutable, another user's) is found out now,
+    // not after every item has been worked on.
+    const QString folderPath = folder.absoluteFilePath();
+    if (const QString reason = KWFolderWriteProblem(folderPath); !reason.isEmpty()) {
+        KWLog("The output folder %@ cannot be written (%@); the conversion does not start", folderPath, reason);
+        showSheetAlert(QMessageBox::Critical, tr("The output folder cannot be written"),
+                       tr("\"%1\"\n(%2)\nChoose another output folder.").arg(folderPath, reason));
+        return;
+    }
     KWLog("start button click. convert...");
     startConvertProgressView();
 }

@@ -50,6 +50,9 @@ void ZQAppController::startConvert()
 void ZQAppController::convertVideos(const ZQMediaList &items)
 {
     m_run.convertVideos(items);
+    // A run that wrote nothing has no output folder worth opening.
+    if (m_progressController)
+        m_progressController->setOutputsWritten(static_cast<int>(m_run.outputs().size()));
 }
 
 void ZQAppController::interruptConvert()
@@ -83,7 +86,9 @@ void ZQAppController::onFinishedConvertJobs(const KWNotification &notification)
         return;
     if (!m_promptController)
         m_promptController = new ZQPromptController(this);
-    m_promptController->showWithInWindowIsErr(m_mainWindow, isErr);
+    const std::optional<KWOutputFolderProblem> folder = m_run.outputFolderProblem();
+    m_promptController->showWithInWindowIsErr(m_mainWindow, isErr, folder ? folder->folder : QString(),
+                                              folder ? folder->reason : QString());
     m_promptController->showNotesInWindow(m_mainWindow, notes);
 }
 

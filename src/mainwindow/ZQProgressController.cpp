@@ -250,6 +250,7 @@ void ZQProgressController::showWithInWindow(QWidget *window, Converter converter
 {
     waitForWorker(false);
     m_convertInitStatus = 0;
+    m_outputsWritten = -1;
     m_currentConvertCount = 0;
     m_isStop = false;
     m_running = true;
@@ -638,7 +639,9 @@ void ZQProgressController::progressDidEnd()
         KWShutDownComputer();
     }
     KWLog("progressDidEnd");
-    if (endedByItself && m_openButton->isChecked()) {
+    if (endedByItself && m_openButton->isChecked() && m_outputsWritten == 0) {
+        KWLog("The run wrote no output; the output folder is not opened.");
+    } else if (endedByItself && m_openButton->isChecked()) {
         const std::shared_ptr<KWAppSetting> app = KWSetting::shareSetting()->appSetting();
         if (app)
             KWOpenInFinder(app->videoOutputDirectory());

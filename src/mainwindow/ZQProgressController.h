@@ -65,6 +65,9 @@ public:
     void setInfoWithItem(const KWConvertItemSnapshot &item);
     void setStartConvertFailed(bool failed);
     bool startConvertFailed() const { return m_convertInitStatus == 1; }
+    // How many outputs the run wrote, told once it has ended (the worker's thread): a run that
+    // wrote none does not open the output folder. Unknown (-1) until told.
+    void setOutputsWritten(int count) { m_outputsWritten = count; }
     // Switches to the video page and waits until it is shown (GUI-thread work).
     void showConvertViewView();
     // Switches to the photo page without waiting.
@@ -196,6 +199,7 @@ private:
     std::atomic<int32_t> m_totalConvertCount{0};
     int32_t m_currentConvertCount = 0;
     std::atomic<int32_t> m_convertInitStatus{0};
+    std::atomic<int> m_outputsWritten{-1};
     bool m_isAnimationStart = false;
     bool m_isStop = false;
     std::atomic<bool> m_videoPageShown{true};

@@ -11,13 +11,16 @@ ZQPromptController::~ZQPromptController()
     delete m_notesAlert.data();
 }
 
-void ZQPromptController::showWithInWindowIsErr(QWidget *window, bool isErr)
+void ZQPromptController::showWithInWindowIsErr(QWidget *window, bool isErr, const QString &unwritableFolder,
+                                               const QString &reason)
 {
     if (!isErr)
         return;
     auto *alert = new QMessageBox(QMessageBox::Warning, KWBundleName(), tr(kZQConvertFailedMessage),
                                   QMessageBox::Ok, window);
-    alert->setInformativeText(tr(kZQConvertFailedInformation));
+    alert->setInformativeText(unwritableFolder.isEmpty()
+                                  ? tr(kZQConvertFailedInformation)
+                                  : tr(kZQConvertFolderInformation).arg(unwritableFolder, reason));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     m_alert = alert;

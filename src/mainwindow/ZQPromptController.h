@@ -15,6 +15,9 @@ inline constexpr char kZQConvertFailedInformation[] = QT_TR_NOOP(
     "Some errors occured during conversion, Please report the problem to our support team to help us "
     "enhance the performance.");
 
+// In place of the request to report: the output folder that took no file, and why.
+inline constexpr char kZQConvertFolderInformation[] = QT_TR_NOOP("The output folder cannot be written:\n\"%1\"\n(%2)");
+
 inline constexpr char kZQConvertNotesMessage[] = QT_TR_NOOP("Some items were converted without their subtitles.");
 
 class ZQPromptController : public QObject {
@@ -24,8 +27,10 @@ public:
     ~ZQPromptController() override;
 
     // With isErr, opens the failure alert as a sheet on the window (warning style, one OK
-    // button, no handler). Without isErr, nothing.
-    void showWithInWindowIsErr(QWidget *window, bool isErr);
+    // button, no handler); with an unwritable folder, the alert names it and the reason instead
+    // of asking for a report. Without isErr, nothing.
+    void showWithInWindowIsErr(QWidget *window, bool isErr, const QString &unwritableFolder = QString(),
+                               const QString &reason = QString());
     // With notes, opens an alert listing them as a sheet on the window (warning style, one OK
     // button), once a sheet open there (the failure alert) has ended. Without notes, nothing.
     void showNotesInWindow(QWidget *window, const QStringList &notes);

@@ -4,6 +4,7 @@
 #include "Utilities/Utilities.h"
 #include "convertAndProfile/KWProfileManager.h"
 #include "Utilities/KWApplicationLanguage.h"
+#include "mainwindow/KWBlockedMenuBar.h"
 #include "mainwindow/KWBlockedWindowClose.h"
 #include "mainwindow/KWUpdateViewController.h"
 #include "mainwindow/ZQAboutInfoController.h"
@@ -90,6 +91,7 @@ ZelkVideoConverterAppDelegate::ZelkVideoConverterAppDelegate(QObject *parent)
 ZelkVideoConverterAppDelegate::~ZelkVideoConverterAppDelegate()
 {
     m_closeFilter.reset();
+    m_menuFilter.reset();
     if (m_window)
         m_window->removeEventFilter(this);
 }
@@ -309,6 +311,8 @@ void ZelkVideoConverterAppDelegate::buildApplicationMenus()
     connect(m_quitItem, &QAction::triggered, this, &ZelkVideoConverterAppDelegate::requestQuit);
     const QList<QAction *> existing = bar->actions();
     bar->insertMenu(existing.isEmpty() ? nullptr : existing.first(), applicationMenu);
+    // While the progress sheet blocks the window, a click still opens this menu and reaches Quit.
+    m_menuFilter = std::make_unique<KWBlockedMenuBar>(bar, QList<QMenu *>{applicationMenu});
 
     m_helpMenu = bar->addMenu(tr("Help"));
     m_helpMenu->setObjectName(QStringLiteral("helpMenu"));

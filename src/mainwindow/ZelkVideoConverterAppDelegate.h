@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class KWBlockedMenuBar;
 class KWBlockedWindowClose;
 class ZQAppController;
 
@@ -113,6 +114,7 @@ private:
     QPointer<QMessageBox> m_restartAlert;
     QPointer<QMessageBox> m_quitAlert;
     std::unique_ptr<KWBlockedWindowClose> m_closeFilter;
+    std::unique_ptr<KWBlockedMenuBar> m_menuFilter;
     QString m_launchLanguageChoice;
     Relauncher m_relauncher;
     std::function<void()> m_terminator;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
@@ -25,6 +26,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QPushButton>
+
+#include <memory>
 
 using namespace velmora::test;
 
@@ -439,6 +442,31 @@ TEST_F(ZQProfileControllerGuiTest, OkPostsTheRowRefreshAfterTheSheetEnded)
     const auto last = KWProfileManager::profileManager()->lastProfileOfType(kZQProfileTypeVideo);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->GlobalID(), item->profile()->GlobalID());
+}
+
+// A refresh still pending when its controller goes goes with it: none lands later, in whatever
+// the program (or the next test) does then.
+TEST_F(ZQProfileControllerGuiTest, ARefreshStillPendingGoesWithItsController)
+{
+    const auto item = fileItemOn(makeProfile(sheetProfileDictionary()));
+    int refreshes = 0;
+    const auto token = KWNotificationCenter::defaultCenter().addObserver(
+        nullptr, kZQMediaTableViewRefreshAllCells, [&refreshes](const KWNotification &) { ++refreshes; });
+    auto controller = std::make_unique<ZQProfileController>();
+    controller->setMediaNode(item);
+    controller->beginSheetAtWindow(&m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->settingPanel()));
+    auto *ok = controller->settingPanel()->findChild<QPushButton *>(QStringLiteral("okButton"));
+    ASSERT_TRUE(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    const int before = refreshes;
+    controller.reset();
+    // A timer started after the refresh's, with four times its quarter second, fires after it.
+    bool later = false;
+    QTimer::singleShot(1000, [&later] { later = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&later] { return later; }, 30000));
+    EXPECT_EQ(refreshes, before);
+    KWNotificationCenter::defaultCenter().removeObserver(token);
 }
 
 } // namespace

@@ -14,6 +14,12 @@
 #include <QtCore/QLocale>
 #include <QtGui/QPainter>
 
+#include <cerrno>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using velmora::test::makeTempDir;
 using velmora::test::writeFile;
 
@@ -180,6 +186,39 @@ TEST(Utilities, MediaExtensionsOfNames)
         EXPECT_EQ(KWNameWithoutMediaExtension(c.name, c.suffix), c.base);
     }
     EXPECT_TRUE(KWNameWithoutMediaExtension(QString()).isNull());
+}
+
+// The probe answers with the system's reason for a folder that takes no new file (missing,
+// immutable or read-only) and for one whose file cannot grow (a full disk; here a file-size
+// limit, which fails the same write), and leaves nothing behind in a folder that takes files.
+TEST(Utilities, FolderWriteProblemNamesTheSystemsReason)
+{
+    const QString writable = makeTempDir();
+    EXPECT_EQ(KWFolderWriteProblem(writable), QString());
+    EXPECT_EQ(KWFolderWriteProblem(writable, 1 << 20), QString());
+    EXPECT_EQ(QDir(writable).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(KWFolderWriteProblem(writable + QStringLiteral("/gone")), qt_error_string(ENOENT));
+
+    {
+        const velmora::test::UnwritableFolder unwritable(makeTempDir() + QStringLiteral("/locked"));
+        if (unwritable.refuses()) {
+            EXPECT_EQ(KWFolderWriteProblem(unwritable.path()), qt_error_string(geteuid() == 0 ? EPERM : EACCES));
+        }
+    }
+
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    const sighandler_t handler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString empty = KWFolderWriteProblem(writable);
+    const QString large = KWFolderWriteProblem(writable, 1 << 20);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, handler);
+    EXPECT_EQ(empty, QString());
+    EXPECT_EQ(large, qt_error_string(EFBIG));
+    EXPECT_EQ(QDir(writable).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST(Utilities, CreateDirectory)

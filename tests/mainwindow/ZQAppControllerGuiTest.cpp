@@ -530,20 +530,28 @@ TEST_F(ZQAppControllerGuiTest, StartRefusesWithOneAlertPerFault)
         std::function<void()> arrange;
         QString message;
         QMessageBox::Icon icon;
+        QString detail;   // a part of the informative text
     };
     const QString missingFolder = makeTempDir() + QStringLiteral("/gone");
+    const UnwritableFolder readOnly(makeTempDir() + QStringLiteral("/read only"));
     const QStringList file = movieCopies(1);
-    const std::vector<Case> cases = {
-        {"empty list", [] {}, QStringLiteral("No media source!"), QMessageBox::Warning},
-        {"DVD without a chosen title", [this] { listDVD(); }, QStringLiteral("No DVD Title Selected!"), QMessageBox::Warning},
-        {"deleted output folder",
-         [&] {
-             m_controller->block_loadVideoNode(
-                 std::any(std::static_pointer_cast<ZQBasicMediaNode>(KWFileNode::fileNodeWithFile(file.first()))));
-             KWSetting::shareSetting()->appSetting()->setVideoOutputDirectory(missingFolder);
-         },
-         QStringLiteral("Invalid Output Directory!"), QMessageBox::Critical},
+    const auto listFileInto = [&](const QString &folder) {
+        m_controller->block_loadVideoNode(
+            std::any(std::static_pointer_cast<ZQBasicMediaNode>(KWFileNode::fileNodeWithFile(file.first()))));
+        KWSetting::shareSetting()->appSetting()->setVideoOutputDirectory(folder);
     };
+    std::vector<Case> cases = {
+        {"empty list", [] {}, QStringLiteral("No media source!"), QMessageBox::Warning, QString()},
+        {"DVD without a chosen title", [this] { listDVD(); }, QStringLiteral("No DVD Title Selected!"),
+         QMessageBox::Warning, QString()},
+        {"deleted output folder", [&] { listFileInto(missingFolder); }, QStringLiteral("Invalid Output Directory!"),
+         QMessageBox::Critical, QString()},
+    };
+    // Checked before anything runs: the folder is named, with the system's reason.
+    if (readOnly.refuses())
+        cases.push_back({"output folder that takes no file", [&] { listFileInto(readOnly.path()); },
+                         QStringLiteral("The output folder cannot be written"), QMessageBox::Critical,
+                         readOnly.path()});
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         m_controller->clearAll();
@@ -551,11 +559,12 @@ TEST_F(ZQAppControllerGuiTest, StartRefusesWithOneAlertPerFault)
         // A player this program started ends first, whatever Start decides.
         int killed = 0;
         KWPlayerProcessRegistry::shared().add([&killed] { ++killed; });
-        child<KWButton>("right_run_btn")->click();
+        QTest::mouseClick(child<KWButton>("right_run_btn"), Qt::LeftButton);
         EXPECT_EQ(killed, 1);
         QMessageBox *box = alert();
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text(), test.message);
+        EXPECT_TRUE(box->informativeText().contains(test.detail)) << box->informativeText().toStdString();
         EXPECT_EQ(box->windowTitle(), KWBundleName()) << "a short title that no title bar cuts";
         EXPECT_EQ(box->icon(), test.icon);
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
@@ -563,11 +572,14 @@ TEST_F(ZQAppControllerGuiTest, StartRefusesWithOneAlertPerFault)
         EXPECT_TRUE(box->isVisible());
         EXPECT_FALSE(m_controller->isConverting());
         if (test.icon == QMessageBox::Critical)
-            saveScreenshotWithSheet(m_window, box, QStringLiteral("start-refusal"));
-        box->buttons().first()->click();
+            saveScreenshotWithSheet(m_window, box, test.detail.isEmpty() ? QStringLiteral("start-refusal")
+                                                                         : QStringLiteral("start-refusal-unwritable"));
+        QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([this] { return alert() == nullptr; }, 30000));
     }
     EXPECT_FALSE(logText().contains(QStringLiteral("start button click. convert...")));
+    if (!readOnly.refuses())
+        GTEST_SKIP() << "no folder refuses a new file here (neither immutable nor read-only works)";
 }
 
 TEST_F(ZQAppControllerGuiTest, StartConvertsTheListedFilesUnderTheProgressSheet)

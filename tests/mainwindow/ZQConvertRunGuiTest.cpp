@@ -19,6 +19,7 @@
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlatformActions.h"
 #include "platform/KWTemporaryFolder.h"
+#include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTime>
 #include <QtCore/QTimer>
@@ -37,8 +39,11 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
+
+#include <unistd.h>
 
 using namespace velmora::test;
 
@@ -314,6 +319,42 @@ TEST_F(ZQConvertRunGuiTest, FailingItemEndsTheRunWithTheAlertAndKeepsEarlierOutp
     EXPECT_EQ(alert()->text(), QString::fromUtf8(kZQConvertFailedMessage));
     EXPECT_EQ(alert()->informativeText(), QString::fromUtf8(kZQConvertFailedInformation));
     EXPECT_TRUE(alert()->isVisible());
+}
+
+// An output folder that stops taking files after Start (made immutable; a disk that fills up
+// fails the same write): the run ends at the failed item as any failure does, the alert names
+// the folder and the system's reason instead of asking for a report, and the folder the run
+// wrote nothing into is not opened.
+TEST_F(ZQConvertRunGuiTest, AFolderThatStopsTakingFilesIsNamedInTheAlertAndNotOpened)
+{
+    const QString sources = makeTempDir();
+    const auto first = fileItem(copyOfSmall(sources, QStringLiteral("first.mp4")));
+    const auto second = fileItem(copyOfSmall(sources, QStringLiteral("second.mp4")));
+    ASSERT_TRUE(first && second);
+    m_controller->mediaFiles() = {first, second};
+    const std::shared_ptr<KWAppSetting> app = KWSetting::shareSetting()->appSetting();
+    app->setIsOpenFolderWhenDone(true);
+    const auto closeTheBox = qScopeGuard([&app] { app->setIsOpenFolderWhenDone(false); });
+    UnwritableFolder folder(m_output);
+    if (!folder.refuses())
+        GTEST_SKIP() << "no folder refuses a new file here (neither immutable nor read-only works)";
+
+    ASSERT_TRUE(runToEnd());
+    folder.release();
+    EXPECT_EQ(m_ends, QList<int>{1});
+    EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(logText().contains(QStringLiteral("The output folder %1 cannot be written: ").arg(m_output)))
+        << logText().toStdString();
+    EXPECT_EQ(logText().count(QStringLiteral("Video Encode Will Start")), 1) << "the run ends at the failed item";
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->text(), QString::fromUtf8(kZQConvertFailedMessage));
+    const QString reason = qt_error_string(geteuid() == 0 ? EPERM : EACCES);
+    EXPECT_EQ(alert()->informativeText(), QString::fromUtf8(kZQConvertFolderInformation).arg(m_output, reason));
+    EXPECT_TRUE(alert()->isVisible());
+    saveScreenshot(alert(), QStringLiteral("run-failed-folder-unwritable"));
+    EXPECT_FALSE(m_fake->calls().contains(QStringLiteral("openPath ") + m_output))
+        << m_fake->calls().join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("The run wrote no output; the output folder is not opened.")));
 }
 
 // A subtitle file that ffmpeg cannot read: the item converts without it, the run ends well, and

@@ -1,9 +1,9 @@
 // The end of a run the user interrupts, on the real engines under the real delegate and main
 // window: a Stop neither powers the computer off nor opens the output folder while a run that
-// ends by itself after a failed item does both; the quit key on the progress sheet, the
-// application menu's Quit and the main window's close box (the window manager's close request
-// under a private X server) ask "Stop the conversion and quit?", Cancel keeps the run, and OK stops
-// it, sets its cut output aside and quits with no child process left.
+// ends by itself after a failed item powers off; the quit key on the progress sheet, the
+// application menu's Quit (clicked through a private X server) and the main window's close box
+// (the window manager's close request there) ask "Stop the conversion and quit?", Cancel keeps
+// the run, and OK stops it, sets its cut output aside and quits with no child process left.
 
 #include "convertAndProfile/ConvertManagerTestSupport.h"
 #include "mainwindow/KWAnimation.h"
@@ -23,6 +23,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
@@ -34,6 +36,23 @@ namespace {
 const QString kH264Builder = QStringLiteral("Video_To_H264_With_AVEncoder");
 constexpr int kRunTimeoutMs = 180000;
 const QString kQuestion = QStringLiteral("Stop the conversion and quit?");
+
+// The pointer moved to a point of the screen, and with click a left click there, through the X
+// server as a person's hand does it.
+bool moveOnScreen(const QPoint &point, bool click = false)
+{
+    QStringList arguments{QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
+    if (click)
+        arguments << QStringLiteral("click") << QStringLiteral("1");
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    return xdotool.waitForFinished(60000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+bool clickOnScreen(const QPoint &point)
+{
+    return moveOnScreen(point, true);
+}
 
 class ZQConvertStopAndQuitGuiTest : public ::testing::Test {
 protected:
@@ -130,68 +149,10 @@ protected:
         EXPECT_EQ(m_fake->calls(), QStringList());
     }
 
-    std::shared_ptr<KWFakePlatformActions> m_fake;
-    QString m_output;
-    std::unique_ptr<ZQAppController> m_controller;
-    std::unique_ptr<ZelkVideoConverterAppDelegate> m_delegate;
-    int m_terminations = 0;
-};
-
-// With both when-done boxes ticked: a Stop makes neither call; a run that ends by itself after a
-// failed item makes both (a run that ends well is in the run tests).
-TEST_F(ZQConvertStopAndQuitGuiTest, WhenDoneOptionsFollowOnlyARunThatEndsByItself)
-{
-    const auto item = startLongRun();
-    ASSERT_TRUE(item);
-    QTest::mouseClick(sheet()->stopButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kStopHangGuardMs));
-    EXPECT_TRUE(m_controller->convertRun().wasStopped());
-    EXPECT_FALSE(m_controller->convertRun().failed());
-    EXPECT_EQ(m_fake->calls(), QStringList());
-
-    const QString vanishing = makeTempDir() + QStringLiteral("/vanishing.mp4");
-    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("media/small.mp4")), vanishing));
-    const auto failing = fileItem(vanishing);
-    ASSERT_TRUE(failing);
-    QFile::remove(vanishing);   // probed, then gone before the run
-    m_controller->mediaFiles() = {failing};
-    m_controller->startConvertProgressView();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs));
-    EXPECT_TRUE(m_controller->convertRun().failed());
-    EXPECT_EQ(m_fake->calls(), (QStringList{QStringLiteral("powerOff"), QStringLiteral("openPath ") + m_output}));
-}
-
-TEST_F(ZQConvertStopAndQuitGuiTest, QuitKeyAndQuitItemAskBeforeStoppingTheRun)
-{
-    const auto item = startLongRun();
-    ASSERT_TRUE(item);
-    QDialog *panel = sheet()->progressPanel();
-    panel->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isActiveWindow(); }, 30000));
-
-    // Ctrl+Q on the sheet asks; Escape keeps the run.
-    QTest::keyClick(panel, Qt::Key_Q, Qt::ControlModifier);
-    QMessageBox *box = question();
-    ASSERT_TRUE(box);
-    QTest::keyClick(box, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_delegate->quitDuringConversionAlert(); }, 30000));
-    EXPECT_EQ(m_terminations, 0);
-    EXPECT_TRUE(m_controller->isConverting());
-    EXPECT_EQ(sheet()->state_remain_above_progress()->text(), QStringLiteral("Converting..."));
-
-    // The application menu's Quit asks too; OK stops the run and quits.
-    m_delegate->quiteMainMenuBarItem()->trigger();
-    box = question();
-    ASSERT_TRUE(box);
-    saveScreenshot(box, QStringLiteral("quit-during-conversion"));
-    answerOkAndExpectACleanQuit(box, item);
-}
-
-// The close box: under a private X server with the X11 window system (this test runs itself
-// there), the window manager's close request for the main window, which the sheet blocks.
-TEST_F(ZQConvertStopAndQuitGuiTest, TheMainWindowsCloseBoxAsksBeforeStoppingTheRun)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    // Runs this test again in a child process under a private X server with the X11 window
+    // system, and checks that it passed there (called outside that window system).
+    void runThisTestUnderAPrivateXServer()
+    {
         if (!KWTestXServer::available())
             GTEST_SKIP() << "Xvfb is not installed";
         KWTestXServer server(QSize(1280, 800));
@@ -211,6 +172,120 @@ TEST_F(ZQConvertStopAndQuitGuiTest, TheMainWindowsCloseBoxAsksBeforeStoppingTheR
         ASSERT_TRUE(ended) << output.toStdString();
         EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
         EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+    }
+
+    static bool underX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+    std::shared_ptr<KWFakePlatformActions> m_fake;
+    QString m_output;
+    std::unique_ptr<ZQAppController> m_controller;
+    std::unique_ptr<ZelkVideoConverterAppDelegate> m_delegate;
+    int m_terminations = 0;
+};
+
+// With both when-done boxes ticked: a Stop makes neither call; a run that ends by itself after a
+// failed item powers off, but does not open the folder it wrote nothing into (a run that ends
+// well is in the run tests).
+TEST_F(ZQConvertStopAndQuitGuiTest, WhenDoneOptionsFollowOnlyARunThatEndsByItself)
+{
+    const auto item = startLongRun();
+    ASSERT_TRUE(item);
+    QTest::mouseClick(sheet()->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kStopHangGuardMs));
+    EXPECT_TRUE(m_controller->convertRun().wasStopped());
+    EXPECT_FALSE(m_controller->convertRun().failed());
+    EXPECT_EQ(m_fake->calls(), QStringList());
+
+    const QString vanishing = makeTempDir() + QStringLiteral("/vanishing.mp4");
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("media/small.mp4")), vanishing));
+    const auto failing = fileItem(vanishing);
+    ASSERT_TRUE(failing);
+    QFile::remove(vanishing);   // probed, then gone before the run
+    m_controller->mediaFiles() = {failing};
+    m_controller->startConvertProgressView();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs));
+    EXPECT_TRUE(m_controller->convertRun().failed());
+    EXPECT_EQ(m_fake->calls(), QStringList{QStringLiteral("powerOff")});
+}
+
+TEST_F(ZQConvertStopAndQuitGuiTest, TheQuitKeyAsksBeforeStoppingTheRun)
+{
+    const auto item = startLongRun();
+    ASSERT_TRUE(item);
+    QDialog *panel = sheet()->progressPanel();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isActiveWindow(); }, 30000));
+
+    // Ctrl+Q on the sheet asks; Escape keeps the run.
+    QTest::keyClick(panel, Qt::Key_Q, Qt::ControlModifier);
+    QMessageBox *box = question();
+    ASSERT_TRUE(box);
+    QTest::keyClick(box, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_delegate->quitDuringConversionAlert(); }, 30000));
+    EXPECT_EQ(m_terminations, 0);
+    EXPECT_TRUE(m_controller->isConverting());
+    EXPECT_EQ(sheet()->state_remain_above_progress()->text(), QStringLiteral("Converting..."));
+
+    // Asked again from the sheet, brought to the front again, OK stops the run and quits.
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isActiveWindow(); }, 30000));
+    QTest::keyClick(panel, Qt::Key_Q, Qt::ControlModifier);
+    box = question();
+    ASSERT_TRUE(box);
+    saveScreenshot(box, QStringLiteral("quit-during-conversion"));
+    answerOkAndExpectACleanQuit(box, item);
+}
+
+// The application menu's Quit as a person reaches it while the progress sheet blocks the main
+// window: a click on the menu's title in the menu bar and one on its Quit item, both through
+// the X server (a private one; this test runs itself there), as no event made inside Qt would.
+TEST_F(ZQConvertStopAndQuitGuiTest, TheApplicationMenusQuitTakesClicksDuringARun)
+{
+    if (!underX11()) {
+        runThisTestUnderAPrivateXServer();
+        return;
+    }
+    const auto item = startLongRun();
+    ASSERT_TRUE(item);
+    auto *window = qobject_cast<QMainWindow *>(m_delegate->window());
+    ASSERT_TRUE(window);
+    QMenuBar *bar = window->menuBar();
+    QAction *quit = m_delegate->quiteMainMenuBarItem();
+    auto *menu = quit ? qobject_cast<QMenu *>(quit->parent()) : nullptr;
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sheet()->progressPanel()->isVisible(); }, 30000));
+    QTest::qWait(200);   // mapped and stacked on the server
+
+    const QRect title = bar->actionGeometry(menu->menuAction());
+    ASSERT_TRUE(title.isValid());
+    ASSERT_TRUE(clickOnScreen(bar->mapToGlobal(title.center())));
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 30000)) << "the menu did not open";
+    QTest::qWait(200);
+    // The window's own menus stay shut while it is blocked, also passed over from this one.
+    QMenu *edit = window->findChild<QMenu *>(QStringLiteral("selectionMenu"));
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(moveOnScreen(bar->mapToGlobal(bar->actionGeometry(edit->menuAction()).center())));
+    QTest::qWait(500);
+    EXPECT_FALSE(edit->isVisible());
+    if (!menu->isVisible()) {
+        ASSERT_TRUE(clickOnScreen(bar->mapToGlobal(title.center())));
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 30000)) << "the menu did not open again";
+        QTest::qWait(200);
+    }
+    ASSERT_TRUE(clickOnScreen(menu->mapToGlobal(menu->actionGeometry(quit).center())));
+    QMessageBox *box = question();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(m_controller->isConverting());
+    saveScreenshot(window, QStringLiteral("quit-menu-during-conversion"));
+    answerOkAndExpectACleanQuit(box, item);
+}
+
+// The close box: under a private X server with the X11 window system (this test runs itself
+// there), the window manager's close request for the main window, which the sheet blocks.
+TEST_F(ZQConvertStopAndQuitGuiTest, TheMainWindowsCloseBoxAsksBeforeStoppingTheRun)
+{
+    if (!underX11()) {
+        runThisTestUnderAPrivateXServer();
         return;
     }
 

@@ -9,7 +9,11 @@
 #include <atomic>
 #include <ctime>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -277,6 +281,59 @@ bool processAlive(pid_t pid)
     char state = 0;
     pid_t parent = 0;
     return readProcessStat(pid, &name, &state, &parent) && state != 'Z';
+}
+
+namespace {
+
+// Sets or clears the folder's immutable flag; false when the file system or the user cannot.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+} // namespace
+
+UnwritableFolder::UnwritableFolder(const QString &path) : m_path(path)
+{
+    QDir().mkpath(path);
+    m_immutable = setImmutable(path, true);
+    if (!m_immutable)
+        m_readOnly = ::chmod(QFile::encodeName(path).constData(), 0555) == 0;
+}
+
+UnwritableFolder::~UnwritableFolder()
+{
+    release();
+}
+
+void UnwritableFolder::release()
+{
+    if (m_immutable && !setImmutable(m_path, false))
+        ADD_FAILURE() << "the folder stays immutable: " << m_path.toStdString();
+    if (m_readOnly)
+        ::chmod(QFile::encodeName(m_path).constData(), 0755);
+    m_immutable = m_readOnly = false;
+}
+
+bool UnwritableFolder::refuses() const
+{
+    const QByteArray probe = QFile::encodeName(m_path + QStringLiteral("/probe"));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return false;
 }
 
 } // namespace velmora::test

@@ -155,4 +155,24 @@ private:
     bool m_hadPrevious;
 };
 
+// A folder that refuses new files, also to root: immutable (chattr +i) where the file system
+// allows it, else without write permission (which stops any user but root). Writable again when
+// destroyed. refuses() is false when neither stops a new file here.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const QString &path);
+    ~UnwritableFolder();
+    UnwritableFolder(const UnwritableFolder &) = delete;
+    UnwritableFolder &operator=(const UnwritableFolder &) = delete;
+    // Lifts the refusal now.
+    void release();
+    QString path() const { return m_path; }
+    bool refuses() const;
+
+private:
+    QString m_path;
+    bool m_immutable = false;
+    bool m_readOnly = false;
+};
+
 } // namespace velmora::test

@@ -415,7 +415,8 @@ void ZQProfileController::onProfileConfigureExit()
             face->setCurProfileOfSelectTrack(m_parser);
     }
     setMediaNode(nullptr);
-    QTimer::singleShot(kRefreshRowsDelayMs, [] {
+    // The refresh belongs to this controller: one still pending when it goes goes with it.
+    QTimer::singleShot(kRefreshRowsDelayMs, this, [] {
         KWNotificationCenter::defaultCenter().post(kZQMediaTableViewRefreshAllCells);
     });
     m_bitrateLists.clear();
