@@ -37,6 +37,12 @@
 namespace {
 
 constexpr char kStatusLinePrefix[] = "frame=";
+// The DVD profiles whose titles are never merged: the music profiles (major category 13), which
+// write a title's sound alone, and the backup of whole titles as they are on the disc (category 1,
+// profile 3). The task list keeps a DVD item with one of them unmerged.
+constexpr int kMusicMajorClass = 13;
+constexpr int kBackupMajorClass = 1;
+constexpr int kStreamDumpBackup = 3;
 constexpr size_t kStatusLineMinLength = 7;   // "frame=" alone is not a status line
 const QString kDefaultAspect = QStringLiteral("4x3");
 
@@ -579,6 +585,16 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
         return kKWVideoConverterFailed;
     }
     const bool merge = titles.size() >= 2;
+    const std::shared_ptr<KWProfile> groupProfile = group->profile();
+    if (merge && groupProfile
+        && (groupProfile->majorClassID() == kMusicMajorClass
+            || (groupProfile->majorClassID() == kBackupMajorClass && groupProfile->profileClassID() == kStreamDumpBackup))) {
+        KWLog("The titles cannot be merged with the profile \"%@\": it makes one file of each title as the title is "
+              "(a music profile writes the title's sound alone), and files of that kind are not joined into one; "
+              "turn off \"Merge titles\" to convert each title to a file of its own. The item fails",
+              groupProfile->title());
+        return kKWVideoConverterFailed;
+    }
     if (merge) {
         const int passCount = passCountOf(group->profile());
         setPassCount(passCount);
@@ -610,6 +626,13 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
         if (!rate.isNull())
             rateSetting->setCurrentValue(keptRate);
     });
+    // The join lays the parts' sound end to end: each part gets its sound to the end of its picture.
+    if (merge)
+        Encoder_SetMergeParts(1);
+    const auto endParts = qScopeGuard([merge] {
+        if (merge)
+            Encoder_SetMergeParts(0);
+    });
     for (const std::shared_ptr<KWDVDTitle> &title : merge ? titles : titles.mid(0, 1)) {
         refreshItemSnapshot();
         const qsizetype position = originalTitles.indexOf(title);
@@ -635,6 +658,8 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
             return kKWVideoConverterSucceeded;
         }
     }
+    if (merge)
+        Encoder_SetMergeParts(0);
     const int result = runPass(group, -1, options);
     if (result == kKWVideoConverterSucceeded)
         addCoverArtToTitle(original.get(), group->outputName());

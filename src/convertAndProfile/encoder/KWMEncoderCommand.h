@@ -28,6 +28,8 @@
 //   default AC-3 decoder keeps a fraction of a second of the track;
 // - an AC-3 track copied from "dvd://N" starts with what mencoder read of it while probing: the
 //   track is taken out, cut to start at the title's first frame and joined with the picture again.
+// - a title converted as a part of a merge gets silence after a sound track that ends before its
+//   picture, to the picture's end: a join lays the parts' sound end to end.
 
 #include "platform/KWProcessRunner.h"
 
@@ -158,6 +160,9 @@ struct KWMEncoderPlanContext {
     // The seconds of a part file's picture, from the file's start to the video stream's end; 0
     // when it cannot be read (the part is then joined as it is).
     std::function<double(const QByteArray &path)> partVideoSeconds;
+    // The output is a part of a merge: its sound is given silence to the end of its picture, so
+    // that a sound track that ends early leaves no gap for the next part's sound to move into.
+    bool soundToPictureEnd = false;
 };
 
 // The plan for the arguments after slot 0. duration: the record's duration (seconds; 0 = the
