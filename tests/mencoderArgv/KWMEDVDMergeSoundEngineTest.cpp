@@ -4,7 +4,9 @@
 // of each title carries a white flash and a 1 kHz beep at its half second, so each part's sound
 // can be held against its picture in the merged file: every beep must fall on its own flash, read
 // both by the sound's time stamps and by its sample count (as a player that counts samples plays
-// it). Then a merge with a music profile, which the task list never offers, fails in words.
+// it). AVI (MP3 written by mencoder), MP4 (AAC written by ffmpeg), WMV (ASF, whose picture packets
+// are read well ahead of the sound's) and MPEG-2 program streams. Then a merge with a music
+// profile, which the task list never offers, fails in words.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
@@ -86,24 +88,37 @@ QList<double> markOnsets(const QList<QPair<double, bool>> &readings)
     return found;
 }
 
-// The time stamps of the flashes: frames whose mean brightness is near white.
+// A stream's first time stamp (the first sound track's, or the file's), in seconds.
+double startTime(const QString &path, bool sound)
+{
+    return runCapture(QStringLiteral("ffprobe"),
+                      {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                       sound ? "stream=start_time" : "format=start_time", "-of", "csv=p=0", path})
+        .trimmed()
+        .toDouble();
+}
+
+// The time stamps of the flashes, from the file's start: frames whose mean brightness is near white.
 QList<double> flashTimes(const QString &path)
 {
     const QByteArray said = runCapture(
         QStringLiteral("ffprobe"),
         {"-v", "error", "-f", "lavfi", "-i", QStringLiteral("movie=%1,signalstats").arg(markedGraphValue(path)),
          "-show_entries", "frame=best_effort_timestamp_time:frame_tags=lavfi.signalstats.YAVG", "-of", "csv=p=0"});
+    const double origin = startTime(path, false);
     QList<QPair<double, bool>> readings;
     for (const QByteArray &line : said.split('\n')) {
         const QList<QByteArray> fields = line.trimmed().split(',');
         if (fields.size() == 2)
-            readings.append({fields[0].toDouble(), fields[1].toDouble() > 170});
+            readings.append({fields[0].toDouble() - origin, fields[1].toDouble() > 170});
     }
     return markOnsets(readings);
 }
 
-// The beeps of the first sound track, the track read as mono samples: by sample count, or placed
-// by their time stamps (a gap in them filled with silence).
+
+// The beeps of the first sound track from the file's start, the track read as mono samples:
+// counted from its first sample's time stamp, or each placed by its own time stamp (a gap in them
+// filled with silence; ffmpeg counts time stamps from the file's start).
 QList<double> beepTimes(const QString &path, bool byTimeStamps)
 {
     QStringList arguments = {"-nostdin", "-v", "error", "-i", path, "-map", "0:a:0"};
@@ -114,12 +129,13 @@ QList<double> beepTimes(const QString &path, bool byTimeStamps)
     const auto *data = reinterpret_cast<const qint16 *>(samples.constData());
     const qsizetype count = samples.size() / 2;
     constexpr int kWindow = kMarkSampleRate / 100;
+    const double first = byTimeStamps ? 0 : startTime(path, true) - startTime(path, false);
     QList<QPair<double, bool>> readings;
     for (qsizetype start = 0; start + kWindow <= count; start += kWindow) {
         double energy = 0;
         for (int i = 0; i < kWindow; ++i)
             energy += double(data[start + i]) * data[start + i];
-        readings.append({double(start) / kMarkSampleRate, std::sqrt(energy / kWindow) > 3000});
+        readings.append({first + double(start) / kMarkSampleRate, std::sqrt(energy / kWindow) > 3000});
     }
     return markOnsets(readings);
 }
@@ -162,6 +178,8 @@ struct MarkedMergeRoad {
 const MarkedMergeRoad kMarkedMergeRoads[] = {
     {"AVI", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder"},
     {"MP4", "DVD_To_MacGen_MP4_H264_With_MEncoder"},
+    {"WMV", "DVD_To_WP8Mobile_General_WMV_With_MEncoder"},
+    {"MPEG2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder"},
 };
 
 class DVDMergeSoundRoadTest : public DVDMergeSoundTest, public ::testing::WithParamInterface<MarkedMergeRoad> {};

@@ -1029,6 +1029,8 @@ void padSoundToPicture(const KWMEncoderCommandLine &line, const KWMEncoderPlanCo
     if (!encoder.kbits.isEmpty())
         sound << "-b:a" << encoder.kbits + "k";
     const QList<QByteArray> pad = {"-af", "apad", "-shortest"};
+    const QByteArray picture = plan.intermediatePath.isEmpty() ? last.arguments.value(last.arguments.indexOf("-i") + 1)
+                                                               : plan.intermediatePath;
 
     if (last.program == KWMEncoderProgram::FFmpeg) {
         QList<QByteArray> &words = last.arguments;
@@ -1051,6 +1053,7 @@ void padSoundToPicture(const KWMEncoderCommandLine &line, const KWMEncoderPlanCo
         }
         for (qsizetype i = inserted.size() - 1; i >= 0; --i)
             words.insert(format, inserted[i]);
+        last.soundToPictureOf = picture;
     } else {
         const QByteArray format = KWMEncoderFFmpegFormat(line);
         if (format.isEmpty() || encoder.codec.isEmpty()) {
@@ -1070,6 +1073,7 @@ void padSoundToPicture(const KWMEncoderCommandLine &line, const KWMEncoderPlanCo
         step.arguments = ffmpegHead();
         step.arguments << "-i" << unpadded << "-map" << "0:v" << "-map" << "0:a" << "-c:v" << "copy" << sound << pad
                        << "-f" << format << output;
+        step.soundToPictureOf = unpadded;
         plan.steps.append(step);
         if (plan.route == KWMEncoderRoute::MEncoder)
             plan.route = KWMEncoderRoute::MEncoderThenFFmpeg;
@@ -1079,6 +1083,23 @@ void padSoundToPicture(const KWMEncoderCommandLine &line, const KWMEncoderPlanCo
 }
 
 } // namespace
+
+QList<QByteArray> KWMEncoderPadSoundArguments(const QList<QByteArray> &arguments, double pictureSeconds)
+{
+    if (!(pictureSeconds > 0))
+        return arguments;
+    QList<QByteArray> words;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "-shortest")
+            continue;
+        words << arguments[i];
+        if (arguments[i] == "-af" && arguments.value(i + 1) == "apad") {
+            words << "apad=whole_dur=" + formatSeconds(pictureSeconds);
+            ++i;
+        }
+    }
+    return words;
+}
 
 KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int duration,
                                   const KWMEncoderPlanContext &context)

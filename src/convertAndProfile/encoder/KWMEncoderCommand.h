@@ -131,7 +131,16 @@ struct KWMEncoderStep {
     QByteArray output;             // must exist and not be empty afterwards; empty: nothing to check
     bool expectsAudio = false;     // mencoder must report an "Audio stream:" summary
     bool joinsParts = false;       // the concat join itself, whose progress tells the parts apart
+    // Not empty: the step gives its sound silence to the end of this file's picture, whose length
+    // is read when the step starts (KWMEncoderPadSoundArguments).
+    QByteArray soundToPictureOf;
 };
+
+// The arguments of a step that pads its sound ("-af apad -shortest") once the picture's length is
+// known: "apad=whole_dur=S" without "-shortest", which ends the sound early where the picture's
+// packets are read ahead of the sound's (1.6 s short in an ASF part). Unchanged when the length
+// is not positive.
+QList<QByteArray> KWMEncoderPadSoundArguments(const QList<QByteArray> &arguments, double pictureSeconds);
 
 enum class KWMEncoderRoute {
     MEncoder,            // one mencoder step

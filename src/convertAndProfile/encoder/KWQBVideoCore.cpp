@@ -438,7 +438,9 @@ intptr_t runPlan(KWProcessRunner &runner, const KWMEncoderPlan &plan, const QStr
         list.close();
         run.prepareConcat();
     }
-    for (const KWMEncoderStep &step : plan.steps) {
+    for (KWMEncoderStep step : plan.steps) {
+        if (!step.soundToPictureOf.isEmpty())
+            step.arguments = KWMEncoderPadSoundArguments(step.arguments, partVideoSeconds(step.soundToPictureOf));
         if (stopRequested()) {
             KWLog("EncoderCore: stopped before %s started", programName(step.program));
             return kQBEncoderStopped;
