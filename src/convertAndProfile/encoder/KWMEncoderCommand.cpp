@@ -1008,9 +1008,10 @@ SoundEncoder soundEncoderOf(const KWMEncoderCommandLine &line, const std::option
 // Gives the sound of a merge's part silence to the end of its picture. The concat join lays the
 // parts' sound end to end: an AVI part of 20 s of picture with 12 s of sound put the next part's
 // sound 8 s early; MP4 kept the gap in the time stamps as one AAC frame of several seconds, which
-// a player that counts samples also plays early. ffmpeg's "apad" adds the silence and
-// "-shortest" ends it with the picture: where ffmpeg writes the output already it does so in that
-// step; where mencoder writes it, ffmpeg copies the picture and writes the sound again.
+// a player that counts samples also plays early. ffmpeg's "apad" adds the silence up to the
+// picture's length, read when the step starts (KWMEncoderPadSoundArguments; "-shortest" stands in
+// where it cannot be read): where ffmpeg writes the output already it does so in that step; where
+// mencoder writes it, ffmpeg copies the picture and writes the sound again in the vector's codec.
 void padSoundToPicture(const KWMEncoderCommandLine &line, const KWMEncoderPlanContext &context, KWMEncoderPlan &plan)
 {
     const QByteArray output = line.value("-o");
