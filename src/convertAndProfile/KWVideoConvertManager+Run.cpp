@@ -37,14 +37,14 @@
 namespace {
 
 constexpr char kStatusLinePrefix[] = "frame=";
+constexpr size_t kStatusLineMinLength = 7;   // "frame=" alone is not a status line
+const QString kDefaultAspect = QStringLiteral("4x3");
 // The DVD profiles whose titles are never merged: the music profiles (major category 13), which
 // write a title's sound alone, and the backup of whole titles as they are on the disc (category 1,
 // profile 3). The task list keeps a DVD item with one of them unmerged.
 constexpr int kMusicMajorClass = 13;
 constexpr int kBackupMajorClass = 1;
 constexpr int kStreamDumpBackup = 3;
-constexpr size_t kStatusLineMinLength = 7;   // "frame=" alone is not a status line
-const QString kDefaultAspect = QStringLiteral("4x3");
 
 // The manager's context: one per process.
 struct KWConvertContext {
@@ -589,9 +589,9 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
     if (merge && groupProfile
         && (groupProfile->majorClassID() == kMusicMajorClass
             || (groupProfile->majorClassID() == kBackupMajorClass && groupProfile->profileClassID() == kStreamDumpBackup))) {
-        KWLog("The titles cannot be merged with the profile \"%@\": it makes one file of each title as the title is "
-              "(a music profile writes the title's sound alone), and files of that kind are not joined into one; "
-              "turn off \"Merge titles\" to convert each title to a file of its own. The item fails",
+        KWLog("The titles cannot be merged with the profile \"%@\": it writes each title to a file of its own (a "
+              "music profile keeps only the title's sound), and such files are not joined into one; turn off \"Merge "
+              "titles\" to convert each title. The item fails",
               groupProfile->title());
         return kKWVideoConverterFailed;
     }

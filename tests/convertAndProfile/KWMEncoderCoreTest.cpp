@@ -462,6 +462,20 @@ TEST(KWMEncoderPlanTest, AMergePartsSoundRunsToTheEndOfItsPicture)
             EXPECT_TRUE(step.soundToPictureOf.isEmpty());
         }
     }
+    // A copied track is written again in its own codec: "-aid" is the track's position (title 1:
+    // AC-3 streams 128 and 129; title 2: MPEG audio).
+    for (const auto &[given, codec] : {
+             std::pair{"dvd://1 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T1.mpg", "ac3"},
+             std::pair{"dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -aid 0 -o /out/M_T2.mpg", "mp2"},
+         }) {
+        SCOPED_TRACE(given);
+        const KWMEncoderPlan result = plan(given, 0, true);
+        ASSERT_FALSE(result.steps.isEmpty());
+        const KWMEncoderStep &last = result.steps.last();
+        EXPECT_TRUE(joined(last.arguments).contains(QByteArray("-c:v copy -c:a ") + codec + " -af apad -shortest -f vob"))
+            << joined(last.arguments).toStdString();
+        EXPECT_FALSE(last.soundToPictureOf.isEmpty());
+    }
     for (const char *given : {
              "dvd://1 -dvd-device %DEV% -of avi -ovc xvid -oac mp3lame -o /dev/null",
              "dvd://1 -dvd-device %DEV% -of avi -ovc xvid -oac mp3lame -nosound -o /out/M_T1.avi",

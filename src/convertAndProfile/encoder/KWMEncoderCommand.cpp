@@ -994,7 +994,13 @@ SoundEncoder soundEncoderOf(const KWMEncoderCommandLine &line, const std::option
         return {codec, option("-lavcopts", "abitrate")};
     }
     if (audio == "copy") {
-        const int stream = copiedStream(line, title);
+        // The vector's "-aid" is the track's position on the title.
+        int stream = title ? title->audioStreamIds.value(0, -1) : -1;
+        if (line.has("-aid")) {
+            bool ok = false;
+            const int position = line.value("-aid").toInt(&ok);
+            stream = ok && title ? title->audioStreamIds.value(position, -1) : -1;
+        }
         if (stream >= kFirstAC3Stream && stream <= kLastAC3Stream)
             return {"ac3", {}};
         if (stream >= kFirstLPCMStream && stream <= kLastLPCMStream)
