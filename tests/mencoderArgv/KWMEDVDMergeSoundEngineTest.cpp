@@ -25,7 +25,7 @@ constexpr int kMarkedRate = 25;
 constexpr double kMarkAt = 0.5;           // the flash and the beep, into each second
 constexpr double kMarkLength = 0.08;
 constexpr double kMarkTolerance = 0.1;    // seconds between a beep and its flash
-constexpr int kMarkSampleRate = 8000;         // the sound is read back as mono at this rate
+constexpr int kMarkSampleRate = 8000;     // the sound is read back as mono at this rate
 
 struct MarkedTitle {
     int picture;   // whole seconds
