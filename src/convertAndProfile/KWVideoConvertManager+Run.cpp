@@ -39,6 +39,12 @@ namespace {
 constexpr char kStatusLinePrefix[] = "frame=";
 constexpr size_t kStatusLineMinLength = 7;   // "frame=" alone is not a status line
 const QString kDefaultAspect = QStringLiteral("4x3");
+// The DVD profiles whose titles are never merged: the music profiles (major category 13), which
+// write a title's sound alone, and the backup of whole titles as they are on the disc (category 1,
+// profile 3). The task list keeps a DVD item with one of them unmerged.
+constexpr int kMusicMajorClass = 13;
+constexpr int kBackupMajorClass = 1;
+constexpr int kStreamDumpBackup = 3;
 
 // The manager's context: one per process.
 struct KWConvertContext {
@@ -601,6 +607,16 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
         return kKWVideoConverterFailed;
     }
     const bool merge = titles.size() >= 2;
+    const std::shared_ptr<KWProfile> groupProfile = group->profile();
+    if (merge && groupProfile
+        && (groupProfile->majorClassID() == kMusicMajorClass
+            || (groupProfile->majorClassID() == kBackupMajorClass && groupProfile->profileClassID() == kStreamDumpBackup))) {
+        KWLog("The titles cannot be merged with the profile \"%@\": it writes each title to a file of its own (a "
+              "music profile keeps only the title's sound), and such files are not joined into one; turn off \"Merge "
+              "titles\" to convert each title. The item fails",
+              groupProfile->title());
+        return kKWVideoConverterFailed;
+    }
     if (merge) {
         const int passCount = passCountOf(group->profile());
         setPassCount(passCount);
@@ -632,6 +648,13 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
         if (!rate.isNull())
             rateSetting->setCurrentValue(keptRate);
     });
+    // The join lays the parts' sound end to end: each part gets its sound to the end of its picture.
+    if (merge)
+        Encoder_SetMergeParts(1);
+    const auto endParts = qScopeGuard([merge] {
+        if (merge)
+            Encoder_SetMergeParts(0);
+    });
     for (const std::shared_ptr<KWDVDTitle> &title : merge ? titles : titles.mid(0, 1)) {
         refreshItemSnapshot();
         const qsizetype position = originalTitles.indexOf(title);
@@ -657,6 +680,8 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
             return kKWVideoConverterSucceeded;
         }
     }
+    if (merge)
+        Encoder_SetMergeParts(0);
     const int result = runPass(group, -1, options);
     if (result == kKWVideoConverterSucceeded)
         addCoverArtToTitle(original.get(), group->outputName());

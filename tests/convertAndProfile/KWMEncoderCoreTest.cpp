@@ -171,10 +171,11 @@ std::optional<KWMEncoderTitleInfo> fakeTitle(const QByteArray &device, int title
     return title == 1 ? KWMEncoderTitleInfo{8.0, {128, 129}, {}, 0, 0, 0} : KWMEncoderTitleInfo{3.0, {0}, {}, 0, 0, 0};
 }
 
-KWMEncoderPlan plan(const QByteArray &vector, int duration = 0)
+KWMEncoderPlan plan(const QByteArray &vector, int duration = 0, bool mergePart = false)
 {
     KWMEncoderPlanContext context;
     context.workFolder = QStringLiteral("/run");
+    context.soundToPictureEnd = mergePart;
     context.titleInfo = fakeTitle;
     QList<QByteArray> arguments = words(vector.constData());
     for (QByteArray &word : arguments)
@@ -403,6 +404,96 @@ TEST(KWMEncoderPlanTest, BuilderVectorsBecomeTheProgramsThatRunHere)
             EXPECT_FALSE(result.changes.isEmpty());
         }
     }
+}
+
+struct PaddedPartRow {
+    const char *name;
+    const char *given;
+    const char *padding;       // the arguments of the step that pads the sound, which writes the output
+    const char *pictureOf;     // the file whose picture's length the padding reaches
+    const char *mencoderOutput;
+};
+
+const PaddedPartRow kPaddedPartRows[] = {
+    {"AVI with MP3 from mencoder: ffmpeg writes the sound again",
+     "dvd://1 -dvd-device %DEV% -ss 0 -of avi -ovc xvid -oac mp3lame -lameopts mode=0:cbr:br=128 -aid 0 -o /out/M_T1.avi",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/unpadded.avi -map 0:v -map 0:a -c:v copy "
+     "-c:a libmp3lame -b:a 128k -af apad -shortest -f avi /out/M_T1.avi",
+     "/run/unpadded.avi", "/run/unpadded.avi"},
+    {"WMV with WMA from lavc",
+     "dvd://1 -dvd-device %DEV% -of lavf -lavfopts format=wmv -ovc lavc -lavcopts vcodec=wmv2:acodec=wmav2:abitrate=64 "
+     "-oac lavc -o /out/M_T1.wmv",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/unpadded.wmv -map 0:v -map 0:a -c:v copy "
+     "-c:a wmav2 -b:a 64k -af apad -shortest -f asf /out/M_T1.wmv",
+     "/run/unpadded.wmv", "/run/unpadded.wmv"},
+    {"MP4: the AAC step pads as it encodes",
+     "dvd://1 -dvd-device %DEV% -of lavf -lavfopts format=ipod -oac faac -faacopts br=96:mpeg=4:object=2:raw -ovc x264 "
+     "-aid 0 -o /out/M_T1.mp4",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/intermediate.avi -map 0:v? -map 0:a? -c:v copy "
+     "-c:a aac -b:a 96k -af apad -shortest -f ipod /out/M_T1.mp4",
+     "/run/intermediate.avi", "/run/intermediate.avi"},
+    {"MPEG-2 program stream: the stream copy becomes a picture copy and MP2 again",
+     "dvd://1 -dvd-device %DEV% -oac lavc -ovc lavc -of mpeg -mpegopts format=mpeg2 "
+     "-lavcopts vcodec=mpeg2video:acodec=mp2:abitrate=192 -aid 0 -o /out/M_T1.mpg",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
+     "-c:v copy -c:a mp2 -b:a 192k -af apad -shortest -f vob /out/M_T1.mpg",
+     "/run/intermediate.avi", "/run/intermediate.avi"},
+};
+
+// A part of a merge gets silence after its sound to the end of its picture; the same vectors
+// outside a merge, a first pass, a title without sound, sound alone and the join itself do not.
+TEST(KWMEncoderPlanTest, AMergePartsSoundRunsToTheEndOfItsPicture)
+{
+    for (const PaddedPartRow &row : kPaddedPartRows) {
+        SCOPED_TRACE(row.name);
+        const KWMEncoderPlan result = plan(row.given, 0, true);
+        ASSERT_TRUE(result.refusal.isNull()) << result.refusal.toStdString();
+        ASSERT_EQ(result.steps.size(), 2);
+        EXPECT_EQ(result.route, KWMEncoderRoute::MEncoderThenFFmpeg);
+        EXPECT_EQ(result.steps[0].output, QByteArray(row.mencoderOutput));
+        EXPECT_TRUE(joined(result.steps[0].arguments).contains(QByteArray("-o ") + row.mencoderOutput));
+        EXPECT_EQ(joined(result.steps[1].arguments).toStdString(), row.padding);
+        EXPECT_EQ(result.steps[1].soundToPictureOf, QByteArray(row.pictureOf));
+        EXPECT_EQ(result.steps[1].output, result.steps[1].arguments.last());
+
+        const KWMEncoderPlan alone = plan(row.given);
+        for (const KWMEncoderStep &step : alone.steps) {
+            EXPECT_FALSE(step.arguments.contains("apad"));
+            EXPECT_TRUE(step.soundToPictureOf.isEmpty());
+        }
+    }
+    // A copied track is written again in its own codec: "-aid" is the track's position (title 1:
+    // AC-3 streams 128 and 129; title 2: MPEG audio).
+    for (const auto &[given, codec] : {
+             std::pair{"dvd://1 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T1.mpg", "ac3"},
+             std::pair{"dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -aid 0 -o /out/M_T2.mpg", "mp2"},
+         }) {
+        SCOPED_TRACE(given);
+        const KWMEncoderPlan result = plan(given, 0, true);
+        ASSERT_FALSE(result.steps.isEmpty());
+        const KWMEncoderStep &last = result.steps.last();
+        EXPECT_TRUE(joined(last.arguments).contains(QByteArray("-c:v copy -c:a ") + codec + " -af apad -shortest -f vob"))
+            << joined(last.arguments).toStdString();
+        EXPECT_FALSE(last.soundToPictureOf.isEmpty());
+    }
+    for (const char *given : {
+             "dvd://1 -dvd-device %DEV% -of avi -ovc xvid -oac mp3lame -o /dev/null",
+             "dvd://1 -dvd-device %DEV% -of avi -ovc xvid -oac mp3lame -nosound -o /out/M_T1.avi",
+             "dvd://1 -dvd-device %DEV% -ovc frameno -oac mp3lame -of rawaudio -aid 0 -o /out/M_T1.mp3",
+             "/run/a.avi /run/b.avi -of avi -oac copy -ovc copy -o /out/M.avi",
+         }) {
+        SCOPED_TRACE(given);
+        for (const KWMEncoderStep &step : plan(given, 0, true).steps) {
+            EXPECT_FALSE(step.arguments.contains("apad"));
+            EXPECT_TRUE(step.soundToPictureOf.isEmpty());
+        }
+    }
+    // The picture's length, read when the step starts, ends the silence; -shortest stands in
+    // only where it cannot be read.
+    EXPECT_EQ(joined(KWMEncoderPadSoundArguments(words("-i u.avi -c:a aac -af apad -shortest -f ipod o.mp4"), 19.96)),
+              QByteArray("-i u.avi -c:a aac -af apad=whole_dur=19.960 -f ipod o.mp4"));
+    EXPECT_EQ(joined(KWMEncoderPadSoundArguments(words("-i u.avi -af apad -shortest -f avi o.avi"), 0)),
+              QByteArray("-i u.avi -af apad -shortest -f avi o.avi"));
 }
 
 struct PictureRow {

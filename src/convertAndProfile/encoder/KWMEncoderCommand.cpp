@@ -764,8 +764,10 @@ QSize KWMEncoderChainOutputSize(const QByteArray &chain, QSize source, double di
 
 // ---- The plan ----
 
-KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int duration,
-                                  const KWMEncoderPlanContext &context)
+namespace {
+
+// The plan of the vector as it is written.
+KWMEncoderPlan planOfVector(const QList<QByteArray> &arguments, int duration, const KWMEncoderPlanContext &context)
 {
     KWMEncoderPlan plan;
     KWMEncoderCommandLine line = KWMEncoderCommandLine::parse(arguments);
@@ -955,6 +957,169 @@ KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int durati
     step.output = output == kNullOutput ? QByteArray() : output;
     step.expectsAudio = !line.has("-nosound") && line.has("-oac");
     plan.steps.append(step);
+    return plan;
+}
+
+// The ffmpeg encoder and bit rate (kbit/s; empty: the encoder's own) that write a part's sound
+// again in the codec its vector gives it, so that a padded part joins its unpadded neighbours
+// stream for stream. An empty codec when there is none (a copied DTS track, an unknown encoder).
+struct SoundEncoder {
+    QByteArray codec;
+    QByteArray kbits;
+};
+
+SoundEncoder soundEncoderOf(const KWMEncoderCommandLine &line, const std::optional<KWMEncoderTitleInfo> &title)
+{
+    const auto option = [&line](const char *options, const char *key) {
+        const QByteArray value = KWMEncoderSubOption(KWMEncoderParseSubOptions(line.value(options)), key).trimmed();
+        return isPositiveNumber(value) ? value : QByteArray();
+    };
+    const QByteArray pcm = line.value("-of") == "mpeg" ? "pcm_s16be" : "pcm_s16le";
+    const QByteArray audio = line.value("-oac");
+    if (audio == "mp3lame")
+        return {"libmp3lame", option("-lameopts", "br")};
+    if (audio == "twolame")
+        return {"mp2", option("-twolameopts", "br")};
+    if (audio == "faac")
+        return {"aac", option("-faacopts", "br")};
+    if (audio == "pcm")
+        return {pcm, {}};
+    if (audio == "lavc") {
+        QByteArray codec = KWMEncoderSubOption(KWMEncoderParseSubOptions(line.value("-lavcopts")), "acodec");
+        if (codec.isEmpty())
+            codec = kDefaultLavcAudioCodec;
+        const AudioEncoder kind = classify(codec);
+        if (kind == AudioEncoder::AAC)
+            codec = "aac";
+        else if (kind == AudioEncoder::AC3)
+            codec = "ac3";
+        else if (kind == AudioEncoder::MP2)
+            codec = "mp2";
+        else if (codec == "mp3")
+            codec = "libmp3lame";
+        return {codec, option("-lavcopts", "abitrate")};
+    }
+    if (audio == "copy") {
+        // The vector's "-aid" is the track's position on the title.
+        int stream = title ? title->audioStreamIds.value(0, -1) : -1;
+        if (line.has("-aid")) {
+            bool ok = false;
+            const int position = line.value("-aid").toInt(&ok);
+            stream = ok && title ? title->audioStreamIds.value(position, -1) : -1;
+        }
+        if (stream >= kFirstAC3Stream && stream <= kLastAC3Stream)
+            return {"ac3", {}};
+        if (stream >= kFirstLPCMStream && stream <= kLastLPCMStream)
+            return {pcm, {}};
+        if (stream >= 0 && stream < kFirstAC3Stream)
+            return {"mp2", {}};
+    }
+    return {};
+}
+
+// Gives the sound of a merge's part silence to the end of its picture. The concat join lays the
+// parts' sound end to end: an AVI part of 20 s of picture with 12 s of sound put the next part's
+// sound 8 s early; MP4 kept the gap in the time stamps as one AAC frame of several seconds, which
+// a player that counts samples also plays early. ffmpeg's "apad" adds the silence up to the
+// picture's length, read when the step starts (KWMEncoderPadSoundArguments; "-shortest" stands in
+// where it cannot be read): where ffmpeg writes the output already it does so in that step; where
+// mencoder writes it, ffmpeg copies the picture and writes the sound again in the vector's codec.
+void padSoundToPicture(const KWMEncoderCommandLine &line, const KWMEncoderPlanContext &context, KWMEncoderPlan &plan)
+{
+    const QByteArray output = line.value("-o");
+    if (plan.route == KWMEncoderRoute::FFmpegConcat || plan.steps.isEmpty() || output.isEmpty()
+        || output == kNullOutput || line.has("-nosound") || !line.has("-oac") || line.value("-ovc") == "frameno"
+        || line.value("-of") == "rawaudio")
+        return;
+    KWMEncoderStep &last = plan.steps.last();
+    if (last.output != output)
+        return;
+    const std::optional<KWMEncoderDVDSource> dvd = KWMEncoderDVDSourceOf(line);
+    const std::optional<KWMEncoderTitleInfo> title =
+        dvd && context.titleInfo ? context.titleInfo(dvd->device, dvd->title) : std::nullopt;
+    const SoundEncoder encoder = soundEncoderOf(line, title);
+    QList<QByteArray> sound = {"-c:a", encoder.codec};
+    if (!encoder.kbits.isEmpty())
+        sound << "-b:a" << encoder.kbits + "k";
+    const QList<QByteArray> pad = {"-af", "apad", "-shortest"};
+    const QByteArray picture = plan.intermediatePath.isEmpty() ? last.arguments.value(last.arguments.indexOf("-i") + 1)
+                                                               : plan.intermediatePath;
+
+    if (last.program == KWMEncoderProgram::FFmpeg) {
+        QList<QByteArray> &words = last.arguments;
+        const qsizetype format = words.lastIndexOf("-f");
+        qsizetype copy = -1;
+        for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+            if (words[i] == "-c" && words[i + 1] == "copy")
+                copy = i;
+        }
+        if (format < 0 || (!words.contains("-c:a") && (copy < 0 || encoder.codec.isEmpty()))) {
+            plan.changes << QStringLiteral("the part's sound is not padded to its picture's end (no encoder for it)");
+            return;
+        }
+        QList<QByteArray> inserted = pad;
+        if (!words.contains("-c:a")) {
+            // The stream copy becomes a copy of the picture and a new encode of the sound.
+            words[copy + 1] = "copy";
+            words[copy] = "-c:v";
+            inserted = sound + pad;
+        }
+        for (qsizetype i = inserted.size() - 1; i >= 0; --i)
+            words.insert(format, inserted[i]);
+        last.soundToPictureOf = picture;
+    } else {
+        const QByteArray format = KWMEncoderFFmpegFormat(line);
+        if (format.isEmpty() || encoder.codec.isEmpty()) {
+            plan.changes << QStringLiteral("the part's sound is not padded to its picture's end (no encoder for it)");
+            return;
+        }
+        const QString suffix = QFileInfo(QFile::decodeName(output)).suffix();
+        const QByteArray unpadded = QFile::encodeName(context.workFolder) + "/unpadded"
+                                    + (suffix.isEmpty() ? QByteArray() : "." + QFile::encodeName(suffix));
+        KWMEncoderCommandLine written = KWMEncoderCommandLine::parse(last.arguments);
+        written.setValue("-o", unpadded);
+        last.arguments = written.arguments();
+        last.output = unpadded;
+        KWMEncoderStep step;
+        step.program = KWMEncoderProgram::FFmpeg;
+        step.output = output;
+        step.arguments = ffmpegHead();
+        step.arguments << "-i" << unpadded << "-map" << "0:v" << "-map" << "0:a" << "-c:v" << "copy" << sound << pad
+                       << "-f" << format << output;
+        step.soundToPictureOf = unpadded;
+        plan.steps.append(step);
+        if (plan.route == KWMEncoderRoute::MEncoder)
+            plan.route = KWMEncoderRoute::MEncoderThenFFmpeg;
+    }
+    plan.changes << QStringLiteral("the part's sound is given silence to the end of its picture (-af apad -shortest): a "
+                                   "merge joins the parts' sound end to end");
+}
+
+} // namespace
+
+QList<QByteArray> KWMEncoderPadSoundArguments(const QList<QByteArray> &arguments, double pictureSeconds)
+{
+    if (!(pictureSeconds > 0))
+        return arguments;
+    QList<QByteArray> words;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "-shortest")
+            continue;
+        words << arguments[i];
+        if (arguments[i] == "-af" && arguments.value(i + 1) == "apad") {
+            words << "apad=whole_dur=" + formatSeconds(pictureSeconds);
+            ++i;
+        }
+    }
+    return words;
+}
+
+KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int duration,
+                                  const KWMEncoderPlanContext &context)
+{
+    KWMEncoderPlan plan = planOfVector(arguments, duration, context);
+    if (context.soundToPictureEnd && plan.refusal.isNull())
+        padSoundToPicture(KWMEncoderCommandLine::parse(arguments), context, plan);
     return plan;
 }
 

@@ -28,6 +28,8 @@
 //   default AC-3 decoder keeps a fraction of a second of the track;
 // - an AC-3 track copied from "dvd://N" starts with what mencoder read of it while probing: the
 //   track is taken out, cut to start at the title's first frame and joined with the picture again.
+// - a title converted as a part of a merge gets silence after a sound track that ends before its
+//   picture, to the picture's end: a join lays the parts' sound end to end.
 
 #include "platform/KWProcessRunner.h"
 
@@ -133,7 +135,16 @@ struct KWMEncoderStep {
     QByteArray output;             // must exist and not be empty afterwards; empty: nothing to check
     bool expectsAudio = false;     // mencoder must report an "Audio stream:" summary
     bool joinsParts = false;       // the concat join itself, whose progress tells the parts apart
+    // Not empty: the step gives its sound silence to the end of this file's picture, whose length
+    // is read when the step starts (KWMEncoderPadSoundArguments).
+    QByteArray soundToPictureOf;
 };
+
+// The arguments of a step that pads its sound ("-af apad -shortest") once the picture's length is
+// known: "apad=whole_dur=S" without "-shortest", which ends the sound early where the picture's
+// packets are read ahead of the sound's (1.6 s short in an ASF part). Unchanged when the length
+// is not positive.
+QList<QByteArray> KWMEncoderPadSoundArguments(const QList<QByteArray> &arguments, double pictureSeconds);
 
 enum class KWMEncoderRoute {
     MEncoder,            // one mencoder step
@@ -162,6 +173,9 @@ struct KWMEncoderPlanContext {
     // The seconds of a part file's picture, from the file's start to the video stream's end; 0
     // when it cannot be read (the part is then joined as it is).
     std::function<double(const QByteArray &path)> partVideoSeconds;
+    // The output is a part of a merge: its sound is given silence to the end of its picture, so
+    // that a sound track that ends early leaves no gap for the next part's sound to move into.
+    bool soundToPictureEnd = false;
 };
 
 // The plan for the arguments after slot 0. duration: the record's duration (seconds; 0 = the

@@ -43,6 +43,9 @@ int32_t Encoder_EventTrampoline(int32_t event);
 void Encoder_SetLogCallback(KWEncoderLogCallback callback);
 // The configuration flag of the pass (the options' safeModeEngine byte); nothing outside a pass.
 void Encoder_Config(int32_t flag);
+// Whether the passes that follow make the parts of a merge (0 or 1), whose sound is then given
+// silence to the end of their picture; kept across passes until it is set again.
+void Encoder_SetMergeParts(int32_t on);
 // Runs the vector on a worker thread, waits for it, pauses a second and clears the core; the
 // core's result (kEncoderSucceeded, kEncoderStopped or kEncoderFailed). Outside a pass: failed.
 intptr_t Encoder_Start(int argc, char **argv, int duration);

@@ -99,6 +99,11 @@ void Encoder_Config(int32_t flag)
         QB_Encoder_Config(flag);
 }
 
+void Encoder_SetMergeParts(int32_t on)
+{
+    QB_Encoder_Merge_Parts(on);
+}
+
 intptr_t Encoder_Start(int argc, char **argv, int duration)
 {
     if (!g_loaded) {

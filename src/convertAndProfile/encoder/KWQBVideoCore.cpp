@@ -39,6 +39,7 @@ struct CoreState {
     QBEncoderEventCallback eventCallback = nullptr;
     ZLogCallback logCallback = nullptr;
     int32_t config = 0;
+    bool mergeParts = false;
     bool running = false;
     bool stopRequested = false;
     KWProcessRunner *runner = nullptr;   // the running entry's, while it runs
@@ -437,7 +438,9 @@ intptr_t runPlan(KWProcessRunner &runner, const KWMEncoderPlan &plan, const QStr
         list.close();
         run.prepareConcat();
     }
-    for (const KWMEncoderStep &step : plan.steps) {
+    for (KWMEncoderStep step : plan.steps) {
+        if (!step.soundToPictureOf.isEmpty())
+            step.arguments = KWMEncoderPadSoundArguments(step.arguments, partVideoSeconds(step.soundToPictureOf));
         if (stopRequested()) {
             KWLog("EncoderCore: stopped before %s started", programName(step.program));
             return kQBEncoderStopped;
@@ -474,6 +477,12 @@ void QB_Encoder_Config(int32_t flag)
     g_state.config = flag;
 }
 
+void QB_Encoder_Merge_Parts(int32_t on)
+{
+    std::lock_guard lock(g_mutex);
+    g_state.mergeParts = on != 0;
+}
+
 intptr_t QB_Encoder_Entry(int32_t argc, char **argv, int32_t duration)
 {
     RunningMark mark;
@@ -483,9 +492,11 @@ intptr_t QB_Encoder_Entry(int32_t argc, char **argv, int32_t duration)
     }
     const QList<QByteArray> given = KWAVEncoderArgumentList(argc, argv);
     int32_t config;
+    bool mergePart;
     {
         std::lock_guard lock(g_mutex);
         config = g_state.config;
+        mergePart = g_state.mergeParts;
         g_state.seconds = std::max(0, duration);
     }
     KWLog("EncoderCore vector as given (duration %d, safe mode %d): %@", duration, config,
@@ -510,6 +521,7 @@ intptr_t QB_Encoder_Entry(int32_t argc, char **argv, int32_t duration)
     context.workFolder = workFolder;
     context.titleInfo = readTitleInfo;
     context.partVideoSeconds = partVideoSeconds;
+    context.soundToPictureEnd = mergePart;
     const KWMEncoderPlan plan = KWMEncoderMakePlan(given.mid(1), duration, context);
     for (const QString &change : plan.changes)
         KWLog("EncoderCore: %@", change);

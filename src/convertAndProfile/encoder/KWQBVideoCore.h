@@ -29,6 +29,10 @@ void QB_Encoder_Callback(QBEncoderEventCallback callback);
 // The configuration flag of the next run (the options' safe-mode byte). It is logged with the
 // run and changes nothing in it: every vector already runs in the one way that works here.
 void QB_Encoder_Config(int32_t flag);
+// Whether the runs that follow make parts of a merge (0 or 1; 0 at start): each such run gives its
+// output's sound silence to the end of its picture (KWMEncoderPlanContext::soundToPictureEnd).
+// It stays until it is set again.
+void QB_Encoder_Merge_Parts(int32_t on);
 // Runs one conversion of the vector (slot 0 is the engine's name, not read) and returns when it
 // has ended. duration: the seconds the vector converts (0: the whole source), for the percent.
 intptr_t QB_Encoder_Entry(int32_t argc, char **argv, int32_t duration);

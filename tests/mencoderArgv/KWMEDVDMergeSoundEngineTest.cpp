@@ -1,0 +1,241 @@
+// Merged DVD titles whose sound ends before their picture, through the conversion manager with
+// the shipped profiles' default settings, on a disc made here at real rates (MPEG-2 at 4.5 Mbit/s,
+// AC-3 192k): title 1 holds 20 s of picture and 12 s of sound, title 2 10 s of each. Every second
+// of each title carries a white flash and a 1 kHz beep at its half second, so each part's sound
+// can be held against its picture in the merged file: every beep must fall on its own flash, read
+// both by the sound's time stamps and by its sample count (as a player that counts samples plays
+// it). AVI (MP3 written by mencoder), MP4 (AAC written by ffmpeg), WMV (ASF, whose picture packets
+// are read well ahead of the sound's) and MPEG-2 program streams. Then a merge with a music
+// profile, which the task list never offers, fails in words.
+
+#include "DVDEngineTestSupport.h"
+#include "DVDShippedProfiles.h"
+
+#include "convertAndProfile/ConvertManagerTestSupport.h"
+
+#include <QtCore/QFileInfo>
+
+#include <cmath>
+
+using namespace velmora::test;
+
+namespace {
+
+constexpr int kMarkedRate = 25;
+constexpr double kMarkAt = 0.5;           // the flash and the beep, into each second
+constexpr double kMarkLength = 0.08;
+constexpr double kMarkTolerance = 0.1;    // seconds between a beep and its flash
+constexpr int kMarkSampleRate = 8000;     // the sound is read back as mono at this rate
+
+struct MarkedTitle {
+    int picture;   // whole seconds
+    int sound;
+};
+const QList<MarkedTitle> kMarkedTitles = {{20, 12}, {10, 10}};
+
+// The disc of kMarkedTitles, authored by the shared real-rate helper; made once per test program.
+QString markedDisc()
+{
+    static const QString disc = [] {
+        const QString folder = makeTempDir();
+        QStringList titles;
+        for (qsizetype i = 0; i < kMarkedTitles.size(); ++i) {
+            const QString mark = QStringLiteral("between(mod(t,1),%1,%2)").arg(kMarkAt).arg(kMarkAt + kMarkLength);
+            titles << folder + QStringLiteral("/title%1.mpg").arg(i + 1);
+            runCapture(QStringLiteral("ffmpeg"),
+                       {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        QStringLiteral("testsrc2=size=720x576:rate=%1:duration=%2,noise=alls=12:allf=t,"
+                                       "drawbox=w=iw:h=ih:color=white:t=fill:enable='%3'")
+                            .arg(kMarkedRate).arg(kMarkedTitles[i].picture).arg(mark),
+                        "-f", "lavfi", "-i",
+                        QStringLiteral("aevalsrc='0.5*sin(2*PI*1000*t)*%1':s=48000:d=%2").arg(mark).arg(kMarkedTitles[i].sound),
+                        "-target", "pal-dvd", "-aspect", "16:9", "-b:v", "4500k", "-maxrate", "8000k", "-c:a", "ac3",
+                        "-b:a", "192k", "-ac", "2", titles.last()});
+        }
+        return authorPALWideDisc(folder, titles);
+    }();
+    return disc;
+}
+
+// Text as an option value inside a filter graph: escaped for the option, then for the graph.
+QString markedGraphValue(const QString &text)
+{
+    QString value;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('\'') || c == QLatin1Char(':'))
+            value += QLatin1Char('\\');
+        value += c;
+    }
+    QString graph;
+    for (const QChar c : value) {
+        if (QStringLiteral("\\'[],;").contains(c))
+            graph += QLatin1Char('\\');
+        graph += c;
+    }
+    return graph;
+}
+
+// Where marks begin: the first of each run of marked readings, a run at least 0.3 s after the last.
+QList<double> markOnsets(const QList<QPair<double, bool>> &readings)
+{
+    QList<double> found;
+    bool before = false;
+    for (const auto &[at, marked] : readings) {
+        if (marked && !before && (found.isEmpty() || at - found.last() > 0.3))
+            found.append(at);
+        before = marked;
+    }
+    return found;
+}
+
+// A stream's first time stamp (the first sound track's, or the file's), in seconds.
+double startTime(const QString &path, bool sound)
+{
+    return runCapture(QStringLiteral("ffprobe"),
+                      {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                       sound ? "stream=start_time" : "format=start_time", "-of", "csv=p=0", path})
+        .trimmed()
+        .toDouble();
+}
+
+// The time stamps of the flashes, from the file's start: frames whose mean brightness is near white.
+QList<double> flashTimes(const QString &path)
+{
+    const QByteArray said = runCapture(
+        QStringLiteral("ffprobe"),
+        {"-v", "error", "-f", "lavfi", "-i", QStringLiteral("movie=%1,signalstats").arg(markedGraphValue(path)),
+         "-show_entries", "frame=best_effort_timestamp_time:frame_tags=lavfi.signalstats.YAVG", "-of", "csv=p=0"});
+    const double origin = startTime(path, false);
+    QList<QPair<double, bool>> readings;
+    for (const QByteArray &line : said.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() == 2)
+            readings.append({fields[0].toDouble() - origin, fields[1].toDouble() > 170});
+    }
+    return markOnsets(readings);
+}
+
+
+// The beeps of the first sound track from the file's start, the track read as mono samples:
+// counted from its first sample's time stamp, or each placed by its own time stamp (a gap in them
+// filled with silence; ffmpeg counts time stamps from the file's start).
+QList<double> beepTimes(const QString &path, bool byTimeStamps)
+{
+    QStringList arguments = {"-nostdin", "-v", "error", "-i", path, "-map", "0:a:0"};
+    if (byTimeStamps)
+        arguments << "-af" << "aresample=async=1:first_pts=0";
+    arguments << "-ac" << "1" << "-ar" << QString::number(kMarkSampleRate) << "-f" << "s16le" << "-";
+    const QByteArray samples = runCapture(QStringLiteral("ffmpeg"), arguments);
+    const auto *data = reinterpret_cast<const qint16 *>(samples.constData());
+    const qsizetype count = samples.size() / 2;
+    constexpr int kWindow = kMarkSampleRate / 100;
+    const double first = byTimeStamps ? 0 : startTime(path, true) - startTime(path, false);
+    QList<QPair<double, bool>> readings;
+    for (qsizetype start = 0; start + kWindow <= count; start += kWindow) {
+        double energy = 0;
+        for (int i = 0; i < kWindow; ++i)
+            energy += double(data[start + i]) * data[start + i];
+        readings.append({first + double(start) / kMarkSampleRate, std::sqrt(energy / kWindow) > 3000});
+    }
+    return markOnsets(readings);
+}
+
+// Every title's flashes come one a second through its picture, and each of its beeps (one a
+// second through its sound) within kMarkTolerance of the flash of the same second.
+void expectBeepsOnTheirFlashes(const QList<double> &flashes, const QList<double> &beeps, const char *reading)
+{
+    SCOPED_TRACE(reading);
+    int pictures = 0, sounds = 0;
+    for (const MarkedTitle &title : kMarkedTitles) {
+        pictures += title.picture;
+        sounds += title.sound;
+    }
+    ASSERT_EQ(flashes.size(), pictures);
+    ASSERT_EQ(beeps.size(), sounds);
+    qsizetype flash = 0, beep = 0;
+    double furthest = 0;
+    for (qsizetype part = 0; part < kMarkedTitles.size(); ++part) {
+        for (int second = 0; second < kMarkedTitles[part].sound; ++second) {
+            EXPECT_NEAR(beeps[beep + second], flashes[flash + second], kMarkTolerance)
+                << "title " << part + 1 << ", second " << second;
+            furthest = std::max(furthest, std::abs(beeps[beep + second] - flashes[flash + second]));
+        }
+        flash += kMarkedTitles[part].picture;
+        beep += kMarkedTitles[part].sound;
+    }
+    // The largest gap between a beep and its flash, in the test's XML report.
+    ::testing::Test::RecordProperty(QByteArray("furthest_beep_").append(reading).replace(' ', '_').toStdString(),
+                                    QByteArray::number(furthest, 'f', 3).toStdString());
+}
+
+using DVDMergeSoundTest = ManagerRunTest;
+
+struct MarkedMergeRoad {
+    const char *name;
+    const char *profile;
+};
+
+const MarkedMergeRoad kMarkedMergeRoads[] = {
+    {"AVI", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder"},
+    {"MP4", "DVD_To_MacGen_MP4_H264_With_MEncoder"},
+    {"WMV", "DVD_To_WP8Mobile_General_WMV_With_MEncoder"},
+    {"MPEG2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder"},
+};
+
+class DVDMergeSoundRoadTest : public DVDMergeSoundTest, public ::testing::WithParamInterface<MarkedMergeRoad> {};
+
+// Each part is given silence to the end of its picture, so the next part's sound starts with its
+// picture, whether a player follows the time stamps or counts the samples.
+TEST_P(DVDMergeSoundRoadTest, EveryTitlesBeepsFallOnItsFlashes)
+{
+    auto node = readDisc(markedDisc(), shippedDVDProfile(GetParam().profile));
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->titles().size(), kMarkedTitles.size());
+    for (const auto &title : node->titles())
+        title->setIsSelected(true);
+    node->setMergeIntoOne(true);
+    const auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterSucceeded);
+    const QString output = group->outputName();
+
+    const DecodedStreams decoded = decodeStreams(output);
+    EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
+    int picture = 0;
+    for (const MarkedTitle &title : kMarkedTitles)
+        picture += title.picture;
+    ASSERT_GT(decoded.frameRate, 0);
+    EXPECT_NEAR(double(decoded.videoFrames), picture * decoded.frameRate, picture * decoded.frameRate * 0.02);
+    EXPECT_NEAR(decoded.audioSeconds, picture, kSoundTolerance) << "sound to the end of the last picture";
+
+    const QList<double> flashes = flashTimes(output);
+    expectBeepsOnTheirFlashes(flashes, beepTimes(output, true), "by time stamps");
+    expectBeepsOnTheirFlashes(flashes, beepTimes(output, false), "by sample count");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DVDMergeSoundRoadTest, ::testing::ValuesIn(kMarkedMergeRoads),
+                         [](const ::testing::TestParamInfo<MarkedMergeRoad> &info) { return info.param.name; });
+
+// The task list keeps a DVD item with a music profile unmerged; merged titles that reach the
+// conversion with one fail at once, before any title is converted, and the log says why.
+TEST_F(DVDMergeSoundTest, AMergeWithAMusicProfileFailsInWords)
+{
+    auto node = readDisc(markedDisc(), shippedDVDProfile("DVD_To_Music_MP3_With_MEncoder"));
+    ASSERT_TRUE(node);
+    for (const auto &title : node->titles())
+        title->setIsSelected(true);
+    node->setMergeIntoOne(true);
+    const auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterFailed);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("cannot be merged with the profile \"MP3 Audio\"")) &&
+                log.contains(QStringLiteral("turn off \"Merge titles\"")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QLatin1String(kKWArgumentFailedMessage)));
+    EXPECT_FALSE(log.contains(QStringLiteral("EncoderCore: running"))) << "no title was converted";
+    for (const auto &title : node->titles())
+        EXPECT_TRUE(title->outputName().isEmpty());
+}
+
+} // namespace
