@@ -121,16 +121,19 @@ class KWProcessRunnerTest : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_FALSE(m_guardStruck) << "a stopped child ran on past the hang guard"; }
 
-    // Runs the script with sh. A child still running the hang guard's time after a stop is
-    // killed here and the test fails: a stop that never reached it would hold the test up.
+    // Runs the script with sh. A child still running the hang guard's time after a stop (the
+    // user's, or the one its time limit makes) is killed here and the test fails: a stop that
+    // never reached it would hold the test up.
     KWProcessResult sh(const QString &script, KWProcessRunner::Options options = {})
     {
         std::atomic<bool> done{false};
+        const TestClock::time_point started = TestClock::now();
         std::thread guard([&] {
             std::optional<TestClock::time_point> stopSeen;
             while (!done) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                if (!m_runner.isStopRequested())
+                const bool timedOut = options.timeoutMs > 0 && msSince(started) > options.timeoutMs;
+                if (!m_runner.isStopRequested() && !timedOut)
                     continue;
                 if (!stopSeen)
                     stopSeen = TestClock::now();
@@ -314,12 +317,57 @@ TEST_F(KWProcessRunnerTest, StopBeforeTheRunStopsItWithoutStartingIt)
     EXPECT_TRUE(QFile::exists(marker));
 }
 
+// The child would outlive the hang guard: only the runner's SIGTERM ends it in time.
 TEST_F(KWProcessRunnerTest, TimeoutStopsTheChildAndIsAFailure)
 {
     KWProcessRunner::Options options;
     options.timeoutMs = 200;
-    const KWProcessResult result = m_runner.run(QStringLiteral("sleep"), {QStringLiteral("30")}, options);
+    const KWProcessResult result = sh(QStringLiteral("exec sleep 600"), options);
     EXPECT_EQ(result.outcome, KWProcessOutcome::TimedOut);
+    EXPECT_EQ(result.signal, SIGTERM) << result.description().toStdString();
+}
+
+// A stopped child that still writes its expected output when the grace period is over goes on
+// to the longer limit; one that stops writing, or writes past the limit, gets SIGKILL. The hang
+// guard kills a child the runner held on to and fails the test.
+TEST_F(KWProcessRunnerTest, StoppedChildStillWritingItsOutputIsGivenTimeUpToTheLimit)
+{
+    struct Case {
+        const char *name;
+        const char *onTerm;   // what the child does on SIGTERM
+        int limitMs;          // Options::stopGraceWhileWritingMs
+        int signal;           // that ended it: 0 when it ended by itself
+    };
+    const Case cases[] = {
+        {"writes for 2 s, then ends", "n=0; while [ $n -lt 20 ]; do echo x >> \"$1\"; sleep 0.1; n=$((n+1)); done; exit 0",
+         600000, 0},
+        {"writes without end", "while :; do echo x >> \"$1\"; sleep 0.1; done", 2000, SIGKILL},
+        {"writes nothing", "while :; do sleep 0.1; done", 600000, SIGKILL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output = makeTempDir() + QStringLiteral("/out.bin");
+        KWProcessRunner::Options options;
+        options.expectedOutputFile = output;
+        options.stopGraceMs = 300;
+        options.stopGraceWhileWritingMs = c.limitMs;
+        std::atomic<bool> started{false};
+        options.onStdoutLine = [&](const QByteArray &) { started = true; };
+        std::thread stopper([&] {
+            while (!started)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            m_runner.stop();
+        });
+        const QString script = QStringLiteral("trap '%1' TERM; echo x > \"$1\"; echo started; while :; do sleep 0.05; done")
+                                   .arg(QString::fromLatin1(c.onTerm));
+        const KWProcessResult result = sh(QStringLiteral("set -- '%1'; %2").arg(output, script), options);
+        stopper.join();
+        EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
+        EXPECT_EQ(result.signal, c.signal) << result.description().toStdString();
+        if (c.signal == 0) {
+            EXPECT_EQ(readFile(output).count('x'), 21);
+        }
+    }
 }
 
 TEST_F(KWProcessRunnerTest, GrandchildHoldingThePipesDoesNotHoldUpTheRun)
