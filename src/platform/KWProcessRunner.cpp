@@ -455,8 +455,11 @@ bool KWProcessRunner::deadlinePassed(const Options &options, Clock::time_point s
         signalChildLocked(SIGTERM);
     }
     const bool stopping = m_stopTime != Clock::time_point();
-    if (options.stopGraceWhileWritingMs > options.stopGraceMs)
+    if (options.stopGraceWhileWorkingMs > options.stopGraceMs) {
         checkOutputFile(options, now);
+        if (stopping)
+            checkProcessorTime(now);
+    }
     if (stopping && !m_killed && m_pid > 0 && (m_killRequested || graceOver(options, now))) {
         m_killed = true;
         signalChildLocked(SIGKILL);
@@ -482,6 +485,32 @@ void KWProcessRunner::checkOutputFile(const Options &options, Clock::time_point 
     }
 }
 
+// Called with the mutex held, while the child is not reaped (its pid is still its own). Notes
+// when the child's processor time (user and system, from /proc) last grew.
+void KWProcessRunner::checkProcessorTime(Clock::time_point now)
+{
+    if (m_lastProcessorUse == Clock::time_point())
+        m_lastProcessorUse = now;   // the first look after the stop
+    if (m_pid <= 0)
+        return;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses; the fields after
+    // the last ')' start with the state, and utime and stime are the 12th and 13th of them.
+    const QByteArray text = stat.read(4096);
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 1).simplified().split(' ');
+    constexpr int kUserTimeField = 11;
+    constexpr int kSystemTimeField = 12;
+    if (fields.size() <= kSystemTimeField)
+        return;
+    const qint64 ticks = fields[kUserTimeField].toLongLong() + fields[kSystemTimeField].toLongLong();
+    if (ticks != m_lastProcessorTicks) {
+        m_lastProcessorTicks = ticks;
+        m_lastProcessorUse = now;
+    }
+}
+
 // Called with the mutex held. A growing (or shrinking) expected output counts as progress.
 bool KWProcessRunner::madeNoProgress(const Options &options, Clock::time_point now)
 {
@@ -491,15 +520,15 @@ bool KWProcessRunner::madeNoProgress(const Options &options, Clock::time_point n
 }
 
 // Called with the mutex held, while a stop is under way: whether the stopped child has had its
-// time. Past the grace period, one still writing its output may go on to the longer limit.
+// time. Past the grace period, one still at work may go on to the longer limit.
 bool KWProcessRunner::graceOver(const Options &options, Clock::time_point now) const
 {
     const auto sinceStop = now - m_stopTime;
     if (sinceStop < std::chrono::milliseconds(options.stopGraceMs))
         return false;
-    if (sinceStop >= std::chrono::milliseconds(options.stopGraceWhileWritingMs))
+    if (sinceStop >= std::chrono::milliseconds(options.stopGraceWhileWorkingMs))
         return true;
-    return now - m_lastOutputChange >= std::chrono::milliseconds(kStillWritingMs);
+    return now - std::max(m_lastOutputChange, m_lastProcessorUse) >= std::chrono::milliseconds(kStillWorkingMs);
 }
 
 void KWProcessRunner::readLoop(Pipes &pipes, const Options &options, KWProcessResult &result,
@@ -635,6 +664,8 @@ KWProcessResult KWProcessRunner::run(const QByteArray &program, const QList<QByt
     m_lastProgress.store(started.time_since_epoch().count());
     m_lastOutputSize = -1;
     m_lastOutputChange = started;
+    m_lastProcessorTicks = -1;
+    m_lastProcessorUse = Clock::time_point();
     KWProcessFacts facts;
     facts.expectsOutput = !options.expectedOutputFile.isEmpty() || options.expectStdoutData;
 

@@ -176,7 +176,8 @@ protected:
     // Converts the item on a thread of its own, stops it once ready() holds and waits for the
     // end; a run still going the hang guard's time after the Stop has the children killed.
     Stopped convertAndStop(const std::shared_ptr<ZQBasicMediaNode> &item, int titleIndex,
-                           const std::function<bool(const KWEncodeProgress &)> &ready)
+                           const std::function<bool(const KWEncodeProgress &)> &ready,
+                           qint64 guardMs = kStopHangGuardMs)
     {
         s_passStarts = 0;
         std::atomic<bool> done{false};
@@ -194,7 +195,7 @@ protected:
         }, kMakeTimeoutMs);
         stopped.endedBeforeStop = done;
         KWVideoConverterInterrupt();
-        stopped.endedAfterStop = endsAfterStop(run);
+        stopped.endedAfterStop = endsAfterStop(run, guardMs);
         stopped.result = run.get();
         return stopped;
     }
@@ -241,8 +242,9 @@ TEST_F(KWVideoConvertManagerStopEngineTest, StoppedFileItemIsSetAsideAsIncomplet
 
 // ffmpeg finishes its file after SIGTERM: it encodes the frames x264 still holds and writes the
 // MP4's index. A 1080p conversion with the shipped HD profile's defaults (x264's slow preset)
-// takes seconds for that on a busy machine, the stand-in 3 s more; each set-aside output decodes
-// whole, up to where the conversion was at the Stop.
+// takes 5-30 s for that on a busy machine (its guard is past the minute the encoder is given
+// while it works), the stand-in 3 s more; each set-aside output decodes whole, up to where the
+// conversion was at the Stop.
 TEST_F(KWVideoConvertManagerStopEngineTest, EncodeThatTakesSecondsToFinishAfterTheStopKeepsItsWholeFile)
 {
     const auto shipped = shippedProfilesOf("Video_To_HD_H264_With_AVEncoder");
@@ -259,12 +261,13 @@ TEST_F(KWVideoConvertManagerStopEngineTest, EncodeThatTakesSecondsToFinishAfterT
         QString ffmpeg;   // null: the real one
         int cores;        // the main window's setting
         QSize size;       // of the output's pictures
+        qint64 guardMs;   // after the Stop
     };
     const Case cases[] = {
         {"1080p H.264 at 10 Mbit/s, HD MP4 1080p profile, every core (the default)", fullHDSource(), hd->second,
-         QString(), KWProcessorCount(), QSize(1920, 1080)},
+         QString(), KWProcessorCount(), QSize(1920, 1080), 60000 + kStopHangGuardMs},
         {"stand-in that needs 3 s to finish", longConversionSource(), makeManagerProfile(kH264Builder), slowFFmpeg, 2,
-         QSize(640, 360)},
+         QSize(640, 360), kStopHangGuardMs},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,7 +283,7 @@ TEST_F(KWVideoConvertManagerStopEngineTest, EncodeThatTakesSecondsToFinishAfterT
         item->setProfile(c.profile);
         const Stopped stopped = convertAndStop(item, 0, [](const KWEncodeProgress &progress) {
             return s_passStarts == 1 && progress.convertedTime >= 2;
-        });
+        }, c.guardMs);
         expectSetAside(stopped, item->outputName());
         const QString aside = asideName(item->outputName());
         if (!QFileInfo::exists(aside))

@@ -327,30 +327,40 @@ TEST_F(KWProcessRunnerTest, TimeoutStopsTheChildAndIsAFailure)
     EXPECT_EQ(result.signal, SIGTERM) << result.description().toStdString();
 }
 
-// A stopped child that still writes its expected output when the grace period is over goes on
-// to the longer limit; one that stops writing, or writes past the limit, gets SIGKILL. The hang
-// guard kills a child the runner held on to and fails the test.
-TEST_F(KWProcessRunnerTest, StoppedChildStillWritingItsOutputIsGivenTimeUpToTheLimit)
+// A stopped child still at work when the grace period is over (writing its expected output, or
+// using the processor) goes on to the longer limit; one that stops working, or works past the
+// limit, gets SIGKILL. The hang guard kills a child the runner held on to and fails the test.
+TEST_F(KWProcessRunnerTest, StoppedChildStillAtWorkIsGivenTimeUpToTheLimit)
 {
     struct Case {
         const char *name;
-        const char *onTerm;   // what the child does on SIGTERM
-        int limitMs;          // Options::stopGraceWhileWritingMs
+        const char *onTerm;   // what the child (bash, its output file as $1) does on SIGTERM
+        const char *waits;    // how it waits for it
+        int limitMs;          // Options::stopGraceWhileWorkingMs
         int signal;           // that ended it: 0 when it ended by itself
+        int lines;            // in its output then
     };
+    const char *const kLoop = "while :; do sleep 0.05; done";
     const Case cases[] = {
-        {"writes for 2 s, then ends", "n=0; while [ $n -lt 20 ]; do echo x >> \"$1\"; sleep 0.1; n=$((n+1)); done; exit 0",
-         600000, 0},
-        {"writes without end", "while :; do echo x >> \"$1\"; sleep 0.1; done", 2000, SIGKILL},
-        {"writes nothing", "while :; do sleep 0.1; done", 600000, SIGKILL},
+        {"writes for 2 s, then ends", "for i in $(seq 20); do echo x >> \"$1\"; sleep 0.1; done; exit 0", kLoop,
+         600000, 0, 21},
+        {"computes for 8 s without writing, then ends",
+         "end=$((SECONDS + 8)); while ((SECONDS < end)); do :; done; echo x >> \"$1\"; exit 0", kLoop, 600000, 0, 2},
+        {"writes without end", "while :; do echo x >> \"$1\"; sleep 0.1; done", kLoop, 2000, SIGKILL, -1},
+        // SIGTERM ignored by a child that does nothing: neither the processor nor the file.
+        {"does nothing", "", "exec sleep 600", 600000, SIGKILL, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString output = makeTempDir() + QStringLiteral("/out.bin");
+        const QString dir = makeTempDir();
+        const QString output = dir + QStringLiteral("/out.bin");
+        const QString child =
+            writeFile(dir + QStringLiteral("/child.sh"),
+                      "trap '" + QByteArray(c.onTerm) + "' TERM; echo x > \"$1\"; echo started; " + c.waits + "\n");
         KWProcessRunner::Options options;
         options.expectedOutputFile = output;
         options.stopGraceMs = 300;
-        options.stopGraceWhileWritingMs = c.limitMs;
+        options.stopGraceWhileWorkingMs = c.limitMs;
         std::atomic<bool> started{false};
         options.onStdoutLine = [&](const QByteArray &) { started = true; };
         std::thread stopper([&] {
@@ -358,14 +368,12 @@ TEST_F(KWProcessRunnerTest, StoppedChildStillWritingItsOutputIsGivenTimeUpToTheL
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             m_runner.stop();
         });
-        const QString script = QStringLiteral("trap '%1' TERM; echo x > \"$1\"; echo started; while :; do sleep 0.05; done")
-                                   .arg(QString::fromLatin1(c.onTerm));
-        const KWProcessResult result = sh(QStringLiteral("set -- '%1'; %2").arg(output, script), options);
+        const KWProcessResult result = sh(QStringLiteral("exec bash '%1' '%2'").arg(child, output), options);
         stopper.join();
         EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
         EXPECT_EQ(result.signal, c.signal) << result.description().toStdString();
-        if (c.signal == 0) {
-            EXPECT_EQ(readFile(output).count('x'), 21);
+        if (c.lines >= 0) {
+            EXPECT_EQ(readFile(output).count('x'), c.lines);
         }
     }
 }
