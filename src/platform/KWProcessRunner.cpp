@@ -455,8 +455,12 @@ bool KWProcessRunner::deadlinePassed(const Options &options, Clock::time_point s
         signalChildLocked(SIGTERM);
     }
     const bool stopping = m_stopTime != Clock::time_point();
-    if (stopping && !m_killed && m_pid > 0
-        && (m_killRequested || now - m_stopTime >= std::chrono::milliseconds(options.stopGraceMs))) {
+    if (options.stopGraceWhileWorkingMs > options.stopGraceMs) {
+        checkOutputFile(options, now);
+        if (stopping)
+            checkProcessorTime(now);
+    }
+    if (stopping && !m_killed && m_pid > 0 && (m_killRequested || graceOver(options, now))) {
         m_killed = true;
         signalChildLocked(SIGKILL);
     }
@@ -468,19 +472,63 @@ void KWProcessRunner::noteProgress()
     m_lastProgress.store(Clock::now().time_since_epoch().count());
 }
 
+// Called with the mutex held. Notes when the expected output last changed size.
+void KWProcessRunner::checkOutputFile(const Options &options, Clock::time_point now)
+{
+    if (options.expectedOutputFile.isEmpty())
+        return;
+    const QFileInfo output(options.expectedOutputFile);
+    const qint64 size = output.exists() ? output.size() : -1;
+    if (size != m_lastOutputSize) {
+        m_lastOutputSize = size;
+        m_lastOutputChange = now;
+    }
+}
+
+// Called with the mutex held, while the child is not reaped (its pid is still its own). Notes
+// when the child's processor time (user and system, from /proc) last grew.
+void KWProcessRunner::checkProcessorTime(Clock::time_point now)
+{
+    if (m_lastProcessorUse == Clock::time_point())
+        m_lastProcessorUse = now;   // the first look after the stop
+    if (m_pid <= 0)
+        return;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses; the fields after
+    // the last ')' start with the state, and utime and stime are the 12th and 13th of them.
+    const QByteArray text = stat.read(4096);
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 1).simplified().split(' ');
+    constexpr int kUserTimeField = 11;
+    constexpr int kSystemTimeField = 12;
+    if (fields.size() <= kSystemTimeField)
+        return;
+    const qint64 ticks = fields[kUserTimeField].toLongLong() + fields[kSystemTimeField].toLongLong();
+    if (ticks != m_lastProcessorTicks) {
+        m_lastProcessorTicks = ticks;
+        m_lastProcessorUse = now;
+    }
+}
+
 // Called with the mutex held. A growing (or shrinking) expected output counts as progress.
 bool KWProcessRunner::madeNoProgress(const Options &options, Clock::time_point now)
 {
-    if (!options.expectedOutputFile.isEmpty()) {
-        const QFileInfo output(options.expectedOutputFile);
-        const qint64 size = output.exists() ? output.size() : -1;
-        if (size != m_lastOutputSize) {
-            m_lastOutputSize = size;
-            m_lastProgress.store(now.time_since_epoch().count());
-        }
-    }
+    checkOutputFile(options, now);
     const Clock::time_point last{Clock::duration(m_lastProgress.load())};
-    return now - last >= std::chrono::milliseconds(options.noProgressMs);
+    return now - std::max(last, m_lastOutputChange) >= std::chrono::milliseconds(options.noProgressMs);
+}
+
+// Called with the mutex held, while a stop is under way: whether the stopped child has had its
+// time. Past the grace period, one still at work may go on to the longer limit.
+bool KWProcessRunner::graceOver(const Options &options, Clock::time_point now) const
+{
+    const auto sinceStop = now - m_stopTime;
+    if (sinceStop < std::chrono::milliseconds(options.stopGraceMs))
+        return false;
+    if (sinceStop >= std::chrono::milliseconds(options.stopGraceWhileWorkingMs))
+        return true;
+    return now - std::max(m_lastOutputChange, m_lastProcessorUse) >= std::chrono::milliseconds(kStillWorkingMs);
 }
 
 void KWProcessRunner::readLoop(Pipes &pipes, const Options &options, KWProcessResult &result,
@@ -615,6 +663,9 @@ KWProcessResult KWProcessRunner::run(const QByteArray &program, const QList<QByt
     result.noProgressMs = options.noProgressMs;
     m_lastProgress.store(started.time_since_epoch().count());
     m_lastOutputSize = -1;
+    m_lastOutputChange = started;
+    m_lastProcessorTicks = -1;
+    m_lastProcessorUse = Clock::time_point();
     KWProcessFacts facts;
     facts.expectsOutput = !options.expectedOutputFile.isEmpty() || options.expectStdoutData;
 

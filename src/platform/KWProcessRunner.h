@@ -111,6 +111,13 @@ public:
         bool expectStdoutData = false;          // with captureStdout: no bytes means missing output
         bool stdinPipe = false;                 // writeToStdin() allowed; otherwise stdin is /dev/null
         int stopGraceMs = 1500;                 // SIGTERM, then SIGKILL after this long
+        // > stopGraceMs: a stopped child still at work when the grace has run out (within the
+        // last kStillWorkingMs it used the processor or changed the size of its expected output)
+        // is given more time, up to this long after the SIGTERM: an encoder that finishes its
+        // file on SIGTERM may need many seconds to encode the frames it holds and write the
+        // file's index, and a killed one leaves a file with no index. A child that stops working
+        // gets SIGKILL then.
+        int stopGraceWhileWorkingMs = 0;
         int timeoutMs = 0;                      // 0: no limit
         // No-progress watchdog: the child is stopped (SIGTERM, then SIGKILL) as Stalled when
         // neither noteProgress() was called nor the expected output file changed size for this
@@ -125,6 +132,10 @@ public:
         // is figures and messages, never for a stream of frames.
         int outputBatchMs = 0;
     };
+
+    // How recently a stopped child must have used the processor or changed its expected output
+    // to count as still at work (Options::stopGraceWhileWorkingMs).
+    static constexpr int kStillWorkingMs = 5000;
 
     KWProcessRunner() = default;
     KWProcessRunner(const KWProcessRunner &) = delete;
@@ -177,6 +188,9 @@ private:
                   bool &reaped, int &status);
     bool deadlinePassed(const Options &options, Clock::time_point started);
     bool madeNoProgress(const Options &options, Clock::time_point now);
+    void checkOutputFile(const Options &options, Clock::time_point now);
+    void checkProcessorTime(Clock::time_point now);
+    bool graceOver(const Options &options, Clock::time_point now) const;
     void signalChildLocked(int signal);
 
     mutable std::mutex m_mutex;        // guards m_pid, m_stdinFd and the stop time
@@ -190,4 +204,7 @@ private:
     std::atomic<bool> m_stalled{false};
     std::atomic<Clock::rep> m_lastProgress{0};   // time_since_epoch of the last progress
     qint64 m_lastOutputSize = -1;                // of the expected output, at the last check
+    Clock::time_point m_lastOutputChange;        // when that size last changed (or the run began)
+    qint64 m_lastProcessorTicks = -1;            // the stopped child's processor time, at the last check
+    Clock::time_point m_lastProcessorUse;        // when that time last grew (or the stop came)
 };

@@ -3,13 +3,18 @@
 // is set aside with the "incomplete" mark (and said so in the log), no file without a decodable
 // frame is left in the output folder, nor a part in the run's folder. The sources last minutes,
 // so no item ends by itself before the Stop. Outputs that hold nothing decodable are removed
-// rather than set aside.
+// rather than set aside. An encode that needs seconds to finish its file after the Stop (a 1080p
+// H.264 conversion with a shipped profile's defaults, a stand-in that takes 3 s more) keeps it
+// whole. A run the Stop does not end within the hang guard has its children killed and fails.
 
 #include "ConvertManagerTestSupport.h"
 #include "mencoderArgv/DVDShippedProfiles.h"
 #include "support/ChildProcesses.h"
 #include "support/DVDItem.h"
 #include "support/MediaProbe.h"
+#include "support/ShippedProfiles.h"
+
+#include "Utilities/Utilities.h"
 
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWOutputStreams.h"
@@ -20,9 +25,11 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
-#include <thread>
+#include <future>
+#include <optional>
 
 using namespace velmora::test;
 
@@ -95,6 +102,43 @@ QString pacedJoinFFmpeg()
     return script;
 }
 
+// A 1080p H.264 source at 10 Mbit/s with AAC sound at 192k lasting 40 s, far longer than its
+// conversion runs before the Stop on a busy machine (2 s of noisy pictures drawn, then copied
+// over twenty times; made once per process, empty when ffmpeg could not make it).
+QString fullHDSource()
+{
+    static const QString path = [] {
+        const QString folder = makeTempDir();
+        const QString part = folder + QStringLiteral("/part.mp4");
+        const QString file = folder + QStringLiteral("/full-hd.mp4");
+        const bool made =
+            runFFmpeg(QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=2,noise=alls=12:allf=t "
+                                     "-f lavfi -i sine=frequency=440:duration=2 -c:v libx264 -preset ultrafast -b:v 10M "
+                                     "-maxrate 12M -bufsize 20M -pix_fmt yuv420p -c:a aac -b:a 192k"),
+                      part)
+            && runFFmpeg(QStringLiteral("-nostdin -v error -y -stream_loop 19 -i ") + part + QStringLiteral(" -c copy"), file);
+        return made ? file : QString();
+    }();
+    return path;
+}
+
+// A stand-in for ffmpeg that takes 3 s more to finish after SIGTERM: the real ffmpeg goes on
+// converting for 3 s, then gets the signal and finishes its file. It dies with the stand-in, so a
+// SIGKILL to the stand-in leaves a file cut before its index.
+QString slowToFinishFFmpeg()
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return QString();
+    const QString script = makeTempDir() + QStringLiteral("/ffmpeg");
+    writeFile(script, "#!/bin/sh\nsetpriv --pdeathsig KILL -- '" + ffmpeg.toUtf8()
+                          + "' \"$@\" &\nchild=$!\ntrap 'stopping=1' TERM\nwait \"$child\"; status=$?\n"
+                            "if [ -n \"$stopping\" ]; then sleep 3; kill -TERM \"$child\"; wait \"$child\"; status=$?; fi\n"
+                            "exit \"$status\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
 // The whole file decodes without an error and gives at least one frame.
 bool decodes(const QString &path)
 {
@@ -125,29 +169,34 @@ protected:
     struct Stopped {
         int result = -100;
         bool endedBeforeStop = false;
+        bool endedAfterStop = false;   // within the hang guard
+        int convertedAtStop = 0;       // seconds, as the progress said
     };
 
-    // Converts the item on a thread of its own, stops it once ready() holds and waits for the end.
+    // Converts the item on a thread of its own, stops it once ready() holds and waits for the
+    // end; a run still going the hang guard's time after the Stop has the children killed.
     Stopped convertAndStop(const std::shared_ptr<ZQBasicMediaNode> &item, int titleIndex,
-                           const std::function<bool(const KWEncodeProgress &)> &ready)
+                           const std::function<bool(const KWEncodeProgress &)> &ready,
+                           qint64 guardMs = kStopHangGuardMs)
     {
         s_passStarts = 0;
-        std::atomic<int> result{-100};
         std::atomic<bool> done{false};
-        std::thread worker([&] {
-            result = KWVideoConverterStart(item, titleIndex, countPassStarts, nullptr);
+        std::future<int> run = std::async(std::launch::async, [&] {
+            const int result = KWVideoConverterStart(item, titleIndex, countPassStarts, nullptr);
             done = true;
+            return result;
         });
+        Stopped stopped;
         waitFor([&] {
             KWEncodeProgress progress{};
             KWVideoConverterUpdateProgress(&progress);
+            stopped.convertedAtStop = progress.convertedTime;
             return done || ready(progress);
         }, kMakeTimeoutMs);
-        Stopped stopped;
         stopped.endedBeforeStop = done;
         KWVideoConverterInterrupt();
-        worker.join();
-        stopped.result = result;
+        stopped.endedAfterStop = endsAfterStop(run, guardMs);
+        stopped.result = run.get();
         return stopped;
     }
 
@@ -157,6 +206,7 @@ protected:
     void expectSetAside(const Stopped &stopped, const QString &output)
     {
         ASSERT_FALSE(stopped.endedBeforeStop) << "the item ended before the Stop";
+        ASSERT_TRUE(stopped.endedAfterStop) << "the run went on after the Stop; its children were killed";
         EXPECT_EQ(stopped.result, kKWVideoConverterStopped);
         ASSERT_FALSE(output.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(output)) << output.toStdString();
@@ -188,6 +238,62 @@ TEST_F(KWVideoConvertManagerStopEngineTest, StoppedFileItemIsSetAsideAsIncomplet
     });
     expectSetAside(stopped, item->outputName());
     EXPECT_LT(MediaProbe::of(asideName(item->outputName())).duration(), 85.0);
+}
+
+// ffmpeg finishes its file after SIGTERM: it encodes the frames x264 still holds and writes the
+// MP4's index. A 1080p conversion with the shipped HD profile's defaults (x264's slow preset)
+// takes 5-30 s for that on a busy machine (its guard is past the minute the encoder is given
+// while it works), the stand-in 3 s more; each set-aside output decodes whole, up to where the
+// conversion was at the Stop.
+TEST_F(KWVideoConvertManagerStopEngineTest, EncodeThatTakesSecondsToFinishAfterTheStopKeepsItsWholeFile)
+{
+    const auto shipped = shippedProfilesOf("Video_To_HD_H264_With_AVEncoder");
+    const auto hd = std::find_if(shipped.begin(), shipped.end(), [](const auto &entry) {
+        return entry.first == QLatin1String("Video_HD_MP4_1080p_Profile.plist");
+    });
+    ASSERT_NE(hd, shipped.end());
+    const QString slowFFmpeg = slowToFinishFFmpeg();
+    ASSERT_FALSE(slowFFmpeg.isEmpty());
+    struct Case {
+        const char *name;
+        QString source;
+        std::shared_ptr<KWProfile> profile;
+        QString ffmpeg;   // null: the real one
+        int cores;        // the main window's setting
+        QSize size;       // of the output's pictures
+        qint64 guardMs;   // after the Stop
+    };
+    const Case cases[] = {
+        {"1080p H.264 at 10 Mbit/s, HD MP4 1080p profile, every core (the default)", fullHDSource(), hd->second,
+         QString(), KWProcessorCount(), QSize(1920, 1080), 60000 + kStopHangGuardMs},
+        {"stand-in that needs 3 s to finish", longConversionSource(), makeManagerProfile(kH264Builder), slowFFmpeg, 2,
+         QSize(640, 360), kStopHangGuardMs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.source.isEmpty()) << "ffmpeg could not make the source";
+        std::optional<EnvironmentOverride> standIn;
+        if (!c.ffmpeg.isNull())
+            standIn.emplace(kKWFFmpegEnvironmentVariable, c.ffmpeg.toUtf8());
+        KWSetting::shareSetting()->mainWindowSetting()->setCpuCore(c.cores);
+        QDir(m_output).removeRecursively();
+        QDir().mkpath(m_output);
+        const auto item = KWFileNode::fileNodeWithFile(c.source);
+        ASSERT_TRUE(item);
+        item->setProfile(c.profile);
+        const Stopped stopped = convertAndStop(item, 0, [](const KWEncodeProgress &progress) {
+            return s_passStarts == 1 && progress.convertedTime >= 2;
+        }, c.guardMs);
+        expectSetAside(stopped, item->outputName());
+        const QString aside = asideName(item->outputName());
+        if (!QFileInfo::exists(aside))
+            continue;   // already a failure
+        const MediaProbe probe = MediaProbe::of(aside);
+        EXPECT_GE(probe.duration(), stopped.convertedAtStop);
+        const QJsonObject video = firstStream(probe.root, "video");
+        EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("h264"));
+        EXPECT_EQ(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()), c.size);
+    }
 }
 
 TEST_F(KWVideoConvertManagerStopEngineTest, FileGroupStoppedInItsMergeSetsTheJoinedFileAsideAndDropsTheParts)

@@ -121,16 +121,19 @@ class KWProcessRunnerTest : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_FALSE(m_guardStruck) << "a stopped child ran on past the hang guard"; }
 
-    // Runs the script with sh. A child still running the hang guard's time after a stop is
-    // killed here and the test fails: a stop that never reached it would hold the test up.
+    // Runs the script with sh. A child still running the hang guard's time after a stop (the
+    // user's, or the one its time limit makes) is killed here and the test fails: a stop that
+    // never reached it would hold the test up.
     KWProcessResult sh(const QString &script, KWProcessRunner::Options options = {})
     {
         std::atomic<bool> done{false};
+        const TestClock::time_point started = TestClock::now();
         std::thread guard([&] {
             std::optional<TestClock::time_point> stopSeen;
             while (!done) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                if (!m_runner.isStopRequested())
+                const bool timedOut = options.timeoutMs > 0 && msSince(started) > options.timeoutMs;
+                if (!m_runner.isStopRequested() && !timedOut)
                     continue;
                 if (!stopSeen)
                     stopSeen = TestClock::now();
@@ -314,12 +317,65 @@ TEST_F(KWProcessRunnerTest, StopBeforeTheRunStopsItWithoutStartingIt)
     EXPECT_TRUE(QFile::exists(marker));
 }
 
+// The child would outlive the hang guard: only the runner's SIGTERM ends it in time.
 TEST_F(KWProcessRunnerTest, TimeoutStopsTheChildAndIsAFailure)
 {
     KWProcessRunner::Options options;
     options.timeoutMs = 200;
-    const KWProcessResult result = m_runner.run(QStringLiteral("sleep"), {QStringLiteral("30")}, options);
+    const KWProcessResult result = sh(QStringLiteral("exec sleep 600"), options);
     EXPECT_EQ(result.outcome, KWProcessOutcome::TimedOut);
+    EXPECT_EQ(result.signal, SIGTERM) << result.description().toStdString();
+}
+
+// A stopped child still at work when the grace period is over (writing its expected output, or
+// using the processor) goes on to the longer limit; one that stops working, or works past the
+// limit, gets SIGKILL. The hang guard kills a child the runner held on to and fails the test.
+TEST_F(KWProcessRunnerTest, StoppedChildStillAtWorkIsGivenTimeUpToTheLimit)
+{
+    struct Case {
+        const char *name;
+        const char *onTerm;   // what the child (bash, its output file as $1) does on SIGTERM
+        const char *waits;    // how it waits for it
+        int limitMs;          // Options::stopGraceWhileWorkingMs
+        int signal;           // that ended it: 0 when it ended by itself
+        int lines;            // in its output then
+    };
+    const char *const kLoop = "while :; do sleep 0.05; done";
+    const Case cases[] = {
+        {"writes for 2 s, then ends", "for i in $(seq 20); do echo x >> \"$1\"; sleep 0.1; done; exit 0", kLoop,
+         600000, 0, 21},
+        {"computes for 8 s without writing, then ends",
+         "end=$((SECONDS + 8)); while ((SECONDS < end)); do :; done; echo x >> \"$1\"; exit 0", kLoop, 600000, 0, 2},
+        {"writes without end", "while :; do echo x >> \"$1\"; sleep 0.1; done", kLoop, 2000, SIGKILL, -1},
+        // SIGTERM ignored by a child that does nothing: neither the processor nor the file.
+        {"does nothing", "", "exec sleep 600", 600000, SIGKILL, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = makeTempDir();
+        const QString output = dir + QStringLiteral("/out.bin");
+        const QString child =
+            writeFile(dir + QStringLiteral("/child.sh"),
+                      "trap '" + QByteArray(c.onTerm) + "' TERM; echo x > \"$1\"; echo started; " + c.waits + "\n");
+        KWProcessRunner::Options options;
+        options.expectedOutputFile = output;
+        options.stopGraceMs = 300;
+        options.stopGraceWhileWorkingMs = c.limitMs;
+        std::atomic<bool> started{false};
+        options.onStdoutLine = [&](const QByteArray &) { started = true; };
+        std::thread stopper([&] {
+            while (!started)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            m_runner.stop();
+        });
+        const KWProcessResult result = sh(QStringLiteral("exec bash '%1' '%2'").arg(child, output), options);
+        stopper.join();
+        EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
+        EXPECT_EQ(result.signal, c.signal) << result.description().toStdString();
+        if (c.lines >= 0) {
+            EXPECT_EQ(readFile(output).count('x'), c.lines);
+        }
+    }
 }
 
 TEST_F(KWProcessRunnerTest, GrandchildHoldingThePipesDoesNotHoldUpTheRun)

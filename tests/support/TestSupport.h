@@ -104,13 +104,13 @@ inline qint64 msSince(TestClock::time_point start)
 // takes. Tests bound those stops only by this hang guard, which a loaded machine cannot reach.
 constexpr qint64 kStopHangGuardMs = 30000;
 
-// Waits, for the hang guard's time, for a run (a std::future) that was stopped to end. A run
-// still going then has the processes below this test killed, so that it returns, and the answer
-// is false: the Stop never reached its child.
+// Waits, for the hang guard's time (or a longer one), for a run (a std::future) that was
+// stopped to end. A run still going then has the processes below this test killed, so that it
+// returns, and the answer is false: the Stop never reached its child.
 template <typename Future>
-bool endsAfterStop(Future &run)
+bool endsAfterStop(Future &run, qint64 guardMs = kStopHangGuardMs)
 {
-    if (run.wait_for(std::chrono::milliseconds(kStopHangGuardMs)) == std::future_status::ready)
+    if (run.wait_for(std::chrono::milliseconds(guardMs)) == std::future_status::ready)
         return true;
     killDescendants();
     run.wait();
