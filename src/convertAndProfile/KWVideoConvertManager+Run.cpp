@@ -917,10 +917,12 @@ double partsFraction(const QList<double> &weights, int part, double within)
 
 // Output pixels a part of a frame of unknown size is counted with.
 constexpr double kUnknownFramePixels = 640.0 * 480.0;
-// What reading a source's pixel costs against writing one of the output: measured with x264 at
-// the profiles' rates, decoding a second of 1080p H.264 took a tenth to a twentieth of encoding a
-// second of 720p.
-constexpr double kDecodeShare = 0.1;
+// How a part's cost grows as its source is enlarged into the frame: x264 at the profiles'
+// settings spent 1.13 s on a second of 1280x720 from a 1280x720 source, 1.32 s from 854x480 and
+// 1.77 s from 480x270 (the enlarged picture is harder to search): about the enlargement (in
+// pixels) to the power 0.2. Reading the source is a small part of the cost (decoding a second of
+// 1080p H.264 took a twentieth of encoding a second of 720p).
+constexpr double kEnlargementExponent = 0.2;
 // What a part costs besides its seconds (the engine's start, its encoder's set-up and flush, the
 // check of what it wrote and the next part's set-up), as seconds of output: five parts of 3 to
 // 20 s written into 1280x720 took 1.3 s plus 0.65 s for each second in ffmpeg, and the percent
@@ -982,10 +984,11 @@ QList<double> KWVideoConverterFileGroupPartWeights(const QList<std::shared_ptr<K
         const std::shared_ptr<KWTAudio> sound = member ? member->selectedAudioTrack() : nullptr;
         const double seconds = picture && picture->duration() > 0 ? picture->duration()
                                                                     : (sound ? sound->duration() : 0);
-        // A part's work: its seconds of output frames, and of source frames read (a part
-        // without picture is drawn in the frame as cheaply as a source is read).
-        const double sourcePixels = picture ? double(picture->width()) * picture->height() : framePixels;
-        weights.append(seconds > 0 ? (seconds + kPartStartSeconds) * ((picture ? framePixels : 0) + kDecodeShare * sourcePixels)
+        // A part's work: its seconds of output frames, each dearer as its source is enlarged more
+        // (a part without picture is drawn in the frame at the cost of a frame of its own size).
+        const double sourcePixels = picture ? double(picture->width()) * picture->height() : 0;
+        const double enlargement = sourcePixels > 0 ? std::max(1.0, framePixels / sourcePixels) : 1.0;
+        weights.append(seconds > 0 ? (seconds + kPartStartSeconds) * framePixels * std::pow(enlargement, kEnlargementExponent)
                                    : 0);
     }
     return completeWeights(weights);

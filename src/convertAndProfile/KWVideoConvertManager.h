@@ -164,10 +164,11 @@ void KWConvertLogCallback(const char *line);
 double KWVideoConverterScalePercent(int module, int mode, int partsDone, int partsTotal, int passPercent,
                                     const QList<double> &partWeights = {});
 
-// The work of each part of a merge, for its percent: a group member's seconds times the pixels
-// it writes (the profile's frame, else the members' largest sides) and a tenth of those it reads
-// from its source; a DVD title's seconds (its trimmed section, else the whole title to the
-// frame). A part of unknown length weighs the known parts' mean; empty when none is known.
+// The work of each part of a merge, for its percent: a group member's seconds (and a part's
+// fixed cost of 2 s) times the pixels it writes (the profile's frame, else the members' largest
+// sides), dearer by the fifth root of its source's enlargement into the frame; a DVD title's
+// seconds (its trimmed section, else the whole title to the frame) and the same fixed cost. A
+// part of unknown length weighs the known parts' mean; empty when none is known.
 QList<double> KWVideoConverterFileGroupPartWeights(const QList<std::shared_ptr<KWFileNode>> &members,
                                                    const std::shared_ptr<KWProfile> &profile);
 QList<double> KWVideoConverterDVDTitlePartWeights(const QList<std::shared_ptr<KWDVDTitle>> &titles);

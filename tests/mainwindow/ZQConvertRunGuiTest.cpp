@@ -2,7 +2,8 @@
 // through the loader and converted to H.264, a failing item and its alert, Stop, two passes, a
 // file group, a DVD item backed up to an ISO image, a quit in the middle of a run, the remaining
 // time of a merged group against the time the group really took, and Stop while a slideshow's
-// photos are drawn and while its movie is converted.
+// photos are drawn and while its movie is converted; the remaining time of a real merge of clips
+// of unlike lengths and sizes.
 
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/KWFileLoader.h"
@@ -686,10 +687,6 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfARealMergeOfUnlikeClipsFollowsTheReal
         EXPECT_GE(estimate, real / 3) << "at " << reading.atMs << " ms, " << percent << " %";
     }
     EXPECT_GE(compared, 10) << "run of " << endMs << " ms";
-    if (qEnvironmentVariableIsSet("DEBUGHG"))
-        for (const QString &line : logText().split(QLatin1Char('\n')))
-            if (line.contains(QLatin1String(" after ")) || line.contains(QLatin1String("as run")))
-                std::fprintf(stderr, "%s\n", qPrintable(line.left(400)));
     if (HasFailure())
         ADD_FAILURE() << "readings:\n" << table.join(QLatin1Char('\n')).toStdString();
 }
