@@ -55,6 +55,10 @@ struct KWConvertContext {
     int32_t module = kKWEncoderModuleCore;
     int32_t partsDone = 0;     // pass-started events received for this item
     int32_t partsTotal = 0;    // pass-started events the item is expected to produce
+    // A merge's parts by the work each takes (see KWVideoConverterScalePercent); empty: equal.
+    QList<double> partWeights;
+    // The highest percent a merge has shown: its percent never falls back.
+    double mergePercent = 0;
     KWConvertStateCallbackFunction stateCallback = nullptr;
     void *controller = nullptr;
     // The driver of the pass in progress, from just after its prepare to just before its finish;
@@ -140,6 +144,16 @@ void setItemShape(int depth, int mode, int partsTotal)
     std::lock_guard lock(g_mutex);
     g_context.mode = mode;
     g_context.partsTotal = partsTotal;
+}
+
+// A merge's parts by the work each takes, recorded before its first part starts; the parts of
+// a merge leave them.
+void setPartWeights(int depth, const QList<double> &weights)
+{
+    if (depth != 0)
+        return;
+    std::lock_guard lock(g_mutex);
+    g_context.partWeights = weights;
 }
 
 // ---- Items ----
@@ -547,6 +561,7 @@ int mergeFileGroup(KWFileGroupNode *group, int index, const KWConvertOptions &op
     setPassCount(passCount);
     // Each part runs one or two passes, then the merge runs one.
     setItemShape(depth, kKWConvertModeMerge, static_cast<int>(members.size()) * passCount + 1);
+    setPartWeights(depth, KWVideoConverterFileGroupPartWeights(members, profile));
 
     QSizeF largest(0, 0);
     if (profile->videoResolution() && KWIsKeepOrigin(profile->videoResolution()->currentValue())) {
@@ -622,6 +637,7 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
         setPassCount(passCount);
         const int perTitle = passCount == 2 ? 3 : 2;
         setItemShape(depth, kKWConvertModeMerge, perTitle * static_cast<int>(titles.size()));
+        setPartWeights(depth, KWVideoConverterDVDTitlePartWeights(titles));
     }
 
     const QString partsFolder = KWVideoConverterTemporaryFolder();
@@ -876,12 +892,19 @@ void KWVideoConverterUpdateProgress(KWEncodeProgress *progress)
     if (g_context.activeDriver) {
         const int passPercent = g_context.activeDriver->progress(&record);
         percent = KWVideoConverterScalePercent(g_context.module, g_context.mode, g_context.partsDone,
-                                               g_context.partsTotal, passPercent);
+                                               g_context.partsTotal, passPercent, g_context.partWeights);
     }
     if (percent >= 0 && percent <= 100)
         g_lastPercent = static_cast<float>(percent);
     else
         percent = g_lastPercent;
+    if (g_context.mode == kKWConvertModeMerge) {
+        // A merge's percent runs once over the whole item. A part's pass counts from 0 again
+        // before its start is counted (the pass-started event comes from the module's own
+        // thread): that reading belongs to the part before, and must not take the percent back.
+        percent = std::max(percent, g_context.mergePercent);
+        g_context.mergePercent = percent;
+    }
     record.current_percent = static_cast<int32_t>(percent);
     *progress = record;
 }
@@ -938,12 +961,137 @@ void KWConvertLogCallback(const char *line)
     KWLogRaw("\t%s", line);
 }
 
-double KWVideoConverterScalePercent(int module, int mode, int partsDone, int partsTotal, int passPercent)
+namespace {
+
+// The fraction of the parts' work done when the part at `part` is `within` (0..1) through.
+double partsFraction(const QList<double> &weights, int part, double within)
+{
+    double total = 0;
+    double before = 0;
+    for (int i = 0; i < weights.size(); ++i) {
+        total += weights.at(i);
+        if (i < part)
+            before += weights.at(i);
+    }
+    return total > 0 ? (before + weights.value(part) * within) / total : 0;
+}
+
+// Output pixels a part of a frame of unknown size is counted with.
+constexpr double kUnknownFramePixels = 640.0 * 480.0;
+// How a part's cost grows as its source is enlarged into the frame: x264 at the profiles'
+// settings spent 1.13 s on a second of 1280x720 from a 1280x720 source, 1.32 s from 854x480 and
+// 1.77 s from 480x270 (the enlarged picture is harder to search): about the enlargement (in
+// pixels) to the power 0.2. Reading the source is a small part of the cost (decoding a second of
+// 1080p H.264 took a twentieth of encoding a second of 720p).
+constexpr double kEnlargementExponent = 0.2;
+// What a part costs besides its seconds (the engine's start, its encoder's set-up and flush, the
+// check of what it wrote and the next part's set-up), as seconds of output: five parts of 3 to
+// 20 s written into 1280x720 took 1.3 s plus 0.65 s for each second in ffmpeg, and the percent
+// stood still for about a second between them.
+constexpr double kPartStartSeconds = 2.0;
+
+// The frame a profile writes ("1280x720"), or null when it keeps the source's.
+QSizeF profileFrame(const std::shared_ptr<KWProfile> &profile)
+{
+    const std::shared_ptr<ZQProfileInfoBase> resolution = profile ? profile->videoResolution() : nullptr;
+    const QStringList sides = resolution ? resolution->currentValue().split(QLatin1Char('x')) : QStringList();
+    if (sides.size() != 2)
+        return QSizeF();
+    bool wide = false;
+    bool high = false;
+    const double width = sides.at(0).trimmed().toDouble(&wide);
+    const double height = sides.at(1).trimmed().toDouble(&high);
+    return wide && high && width > 0 && height > 0 ? QSizeF(width, height) : QSizeF();
+}
+
+// Weights of unknown parts (0 or not a number) take the known parts' mean; none known: empty.
+QList<double> completeWeights(QList<double> weights)
+{
+    double known = 0;
+    int count = 0;
+    for (double weight : std::as_const(weights)) {
+        if (std::isfinite(weight) && weight > 0) {
+            known += weight;
+            ++count;
+        }
+    }
+    if (count == 0)
+        return {};
+    for (double &weight : weights) {
+        if (!(std::isfinite(weight) && weight > 0))
+            weight = known / count;
+    }
+    return weights;
+}
+
+} // namespace
+
+QList<double> KWVideoConverterFileGroupPartWeights(const QList<std::shared_ptr<KWFileNode>> &members,
+                                                   const std::shared_ptr<KWProfile> &profile)
+{
+    // Every part is written into one frame: the profile's, else the largest sides of the members.
+    QSizeF frame = profileFrame(profile);
+    if (frame.isEmpty()) {
+        for (const std::shared_ptr<KWFileNode> &member : members) {
+            if (const std::shared_ptr<KWTVideo> track = member ? member->selectedVideoTrack() : nullptr)
+                frame = QSizeF(std::max<qreal>(frame.width(), track->width()),
+                               std::max<qreal>(frame.height(), track->height()));
+        }
+    }
+    const double framePixels = frame.isEmpty() ? kUnknownFramePixels : frame.width() * frame.height();
+    QList<double> weights;
+    for (const std::shared_ptr<KWFileNode> &member : members) {
+        const std::shared_ptr<KWTVideo> picture = member ? member->selectedVideoTrack() : nullptr;
+        const std::shared_ptr<KWTAudio> sound = member ? member->selectedAudioTrack() : nullptr;
+        const double seconds = picture && picture->duration() > 0 ? picture->duration()
+                                                                    : (sound ? sound->duration() : 0);
+        // A part's work: its seconds of output frames, each dearer as its source is enlarged more
+        // (a part without picture is drawn in the frame at the cost of a frame of its own size).
+        const double sourcePixels = picture ? double(picture->width()) * picture->height() : 0;
+        const double enlargement = sourcePixels > 0 ? std::max(1.0, framePixels / sourcePixels) : 1.0;
+        weights.append(seconds > 0 ? (seconds + kPartStartSeconds) * framePixels * std::pow(enlargement, kEnlargementExponent)
+                                   : 0);
+    }
+    return completeWeights(weights);
+}
+
+QList<double> KWVideoConverterDVDTitlePartWeights(const KWDVDTitleList &titles)
+{
+    // The titles of a disc are read and written at one size: their seconds are their work.
+    QList<double> weights;
+    for (const std::shared_ptr<KWDVDTitle> &title : titles) {
+        const double seconds = title ? KWVideoConverterTitleSeconds(*title) : 0;
+        weights.append(seconds > 0 ? seconds + kPartStartSeconds : 0);
+    }
+    return completeWeights(weights);
+}
+
+double KWVideoConverterScalePercent(int module, int mode, int partsDone, int partsTotal, int passPercent,
+                                    const QList<double> &partWeights)
 {
     const double p = passPercent;
+    const bool merge = mode == kKWConvertModeMerge;
+    if (merge && partsDone >= 1 && !partWeights.isEmpty()
+        && (module == kKWEncoderModuleCore || module == kKWEncoderModuleAVEncoder)) {
+        // The parts fill their share by the work each takes, pass by pass; then the join. The av
+        // encoder's join is one pass; the encoder core's join reports each part it reaches.
+        const bool av = module == kKWEncoderModuleAVEncoder;
+        const double partsShare = av ? 98 : 90;
+        const int parts = static_cast<int>(partWeights.size());
+        const int joinStarts = av ? 1 : parts;
+        const int perPart = std::max(1, (partsTotal - joinStarts) / parts);
+        const double within = std::clamp(p, 0.0, 100.0) / 100;
+        const int d = partsDone - 1;
+        if (d < parts * perPart)
+            return partsShare * partsFraction(partWeights, d / perPart, (d % perPart + within) / perPart);
+        if (av)
+            return partsShare + (100 - partsShare) * within;
+        const int part = std::min(d - parts * perPart, parts - 1);
+        return partsShare + (100 - partsShare) * partsFraction(partWeights, part, within);
+    }
     if (module == kKWEncoderModuleCore && partsTotal >= 2 && partsDone >= 1) {
         const int d = partsDone - 1;
-        if (mode == kKWConvertModeMerge) {
+        if (merge) {
             // The parts fill 90 %, the merge the last 10 %.
             const double e = partsTotal / 2.0;
             const int h = partsTotal / 2;
@@ -953,7 +1101,7 @@ double KWVideoConverterScalePercent(int module, int mode, int partsDone, int par
         }
         return (passPercent / partsTotal) + static_cast<double>(d) / partsTotal * 100;
     }
-    if (module == kKWEncoderModuleAVEncoder && mode == kKWConvertModeMerge && partsDone >= 1) {
+    if (module == kKWEncoderModuleAVEncoder && merge && partsDone >= 1) {
         // The parts share 98 %, the merge pass fills the last 2 %.
         if (partsDone < partsTotal)
             return static_cast<double>(partsDone - 1) / (partsTotal - 1) * 98 + p / 100 * 98 / (partsTotal - 1);

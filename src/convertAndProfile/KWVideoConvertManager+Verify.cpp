@@ -23,6 +23,7 @@
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -204,7 +205,19 @@ bool isShort(double missing, double wanted, bool estimate)
     return missing > kShortSecondsLimit + wanted * kKnownShortFraction;
 }
 
+// Whether two lengths known to the frame differ by more than the engines' leeway (1 s plus 1 % of
+// the longer): a merged stream against its parts added up, a merge's picture against its sound.
+bool differ(double seconds, double other)
+{
+    return std::abs(seconds - other) > kShortSecondsLimit + std::max(seconds, other) * kKnownShortFraction;
+}
+
 } // namespace
+
+double KWVideoConverterTitleSeconds(const KWDVDTitle &title)
+{
+    return titleSeconds(title);
+}
 
 QString KWVideoConverterSetAsideIncompleteOutput(ZQBasicMediaNode *item, int titleIndex)
 {
@@ -271,11 +284,24 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
     }
     const QStringList parts = partFilesOf(item);
     const bool estimate = expectsStatedLength(item);
+    const auto fail = [&] {
+        KWVideoConverterSetAsideIncompleteOutput(item, titleIndex);
+        return false;
+    };
     for (const KWOutputStream &stream : *streams) {
         double wanted = trackExpectation(item, stream.isAudio, expected);
         if (!parts.isEmpty()) {
-            if (const double joined = mergedStreamSeconds(parts, stream); joined > 0)
+            if (const double joined = mergedStreamSeconds(parts, stream); joined > 0) {
                 wanted = joined;
+                // A join that repeats or stretches a part writes more than its parts hold: a
+                // picture that stands still or runs slow, sound that no longer meets it.
+                if (stream.seconds > joined && differ(stream.seconds, joined)) {
+                    KWLog("The merged output %@ is wrong: its %s stream %d lasts %.2f s but its parts add up to %.2f s; "
+                          "the item fails",
+                          output, stream.isAudio ? "audio" : "video", stream.index + 1, stream.seconds, joined);
+                    return fail();
+                }
+            }
         }
         // A DVD title's sound may end before its picture; the disc is read only when it does.
         auto *dvd = ZQNodeAs<KWDVDNode>(item);
@@ -290,8 +316,22 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
         if (isShort(missing, wanted, estimate)) {
             KWLog("The output %@ is incomplete: its %s stream %d lasts %.2f s but %.2f s were expected; the item fails",
                   output, stream.isAudio ? "audio" : "video", stream.index + 1, stream.seconds, wanted);
-            KWVideoConverterSetAsideIncompleteOutput(item, titleIndex);
-            return false;
+            return fail();
+        }
+    }
+    // Every part of a merge brings sound to the end of its picture: a merged picture and sound of
+    // unlike lengths put later parts' sound beside the wrong picture.
+    if (!parts.isEmpty()) {
+        const auto first = [&](bool audio) {
+            return std::find_if(streams->begin(), streams->end(),
+                                [&](const KWOutputStream &stream) { return stream.isAudio == audio; });
+        };
+        const auto picture = first(false);
+        const auto sound = first(true);
+        if (picture != streams->end() && sound != streams->end() && differ(picture->seconds, sound->seconds)) {
+            KWLog("The merged output %@ is wrong: its picture lasts %.2f s and its sound %.2f s; the item fails",
+                  output, picture->seconds, sound->seconds);
+            return fail();
         }
     }
     return true;

@@ -7,6 +7,7 @@
 #include "convertAndProfile/encoder/KWEncodeProgress.h"
 #include "convertAndProfile/encoder/KWMEncoder.h"
 
+#include <QtCore/QList>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -16,6 +17,9 @@
 #include <memory>
 #include <optional>
 
+class KWDVDTitle;
+class KWFileNode;
+class KWProfile;
 class ZQBasicMediaNode;
 
 // ---- The conversion manager ----
@@ -162,15 +166,32 @@ void KWConvertLogCallback(const char *line);
 // The item's percent from the pass percent p. Modules 1 to 3 and module 4 outside a merge: p.
 // Module 0 with two or more expected pass starts (d = partsDone - 1): in a merge, the parts
 // share 90 % and the merge 10 %; in other modes, each pass gets an equal share. Module 4 in a
-// merge: the parts share 98 %, the merge pass the last 2 %. The result may lie outside 0..100
+// merge: the parts share 98 %, the merge pass the last 2 %. A merge with part weights (one per
+// part) gives each part its weight's share of the parts' percent, split evenly among its passes,
+// p held to 0..100; the encoder core's join, which starts once per part, the same shares of its
+// 10 %. Without weights each pass start gets an equal share. The result may lie outside 0..100
 // (the snapshot then keeps the last good percent).
-double KWVideoConverterScalePercent(int module, int mode, int partsDone, int partsTotal, int passPercent);
+double KWVideoConverterScalePercent(int module, int mode, int partsDone, int partsTotal, int passPercent,
+                                    const QList<double> &partWeights = {});
+
+// The work of each part of a merge, for its percent: a group member's seconds (and a part's
+// fixed cost of 2 s) times the pixels it writes (the profile's frame, else the members' largest
+// sides), dearer by the fifth root of its source's enlargement into the frame; a DVD title's
+// seconds (its trimmed section, else the whole title to the frame) and the same fixed cost. A
+// part of unknown length weighs the known parts' mean; empty when none is known.
+QList<double> KWVideoConverterFileGroupPartWeights(const QList<std::shared_ptr<KWFileNode>> &members,
+                                                   const std::shared_ptr<KWProfile> &profile);
+QList<double> KWVideoConverterDVDTitlePartWeights(const QList<std::shared_ptr<KWDVDTitle>> &titles);
+// The seconds a DVD title's pass converts: its trimmed section, else the whole title to the frame.
+double KWVideoConverterTitleSeconds(const KWDVDTitle &title);
 
 // The length check after a pass that ended well: false when an audio or video stream of the
 // pass's output is short of what the item expects by more than 5 % and more than 1 s (logged
 // with the stream and both lengths; the output is set aside as incomplete). The item expects the
 // seconds its builder gave, else the DVD title's (or its trimmed section's), else the sum of a
-// merge's titles; a file item's stream may end where its chosen track ends. Disc images, stream
+// merge's titles; a file item's stream may end where its chosen track ends. A merge's streams are
+// held against its parts' streams added up, and fail when longer or shorter by more than 1 s plus
+// 1 %; so does a merge whose picture and sound differ from each other by more. Disc images, stream
 // dumps and the first of two passes are not checked; neither is an output whose streams cannot
 // be read.
 bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, int module,

@@ -2,7 +2,8 @@
 // through the av encoder, two passes, a file group joined into one file (also of clips at three
 // frame rates), Stop, cover art written by the tag program, a DVD item backed up to one ISO image
 // whatever the titles selected, and the length check that fails an output cut short by its source
-// (with its bounds for lengths known to the frame and for stated ones).
+// (with its bounds for lengths known to the frame and for stated ones), and the check of a merged
+// output against its parts (a stand-in join that writes its picture too long).
 
 #include "ConvertManagerTestSupport.h"
 #include "mencoderArgv/DVDEngineTestSupport.h"
@@ -10,6 +11,7 @@
 
 #include "Utilities/Utilities.h"
 #include "convertAndProfile/KWProfileManager.h"
+#include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWArgvBuilderRegistry.h"
 #include "model/KWDVDUtility.h"
 
@@ -20,6 +22,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QPainter>
 
 #include <atomic>
@@ -477,6 +480,103 @@ TEST_F(KWVideoConvertManagerEngineTest, FileGroupJoinsItsMembersIntoOneFile)
     EXPECT_FALSE(QFile::exists(first->outputName()));
     EXPECT_FALSE(QFile::exists(second->outputName()));
     EXPECT_TRUE(QFile::exists(first->path()));
+}
+
+// A clip of `picture` seconds of 160x120 H.264 and `sound` seconds of AAC (none for 0), each
+// stream its own length, as a part or a join might write it.
+QString streamsClip(const QString &path, double picture, double sound)
+{
+    QStringList arguments = QStringLiteral("-nostdin -loglevel error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=%1")
+                                .arg(picture)
+                                .split(QLatin1Char(' '));
+    if (sound > 0)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=440:duration=%1").arg(sound);
+    arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+              << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("aac")
+              << path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0
+               ? path
+               : QString();
+}
+
+// The check of a merged output holds each stream against its parts' streams added up, both ways,
+// and the picture against the sound: parts of 6 s of picture with 6 s and 2 s of sound.
+TEST_F(KWVideoConvertManagerEngineTest, AMergedOutputFailsWhenAStreamIsLongerOrShorterThanItsPartsOrItsPictureAndSoundDiffer)
+{
+    struct Case {
+        const char *what;
+        double firstSound, picture, sound;
+        bool complete;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"parts joined whole", 6, 12, 12, true, nullptr},
+        {"1 s over, within the leeway", 6, 13, 12, true, nullptr},
+        {"picture 5 s too long", 6, 17, 12, false, "is wrong: its video stream 1 lasts 17."},
+        {"sound 5 s too long", 6, 12, 17, false, "is wrong: its audio stream 1 lasts 17."},
+        {"picture 5 s short", 6, 7, 12, false, "is incomplete: its video stream 1 lasts 7."},
+        {"sound as its parts, 4 s short of the picture", 2, 12, 8, false, "is wrong: its picture lasts 12."},
+    };
+    const QString folder = makeTempDir();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        KWLogger::discardSharedLoggerForTesting();
+        const auto first = probedItem(QStringLiteral("media/small.mp4"), kH264Builder);
+        const auto second = probedItem(QStringLiteral("media/small.mp4"), kH264Builder);
+        ASSERT_TRUE(first && second);
+        const auto group = KWFileGroupNode::fileGroupNodeWithNodes({first, second});
+        const QString tag = QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('_'));
+        first->setOutputName(streamsClip(folder + QStringLiteral("/%1-a.mp4").arg(tag), 6, c.firstSound));
+        second->setOutputName(streamsClip(folder + QStringLiteral("/%1-b.mp4").arg(tag), 6, 6));
+        group->setOutputName(streamsClip(folder + QStringLiteral("/%1.mp4").arg(tag), c.picture, c.sound));
+        ASSERT_FALSE(first->outputName().isEmpty() || second->outputName().isEmpty() || group->outputName().isEmpty());
+
+        const KWConvertOptions options{};
+        EXPECT_EQ(KWVideoConverterOutputIsComplete(group.get(), 0, kKWEncoderModuleAVEncoder, options, 12), c.complete)
+            << logText().toStdString();
+        if (c.logged) {
+            EXPECT_TRUE(logText().contains(QLatin1String(c.logged))) << logText().toStdString();
+        }
+        // A wrong output does not keep its name.
+        EXPECT_EQ(QFile::exists(group->outputName()), c.complete);
+    }
+}
+
+// A join that writes 5 s more picture than its parts hold (a stand-in ffmpeg that runs the real
+// join, then holds the last picture 5 s longer) fails the group with a log line.
+TEST_F(KWVideoConvertManagerEngineTest, AJoinThatWritesAPictureTooLongFailsTheGroup)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(ffmpeg.isEmpty());
+    const QString script = makeTempDir() + QStringLiteral("/ffmpeg");
+    writeFile(script, QStringLiteral("#!/bin/bash\n"
+                                     "real='%1'\n"
+                                     "case \" $* \" in *\" -f concat \"*) ;; *) exec \"$real\" \"$@\" ;; esac\n"
+                                     "\"$real\" \"$@\" || exit\n"
+                                     "out=${@: -1}\n"
+                                     "\"$real\" -nostdin -v error -y -i \"$out\" -map 0 -c:a copy -c:v libx264 -preset ultrafast "
+                                     "-vf tpad=stop_mode=clone:stop_duration=5 \"$out.long.mp4\" || exit\n"
+                                     "mv \"$out.long.mp4\" \"$out\"\n")
+                          .arg(ffmpeg)
+                          .toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const EnvironmentOverride standIn(kKWFFmpegEnvironmentVariable, QFile::encodeName(script));
+
+    const auto first = probedItem(QStringLiteral("media/small.mp4"), kH264Builder);
+    const auto second = probedItem(QStringLiteral("media/yuv422.mp4"), kH264Builder);
+    ASSERT_TRUE(first && second);
+    const auto group = KWFileGroupNode::fileGroupNodeWithNodes({first, second});
+    group->setProfile(makeManagerProfile(kH264Builder));
+
+    EXPECT_EQ(KWVideoConverterStart(group, 0, nullptr, nullptr), kKWVideoConverterFailed) << logText().toStdString();
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("The merged output %1 is wrong: its video stream 1 lasts ").arg(group->outputName())))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String(" s but its parts add up to "))) << log.toStdString();
+    EXPECT_FALSE(QFile::exists(group->outputName()));
 }
 
 // Clips as three cameras make them: H.264 with AAC sound at 25, 24 and 29.97 frames a second, of

@@ -322,8 +322,28 @@ TEST_F(KWVideoConvertManagerTest, ScalesThePassPercentOverTheWholeItem)
     struct Case {
         int module, mode, partsDone, partsTotal, p;
         double expected;
+        QList<double> weights = {};
     };
     const Case cases[] = {
+        // A file group of parts weighing 1 and 3 (one pass each): 0-24.5 %, 24.5-98 %, the
+        // merge 98-100 %; a pass percent past 100 stays in its part.
+        {4, kKWConvertModeMerge, 1, 3, 100, 24.5, {1, 3}},
+        {4, kKWConvertModeMerge, 1, 3, 120, 24.5, {1, 3}},
+        {4, kKWConvertModeMerge, 2, 3, 0, 24.5, {1, 3}},
+        {4, kKWConvertModeMerge, 2, 3, 50, 61.25, {1, 3}},
+        {4, kKWConvertModeMerge, 3, 3, 50, 99, {1, 3}},
+        // The same in two passes: each pass half of its part's share.
+        {4, kKWConvertModeMerge, 2, 5, 0, 12.25, {1, 3}},
+        {4, kKWConvertModeMerge, 4, 5, 50, 79.625, {1, 3}},
+        {4, kKWConvertModeMerge, 5, 5, 100, 100, {1, 3}},
+        // Two merged DVD titles of 2 and 1 on the encoder core: the titles share 90 % by length,
+        // the join's 10 % goes the same way as it reaches each title.
+        {0, kKWConvertModeMerge, 1, 4, 50, 30, {2, 1}},
+        {0, kKWConvertModeMerge, 2, 4, 0, 60, {2, 1}},
+        {0, kKWConvertModeMerge, 3, 4, 50, 90 + 10.0 / 3, {2, 1}},
+        {0, kKWConvertModeMerge, 4, 4, 50, 90 + 10 * 5.0 / 6, {2, 1}},
+        // In two passes (three starts a title): the first title's second pass at half.
+        {0, kKWConvertModeMerge, 2, 6, 50, 45, {2, 1}},
         // A two-part file group on the av encoder: 0-49 %, 49-98 %, then the merge 98-100 %.
         {4, kKWConvertModeMerge, 1, 3, 0, 0},
         {4, kKWConvertModeMerge, 1, 3, 100, 49},
@@ -351,7 +371,8 @@ TEST_F(KWVideoConvertManagerTest, ScalesThePassPercentOverTheWholeItem)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "module " << c.module << " mode " << c.mode << " done " << c.partsDone
                                         << "/" << c.partsTotal << " p " << c.p);
-        EXPECT_NEAR(KWVideoConverterScalePercent(c.module, c.mode, c.partsDone, c.partsTotal, c.p), c.expected, 1e-9);
+        EXPECT_NEAR(KWVideoConverterScalePercent(c.module, c.mode, c.partsDone, c.partsTotal, c.p, c.weights), c.expected,
+                    1e-9);
     }
 }
 
@@ -473,7 +494,9 @@ TEST_F(KWVideoConvertManagerTest, FileGroupConvertsEachMemberWithTheGroupProfile
     EXPECT_EQ(s_builds[2].kind, QStringLiteral("merge"));
     EXPECT_EQ(s_builds[2].outputDir, m_output);
     EXPECT_EQ(shownPaths, (QStringList{first->path(), second->path(), second->path()}));
-    EXPECT_EQ(percents, (QList<int>{24, 73, 99}));
+    // Each part at half: the members last alike, and the second, enlarged more into the 640x480
+    // frame (320x480 against 640x360), weighs a little more (52 % of the parts' 98 %).
+    EXPECT_EQ(percents, (QList<int>{23, 72, 99}));
 
     // The members have their own profile, setting and tags back.
     EXPECT_EQ(first->profile()->argvAssembler(), kRefusingBuilder);

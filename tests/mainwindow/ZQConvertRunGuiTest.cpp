@@ -2,7 +2,8 @@
 // through the loader and converted to H.264, a failing item and its alert, Stop, two passes, a
 // file group, a DVD item backed up to an ISO image, a quit in the middle of a run, the remaining
 // time of a merged group against the time the group really took, and Stop while a slideshow's
-// photos are drawn and while its movie is converted.
+// photos are drawn and while its movie is converted; the remaining time of a real merge of clips
+// of unlike lengths and sizes.
 
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/KWFileLoader.h"
@@ -41,7 +42,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <optional>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -62,6 +65,33 @@ bool isPlayableH264(const QString &path, double *seconds = nullptr)
     if (!decode.waitForFinished(60000) || decode.exitStatus() != QProcess::NormalExit || decode.exitCode() != 0)
         return false;
     return probeIsH264(path, seconds);
+}
+
+// A clip of the given size and length at ordinary rates: 25 fps H.264 at 0.15 bit a pixel (a
+// 640x360 clip at 864 kbit/s, 1280x720 at 3.5 Mbit/s), AAC stereo at 128 kbit/s (made once per
+// process for each size and length); empty when ffmpeg could not make it.
+QString ordinaryClip(int width, int height, int seconds)
+{
+    static std::map<std::tuple<int, int, int>, QString> made;
+    const auto key = std::make_tuple(width, height, seconds);
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+    const QString file = makeTempDir() + QStringLiteral("/clip%1x%2_%3.mp4").arg(width).arg(height).arg(seconds);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=%1x%2:rate=25:duration=%3 "
+                                "-f lavfi -i sine=frequency=440:duration=%3 -ac 2 -c:v libx264 -b:v %4k "
+                                "-pix_fmt yuv420p -c:a aac -b:a 128k")
+                     .arg(width)
+                     .arg(height)
+                     .arg(seconds)
+                     .arg(qint64(width) * height * 15 * 25 / 100 / 1000)
+                     .split(QLatin1Char(' '))
+                     << file);
+    const bool ok = ffmpeg.waitForFinished(180000) && ffmpeg.exitStatus() == QProcess::NormalExit
+                    && ffmpeg.exitCode() == 0;
+    made[key] = ok ? file : QString();
+    return made[key];
 }
 
 // A 40 s clip at ordinary rates: 640x360 H.264 at 1.5 Mbit/s, AAC stereo at 128 kbit/s (made once
@@ -245,6 +275,33 @@ protected:
         if (!m_controller->isConverting())
             return false;
         return QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs);
+    }
+
+    // A change of the sheet's percent or remaining time, with when it was seen.
+    struct Reading {
+        qint64 atMs;
+        QString percent;
+        QString remaining;
+    };
+    // Starts the run and records every change of the sheet's percent or remaining time until
+    // the sheet closes: the milliseconds from the start to the end, -1 when it did not end.
+    qint64 watchRun(QList<Reading> *readings)
+    {
+        m_controller->startConvertProgressView();
+        ZQProgressController *sheet = m_controller->progressController();
+        QElapsedTimer clock;
+        clock.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const Reading now{clock.elapsed(), sheet->progress()->text(), sheet->timeRemaid()->text()};
+            if (readings->isEmpty() || readings->last().percent != now.percent
+                || readings->last().remaining != now.remaining)
+                readings->append(now);
+        });
+        poll.start(50);
+        const bool ended = QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs);
+        poll.stop();
+        return ended ? clock.elapsed() : qint64(-1);
     }
 
     QString logText() const { return velmora::test::logText(); }
@@ -551,29 +608,7 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemai
     ASSERT_TRUE(group);
     group->setProfile(profile);
 
-    struct Reading {
-        qint64 atMs;
-        QString percent;
-        QString remaining;
-    };
-    // Every change of the sheet's percent or remaining time, with when it was seen.
-    const auto watch = [this](QList<Reading> *readings) {
-        m_controller->startConvertProgressView();
-        ZQProgressController *sheet = m_controller->progressController();
-        QElapsedTimer clock;
-        clock.start();
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            const Reading now{clock.elapsed(), sheet->progress()->text(), sheet->timeRemaid()->text()};
-            if (readings->isEmpty() || readings->last().percent != now.percent
-                || readings->last().remaining != now.remaining)
-                readings->append(now);
-        });
-        poll.start(50);
-        const bool ended = QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs);
-        poll.stop();
-        return ended ? clock.elapsed() : qint64(-1);
-    };
+    const auto watch = [this](QList<Reading> *readings) { return watchRun(readings); };
     const auto atZeroShowNothing = [](const QList<Reading> &readings) {
         ASSERT_FALSE(readings.isEmpty());
         EXPECT_EQ(readings.first().remaining, QString());
@@ -627,6 +662,74 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemai
     readings.clear();
     ASSERT_GT(watch(&readings), 0);
     atZeroShowNothing(readings);
+}
+
+// A real merge of clips of unlike lengths and sizes, each encoded by x264 with the shipped MP4
+// profile: each part's share of the percent follows the work it takes, and the remaining time runs
+// over the whole group, also where one member hands over to the next.
+TEST_F(ZQConvertRunGuiTest, RemainingTimeOfARealMergeOfUnlikeClipsFollowsTheRealRemainingTime)
+{
+    struct Member {
+        int width, height, seconds;
+    };
+    // Written into the largest frame, 1280x720: a minute or so of x264 on a loaded machine. The
+    // longest last: an equal share for each part would read the time left as a fraction of it.
+    const Member kMembers[] = {{480, 270, 10}, {640, 360, 5}, {854, 480, 14}, {960, 540, 7}, {1280, 720, 36}};
+    const auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
+                                                            + QStringLiteral("/Video_MP4_H264_Profile.plist"));
+    ASSERT_TRUE(profile);
+    QList<std::shared_ptr<KWFileNode>> members;
+    double seconds = 0;
+    for (const Member &member : kMembers) {
+        const QString clip = ordinaryClip(member.width, member.height, member.seconds);
+        ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make a " << member.seconds << " s clip";
+        auto item = KWFileNode::fileNodeWithFile(clip);
+        ASSERT_TRUE(item);
+        item->setProfile(profile);
+        members.append(item);
+        seconds += member.seconds;
+    }
+    const auto group = KWFileGroupNode::fileGroupNodeWithNodes(members);
+    ASSERT_TRUE(group);
+    group->setProfile(profile);
+    m_controller->mediaFiles() = {group};
+
+    QList<Reading> readings;
+    const qint64 endMs = watchRun(&readings);
+    ASSERT_GT(endMs, 0);
+    ASSERT_EQ(m_ends, QList<int>{0}) << logText().toStdString();
+    double written = 0;
+    EXPECT_TRUE(isPlayableH264(group->outputName(), &written));
+    EXPECT_NEAR(written, seconds, 1.0);
+    // The parts are written when the percent reaches 98 %; the join and the checks after it take
+    // what the machine's load makes them, which the percent does not measure.
+    qint64 partsEndMs = endMs;
+    for (const Reading &reading : std::as_const(readings)) {
+        if (reading.percent == ZQProgressController::percentText(98)) {
+            partsEndMs = reading.atMs;
+            break;
+        }
+    }
+    int compared = 0;
+    int lastPercent = 0;
+    QStringList table;
+    for (const Reading &reading : std::as_const(readings)) {
+        const int percent = reading.percent.trimmed().chopped(1).trimmed().toInt();
+        EXPECT_GE(percent, lastPercent) << "the percent fell back at " << reading.atMs << " ms";
+        lastPercent = percent;
+        const int estimate = secondsOf(reading.remaining);
+        const double real = (partsEndMs - reading.atMs) / 1000.0;
+        table.append(QStringLiteral("%1 ms %2: %3 s shown, %4 s left").arg(reading.atMs).arg(percent).arg(estimate).arg(real));
+        if (percent < 20 || percent > 90 || reading.atMs >= partsEndMs)
+            continue;
+        ++compared;
+        // The sheet shows whole seconds, once a second: a second of grace beside the 30 %.
+        EXPECT_NEAR(estimate, real, real * 0.3 + 1.0) << "at " << reading.atMs << " ms, " << percent << " %";
+        EXPECT_GE(estimate, real / 3) << "at " << reading.atMs << " ms, " << percent << " %";
+    }
+    EXPECT_GE(compared, 10) << "run of " << endMs << " ms";
+    if (HasFailure())
+        ADD_FAILURE() << "readings:\n" << table.join(QLatin1Char('\n')).toStdString();
 }
 
 // Stop is offered while a slideshow's photos are drawn, and a click on it there ends the engine
