@@ -46,6 +46,7 @@
 #include <optional>
 #include <tuple>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace velmora::test;
@@ -667,6 +668,18 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemai
 // A real merge of clips of unlike lengths and sizes, each encoded by x264 with the shipped MP4
 // profile: each part's share of the percent follows the work it takes, and the remaining time runs
 // over the whole group, also where one member hands over to the next.
+// Gives every thread of this process the priority: Linux keeps one per thread, and a thread or
+// child started later inherits its starter's. Where it may not be raised, the threads keep theirs.
+void setThreadsPriority(int niceness)
+{
+    QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        const id_t thread = tasks.next().section(QLatin1Char('/'), -1).toUInt();
+        if (thread > 0)
+            setpriority(PRIO_PROCESS, thread, niceness);
+    }
+}
+
 TEST_F(ZQConvertRunGuiTest, RemainingTimeOfARealMergeOfUnlikeClipsFollowsTheRealRemainingTime)
 {
     struct Member {
@@ -693,6 +706,14 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfARealMergeOfUnlikeClipsFollowsTheReal
     ASSERT_TRUE(group);
     group->setProfile(profile);
     m_controller->mediaFiles() = {group};
+
+    // The estimate can only foresee a machine whose speed stays as it was: other programs that
+    // start or end beside the run (the other tests of a parallel run) change it by more than the
+    // 30 % compared here. The run's threads, and so the encoders they start, get the highest
+    // priority where the user may give it (root, as CI runs), so that the work beside takes what
+    // they leave.
+    const auto normalPriority = qScopeGuard([] { setThreadsPriority(0); });
+    setThreadsPriority(-20);
 
     QList<Reading> readings;
     const qint64 endMs = watchRun(&readings);
