@@ -8,6 +8,7 @@
 #include "Utilities/Utilities.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
+#include "convertAndProfile/encoder/KWAVEncoderMediaFile.h"
 #include "convertAndProfile/encoder/KWMEncoderCore.h"
 #include "model/KWDVDGroupTitle.h"
 #include "model/KWDVDNode.h"
@@ -478,25 +479,45 @@ int convertFileItem(ZQBasicMediaNode *item, int index, const KWConvertOptions &o
     return runOneOrTwoPasses(file.get(), index, options, passCount, true);
 }
 
-// The frame rate every part of a merge is converted at when its members' rates differ and the
-// profile keeps each source's own: the first member's. The parts are joined as they are, without
-// a new encode, and a join of parts at different rates loses picture: ffmpeg's concatenation of a
-// 25 fps and a 24 fps MP4 wrote the second's first frames with colliding time stamps and let its
-// picture run seconds ahead of its sound. Null when the rates agree (within a hundredth) or the
-// profile sets its own rate, which every part then gets.
+// The frame rate every part of a merge is converted at when the profile keeps each source's own
+// and its members' rates differ or one is unknown (0): the first known rate. The parts are joined
+// as they are, without a new encode, and a join of parts at different rates loses picture:
+// ffmpeg's concatenation of a 25 fps and a 24 fps MP4 wrote the second's first frames with
+// colliding time stamps and let its picture run seconds ahead of its sound; a part left at a rate
+// nobody stated kept its own and was shown at the wrong speed. Null when the rates agree (within
+// a hundredth), when no rate is known, or when the profile sets its own rate, which every part
+// then gets.
 QString partsFrameRate(const std::shared_ptr<ZQProfileInfoBase> &profileRate, const QList<float> &rates)
 {
     constexpr float kSameRate = 0.01f;
-    if (!profileRate || !KWIsKeepOrigin(profileRate->currentValue()) || rates.isEmpty())
+    if (!profileRate || !KWIsKeepOrigin(profileRate->currentValue()))
         return QString();
-    const float first = rates.first();
-    const bool differ = std::any_of(rates.begin(), rates.end(), [&](float rate) { return std::abs(rate - first) > kSameRate; });
-    return differ && first > 0 ? KWFormat("%.3f", first) : QString();
+    const auto known = std::find_if(rates.begin(), rates.end(), [](float rate) { return rate > 0; });
+    if (known == rates.end())
+        return QString();
+    const float first = *known;
+    const bool differ = std::any_of(rates.begin(), rates.end(),
+                                    [&](float rate) { return !(rate > 0) || std::abs(rate - first) > kSameRate; });
+    return differ ? KWFormat("%.3f", first) : QString();
+}
+
+// A member's frame rate: its probe's, or, where the probe stated none (H.264 in MPEG-TS), the
+// average rate libavformat measures from the stream; 0 when neither knows it.
+float memberFrameRate(const KWFileNode &member)
+{
+    const std::shared_ptr<KWTVideo> track = member.selectedVideoTrack();
+    if (track && track->fps() > 0)
+        return track->fps();
+    const double measured = KWMediaFileAverageFrameRate(QFile::encodeName(member.path()));
+    if (measured > 0)
+        KWLog("%@ states no frame rate; its stream averages %.3f frames a second", member.path(), measured);
+    return static_cast<float>(measured);
 }
 
 // Gives a group member the group's profile, tags and a setting without edits for the part's
 // conversion, and gives it back its own when the part is done. A size, an aspect and a frame rate
-// that are not null replace the profile's.
+// that are not null replace the profile's. The builders know the pass as a merge part meanwhile
+// (its picture fitted into the frame by its own shape, its sound from its first frame to its last).
 class MemberOverride {
 public:
     MemberOverride(KWFileNode &member, const KWFileGroupNode &group, const QSizeF &largest, const QString &aspect,
@@ -523,9 +544,11 @@ public:
         if (!rate.isNull() && profile->videoFrameRate())
             profile->videoFrameRate()->setCurrentValue(rate);
         setting->setAutoExpandToProfile(true);
+        KWAVVideoArgvSetMergePart(true);
     }
     ~MemberOverride()
     {
+        KWAVVideoArgvSetMergePart(false);
         m_member.setProfile(m_profile);
         m_member.setSetting(m_setting);
         m_member.setNodeInfo(m_nodeInfo);
@@ -576,15 +599,29 @@ int mergeFileGroup(KWFileGroupNode *group, int index, const KWConvertOptions &op
         const std::shared_ptr<KWTVideo> track = members.first()->selectedVideoTrack();
         aspect = track && !track->aspectRatio().isNull() ? track->aspectRatio() : kDefaultAspect;
     }
+    // The frame is shown at that aspect (the first member's, or the profile's): the largest frame
+    // of that shape, in square pixels, within the members' largest width and height. Each part is
+    // fitted into it by its own shape.
+    if (largest.width() > 1 && largest.height() > 1) {
+        const double frameAspect =
+            KWAspectRatioValue(aspect.isNull() && profile->videoAspect() ? profile->videoAspect()->currentValue() : aspect);
+        if (frameAspect > 0) {
+            constexpr double kUnit = 10000;
+            const QSize fit = KWAspectFitSize(float(frameAspect * kUnit), float(kUnit), float(largest.width()),
+                                              float(largest.height()));
+            const auto multipleOf4 = [](int side) { return std::max(4, int(std::lround(side / 4.0)) * 4); };
+            largest = QSizeF(multipleOf4(fit.width()), multipleOf4(fit.height()));
+            KWLog("The group's frame is %.fx%.f, shown at %.4f", largest.width(), largest.height(), frameAspect);
+        }
+    }
 
     QList<float> rates;
-    for (const std::shared_ptr<KWFileNode> &member : std::as_const(members)) {
-        const std::shared_ptr<KWTVideo> track = member->selectedVideoTrack();
-        rates.append(track ? track->fps() : 0);
-    }
+    for (const std::shared_ptr<KWFileNode> &member : std::as_const(members))
+        rates.append(memberFrameRate(*member));
     const QString rate = partsFrameRate(profile->videoFrameRate(), rates);
     if (!rate.isNull())
-        KWLog("The group's members have different frame rates; every part is converted at %@ frames a second", rate);
+        KWLog("The group's members have different or unknown frame rates; every part is converted at %@ frames a "
+              "second", rate);
 
     const QString partsFolder = KWVideoConverterTemporaryFolder();
     KWConvertOptions partOptions = options;

@@ -95,6 +95,24 @@ AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
     return record;
 }
 
+double KWMediaFileAverageFrameRate(const QByteArray &path)
+{
+    AVFormatContext *format = KWOpenMediaFile(path);
+    if (!format)
+        return 0;
+    double rate = 0;
+    for (unsigned i = 0; i < format->nb_streams && rate == 0; ++i) {
+        const AVStream *stream = format->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        const AVRational average = stream->avg_frame_rate;
+        const AVRational base = stream->r_frame_rate;
+        rate = average.num > 0 && average.den > 0 ? av_q2d(average) : base.num > 0 && base.den > 0 ? av_q2d(base) : -1;
+    }
+    avformat_close_input(&format);
+    return rate > 0 ? rate : 0;
+}
+
 void AVEncoderMediaInfoRelease(AVEncoderMediaInfoRecord *record)
 {
     std::free(record);

@@ -40,6 +40,7 @@ namespace {
 
 std::mutex g_folderMutex;
 QString g_temporaryFolder;   // guarded by g_folderMutex
+bool g_mergePart = false;    // guarded by g_folderMutex
 
 // ---- Escaping ----
 
@@ -205,13 +206,49 @@ bool turnsByAQuarter(int angle)
     return quarterTurns == 1 || quarterTurns == 3;
 }
 
+// The scale and pad stages of a part of a merge (KWAVVideoArgvSetMergePart): the picture (V, the
+// crop when cropped) is fitted into the frame by its shown shape, which its pixels' aspect (the
+// track's display aspect over its stored one) makes, centred between black bars, and the frame's
+// pixels are given the aspect that shows the frame at frameAspect (square when 0).
+void mergePartStages(PictureStages &stages, const KWTVideo &track, const QSizeF &frame, double frameAspect,
+                     bool quarterTurned, bool logged)
+{
+    const QSizeF v = stages.videoSize;
+    const double trackAspect = track.ah() > 0 ? double(track.aw()) / track.ah() : 0;
+    const double pixelAspect = trackAspect > 0 && track.width() > 0 && track.height() > 0
+        ? trackAspect * track.height() / track.width()
+        : 1;
+    double shown = v.width() * pixelAspect / v.height();
+    if (quarterTurned)
+        shown = 1 / shown;
+    const int frameWidth = ceil4(int(frame.width())), frameHeight = ceil4(int(frame.height()));
+    const double framePixelAspect = frameAspect > 0 ? frameAspect * frameHeight / frameWidth : 1;
+    // Stored pixels of the part inside the frame: its shown shape in the frame's pixels.
+    constexpr double kUnit = 10000;
+    const QSize fit = KWAspectFitSize(float(shown / framePixelAspect * kUnit), float(kUnit), float(frameWidth),
+                                      float(frameHeight));
+    const auto even = [](int value, int most) { return std::clamp((value + 1) & ~1, 2, std::max(most & ~1, 2)); };
+    const int width = even(fit.width(), frameWidth), height = even(fit.height(), frameHeight);
+    if (logged)
+        KWLog("Merge part: %@ shown at %.4f in the frame %@ shown at %.4f: %@", sizeText(v), shown,
+              sizeText(QSizeF(frameWidth, frameHeight)), framePixelAspect * frameWidth / frameHeight,
+              sizeText(QSizeF(width, height)));
+    stages.scale = quarterTurned ? KWFormat("scale=%d:%d,", height, width) : KWFormat("scale=%d:%d,", width, height);
+    stages.pad = KWFormat("pad=%d:%d:(ow-iw)/2:(oh-ih)/2,setsar=sar=%d/%d:max=%d,", frameWidth, frameHeight,
+                          int(std::lround(framePixelAspect * kUnit)), int(kUnit), int(kUnit));
+    stages.outputSize = QSizeF(frameWidth, frameHeight);
+    const auto offset = [](int outer, int inside) { return std::max((outer - inside) / 2, 0) & ~1; };
+    stages.picture = QRectF(offset(frameWidth, width), offset(frameHeight, height), width, height);
+}
+
 // The crop, scale and pad stages. expand: pad the fitted picture out to the profile's frame.
 // logged: the sizes chosen go to the log (once per chain, not when only the size is asked for).
 // quarterTurned: the rotation stage (after the scale, before the pad) swaps the sides, so the
 // fit into the profile, the pad and the output size (on which the watermark and the picture
 // subtitle are laid out) all use the picture as turned; the scale stage works before the turn.
 PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track, const QString &resolution,
-                            bool expand, bool quarterTurned, bool logged = true)
+                            bool expand, bool quarterTurned, bool logged = true,
+                            std::optional<double> mergeFrameAspect = std::nullopt)
 {
     PictureStages stages;
     const int width = track.width();
@@ -262,6 +299,10 @@ PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track,
     }
     const QSizeF fitted = quarterTurned ? v.transposed() : v;
     const QSizeF profileSize = KWSizeFromResolution(resolution, fitted.width(), fitted.height());
+    if (mergeFrameAspect) {
+        mergePartStages(stages, track, profileSize, *mergeFrameAspect, quarterTurned, logged);
+        return stages;
+    }
     const QSize fit = KWAspectFitSize(float(fitted.width()), float(fitted.height()), float(profileSize.width()),
                                       float(profileSize.height()));
     if (logged)
@@ -381,6 +422,34 @@ void KWAVVideoArgvSetTemporaryFolder(const QString &folder)
 {
     std::lock_guard lock(g_folderMutex);
     g_temporaryFolder = folder;
+}
+
+// ---- Parts of a merge ----
+
+void KWAVVideoArgvSetMergePart(bool part)
+{
+    std::lock_guard lock(g_folderMutex);
+    g_mergePart = part;
+}
+
+bool KWAVVideoArgvIsMergePart()
+{
+    std::lock_guard lock(g_folderMutex);
+    return g_mergePart;
+}
+
+double KWAspectRatioValue(const QString &aspect)
+{
+    if (aspect.isEmpty() || KWIsKeepOrigin(aspect))
+        return 0;
+    const QStringList parts = KWAspectRatioText(aspect, QStringLiteral(":")).split(QLatin1Char(':'));
+    bool ok = false, okDenominator = true;
+    const double numerator = parts.first().trimmed().toDouble(&ok);
+    const double denominator = parts.size() == 2 ? parts.last().trimmed().toDouble(&okDenominator) : 1;
+    if (!ok || !okDenominator || parts.size() > 2 || !(numerator > 0) || !(denominator > 0))
+        return 0;
+    const double value = numerator / denominator;
+    return std::isfinite(value) ? value : 0;
 }
 
 // ---- Escaping ----
@@ -689,8 +758,14 @@ QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const 
     const QString resolution = resolutionSetting ? resolutionSetting->currentValue() : QString();
 
     const bool padded = expand == KWExpandToProfile::Always || setting->autoExpandToProfile();
-    const PictureStages stages =
-        pictureStages(*setting, *track, resolution, padded, turnsByAQuarter(setting->appliedRotationAngle()));
+    // A part of a merge takes the frame's shape from the profile's aspect (the group's).
+    std::optional<double> mergeFrameAspect;
+    if (KWAVVideoArgvIsMergePart() && !KWIsKeepOrigin(resolution) && !resolution.isEmpty())
+        mergeFrameAspect = KWAspectRatioValue(profile && profile->videoAspect() ? profile->videoAspect()->currentValue()
+                                                                                 : QString());
+    const PictureStages stages = pictureStages(*setting, *track, resolution, padded,
+                                               turnsByAQuarter(setting->appliedRotationAngle()), true,
+                                               mergeFrameAspect);
     const QString deinterlace = options.deinterlace ? QStringLiteral("yadif=0,") : QString();
     const QString rotation = rotationStage(setting->appliedRotationAngle(), setting->appliedMirror());
     const QString main = mainChain(deinterlace + stages.crop + stages.scale + rotation + stages.pad);

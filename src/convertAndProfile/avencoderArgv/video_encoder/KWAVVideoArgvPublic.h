@@ -55,6 +55,23 @@ QString KWAVVideoArgvTemporaryFolder();
 // The run sets its run folder before its passes and clears it (empty) when the run ends.
 void KWAVVideoArgvSetTemporaryFolder(const QString &folder);
 
+// ---- Parts of a merge ----
+//
+// A file group's members are converted one by one into parts that are then joined stream for
+// stream without a new encode, so every part must have the same frame, rate and streams. While
+// a part's passes are built, the conversion manager marks it as such (the group's frame is the
+// profile's size and aspect, which the manager sets for the part). A marked part's picture is
+// fitted into the frame by its own shown shape (its pixels' aspect included), with black bars
+// where the shapes differ, and its pixels made the frame's; and it gets sound from its first
+// frame to its last: silence after a track that ends early, a silent track when it has no
+// sound, so that no part moves the sound of the parts after it.
+void KWAVVideoArgvSetMergePart(bool part);
+bool KWAVVideoArgvIsMergePart();
+
+// An aspect value as a number, width over height: "16:9", "16x9", "1.778"; 0 for "keep origin",
+// a null or empty text, or one that is not an aspect.
+double KWAspectRatioValue(const QString &aspect);
+
 // ---- Escaping for the filter-graph language ----
 //
 // A path inside "-filter_complex" is read twice by the encoder: first the graph text is split

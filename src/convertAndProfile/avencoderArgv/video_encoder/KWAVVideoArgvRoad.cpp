@@ -80,7 +80,57 @@ struct RoadState {
     SubtitleKind subtitle = SubtitleKind::None;
     bool externalCopies = false;      // the external file's kind goes into the output as it is
     QString chain;                    // the filter chain; null without one
+    int silentInput = -1;             // the input of a silent track for a merge part without sound
 };
+
+// ---- Parts of a merge ----
+
+constexpr int kSilentTrackRate = 48000;
+
+// A frame rate text ("25.000", "30000/1001") as a number; 0 when it is none.
+double rateValue(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('/'));
+    bool ok = false, okDenominator = true;
+    const double numerator = parts.first().toDouble(&ok);
+    const double denominator = parts.size() == 2 ? parts.last().toDouble(&okDenominator) : 1;
+    return ok && okDenominator && parts.size() <= 2 && numerator > 0 && denominator > 0 ? numerator / denominator : 0;
+}
+
+// The seconds of picture a merge part holds: the chosen track's length, whole frames at the rate
+// the part is written at (the profile's, else the track's own).
+double mergePartSeconds(const KWVideoArgvPass &pass)
+{
+    const double seconds = pass.track().duration();
+    const QString rate = currentValue(pass.profile().videoFrameRate());
+    const double fps = KWIsKeepOrigin(rate) || rate.isEmpty() ? double(pass.track().fps()) : rateValue(QString::fromLatin1(KWFrameRateFraction(rate)));
+    if (!(seconds > 0) || !(fps > 0))
+        return seconds;
+    return std::max(std::round(seconds * fps), 1.0) / fps;
+}
+
+// A merge part without sound of its own: a silent track as an input of its own, at the profile's
+// sample rate and channels (where they are numbers).
+void appendSilentInput(const KWVideoArgvPass &pass, RoadState &state)
+{
+    const QString rate = currentValue(pass.profile().audioSampleRate());
+    const int sampleRate = KWIsKeepOrigin(rate) || rate.toInt() <= 0 ? kSilentTrackRate : rate.toInt();
+    const bool mono = currentValue(pass.profile().audioChannel()) == QLatin1String("1");
+    KWArgumentAppend(pass.argument(), "-f");
+    KWArgumentAppend(pass.argument(), "lavfi");
+    KWArgumentAppend(pass.argument(), "-i");
+    KWArgumentAppendFormat(pass.argument(), "anullsrc=r=%d:cl=%s", sampleRate, mono ? "mono" : "stereo");
+    state.silentInput = state.subtitle == SubtitleKind::External ? 2 : 1;
+}
+
+// A merge part's sound runs from the first frame to the last: a start late in its source is
+// filled with silence from the part's start, a track that ends early is followed by silence,
+// and the output ends with the part's last frame (which also cuts a track that runs on).
+void appendMergePartLength(const KWVideoArgvPass &pass)
+{
+    KWArgumentAppend(pass.argument(), "-t");
+    KWArgumentAppendFormat(pass.argument(), "%.6f", mergePartSeconds(pass));
+}
 
 // S6 and S9: "-ss" START "-t" LENGTH in whole seconds of the chosen track (LENGTH is the whole end
 // second less the whole start second); D becomes the length.
@@ -197,7 +247,7 @@ void appendAspect(const KWVideoArgvPass &pass)
 }
 
 // S16 and S17.
-void appendAudio(const KWVideoArgvPass &pass)
+void appendAudio(const KWVideoArgvPass &pass, const RoadState &state)
 {
     const KWVideoArgvRoad &road = pass.road();
     const KWProfile &profile = pass.profile();
@@ -215,7 +265,15 @@ void appendAudio(const KWVideoArgvPass &pass)
         KWArgumentAppendText(pass.argument(), currentValue(profile.audioChannel()));
     }
     const QString volume = GenVolumeFilter(&pass.item());
-    if (!volume.isNull()) {
+    if (KWAVVideoArgvIsMergePart() && state.silentInput < 0) {
+        // The source's own sound, from the part's start and padded with silence past its end.
+        QString filter = volume;
+        filter.remove(QStringLiteral("[audio]"));
+        if (!filter.isEmpty())
+            filter += QLatin1Char(',');
+        KWArgumentAppend(pass.argument(), "-filter:a");
+        KWArgumentAppendText(pass.argument(), filter + QStringLiteral("aresample=async=1:first_pts=0,apad"));
+    } else if (!volume.isNull() && state.silentInput < 0) {
         KWArgumentAppend(pass.argument(), "-filter:a");
         KWArgumentAppendText(pass.argument(), volume);
     }
@@ -238,6 +296,9 @@ void appendMapping(const KWVideoArgvPass &pass, const RoadState &state)
         if (!audio.isNull()) {
             KWArgumentAppend(argument, "-map");
             KWArgumentAppendText(argument, audio);
+        } else if (state.silentInput >= 0) {
+            KWArgumentAppend(argument, "-map");
+            KWArgumentAppendFormat(argument, "%d:a", state.silentInput);
         } else {
             KWArgumentAppend(argument, "-an");
         }
@@ -309,6 +370,9 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     appendThreads(pass);
     if (muxed && subtitleChosen)
         appendSubtitleInput(pass, state);
+    const bool mergePart = KWAVVideoArgvIsMergePart();
+    if (mergePart && (setting.audioIndex() < 0 || GenAudioStreamMark(&item, pass.options(), false).isNull()))
+        appendSilentInput(pass, state);
     if (subtitleChosen)
         appendTrim(pass, state);
     if (road.afterInput)
@@ -337,7 +401,9 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
         KWArgumentAppendText(argument, state.chain);
     }
     // S16 to S18
-    appendAudio(pass);
+    appendAudio(pass, state);
+    if (mergePart)
+        appendMergePartLength(pass);
     if (muxed && state.subtitle != SubtitleKind::None) {
         // MP4 timed text has no place in other containers as it stands: it is written as SRT.
         const std::shared_ptr<KWTSubtitle> entry = item.selectedSubtitleTrack();
@@ -410,8 +476,10 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
     RoadState state;
     state.duration = wholeSeconds(track->duration());
     const int subtitleFrom = road.subtitles == KWSubtitleMode::MuxStream ? 0 : 1;
+    // A part of a merge names its streams: its sound may be a silent input of its own.
     state.mapping = setting->videoIndex() > 0 || setting->audioIndex() > 0
-        || setting->subtitleIndex() >= subtitleFrom || (road.sameStreamsMaps && !item->sameStreams());
+        || setting->subtitleIndex() >= subtitleFrom || (road.sameStreamsMaps && !item->sameStreams())
+        || KWAVVideoArgvIsMergePart();
 
     runSteps(pass, state);
 

@@ -1,0 +1,138 @@
+// A file group of clips as cameras and phones make them (an MPEG-TS camcorder clip whose frame
+// rate MediaInfo cannot state, 29.97 fps, a variable rate, a portrait picture, 4:3, a clip
+// without sound and one whose sound ends early) merged through the task list's conversion with
+// the shipped profiles' default settings, and the output read back frame by frame and sample by
+// sample against each part's flash and beep marks.
+
+#include "ConvertManagerTestSupport.h"
+#include "mencoderArgv/DVDEngineTestSupport.h"
+#include "support/MediaMarks.h"
+
+#include "convertAndProfile/KWProfileManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace velmora::test;
+
+// The fixtures in their order in the group; each has marks at 0.5 s into each of its seconds.
+struct CameraClip {
+    const char *file;
+    double soundSeconds;   // where its sound ends (its picture runs on)
+};
+const CameraClip kCameraClips[] = {
+    {"camcorder.ts", 3},   {"action-2997.mp4", 3}, {"phone-vfr.mp4", 3},       {"portrait.mp4", 3},
+    {"compact-43.avi", 3}, {"no-sound.mp4", 0},    {"sound-ends-early.mp4", 2},
+};
+
+constexpr double kMarkTolerance = 0.1;      // seconds between a flash and its beep
+constexpr double kAspectTolerance = 0.02;   // of the source's shown aspect
+
+// One part as the output should hold it.
+struct ExpectedPart {
+    QString name;
+    double start = 0;      // in the output
+    double seconds = 0;    // of picture
+    double sound = 0;      // seconds of its own sound from its start
+    double aspect = 0;     // shown, as in its source
+};
+
+class KWFileGroupMergeEngineTest : public ManagerRunTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(KWFileGroupMergeEngineTest, CameraClipsMergeWithEveryPartsPictureSoundAndShapeInPlace)
+{
+    const auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
+                                                            + QLatin1Char('/') + QLatin1String(GetParam()));
+    ASSERT_TRUE(profile);
+    QList<std::shared_ptr<KWFileNode>> members;
+    QList<ExpectedPart> parts;
+    double total = 0;
+    for (const CameraClip &clip : kCameraClips) {
+        const QString path = fixturePath(QStringLiteral("media/cameras/") + QLatin1String(clip.file));
+        auto member = KWFileNode::fileNodeWithFile(path);
+        ASSERT_TRUE(member) << clip.file;
+        members.append(member);
+        // The source's own marks: the picture's length and shape, and the fixture's flashes and
+        // beeps in step (which the checks below rely on).
+        const MediaMarks source = readMediaMarks(path);
+        ASSERT_FALSE(source.frames.isEmpty()) << clip.file;
+        ExpectedPart part;
+        part.name = QLatin1String(clip.file);
+        part.start = total;
+        part.seconds = member->selectedVideoTrack()->duration();
+        part.sound = clip.soundSeconds;
+        part.aspect = source.shownAspect(0, part.seconds);
+        ASSERT_GT(part.aspect, 0) << clip.file;
+        for (double flash : source.flashes) {
+            if (flash < part.sound) {
+                ASSERT_LT(distanceToNearest(source.beepsByTime, flash), kMarkTolerance) << clip.file << " " << flash;
+            }
+        }
+        parts.append(part);
+        total += part.seconds;
+    }
+    const auto group = KWFileGroupNode::fileGroupNodeWithNodes(members);
+    group->setProfile(profile);
+
+    ASSERT_EQ(KWVideoConverterStart(group, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
+    const QString output = group->outputName();
+    SCOPED_TRACE(output.toStdString());
+
+    const DecodedStreams decoded = decodeStreams(output);
+    EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
+    ASSERT_GT(decoded.frameRate, 0);
+    EXPECT_NEAR(double(decoded.videoFrames), total * decoded.frameRate, total * decoded.frameRate * kFramesTolerance)
+        << "decoded frames at " << decoded.frameRate << " frames a second; the parts hold " << total << " s";
+
+    const MediaMarks marks = readMediaMarks(output);
+    const auto partAt = [&](double seconds) -> const ExpectedPart * {
+        for (const ExpectedPart &part : parts) {
+            if (seconds >= part.start - kMarkTolerance && seconds < part.start + part.seconds - kMarkTolerance)
+                return &part;
+        }
+        return nullptr;
+    };
+    // Every second of every part shows its flash; where the part has sound, its beep is heard
+    // with it, by time stamp and by sample count.
+    int flashes = 0;
+    for (const ExpectedPart &part : parts)
+        flashes += int(part.seconds);
+    EXPECT_EQ(marks.flashes.size(), flashes);
+    for (double flash : marks.flashes) {
+        const ExpectedPart *part = partAt(flash);
+        ASSERT_TRUE(part) << "a flash at " << flash << " s is past the parts' end";
+        if (flash - part->start >= part->sound)
+            continue;
+        EXPECT_LT(distanceToNearest(marks.beepsByTime, flash), kMarkTolerance)
+            << part->name.toStdString() << ": the flash at " << flash << " s has no beep by time stamp";
+        EXPECT_LT(distanceToNearest(marks.beepsBySamples, flash), kMarkTolerance)
+            << part->name.toStdString() << ": the flash at " << flash << " s has no beep by sample count";
+    }
+    // No beep where a part has no sound of its own: a beep goes with a flash of a part that has
+    // sound there.
+    for (const auto &[beeps, how] : {std::pair{&marks.beepsByTime, "time stamp"}, std::pair{&marks.beepsBySamples, "sample count"}}) {
+        for (double beep : *beeps) {
+            const ExpectedPart *part = partAt(beep);
+            const bool heard = part && beep - part->start < part->sound
+                && distanceToNearest(marks.flashes, beep) < kMarkTolerance;
+            EXPECT_TRUE(heard) << "a beep at " << beep << " s by " << how << " has no flash of a part with sound"
+                               << (part ? " (in " + part->name.toStdString() + ")" : std::string());
+        }
+    }
+    // Each part is shown in its own shape.
+    for (const ExpectedPart &part : parts) {
+        const double shown = marks.shownAspect(part.start + 0.2, part.start + part.seconds - 0.2);
+        EXPECT_NEAR(shown, part.aspect, part.aspect * kAspectTolerance) << part.name.toStdString() << " shown aspect";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedProfiles, KWFileGroupMergeEngineTest,
+                         ::testing::Values("Video_MP4_H264_Profile.plist", "Video_MKV_H264_Profile.plist",
+                                           "Video_AVI_Xvid_Profile.plist", "Video_WMV_Profile.plist"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             const QString name = QLatin1String(info.param);
+                             return name.section(QLatin1Char('_'), 1, 1).toStdString();
+                         });
+
+} // namespace
