@@ -1,6 +1,7 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
 
 #include "Utilities/KWLog.h"
+#include "Utilities/Utilities.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
 #include "convertAndProfile/encoder/KWConcatList.h"
@@ -77,12 +78,19 @@ QString partLine(const KWFileNode &part, const QString &folder)
         KWLog("%s: cannot link the converted part %@ into the temporary folder", kBuilder, converted);
         return QString();
     }
-    return KWConcatListLine(link);
+    // A part of a merge lasts its picture's whole frames; the join places the next part there.
+    const double seconds = KWAVVideoArgvMergePartSeconds(converted);
+    return seconds > 0 ? KWConcatListLine(link) + KWFormat("duration %.6f\n", seconds) : KWConcatListLine(link);
 }
 
 } // namespace
 
 KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *node, int /*titleIndex*/, KWConvertOptions options)
+{
+    return KWConcatArgument(node, options, nullptr);
+}
+
+KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &options, const char *audioEncoder)
 {
     if (!node || node->nodeKind() != ZQNodeKind::FileGroup) {
         KWLog("%s: the item is not a file group", kBuilder);
@@ -143,8 +151,19 @@ KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *node, int /*titleIndex
     for (const char *word : {"encoder", "-d", "-y", "-f", "concat", "-i"})
         KWArgumentAppend(record, word);
     KWArgumentAppendText(record, listFile);
-    KWArgumentAppend(record, "-c");
-    KWArgumentAppend(record, "copy");
+    const QString codec = audioEncoder ? QString::fromLatin1(audioEncoder)
+                                       : profile->audioCodec() ? profile->audioCodec()->currentValue() : QString();
+    const QString quality = profile->audioQuality() ? profile->audioQuality()->currentValue() : QString();
+    if (codec.isEmpty() || KWIsKeepOrigin(codec) || quality.isEmpty() || KWIsKeepOrigin(quality)) {
+        KWArgumentAppend(record, "-c");
+        KWArgumentAppend(record, "copy");
+    } else {
+        for (const char *word : {"-c:v", "copy", "-c:a"})
+            KWArgumentAppend(record, word);
+        KWArgumentAppendText(record, codec);
+        KWArgumentAppend(record, "-b:a");
+        KWArgumentAppendText(record, quality + QLatin1Char('k'));
+    }
     KWArgvAppendTags(record, group->nodeInfo().get());
     const std::shared_ptr<KWNodeInfo> info = group->nodeInfo();
     const QString output =

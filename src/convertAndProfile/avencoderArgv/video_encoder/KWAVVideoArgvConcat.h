@@ -10,8 +10,13 @@
 class ZQBasicMediaNode;
 
 // The record of the merge pass of a KWFileGroupNode (exactly that class): "encoder" "-d" "-y"
-// "-f" "concat" "-i" LIST "-c" "copy", the group's tags, the output path (also stored as the
-// group's outputName). LIST names each part that has a video track, in the group's order, by a
+// "-f" "concat" "-i" LIST "-c:v" "copy" "-c:a" ENCODER "-b:a" QUALITY "k", the group's tags, the
+// output path (also stored as the group's outputName). The parts carry their sound as PCM
+// (KWAVVideoArgvSetMergePart), which the join encodes once with the profile's audio codec and
+// bit rate: a part encoded on its own starts with its encoder's priming samples, which a join
+// without a new encode keeps in the middle of the sound, each part's moving every later part's
+// sound further behind its picture. Without an audio codec or bit rate in the profile the
+// streams are copied ("-c" "copy"). LIST names each part that has a video track, in the group's order, by a
 // link of our own name in the builders' temporary folder; duration is the sum of the parts'
 // video durations, truncated to whole seconds after each addition. A slideshow member takes part
 // through its movie item (fileNode); one without a movie item is left out (logged). Null (logged)
@@ -20,3 +25,7 @@ class ZQBasicMediaNode;
 // line break, a link or the list cannot be written, or an argument is over the record's limits.
 // The title index is not read.
 KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *group, int titleIndex, KWConvertOptions options);
+
+// The same with the given audio encoder for the join (the builder road's own, which may name the
+// profile's codec otherwise); null: the profile's AudioCodec value.
+KWArgument *KWConcatArgument(ZQBasicMediaNode *group, const KWConvertOptions &options, const char *audioEncoder);

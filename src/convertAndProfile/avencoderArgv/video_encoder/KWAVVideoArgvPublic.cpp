@@ -19,6 +19,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QRectF>
 #include <QtCore/QSaveFile>
@@ -41,6 +42,7 @@ namespace {
 std::mutex g_folderMutex;
 QString g_temporaryFolder;   // guarded by g_folderMutex
 bool g_mergePart = false;    // guarded by g_folderMutex
+QHash<QString, double> g_mergePartSeconds;   // guarded by g_folderMutex
 
 // ---- Escaping ----
 
@@ -422,6 +424,7 @@ void KWAVVideoArgvSetTemporaryFolder(const QString &folder)
 {
     std::lock_guard lock(g_folderMutex);
     g_temporaryFolder = folder;
+    g_mergePartSeconds.clear();
 }
 
 // ---- Parts of a merge ----
@@ -436,6 +439,18 @@ bool KWAVVideoArgvIsMergePart()
 {
     std::lock_guard lock(g_folderMutex);
     return g_mergePart;
+}
+
+void KWAVVideoArgvNoteMergePartSeconds(const QString &output, double seconds)
+{
+    std::lock_guard lock(g_folderMutex);
+    g_mergePartSeconds.insert(output, seconds);
+}
+
+double KWAVVideoArgvMergePartSeconds(const QString &output)
+{
+    std::lock_guard lock(g_folderMutex);
+    return g_mergePartSeconds.value(output, 0);
 }
 
 double KWAspectRatioValue(const QString &aspect)

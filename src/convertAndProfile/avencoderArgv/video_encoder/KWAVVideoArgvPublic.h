@@ -67,6 +67,11 @@ void KWAVVideoArgvSetTemporaryFolder(const QString &folder);
 // sound, so that no part moves the sound of the parts after it.
 void KWAVVideoArgvSetMergePart(bool part);
 bool KWAVVideoArgvIsMergePart();
+// The seconds of picture (whole frames) a merge part's builder wrote to the output path, for the
+// join, which places each part after the ones before it by these (a container's own length
+// counts its streams' start delays); 0 when unknown. Forgotten when the run's folder changes.
+void KWAVVideoArgvNoteMergePartSeconds(const QString &output, double seconds);
+double KWAVVideoArgvMergePartSeconds(const QString &output);
 
 // An aspect value as a number, width over height: "16:9", "16x9", "1.778"; 0 for "keep origin",
 // a null or empty text, or one that is not an aspect.

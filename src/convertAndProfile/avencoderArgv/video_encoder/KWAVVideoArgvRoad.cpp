@@ -86,6 +86,10 @@ struct RoadState {
 // ---- Parts of a merge ----
 
 constexpr int kSilentTrackRate = 48000;
+// A part holds its picture as the profile's codec makes it and its sound as PCM, in a container
+// that takes any codec and keeps the streams' own time stamps exactly.
+constexpr char kMergePartAudioCodec[] = "pcm_s16le";
+constexpr char kMergePartContainer[] = "nut";
 
 // A frame rate text ("25.000", "30000/1001") as a number; 0 when it is none.
 double rateValue(const QString &text)
@@ -253,7 +257,9 @@ void appendAudio(const KWVideoArgvPass &pass, const RoadState &state)
     const KWProfile &profile = pass.profile();
     if (road.audio) {
         KWArgumentAppend(pass.argument(), "-c:a");
-        if (road.audioCodec)
+        if (KWAVVideoArgvIsMergePart())
+            KWArgumentAppend(pass.argument(), kMergePartAudioCodec);   // encoded once, by the join
+        else if (road.audioCodec)
             KWArgumentAppend(pass.argument(), road.audioCodec);
         else
             KWArgumentAppendText(pass.argument(), currentValue(profile.audioCodec()));
@@ -423,6 +429,11 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
         KWArgumentAppend(argument, "-f");
         KWArgumentAppend(argument, road.containerFormat);
     }
+    if (mergePart) {
+        // The last "-f" names the output's container.
+        KWArgumentAppend(argument, "-f");
+        KWArgumentAppend(argument, kMergePartContainer);
+    }
     // S23: a run that does not cover the whole source drops the chapters.
     if (state.duration != 0 && float(state.duration) != pass.track().duration()) {
         KWArgumentAppend(argument, "-map_chapters");
@@ -434,7 +445,7 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
 
 // ---- The road ----
 
-KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *node, int titleIndex,
+KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *node, int /*titleIndex*/,
                                  const KWConvertOptions &options)
 {
     const char *builder = road.builder ? road.builder : "video builder";
@@ -444,7 +455,7 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
         return nullptr;
     }
     if (node->nodeKind() == ZQNodeKind::FileGroup)
-        return Video_Concat_With_AVEncoder(node, titleIndex, options);
+        return KWConcatArgument(node, options, road.audio ? road.audioCodec : nullptr);
     auto *item = ZQNodeAs<KWFileNode>(node);
     if (!item) {
         KWLog("%s: the item is not a media file", builder);
@@ -496,6 +507,8 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
     KWArgument *finished = KWArgumentFinish(record.release(), builder);
     if (finished)
         item->setOutputName(output);
+    if (finished && KWAVVideoArgvIsMergePart())
+        KWAVVideoArgvNoteMergePartSeconds(output, mergePartSeconds(pass));
     return finished;
 }
 
