@@ -4,6 +4,7 @@
 #include "ArgvTestSupport.h"
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
 #include "Utilities/KWLog.h"
 #include "model/KWGraphicsNode.h"
 
@@ -43,6 +44,8 @@ protected:
         QStringList targets;
         const QRegularExpression line(QStringLiteral("^file '(.*)'$"));
         for (const QString &text : list.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (text.startsWith(QLatin1String("duration ")))
+                continue;
             const QRegularExpressionMatch match = line.match(text);
             EXPECT_TRUE(match.hasMatch()) << text.toStdString();
             const QFileInfo link(match.captured(1));
@@ -74,11 +77,22 @@ TEST_F(KWAVVideoArgvConcatTest, ListsThePartsByOurOwnNames)
     EXPECT_TRUE(QFileInfo(vector.value(6)).fileName().startsWith(QStringLiteral("vrfl")));
     EXPECT_EQ(QFileInfo(vector.value(6)).path(), temporary.folder());
     // The group's tags only; the parts' own tags are not written.
-    EXPECT_EQ(vector.mid(7), QStringList({"-c", "copy", "-metadata", "title=Holiday", out + "/joined.mp4"}));
+    // The parts' sound (PCM) is encoded once by the join.
+    EXPECT_EQ(vector.mid(7), QStringList({"-c:v", "copy", "-c:a", "aac", "-b:a", "128k", "-metadata", "title=Holiday",
+                                          out + "/joined.mp4"}));
     EXPECT_EQ(joined->outputName(), out + QStringLiteral("/joined.mp4"));
     // trunc(0 + 60.7) = 60, then trunc(60 + 30.6) = 90 (the plain sum would give 91).
     EXPECT_EQ(argument->duration, 90);
     EXPECT_EQ(listedParts(argument.get()), QStringList({first->outputName(), second->outputName()}));
+
+    // A part whose merge-part builder noted its seconds of picture is placed by them.
+    KWAVVideoArgvNoteMergePartSeconds(second->outputName(), 30.64);
+    Argument placed(Video_Concat_With_AVEncoder(joined.get(), 7, options));
+    ASSERT_TRUE(placed);
+    const QStringList lines = QString::fromUtf8(readFile(words(placed.get()).value(6))).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.at(1).startsWith(QLatin1String("file '")));
+    EXPECT_EQ(lines.at(2), QStringLiteral("duration 30.640000"));
 }
 
 TEST_F(KWAVVideoArgvConcatTest, DurationsAndPartsWithoutVideo)

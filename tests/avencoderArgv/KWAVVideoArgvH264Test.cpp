@@ -311,14 +311,16 @@ TEST(KWAVVideoArgvHandOffTest, AFileGroupIsJoinedWhole)
     giveProfile(*group, makeProfile());
     const KWConvertOptions options = makeOptions(makeTempDir());
 
-    for (KWArgvAssembler builder : {&Video_To_H264_With_AVEncoder, &Video_To_HD_H264_With_AVEncoder,
-                                    &Video_To_WMV2_With_AVEncoder}) {
+    // The join encodes the parts' sound with the builder's own audio encoder.
+    for (const auto &[builder, audio] : {std::pair{&Video_To_H264_With_AVEncoder, "libfdk_aac"},
+                                         std::pair{&Video_To_HD_H264_With_AVEncoder, "libfdk_aac"},
+                                         std::pair{&Video_To_WMV2_With_AVEncoder, "wmav2"}}) {
         Argument argument(builder(group.get(), 0, options));
         ASSERT_TRUE(argument);
         const QStringList vector = words(argument.get());
         ASSERT_GT(vector.size(), 7);
         EXPECT_EQ(vector.mid(0, 6), QStringList({"encoder", "-d", "-y", "-f", "concat", "-i"}));
-        QStringList tail = {"-c", "copy"};
+        QStringList tail = {"-c:v", "copy", "-c:a", QLatin1String(audio), "-b:a", "128k"};
         const std::shared_ptr<KWNodeInfo> info = group->nodeInfo();
         for (const auto &[key, value] : {std::pair{"title=", info->displayName()}, std::pair{"artist=", info->artist()},
                                          std::pair{"genre=", info->genre()}}) {

@@ -329,7 +329,7 @@ TEST(KWAVVideoArgvMPEGFamilyTest, AFileGroupIsJoinedWhole)
         ASSERT_TRUE(argument);
         const QStringList vector = words(argument.get());
         EXPECT_EQ(vector.mid(0, 6), QStringList({"encoder", "-d", "-y", "-f", "concat", "-i"}));
-        EXPECT_EQ(vector.mid(7, 2), QStringList({"-c", "copy"}));
+        EXPECT_EQ(vector.mid(7, 3), QStringList({"-c:v", "copy", "-c:a"}));
         EXPECT_EQ(argument->duration, 200);
     }
 }

@@ -81,7 +81,8 @@ TEST_P(KWFileGroupMergeEngineTest, CameraClipsMergeWithEveryPartsPictureSoundAnd
 
     const DecodedStreams decoded = decodeStreams(output);
     EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
-    ASSERT_GT(decoded.frameRate, 0);
+    // The first member's rate, which only its stream tells (MediaInfo states none for it).
+    EXPECT_NEAR(decoded.frameRate, 25, 0.01);
     EXPECT_NEAR(double(decoded.videoFrames), total * decoded.frameRate, total * decoded.frameRate * kFramesTolerance)
         << "decoded frames at " << decoded.frameRate << " frames a second; the parts hold " << total << " s";
 
