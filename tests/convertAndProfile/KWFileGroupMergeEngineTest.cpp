@@ -21,9 +21,10 @@ struct CameraClip {
     const char *file;
     double soundSeconds;   // where its sound ends (its picture runs on)
 };
+// The clips without sound, or whose sound ends early, have parts with sound after them.
 const CameraClip kCameraClips[] = {
-    {"camcorder.ts", 3},   {"action-2997.mp4", 3}, {"phone-vfr.mp4", 3},       {"portrait.mp4", 3},
-    {"compact-43.avi", 3}, {"no-sound.mp4", 0},    {"sound-ends-early.mp4", 2},
+    {"camcorder.ts", 3}, {"action-2997.mp4", 3}, {"sound-ends-early.mp4", 2}, {"phone-vfr.mp4", 3},
+    {"no-sound.mp4", 0}, {"portrait.mp4", 3},    {"compact-43.avi", 3},
 };
 
 constexpr double kMarkTolerance = 0.1;      // seconds between a flash and its beep
@@ -85,6 +86,7 @@ TEST_P(KWFileGroupMergeEngineTest, CameraClipsMergeWithEveryPartsPictureSoundAnd
     EXPECT_NEAR(decoded.frameRate, 25, 0.01);
     EXPECT_NEAR(double(decoded.videoFrames), total * decoded.frameRate, total * decoded.frameRate * kFramesTolerance)
         << "decoded frames at " << decoded.frameRate << " frames a second; the parts hold " << total << " s";
+    EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
 
     const MediaMarks marks = readMediaMarks(output);
     const auto partAt = [&](double seconds) -> const ExpectedPart * {
