@@ -5,6 +5,7 @@
 #include "ConvertManagerTestSupport.h"
 
 #include "Utilities/Utilities.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
 #include "convertAndProfile/encoder/KWArgvBuilderRegistry.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,7 @@ struct BuildCall {
     QString resolution;    // the item's profile values as the builder saw them
     QString aspect;
     bool autoExpand = false;
+    bool mergePart = false;   // the builders knew the pass as a part of a merge
     bool trimEnable = false;
     QString tagName;       // the node info's output name
 };
@@ -186,6 +188,7 @@ KWArgument *fakeFileBuilder(ZQBasicMediaNode *item, int index, KWConvertOptions 
     call.resolution = file->profile()->videoResolution()->currentValue();
     call.aspect = file->profile()->videoAspect()->currentValue();
     call.autoExpand = file->setting()->autoExpandToProfile();
+    call.mergePart = KWAVVideoArgvIsMergePart();
     call.trimEnable = file->setting()->trimEnable();
     call.tagName = file->nodeInfo()->outputName();
     s_builds.append(call);
@@ -483,15 +486,18 @@ TEST_F(KWVideoConvertManagerTest, FileGroupConvertsEachMemberWithTheGroupProfile
         const BuildCall &call = s_builds[part];
         EXPECT_EQ(call.kind, QStringLiteral("file"));
         EXPECT_EQ(call.outputDir, m_run);
-        // The group's profile, at the largest member size and the first member's aspect; the
-        // group's tags; edits reset; the picture expanded to the profile.
-        EXPECT_EQ(call.resolution, QStringLiteral("640x480"));
+        // The group's profile, at the frame of the first member's aspect (16:9) that the largest
+        // member size (640x480) holds; the group's tags; edits reset; the picture expanded to
+        // the profile; the builders told that the pass is a merge part (and no longer after).
+        EXPECT_EQ(call.resolution, QStringLiteral("640x360"));
+        EXPECT_TRUE(call.mergePart);
         EXPECT_EQ(call.aspect, QStringLiteral("16x9"));
         EXPECT_EQ(call.tagName, QStringLiteral("joined"));
         EXPECT_FALSE(call.trimEnable);
         EXPECT_TRUE(call.autoExpand);
     }
     EXPECT_EQ(s_builds[2].kind, QStringLiteral("merge"));
+    EXPECT_FALSE(s_builds[2].mergePart);
     EXPECT_EQ(s_builds[2].outputDir, m_output);
     EXPECT_EQ(shownPaths, (QStringList{first->path(), second->path(), second->path()}));
     // Each part at half: the members last alike, and the second, enlarged more into the 640x480
