@@ -39,17 +39,34 @@ struct ExpectedPart {
     double aspect = 0;     // shown, as in its source
 };
 
-class KWFileGroupMergeEngineTest : public ManagerRunTest, public ::testing::WithParamInterface<const char *> {};
+// A shipped profile, and the group led by the camcorder clip (25 fps) or by the 29.97 fps clip,
+// whose rate the other parts are then brought up to.
+struct MergeCase {
+    const char *name;
+    const char *profile;
+    bool ledBy2997;
+};
+
+void PrintTo(const MergeCase &mergeCase, std::ostream *os)
+{
+    *os << mergeCase.name;
+}
+
+class KWFileGroupMergeEngineTest : public ManagerRunTest, public ::testing::WithParamInterface<MergeCase> {};
 
 TEST_P(KWFileGroupMergeEngineTest, CameraClipsMergeWithEveryPartsPictureSoundAndShapeInPlace)
 {
+    const MergeCase &mergeCase = GetParam();
     const auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
-                                                            + QLatin1Char('/') + QLatin1String(GetParam()));
+                                                            + QLatin1Char('/') + QLatin1String(mergeCase.profile));
     ASSERT_TRUE(profile);
+    QList<CameraClip> clips(std::begin(kCameraClips), std::end(kCameraClips));
+    if (mergeCase.ledBy2997)
+        clips.swapItemsAt(0, 1);
     QList<std::shared_ptr<KWFileNode>> members;
     QList<ExpectedPart> parts;
     double total = 0;
-    for (const CameraClip &clip : kCameraClips) {
+    for (const CameraClip &clip : std::as_const(clips)) {
         const QString path = fixturePath(QStringLiteral("media/cameras/") + QLatin1String(clip.file));
         auto member = KWFileNode::fileNodeWithFile(path);
         ASSERT_TRUE(member) << clip.file;
@@ -82,8 +99,8 @@ TEST_P(KWFileGroupMergeEngineTest, CameraClipsMergeWithEveryPartsPictureSoundAnd
 
     const DecodedStreams decoded = decodeStreams(output);
     EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
-    // The first member's rate, which only its stream tells (MediaInfo states none for it).
-    EXPECT_NEAR(decoded.frameRate, 25, 0.01);
+    // The first member's rate (the camcorder's only its stream tells: MediaInfo states none).
+    EXPECT_NEAR(decoded.frameRate, mergeCase.ledBy2997 ? 30000.0 / 1001 : 25, 0.01);
     EXPECT_NEAR(double(decoded.videoFrames), total * decoded.frameRate, total * decoded.frameRate * kFramesTolerance)
         << "decoded frames at " << decoded.frameRate << " frames a second; the parts hold " << total << " s";
     EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
@@ -131,11 +148,11 @@ TEST_P(KWFileGroupMergeEngineTest, CameraClipsMergeWithEveryPartsPictureSoundAnd
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedProfiles, KWFileGroupMergeEngineTest,
-                         ::testing::Values("Video_MP4_H264_Profile.plist", "Video_MKV_H264_Profile.plist",
-                                           "Video_AVI_Xvid_Profile.plist", "Video_WMV_Profile.plist"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             const QString name = QLatin1String(info.param);
-                             return name.section(QLatin1Char('_'), 1, 1).toStdString();
-                         });
+                         ::testing::Values(MergeCase{"MP4", "Video_MP4_H264_Profile.plist", false},
+                                           MergeCase{"MKV", "Video_MKV_H264_Profile.plist", false},
+                                           MergeCase{"AVI", "Video_AVI_Xvid_Profile.plist", false},
+                                           MergeCase{"WMV", "Video_WMV_Profile.plist", false},
+                                           MergeCase{"MP4LedBy2997", "Video_MP4_H264_Profile.plist", true}),
+                         [](const ::testing::TestParamInfo<MergeCase> &info) { return std::string(info.param.name); });
 
 } // namespace

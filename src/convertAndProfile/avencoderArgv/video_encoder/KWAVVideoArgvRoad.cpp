@@ -127,11 +127,15 @@ void appendSilentInput(const KWVideoArgvPass &pass, RoadState &state)
     state.silentInput = state.subtitle == SubtitleKind::External ? 2 : 1;
 }
 
-// A merge part's sound runs from the first frame to the last: a start late in its source is
-// filled with silence from the part's start, a track that ends early is followed by silence,
-// and the output ends with the part's last frame (which also cuts a track that runs on).
+// A merge part's picture is written at a constant rate (the part's container would otherwise
+// keep a source's own frame times, below the group's rate, as they come); its sound runs from the
+// first frame to the last: a start late in its source is filled with silence from the part's
+// start, a track that ends early is followed by silence, and the output ends with the part's
+// last frame (which also cuts a track that runs on).
 void appendMergePartLength(const KWVideoArgvPass &pass)
 {
+    KWArgumentAppend(pass.argument(), "-fps_mode");
+    KWArgumentAppend(pass.argument(), "cfr");
     KWArgumentAppend(pass.argument(), "-t");
     KWArgumentAppendFormat(pass.argument(), "%.6f", mergePartSeconds(pass));
 }
