@@ -10,7 +10,8 @@
 # <build folder>/sanitizer-logs/, which must be empty at the end. Child programs of other
 # projects (ffmpeg, mencoder, mplayer...) are not instrumented.
 #
-# VELMORA_SANITIZE_JOBS sets the parallel build and test jobs (default 3).
+# VELMORA_SANITIZE_JOBS sets the parallel build and test jobs (default 3); VELMORA_SANITIZE_TESTS,
+# a ctest regular expression (-R), runs only the tests it matches.
 # Not part of CI: a sanitized build and run takes several times longer than the plain one.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/.."
@@ -42,7 +43,9 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 status=0
-(cd "$BUILD_DIR" && ctest -j "$JOBS" --timeout 900 --output-on-failure -L 'unit|engine|gui') || status=1
+only=()
+[ -n "${VELMORA_SANITIZE_TESTS:-}" ] && only=(-R "$VELMORA_SANITIZE_TESTS")
+(cd "$BUILD_DIR" && ctest -j "$JOBS" --timeout 900 --output-on-failure -L 'unit|engine|gui' "${only[@]}") || status=1
 
 reports=$(find "$LOG_DIR" -type f | sort)
 if [ -n "$reports" ]; then

@@ -1015,12 +1015,14 @@ double partsFraction(const QList<double> &weights, int part, double within)
 
 // Output pixels a part of a frame of unknown size is counted with.
 constexpr double kUnknownFramePixels = 640.0 * 480.0;
-// How a part's cost grows as its source is enlarged into the frame: x264 at the profiles'
+// How a part's cost grows as its source is enlarged into the frame. x264 at the profiles'
 // settings spent 1.13 s on a second of 1280x720 from a 1280x720 source, 1.32 s from 854x480 and
-// 1.77 s from 480x270 (the enlarged picture is harder to search): about the enlargement (in
-// pixels) to the power 0.2. Reading the source is a small part of the cost (decoding a second of
-// 1080p H.264 took a twentieth of encoding a second of 720p).
-constexpr double kEnlargementExponent = 0.2;
+// 1.77 s from 480x270 on a machine whose load varied (the enlargement to the power 0.2); at a
+// steady priority the same two ends took 6.4 s and 7.6 s of processor time for 10 s (the power
+// 0.085), and a merge of 480x270 to 1280x720 parts advanced at one pace with no enlargement term
+// at all. The enlargement (in pixels) to the power 0.1 lies between. Reading the source is a small
+// part of the cost (decoding a second of 1080p H.264 took a twentieth of encoding a second of 720p).
+constexpr double kEnlargementExponent = 0.1;
 // What a part costs besides its seconds (the engine's start, its encoder's set-up and flush, the
 // check of what it wrote and the next part's set-up), as seconds of output: five parts of 3 to
 // 20 s written into 1280x720 took 1.3 s plus 0.65 s for each second in ffmpeg, and the percent

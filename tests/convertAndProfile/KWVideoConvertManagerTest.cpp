@@ -501,8 +501,8 @@ TEST_F(KWVideoConvertManagerTest, FileGroupConvertsEachMemberWithTheGroupProfile
     EXPECT_EQ(s_builds[2].outputDir, m_output);
     EXPECT_EQ(shownPaths, (QStringList{first->path(), second->path(), second->path()}));
     // Each part at half: the members last alike, and the second, enlarged more into the 640x480
-    // frame (320x480 against 640x360), weighs a little more (52 % of the parts' 98 %).
-    EXPECT_EQ(percents, (QList<int>{23, 72, 99}));
+    // frame (320x480 against 640x360), weighs a little more (51 % of the parts' 98 %).
+    EXPECT_EQ(percents, (QList<int>{24, 73, 99}));
 
     // The members have their own profile, setting and tags back.
     EXPECT_EQ(first->profile()->argvAssembler(), kRefusingBuilder);
