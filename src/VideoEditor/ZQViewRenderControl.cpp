@@ -7,6 +7,8 @@
 
 #include <QtCore/QDir>
 
+#include <utility>
+
 namespace {
 int g_editorCounter = 0;
 constexpr int kEndingBoundMs = 2000;
@@ -45,6 +47,8 @@ void ZQViewMPlayerRender::terminateConnection()
 
 ZQViewRenderControl::ZQViewRenderControl(QObject *parent) : QObject(parent)
 {
+    m_sizeReportBound.setSingleShot(true);
+    connect(&m_sizeReportBound, &QTimer::timeout, this, &ZQViewRenderControl::takePendingFrameSize);
     m_endingBound.setSingleShot(true);
     connect(&m_endingBound, &QTimer::timeout, this, [this] {
         if (m_ending)
@@ -142,6 +146,8 @@ void ZQViewRenderControl::pauseOrContinue()
 void ZQViewRenderControl::stopPlay()
 {
     m_showsFrames = false;
+    m_pendingFrameSize = QSize();
+    m_sizeReportBound.stop();
     {
         std::lock_guard lock(m_frameMutex);
         m_latestFrame = QImage();
@@ -239,9 +245,13 @@ void ZQViewRenderControl::handleRecord(const KWPlayerLine &record)
         break;
     case KWPlayerLine::VideoWidth:
         m_videoWidth = m_originalWidth = int(record.value);
+        if (m_videoHeight > 0 && m_pendingFrameSize.isValid())
+            takePendingFrameSize();
         break;
     case KWPlayerLine::VideoHeight:
         m_videoHeight = m_originalHeight = int(record.value);
+        if (m_videoWidth > 0 && m_pendingFrameSize.isValid())
+            takePendingFrameSize();
         break;
     case KWPlayerLine::Starting:
         m_isStarted = true;
@@ -269,6 +279,8 @@ void ZQViewRenderControl::mplayerTerminated(const std::shared_ptr<ZQPlayerProces
     if (!process || process != m_process)
         return;
     m_process.reset();
+    m_pendingFrameSize = QSize();
+    m_sizeReportBound.stop();
     m_isStarted = m_isWaitingCache = m_isPaused = false;
     m_currentPlaybackTime = 0;
     m_duration = 0;
@@ -286,7 +298,26 @@ void ZQViewRenderControl::mplayerTerminated(const std::shared_ptr<ZQPlayerProces
 
 void ZQViewRenderControl::videoWillStart(ZQViewMPlayerRender *, int width, int height)
 {
-    QMetaObject::invokeMethod(this, [this, width, height] { frameSizeKnown(width, height); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, width, height] { frameArrived(width, height); }, Qt::QueuedConnection);
+}
+
+void ZQViewRenderControl::frameArrived(int width, int height)
+{
+    constexpr int kSizeReportBoundMs = 5000;
+    if ((m_videoWidth == 0 || m_videoHeight == 0) && m_process) {
+        m_pendingFrameSize = QSize(width, height);
+        m_sizeReportBound.start(kSizeReportBoundMs);
+        return;
+    }
+    frameSizeKnown(width, height);
+}
+
+void ZQViewRenderControl::takePendingFrameSize()
+{
+    m_sizeReportBound.stop();
+    const QSize frame = std::exchange(m_pendingFrameSize, QSize());
+    if (frame.isValid())
+        frameSizeKnown(frame.width(), frame.height());
 }
 
 void ZQViewRenderControl::frameSizeKnown(int fw, int fh)

@@ -11,6 +11,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSize>
 #include <QtCore/QSizeF>
 #include <QtCore/QTimer>
 #include <QtGui/QTransform>
@@ -133,6 +134,9 @@ private:
     void launch(const QStringList &itemArguments);
     void handleRecord(const KWPlayerLine &record);
     void mplayerTerminated(const std::shared_ptr<ZQPlayerProcess> &process);
+    // The first frame's size, taken once the player has reported the source's size.
+    void frameArrived(int width, int height);
+    void takePendingFrameSize();
 
     ZQViewRenderControlReports *m_videoControl = nullptr;
     std::unique_ptr<ZQViewMPlayerRender> m_videoEditRender;
@@ -166,4 +170,9 @@ private:
     // Frames are shown from a player's start (its frame size known) to its stop: a stopped
     // player's last frames, still on their way, never reach the views of the next opening.
     bool m_showsFrames = false;
+    // The first frame can come through its pipe before the player's report of the source's size
+    // has been read from its output (on a busy machine): its size waits for that report, for a
+    // bounded time.
+    QSize m_pendingFrameSize;
+    QTimer m_sizeReportBound;
 };
