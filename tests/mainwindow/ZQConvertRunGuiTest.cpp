@@ -195,6 +195,12 @@ int secondsOf(const QString &text)
     return time.isValid() ? QTime(0, 0).secsTo(time) : -1;
 }
 
+// The sheet's percent ("45 %") as a number.
+int percentOf(const QString &text)
+{
+    return text.trimmed().chopped(1).trimmed().toInt();
+}
+
 // A slideshow of six photos shown 20 s each in a folder of the given name: 126 s of show, so
 // neither its drawing nor its conversion ends before a Stop that comes in it.
 std::shared_ptr<KWGraphicsNode> longSlideshow(const QString &name = QStringLiteral("photos"))
@@ -284,6 +290,16 @@ protected:
         QString percent;
         QString remaining;
     };
+    // When the parts of a merge were written: the first reading at 98 % or more (the join's
+    // share may pass in one step, from below 98 % to above it), else the run's end.
+    static qint64 partsWrittenMs(const QList<Reading> &readings, qint64 endMs)
+    {
+        for (const Reading &reading : readings) {
+            if (percentOf(reading.percent) >= 98)
+                return reading.atMs;
+        }
+        return endMs;
+    }
     // Starts the run and records every change of the sheet's percent or remaining time until
     // the sheet closes: the milliseconds from the start to the end, -1 when it did not end.
     qint64 watchRun(QList<Reading> *readings)
@@ -633,18 +649,12 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemai
     // From 98 % on the parts are written and only their join and the checks of the output are
     // left, which the percentage does not measure (2 % for what takes as long as the machine's
     // load makes it): the real remaining time is the time until the parts were written.
-    qint64 partsEndMs = endMs;
-    for (const Reading &reading : std::as_const(readings)) {
-        if (reading.percent == ZQProgressController::percentText(98)) {
-            partsEndMs = reading.atMs;
-            break;
-        }
-    }
+    const qint64 partsEndMs = partsWrittenMs(readings, endMs);
 
     int compared = 0;
     for (const Reading &reading : std::as_const(readings)) {
         const int estimate = secondsOf(reading.remaining);
-        const int percent = reading.percent.trimmed().chopped(1).trimmed().toInt();
+        const int percent = percentOf(reading.percent);
         if (percent < 20 || percent > 90 || reading.atMs >= partsEndMs)
             continue;
         const double real = (partsEndMs - reading.atMs) / 1000.0;
@@ -724,18 +734,12 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfARealMergeOfUnlikeClipsFollowsTheReal
     EXPECT_NEAR(written, seconds, 1.0);
     // The parts are written when the percent reaches 98 %; the join and the checks after it take
     // what the machine's load makes them, which the percent does not measure.
-    qint64 partsEndMs = endMs;
-    for (const Reading &reading : std::as_const(readings)) {
-        if (reading.percent == ZQProgressController::percentText(98)) {
-            partsEndMs = reading.atMs;
-            break;
-        }
-    }
+    const qint64 partsEndMs = partsWrittenMs(readings, endMs);
     int compared = 0;
     int lastPercent = 0;
     QStringList table;
     for (const Reading &reading : std::as_const(readings)) {
-        const int percent = reading.percent.trimmed().chopped(1).trimmed().toInt();
+        const int percent = percentOf(reading.percent);
         EXPECT_GE(percent, lastPercent) << "the percent fell back at " << reading.atMs << " ms";
         lastPercent = percent;
         const int estimate = secondsOf(reading.remaining);
