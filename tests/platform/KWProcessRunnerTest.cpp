@@ -149,6 +149,21 @@ protected:
         guard.join();
         return result;
     }
+    // Runs the script as sh() does and stops it from another thread once its first line of
+    // output has arrived.
+    KWProcessResult shStoppedAtFirstLine(const QString &script, KWProcessRunner::Options options)
+    {
+        std::atomic<bool> started{false};
+        options.onStdoutLine = [&](const QByteArray &) { started = true; };
+        std::thread stopper([&] {
+            while (!started)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            m_runner.stop();
+        });
+        const KWProcessResult result = sh(script, options);
+        stopper.join();
+        return result;
+    }
     KWProcessRunner m_runner;
     std::atomic<bool> m_guardStruck{false};
 };
@@ -183,16 +198,8 @@ TEST_F(KWProcessRunnerTest, BatchedOutputKeepsEveryLineAndStops)
     EXPECT_EQ(out[299], "Pos: 300");
     EXPECT_EQ(out.last(), "end");
 
-    std::atomic<bool> started{false};
-    options.onStdoutLine = [&](const QByteArray &) { started = true; };
-    std::thread stopper([&] {
-        while (!started)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        m_runner.stop();
-    });
     const KWProcessResult stopped =
-        sh(QStringLiteral("while :; do echo status; sleep 0.01; done"), options);
-    stopper.join();
+        shStoppedAtFirstLine(QStringLiteral("while :; do echo status; sleep 0.01; done"), options);
     EXPECT_EQ(stopped.outcome, KWProcessOutcome::Stopped);
 }
 
@@ -361,15 +368,8 @@ TEST_F(KWProcessRunnerTest, StoppedChildStillAtWorkIsGivenTimeUpToTheLimit)
         options.expectedOutputFile = output;
         options.stopGraceMs = 300;
         options.stopGraceWhileWorkingMs = c.limitMs;
-        std::atomic<bool> started{false};
-        options.onStdoutLine = [&](const QByteArray &) { started = true; };
-        std::thread stopper([&] {
-            while (!started)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            m_runner.stop();
-        });
-        const KWProcessResult result = sh(QStringLiteral("exec bash '%1' '%2'").arg(child, output), options);
-        stopper.join();
+        const KWProcessResult result =
+            shStoppedAtFirstLine(QStringLiteral("exec bash '%1' '%2'").arg(child, output), options);
         EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
         EXPECT_EQ(result.signal, c.signal) << result.description().toStdString();
         if (c.lines >= 0) {
