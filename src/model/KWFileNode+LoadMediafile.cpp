@@ -12,6 +12,9 @@
 #include "platform/KWFolderListing.h"
 #include "platform/KWMediaInfo.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace {
 
 using Kind = KWMediaInfoSource::StreamKind;
@@ -75,6 +78,35 @@ std::pair<float, float> aspectPartsFromText(const QString &text)
     if (parts.size() < 2)
         return {leadingFloat(text), 1.0f};
     return {leadingFloat(parts.at(0)), leadingFloat(parts.at(1))};
+}
+
+// MediaInfo's "Rotation" ("90.000", "-90", "270.000") as clockwise quarter turns in degrees:
+// 0, 90, 180 or 270; anything else (no rotation, an odd angle) is 0.
+int quarterTurnFromText(const QString &text)
+{
+    bool ok = false;
+    const double degrees = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(degrees))
+        return 0;
+    const long turns = std::lround(degrees / 90.0);
+    if (std::fabs(degrees - turns * 90.0) > 1.0)
+        return 0;
+    return int(((turns % 4) + 4) % 4) * 90;
+}
+
+// The display aspect text of the shown picture when the stored frame lies on its side: "16:9"
+// becomes "9:16", "1.778" becomes "0.562".
+QString turnedAspectText(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() >= 2)
+        return parts.at(1).trimmed() + QLatin1Char(':') + parts.at(0).trimmed();
+    const float value = leadingFloat(text);
+    if (value <= 0)
+        return text;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3f", 1.0 / value);
+    return QString::fromLatin1(buffer);
 }
 
 // A duration or frame-rate text as a number; logs the text that is not one.
@@ -209,8 +241,12 @@ std::optional<QList<std::shared_ptr<KWTVideo>>> KWFileNode::loadVideoInfoVideoCo
         const QString id = get("ID");
         if (!id.isEmpty())
             track->setVid(KWIntFromMediaText(id));
-        track->setWidth(KWIntFromMediaText(get("Width")));
-        track->setHeight(KWIntFromMediaText(get("Height")));
+        // The shown picture: a frame stored on its side has its sides swapped.
+        track->setRotation(quarterTurnFromText(get("Rotation")));
+        const int storedWidth = KWIntFromMediaText(get("Width"));
+        const int storedHeight = KWIntFromMediaText(get("Height"));
+        track->setWidth(track->isStoredOnItsSide() ? storedHeight : storedWidth);
+        track->setHeight(track->isStoredOnItsSide() ? storedWidth : storedHeight);
         track->setBitRateMode(bitRateModeFromText(get("BitRate_Mode")));
         const QString bitRate = get("BitRate");
         if (!bitRate.isEmpty())
@@ -229,7 +265,8 @@ std::optional<QList<std::shared_ptr<KWTVideo>>> KWFileNode::loadVideoInfoVideoCo
         const QString codecCC = get("Codec/CC");
         if (!codecCC.isEmpty())
             track->setCodecCC(codecCC);
-        const QString aspect = get("DisplayAspectRatio/String");
+        const QString storedAspect = get("DisplayAspectRatio/String");
+        const QString aspect = track->isStoredOnItsSide() ? turnedAspectText(storedAspect) : storedAspect;
         track->setAspectRatio(aspect.isEmpty() ? kSquareAspect : aspect);
         const auto [aw, ah] = aspectPartsFromText(aspect);
         track->setAw(aw);

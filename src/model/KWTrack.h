@@ -12,10 +12,22 @@ public:
 
     int vid() const { return m_vid; }
     void setVid(int v) { m_vid = v; }
+    // The picture as it is shown: a clip stored on its side with a rotation in its header (as
+    // phones write upright video) has the shown width and height here, its sides swapped
+    // against the stored frame, and so has its display aspect. ffmpeg turns the decoded picture
+    // before any filter of ours; the player does not, and turns it by rotation().
     int width() const { return m_width; }
     void setWidth(int v) { m_width = v; }
     int height() const { return m_height; }
     void setHeight(int v) { m_height = v; }
+    // Clockwise degrees (0, 90, 180 or 270) by which the stored frame is turned to be shown.
+    int rotation() const { return m_rotation; }
+    void setRotation(int v) { m_rotation = v; }
+    // Whether the stored frame lies on its side against the shown picture.
+    bool isStoredOnItsSide() const { return m_rotation == 90 || m_rotation == 270; }
+    // The frame as it is stored (and as a player that does not turn it reports it).
+    int storedWidth() const { return isStoredOnItsSide() ? m_height : m_width; }
+    int storedHeight() const { return isStoredOnItsSide() ? m_width : m_height; }
     float duration() const { return m_duration; }
     void setDuration(float v) { m_duration = v; }
     float fps() const { return m_fps; }
@@ -42,6 +54,7 @@ private:
     int m_vid = -1;
     int m_width = 0;
     int m_height = 0;
+    int m_rotation = 0;
     float m_duration = 0;
     float m_fps = 0;
     int m_bitrateMode = 0;
