@@ -251,17 +251,31 @@ private:
 
 // ---- One pass ----
 
-// A pass that failed may have failed to write: an output folder that no longer takes a file is
-// named with the system's reason. Probed before the cut output is set aside, which frees the
-// room a full disk lacked.
+// A pass that failed may have failed to write: a folder that no longer takes a file is named
+// with the system's reason. The pass writes into the output folder, or, for a merge's part, into
+// the run's temporary folder; its engine's work files (an intermediate file, a join's list) go
+// into the temporary folder too, so that folder is probed as well when the output folder takes
+// the probe. Probed before the cut output is set aside, which frees the room a full disk lacked.
 void noteOutputFolderProblem(const KWConvertOptions &options)
 {
     const QString folder = QString::fromUtf8(options.outputDir);
-    const QString reason = KWFolderWriteProblem(folder, kOutputFolderProbeBytes);
-    if (reason.isEmpty())
+    const QString temporary = KWVideoConverterTemporaryFolder();
+    const bool intoTemporary =
+        !temporary.isEmpty() && (QDir::cleanPath(folder) == QDir::cleanPath(temporary) || isInsideFolder(folder, temporary));
+    if (const QString reason = KWFolderWriteProblem(folder, kOutputFolderProbeBytes); !reason.isEmpty()) {
+        if (intoTemporary)
+            KWLog("The temporary folder %@ cannot be written: %@", folder, reason);
+        else
+            KWLog("The output folder %@ cannot be written: %@", folder, reason);
+        KWVideoConverterSetOutputFolderProblem({folder, reason, intoTemporary});
         return;
-    KWLog("The output folder %@ cannot be written: %@", folder, reason);
-    KWVideoConverterSetOutputFolderProblem({folder, reason});
+    }
+    if (intoTemporary || temporary.isEmpty())
+        return;
+    if (const QString reason = KWFolderWriteProblem(temporary, kOutputFolderProbeBytes); !reason.isEmpty()) {
+        KWLog("The temporary folder %@ cannot be written: %@", temporary, reason);
+        KWVideoConverterSetOutputFolderProblem({temporary, reason, true});
+    }
 }
 
 struct ArgumentDeleter {

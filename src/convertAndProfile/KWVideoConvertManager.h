@@ -107,11 +107,13 @@ void KWVideoConverterEndRun();
 void KWVideoConverterAddNote(const QString &text);
 QStringList KWVideoConverterTakeNotes();
 
-// The output folder that took no file when a pass failed (made read-only, a full disk), with the
-// system's reason: the failed pass sets it, the run takes it when it ends. Any thread.
+// The folder that took no file when a pass failed (made read-only, a full disk), with the
+// system's reason: the output folder, or the run's temporary folder (a merge's parts, an engine's
+// work files). The failed pass sets it, the run takes it when it ends. Any thread.
 struct KWOutputFolderProblem {
     QString folder;
     QString reason;
+    bool temporary = false;   // the folder is the run's temporary folder, not the output folder
 };
 void KWVideoConverterSetOutputFolderProblem(const KWOutputFolderProblem &problem);
 std::optional<KWOutputFolderProblem> KWVideoConverterTakeOutputFolderProblem();

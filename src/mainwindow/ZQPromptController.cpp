@@ -12,15 +12,15 @@ ZQPromptController::~ZQPromptController()
 }
 
 void ZQPromptController::showWithInWindowIsErr(QWidget *window, bool isErr, const QString &unwritableFolder,
-                                               const QString &reason)
+                                               const QString &reason, bool temporaryFolder)
 {
     if (!isErr)
         return;
     auto *alert = new QMessageBox(QMessageBox::Warning, KWBundleName(), tr(kZQConvertFailedMessage),
                                   QMessageBox::Ok, window);
-    alert->setInformativeText(unwritableFolder.isEmpty()
-                                  ? tr(kZQConvertFailedInformation)
-                                  : tr(kZQConvertFolderInformation).arg(unwritableFolder, reason));
+    const char *folderInformation = temporaryFolder ? kZQConvertTemporaryFolderInformation : kZQConvertFolderInformation;
+    alert->setInformativeText(unwritableFolder.isEmpty() ? tr(kZQConvertFailedInformation)
+                                                         : tr(folderInformation).arg(unwritableFolder, reason));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     m_alert = alert;

@@ -17,6 +17,11 @@ inline constexpr char kZQConvertFailedInformation[] = QT_TR_NOOP(
 
 // In place of the request to report: the output folder that took no file, and why.
 inline constexpr char kZQConvertFolderInformation[] = QT_TR_NOOP("The output folder cannot be written:\n\"%1\"\n(%2)");
+// Or the run's temporary folder that took no file (where a merge's parts are written): another
+// output folder does not help, room on the disk that holds it does.
+inline constexpr char kZQConvertTemporaryFolderInformation[] = QT_TR_NOOP(
+    "The temporary folder cannot be written:\n\"%1\"\n(%2)\nFree some space on the disk that holds it, then convert "
+    "again.");
 
 inline constexpr char kZQConvertNotesMessage[] = QT_TR_NOOP("Some items were converted without their subtitles.");
 
@@ -27,10 +32,11 @@ public:
     ~ZQPromptController() override;
 
     // With isErr, opens the failure alert as a sheet on the window (warning style, one OK
-    // button, no handler); with an unwritable folder, the alert names it and the reason instead
-    // of asking for a report. Without isErr, nothing.
+    // button, no handler); with an unwritable folder, the alert names it (as the output folder,
+    // or as the temporary folder with temporaryFolder) and the reason instead of asking for a
+    // report. Without isErr, nothing.
     void showWithInWindowIsErr(QWidget *window, bool isErr, const QString &unwritableFolder = QString(),
-                               const QString &reason = QString());
+                               const QString &reason = QString(), bool temporaryFolder = false);
     // With notes, opens an alert listing them as a sheet on the window (warning style, one OK
     // button), once a sheet open there (the failure alert) has ended. Without notes, nothing.
     void showNotesInWindow(QWidget *window, const QStringList &notes);

@@ -431,6 +431,41 @@ TEST_F(ZQConvertRunGuiTest, AFolderThatStopsTakingFilesIsNamedInTheAlertAndNotOp
     EXPECT_TRUE(logText().contains(QStringLiteral("The run wrote no output; the output folder is not opened.")));
 }
 
+// A file group whose temporary folder takes no file (made immutable before the run, so the run
+// falls back to it from a run folder it cannot make; a disk that fills up fails the same write):
+// the part's failure names the temporary folder, with advice that fits it, not the output folder,
+// which still takes files.
+TEST_F(ZQConvertRunGuiTest, AFullTemporaryFolderIsNamedAsTheTemporaryFolder)
+{
+    const QString sources = makeTempDir();
+    const auto first = fileItem(copyOfSmall(sources, QStringLiteral("part1.mp4")));
+    const auto second = fileItem(copyOfSmall(sources, QStringLiteral("part2.mp4")));
+    ASSERT_TRUE(first && second);
+    const auto group = KWFileGroupNode::fileGroupNodeWithNodes({first, second});
+    ASSERT_TRUE(group);
+    group->setProfile(makeManagerProfile(kH264Builder));
+    m_controller->mediaFiles() = {group};
+    const QString temporary = KWTemporaryFolder::processFolder();
+    ASSERT_FALSE(temporary.isEmpty());
+    UnwritableFolder folder(temporary);
+    if (!folder.refuses())
+        GTEST_SKIP() << "no folder refuses a new file here (neither immutable nor read-only works)";
+
+    ASSERT_TRUE(runToEnd());
+    folder.release();
+    EXPECT_EQ(m_ends, QList<int>{1});
+    EXPECT_TRUE(logText().contains(QStringLiteral("The temporary folder %1 cannot be written: ").arg(temporary)))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("The output folder"))) << logText().toStdString();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->text(), QString::fromUtf8(kZQConvertFailedMessage));
+    const QString reason = qt_error_string(geteuid() == 0 ? EPERM : EACCES);
+    EXPECT_EQ(alert()->informativeText(), QString::fromUtf8(kZQConvertTemporaryFolderInformation).arg(temporary, reason));
+    EXPECT_FALSE(alert()->informativeText().contains(QStringLiteral("output folder")));
+    EXPECT_TRUE(alert()->isVisible());
+    saveScreenshot(alert(), QStringLiteral("run-failed-temporary-folder-unwritable"));
+}
+
 // A subtitle file that ffmpeg cannot read: the item converts without it, the run ends well, and
 // an alert names the file and the item.
 TEST_F(ZQConvertRunGuiTest, AnUnreadableSubtitleFileLeavesTheItemConvertingAndTheUserIsTold)

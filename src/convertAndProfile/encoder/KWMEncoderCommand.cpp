@@ -334,20 +334,38 @@ void planProgramStream(KWMEncoderCommandLine &line, const KWMEncoderPlanContext 
 // frames and 4.99 s of sound, decoded clean. The copy also writes a part's true length where
 // mencoder's ASF part stated 2.011 s for 51 frames, which made the next part's first frame fall
 // on the last one's time stamp.
+//
+// A part without sound (a DVD title that carries none) among parts with sound is given a silent
+// track like the first sounding part's (its encoder, rate, channels and bit rate) for the length
+// of its picture: the demuxer takes its streams from the first part and lays each part's sound
+// after the last one's, so a part without any would move the next part's sound onto its picture.
 void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, const KWMEncoderPlanContext &context,
                 KWMEncoderPlan &plan)
 {
     plan.route = KWMEncoderRoute::FFmpegConcat;
     const QByteArray folder = QFile::encodeName(context.workFolder);
+    QList<QByteArray> parts;
+    QList<std::optional<KWMEncoderSoundFormat>> sounds;
+    std::optional<KWMEncoderSoundFormat> groupSound;
+    qsizetype groupSoundPart = -1;
+    for (const QByteArray &source : line.sources()) {
+        parts.append(QFile::encodeName(QFileInfo(QFile::decodeName(source)).absoluteFilePath()));
+        sounds.append(context.partSoundFormat ? context.partSoundFormat(parts.last()) : std::nullopt);
+        if (!groupSound && sounds.last()) {
+            groupSound = sounds.last();
+            groupSoundPart = parts.size();
+        }
+    }
     QByteArray list;
     int cuts = 0;
-    for (const QByteArray &source : line.sources()) {
-        const QString path = QFileInfo(QFile::decodeName(source)).absoluteFilePath();
-        const QByteArray part = QFile::encodeName(path);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray &part = parts[i];
+        const QString path = QFile::decodeName(part);
         plan.parts.append(part);
         QByteArray listed = part;
         const double seconds = context.partVideoSeconds ? context.partVideoSeconds(part) : 0;
         plan.partSeconds.append(std::max(seconds, 0.0));
+        const bool silent = groupSound && !sounds[i] && seconds > 0;
         if (seconds > 0) {
             const QString suffix = QFileInfo(path).suffix();
             listed = folder + "/part-" + QByteArray::number(plan.parts.size())
@@ -356,8 +374,27 @@ void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, con
             cut.program = KWMEncoderProgram::FFmpeg;
             cut.output = listed;
             cut.arguments = ffmpegHead();
-            cut.arguments << "-i" << part << "-map" << "0:v?" << "-map" << "0:a?" << "-c" << "copy" << "-t"
-                          << formatSeconds(seconds) << "-f" << format << listed;
+            if (silent) {
+                const int rate = groupSound->sampleRate > 0 ? groupSound->sampleRate : 48000;
+                const int channels = groupSound->channels > 0 ? groupSound->channels : 2;
+                cut.arguments << "-i" << part << "-f" << "lavfi" << "-i"
+                              << "anullsrc=r=" + QByteArray::number(rate) + ":cl=stereo" << "-map" << "0:v"
+                              << "-map" << "1:a" << "-c:v" << "copy" << "-c:a" << groupSound->encoder;
+                if (groupSound->bitRate > 0 && !groupSound->encoder.startsWith("pcm_"))
+                    cut.arguments << "-b:a" << QByteArray::number(groupSound->bitRate);
+                cut.arguments << "-ar" << QByteArray::number(rate) << "-ac" << QByteArray::number(channels);
+                plan.changes << QStringLiteral("part %1 has no sound: it is given %2 s of silence like part %3's (%4, %5 Hz, "
+                                               "%6 channels)")
+                                    .arg(i + 1)
+                                    .arg(QString::fromUtf8(formatSeconds(seconds)))
+                                    .arg(groupSoundPart)
+                                    .arg(QString::fromUtf8(groupSound->encoder))
+                                    .arg(rate)
+                                    .arg(channels);
+            } else {
+                cut.arguments << "-i" << part << "-map" << "0:v?" << "-map" << "0:a?" << "-c" << "copy";
+            }
+            cut.arguments << "-t" << formatSeconds(seconds) << "-f" << format << listed;
             plan.steps.append(cut);
             ++cuts;
         }
@@ -592,6 +629,13 @@ void KWMEncoderCommandLine::append(const QByteArray &option, const QByteArray &v
     m_arguments.append(argument);
 }
 
+void KWMEncoderCommandLine::appendFlag(const QByteArray &option)
+{
+    KWMEncoderArgument argument;
+    argument.name = option;
+    m_arguments.append(argument);
+}
+
 void KWMEncoderCommandLine::remove(const QByteArray &option)
 {
     m_arguments.removeIf([&](const KWMEncoderArgument &a) { return !a.isSource && a.name == option; });
@@ -821,6 +865,14 @@ KWMEncoderPlan planOfVector(const QList<QByteArray> &arguments, int duration, co
             const int stream = title->audioStreamIds[position];
             line.setValue("-aid", QByteArray::number(stream));
             plan.changes << QStringLiteral("-aid %1 is stream %2").arg(position).arg(stream);
+            // A title set declares its tracks for all its titles; a title may carry none of a
+            // track's sound. mencoder then writes the picture alone and no "Audio stream:"
+            // summary, so the vector says so and the picture is the output.
+            if (!line.has("-nosound") && context.titleHoldsSound
+                && !context.titleHoldsSound(dvd->device, dvd->title, stream)) {
+                line.appendFlag("-nosound");
+                plan.changes << QStringLiteral("-nosound: title %1 carries no sound of stream %2").arg(dvd->title).arg(stream);
+            }
         }
     }
 
@@ -1034,6 +1086,12 @@ void padSoundToPicture(const KWMEncoderCommandLine &line, const KWMEncoderPlanCo
     KWMEncoderStep &last = plan.steps.last();
     if (last.output != output)
         return;
+    // The plan found that the title carries no sound: the part is its picture alone, and the
+    // join gives it silence.
+    for (const KWMEncoderStep &step : std::as_const(plan.steps)) {
+        if (step.program == KWMEncoderProgram::MEncoder && step.arguments.contains("-nosound"))
+            return;
+    }
     const std::optional<KWMEncoderDVDSource> dvd = KWMEncoderDVDSourceOf(line);
     const std::optional<KWMEncoderTitleInfo> title =
         dvd && context.titleInfo ? context.titleInfo(dvd->device, dvd->title) : std::nullopt;

@@ -75,6 +75,8 @@ public:
     // Sets the value of every occurrence; appends the option when it is absent.
     void setValue(const QByteArray &option, const QByteArray &value);
     void append(const QByteArray &option, const QByteArray &value);
+    // Appends an option that takes no value ("-nosound").
+    void appendFlag(const QByteArray &option);
     void remove(const QByteArray &option);
     void replaceSources(const QList<QByteArray> &sources);
 
@@ -166,6 +168,14 @@ struct KWMEncoderPlan {
     QString refusal;               // not null: the vector cannot run here (the reason)
 };
 
+// A sound track as ffmpeg writes it again (a silent one in its place included).
+struct KWMEncoderSoundFormat {
+    QByteArray encoder;   // ffmpeg's encoder name
+    int sampleRate = 0;   // 0: unknown
+    int channels = 0;     // 0: unknown
+    qint64 bitRate = 0;   // bit/s; 0: the encoder's own
+};
+
 struct KWMEncoderPlanContext {
     QString workFolder;   // private folder of this run: the temporary AVI, the concat list
     // The title's structure (device, title number from 1); nullopt when it cannot be read.
@@ -173,6 +183,14 @@ struct KWMEncoderPlanContext {
     // The seconds of a part file's picture, from the file's start to the video stream's end; 0
     // when it cannot be read (the part is then joined as it is).
     std::function<double(const QByteArray &path)> partVideoSeconds;
+    // The first sound track of a part file (its encoder, rate, channels, bit rate); nullopt when
+    // the part has none or it cannot be read. A join gives a part without sound a silent track
+    // like the first part's that has one.
+    std::function<std::optional<KWMEncoderSoundFormat>(const QByteArray &path)> partSoundFormat;
+    // Whether the title (device, number from 1) holds any packet of the audio stream (mencoder's
+    // stream id: AC-3 128 + n, DTS 136 + n, LPCM 160 + n, MPEG audio n); true when it cannot be
+    // told. A title may list a track its title set declares without carrying any of its sound.
+    std::function<bool(const QByteArray &device, int title, int streamId)> titleHoldsSound;
     // The output is a part of a merge: its sound is given silence to the end of its picture, so
     // that a sound track that ends early leaves no gap for the next part's sound to move into.
     bool soundToPictureEnd = false;

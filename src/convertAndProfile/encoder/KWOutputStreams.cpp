@@ -159,3 +159,27 @@ std::optional<QList<KWOutputStream>> KWReadOutputStreams(const QString &path)
     }
     return streams;
 }
+
+std::optional<KWOutputSoundFormat> KWReadOutputSoundFormat(const QString &path)
+{
+    AVFormatContext *format = KWOpenMediaFile(QFile::encodeName(path));
+    if (!format)
+        return std::nullopt;
+    std::optional<KWOutputSoundFormat> found;
+    for (unsigned i = 0; i < format->nb_streams && !found; ++i) {
+        const AVCodecParameters *parameters = format->streams[i]->codecpar;
+        if (parameters->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        const AVCodec *encoder = avcodec_find_encoder(parameters->codec_id);
+        if (!encoder)
+            break;
+        KWOutputSoundFormat sound;
+        sound.encoder = QByteArray(encoder->name);
+        sound.sampleRate = parameters->sample_rate;
+        sound.channels = parameters->ch_layout.nb_channels;
+        sound.bitRate = parameters->bit_rate;
+        found = sound;
+    }
+    avformat_close_input(&format);
+    return found;
+}

@@ -9,6 +9,7 @@
 #include "convertAndProfile/encoder/KWMEncoderCommand.h"
 #include "convertAndProfile/encoder/KWOutputStreams.h"
 #include "platform/KWDVDStructure.h"
+#include "platform/KWDVDTitleReader.h"
 #include "platform/KWEngineWatchdog.h"
 #include "platform/KWProcessRunner.h"
 #include "platform/KWTemporaryFolder.h"
@@ -207,6 +208,28 @@ double partVideoSeconds(const QByteArray &path)
             return stream.seconds;
     }
     return 0;
+}
+
+// The first sound track of a part, as ffmpeg would write it again; nullopt when it has none.
+std::optional<KWMEncoderSoundFormat> partSoundFormat(const QByteArray &path)
+{
+    const std::optional<KWOutputSoundFormat> sound = KWReadOutputSoundFormat(QFile::decodeName(path));
+    if (!sound)
+        return std::nullopt;
+    return KWMEncoderSoundFormat{sound->encoder, sound->sampleRate, sound->channels, sound->bitRate};
+}
+
+// Whether the title's VOBs hold a packet of the audio stream (mencoder's numbering); true when the
+// disc cannot be read. A title without the stream is read whole, as its conversion reads it; one
+// with it only from its end back to the stream's last packet.
+bool titleHoldsSound(const QByteArray &device, int title, int streamId)
+{
+    const std::unique_ptr<KWDVDTitleReader> reader = KWDVDTitleReader::open(QFile::decodeName(device));
+    const std::optional<KWDVDTitleLayout> layout = reader ? reader->titleLayout(title) : std::nullopt;
+    if (!layout)
+        return true;
+    const int packetStream = streamId >= kKWDVDAC3StreamIdBase ? streamId : kKWDVDMPEGAudioStreamIdBase + streamId;
+    return reader->soundEndSeconds(*layout, packetStream).has_value();
 }
 
 // Where the parts of a concat join begin, in seconds: a part cut to its picture lasts the cut's
@@ -526,6 +549,8 @@ intptr_t QB_Encoder_Entry(int32_t argc, char **argv, int32_t duration)
     context.workFolder = workFolder;
     context.titleInfo = readTitleInfo;
     context.partVideoSeconds = partVideoSeconds;
+    context.partSoundFormat = partSoundFormat;
+    context.titleHoldsSound = titleHoldsSound;
     context.soundToPictureEnd = mergePart;
     const KWMEncoderPlan plan = KWMEncoderMakePlan(given.mid(1), duration, context);
     for (const QString &change : plan.changes)
