@@ -89,7 +89,8 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
 
     const DecodedStreams decoded = decodeStreams(output);
     EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_NEAR(decoded.frameRate, rateCase.leaderRate, 1e-6);
+    // Exactly, but for Matroska's millisecond times (59.94 reads as 59.940063).
+    EXPECT_NEAR(decoded.frameRate, rateCase.leaderRate, 1e-4);
     const double frames = total * rateCase.leaderRate;
     EXPECT_NEAR(double(decoded.videoFrames), frames, frames * kFramesTolerance)
         << "decoded frames at " << decoded.frameRate << " frames a second; the parts hold " << total << " s";

@@ -424,6 +424,12 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
         tail << QString::fromLatin1(road.aspectPadStage);
     if (pass.options().safeModeArgs)
         tail << QString::fromLatin1(kKWSafeModeFilterStage);
+    // A part of a merge is brought to its rate in the filter graph too. The output's own rate
+    // conversion holds a source frame's last repeats until the next frame comes, and the part's
+    // sound, which reaches the part's length first, ends the output without them: a 25 fps part
+    // written at 50 lost its last frame, and the join left a gap there.
+    if (mergePart && !writtenRate(pass).isNull())
+        tail << QStringLiteral("fps=") + writtenRate(pass);
     const QString extra = tail.join(QLatin1Char(','));
     state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed, road.expandToProfile);
     if (!state.chain.isNull()) {
