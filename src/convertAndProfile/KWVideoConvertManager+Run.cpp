@@ -500,28 +500,36 @@ int convertFileItem(ZQBasicMediaNode *item, int index, const KWConvertOptions &o
 // colliding time stamps and let its picture run seconds ahead of its sound; a part left at a rate
 // nobody stated kept its own and was shown at the wrong speed. Null when the rates agree (within
 // a hundredth), when no rate is known, or when the profile sets its own rate, which every part
-// then gets.
-QString partsFrameRate(const std::shared_ptr<ZQProfileInfoBase> &profileRate, const QList<float> &rates)
+// then gets. As a number: 0 for null.
+float partsLeadingRate(const std::shared_ptr<ZQProfileInfoBase> &profileRate, const QList<float> &rates)
 {
     constexpr float kSameRate = 0.01f;
     if (!profileRate || !KWIsKeepOrigin(profileRate->currentValue()))
-        return QString();
+        return 0;
     const auto known = std::find_if(rates.begin(), rates.end(), [](float rate) { return rate > 0; });
     if (known == rates.end())
-        return QString();
+        return 0;
     const float first = *known;
     const bool differ = std::any_of(rates.begin(), rates.end(),
                                     [&](float rate) { return !(rate > 0) || std::abs(rate - first) > kSameRate; });
-    return differ ? KWFormat("%.3f", first) : QString();
+    return differ ? first : 0;
 }
 
-// A member's frame rate: its probe's, or, where the probe stated none (H.264 in MPEG-TS), the
+// The same as the rate-table text the disc builders look up ("29.970"); null for none.
+QString partsFrameRate(const std::shared_ptr<ZQProfileInfoBase> &profileRate, const QList<float> &rates)
+{
+    const float rate = partsLeadingRate(profileRate, rates);
+    return rate > 0 ? KWFormat("%.3f", rate) : QString();
+}
+
+// A member's frame rate: the rate its probe says its frames are laid on (a variable-rate phone
+// clip's largest, not its average), or, where the probe stated none (H.264 in MPEG-TS), the
 // average rate libavformat measures from the stream; 0 when neither knows it.
 float memberFrameRate(const KWFileNode &member)
 {
     const std::shared_ptr<KWTVideo> track = member.selectedVideoTrack();
-    if (track && track->fps() > 0)
-        return track->fps();
+    if (track && track->gridFps() > 0)
+        return track->gridFps();
     const double measured = KWMediaFileAverageFrameRate(QFile::encodeName(member.path()));
     if (measured > 0)
         KWLog("%@ states no frame rate; its stream averages %.3f frames a second", member.path(), measured);
@@ -632,7 +640,9 @@ int mergeFileGroup(KWFileGroupNode *group, int index, const KWConvertOptions &op
     QList<float> rates;
     for (const std::shared_ptr<KWFileNode> &member : std::as_const(members))
         rates.append(memberFrameRate(*member));
-    const QString rate = partsFrameRate(profile->videoFrameRate(), rates);
+    // The parts are written at the leader's rate exactly ("50", "60000/1001"): the rate table of
+    // single items knows neither 50 nor 60.
+    const QString rate = KWExactFrameRate(partsLeadingRate(profile->videoFrameRate(), rates));
     if (!rate.isNull())
         KWLog("The group's members have different or unknown frame rates; every part is converted at %@ frames a "
               "second", rate);

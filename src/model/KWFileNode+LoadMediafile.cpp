@@ -257,6 +257,11 @@ std::optional<QList<std::shared_ptr<KWTVideo>>> KWFileNode::loadVideoInfoVideoCo
             return std::nullopt;
         track->setDuration(static_cast<float>(*duration / kMillisecondsPerSecond));
         track->setFps(static_cast<float>(*fps));
+        if (get("FrameRate_Mode").compare(QLatin1String("VFR"), Qt::CaseInsensitive) == 0) {
+            const std::optional<double> maximum = KWFloatFromMediaText(get("FrameRate_Maximum"));
+            if (maximum && *maximum > *fps)
+                track->setMaximumFps(static_cast<float>(*maximum));
+        }
         if (track->width() == 0 && track->height() == 0 && track->fps() == 0)
             continue;
 

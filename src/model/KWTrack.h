@@ -32,6 +32,13 @@ public:
     void setDuration(float v) { m_duration = v; }
     float fps() const { return m_fps; }
     void setFps(float v) { m_fps = v; }
+    // The rate the frames are laid on: a variable-rate track (as phones write) has its frames on
+    // the grid of its largest rate, with gaps where the camera dropped some, and averages less
+    // (fps()); a constant-rate track's is fps().
+    float gridFps() const { return m_maximumFps > 0 ? m_maximumFps : m_fps; }
+    // A variable-rate track's largest rate; 0 for a constant rate or none stated.
+    float maximumFps() const { return m_maximumFps; }
+    void setMaximumFps(float v) { m_maximumFps = v; }
     // 0 not stated, 1 constant, 2 variable.
     int bitRateMode() const { return m_bitrateMode; }
     void setBitRateMode(int v) { m_bitrateMode = v; }
@@ -57,6 +64,7 @@ private:
     int m_rotation = 0;
     float m_duration = 0;
     float m_fps = 0;
+    float m_maximumFps = 0;
     int m_bitrateMode = 0;
     int m_bitRate = -1;
     float m_aw = 0;

@@ -2,6 +2,7 @@
 
 #include "convertAndProfile/encoder/KWArgvAssemblerTables.h"
 #include "convertAndProfile/encoder/KWArgvBuilderRegistry.h"
+#include "Utilities/KWFormat.h"
 #include "Utilities/KWLog.h"
 #include "platform/KWBundle.h"
 #include "platform/KWFolderListing.h"
@@ -10,6 +11,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QVariantMap>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -234,11 +236,12 @@ const KWFrameRateRow KWFrameRateTable[kKWFrameRateRowCount] = {
 static constexpr int kFrameRateCopySize = 16;
 static constexpr int kDefaultFrameRateRow = 3;   // "23.976"
 
-const char *KWFrameRateFraction(const QString &rate)
+// The table's text for the rate, or null when it has no row for it.
+static const char *frameRateRowFraction(const QString &rate)
 {
     const QByteArray bytes = rate.toUtf8();
     if (bytes.size() >= kFrameRateCopySize)
-        return KWFrameRateTable[kDefaultFrameRateRow].encoder;
+        return nullptr;
     char copy[kFrameRateCopySize] = {};
     std::memcpy(copy, bytes.constData(), static_cast<size_t>(bytes.size()));
     size_t length = std::strlen(copy);
@@ -252,7 +255,54 @@ const char *KWFrameRateFraction(const QString &rate)
         if (std::strcmp(row.rate, copy) == 0)
             return row.encoder;
     }
-    return KWFrameRateTable[kDefaultFrameRateRow].encoder;
+    return nullptr;
+}
+
+const char *KWFrameRateFraction(const QString &rate)
+{
+    const char *fraction = frameRateRowFraction(rate);
+    return fraction ? fraction : KWFrameRateTable[kDefaultFrameRateRow].encoder;
+}
+
+double KWFrameRateValue(const QString &rate)
+{
+    const QStringList parts = rate.split(QLatin1Char('/'));
+    if (parts.size() > 2)
+        return 0;
+    bool ok = false, okDenominator = true;
+    const double numerator = parts.first().toDouble(&ok);
+    const double denominator = parts.size() == 2 ? parts.last().toDouble(&okDenominator) : 1;
+    const double value = ok && okDenominator && numerator > 0 && denominator > 0 ? numerator / denominator : 0;
+    return std::isfinite(value) ? value : 0;
+}
+
+QString KWExactFrameRate(double fps)
+{
+    // A rate stated with three decimals is off its exact value by half a thousandth at most; the
+    // whole rate N and the NTSC rate N x 1000/1001 lie N/1001 apart.
+    constexpr double kStatedRounding = 0.0006;
+    constexpr double kLeastRate = 0.001, kMostRate = 1000000;
+    if (!std::isfinite(fps) || !(fps >= kLeastRate) || fps > kMostRate)
+        return QString();
+    const double whole = std::round(fps);
+    if (whole > 0 && std::abs(fps - whole) < kStatedRounding)
+        return KWFormat("%.0f", whole);
+    const double ntsc = std::round(fps * 1001 / 1000);
+    if (ntsc > 0 && std::abs(fps - ntsc * 1000 / 1001) < kStatedRounding)
+        return KWFormat("%.0f000/1001", ntsc);
+    QString text = KWFormat("%.3f", fps);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+QString KWExactFrameRateText(const QString &rate)
+{
+    if (const char *fraction = frameRateRowFraction(rate))
+        return QString::fromLatin1(fraction);
+    return KWExactFrameRate(KWFrameRateValue(rate));
 }
 
 // ---- Builder lookup ----

@@ -103,6 +103,19 @@ extern const KWFrameRateRow KWFrameRateTable[kKWFrameRateRowCount];
 // text for 23.976 ("24000/1001"). The result is constant text of the table.
 const char *KWFrameRateFraction(const QString &rate);
 
+// A rate text as a number: "25", "29.970", "30000/1001"; 0 for what is not a rate above 0.
+double KWFrameRateValue(const QString &rate);
+// The exact encoder text of a measured or stated rate, for the parts of a merge, which are joined
+// without a new encode and must all be laid on one grid: a whole rate as "N" ("50", "60"), the
+// NTSC rates (N x 1000/1001) as "N000/1001" ("30000/1001", "60000/1001"), both within the
+// rounding of a three-decimal text ("59.940"); any other as its value with three decimals at
+// most ("12.5"). Null for what is not a finite rate above 0.
+QString KWExactFrameRate(double fps);
+// The exact encoder text of a rate text: a rate of KWFrameRateTable as the table gives it, any
+// other as KWExactFrameRate of its value ("50.000" gives "50", "60000/1001" stays). Null for a
+// text that is no rate.
+QString KWExactFrameRateText(const QString &rate);
+
 // ---- Builder lookup ----
 
 // The first row of KWDVDArgvAssemblerTable named exactly so, else nullptr.

@@ -105,6 +105,7 @@ KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &opt
 
     const QString folder = KWAVVideoArgvTemporaryFolder();
     QString list;
+    QString partRate;   // the rate the first part was written at
     int duration = 0;
     for (const std::shared_ptr<ZQBasicMediaNode> &child : group->children()) {
         // A slideshow member takes part through the movie item its rendering made.
@@ -126,6 +127,8 @@ KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &opt
         const QString line = partLine(*part, folder);
         if (line.isNull())
             return nullptr;
+        if (partRate.isNull())
+            partRate = KWAVVideoArgvMergePartRate(part->outputName());
         // Truncated after each addition, as the progress display of the merge counts it.
         const float sum = float(duration) + track->duration();
         duration = std::isfinite(sum) && sum > 0 ? static_cast<int>(std::trunc(qMin(sum, 1e9f))) : 0;
@@ -164,7 +167,6 @@ KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &opt
         KWArgumentAppend(record, "-b:a");
         KWArgumentAppendText(record, quality + QLatin1Char('k'));
     }
-    KWArgvAppendTags(record, group->nodeInfo().get());
     const std::shared_ptr<KWNodeInfo> info = group->nodeInfo();
     const QString output =
         GenOutputPath(KWArgvOutputDirectory(options), info ? info->outputName() : QString(), profile->fileNameSuffix());
@@ -173,6 +175,18 @@ KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &opt
         QFile::remove(listFile);
         return nullptr;
     }
+    // AVI counts its picture in frames of one length. A copied stream would get a frame of half
+    // the parts' (the parts' time base allows it), with every second index entry empty and the
+    // header stating twice the rate; the join states the parts' own. AVI's sound has no time
+    // stamps (it plays from the file's start), so the audio encoder's priming, which starts
+    // before 0, moves nothing: shifting every stream by it would start the picture with an empty
+    // index entry.
+    if (!partRate.isEmpty() && QFileInfo(output).suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0) {
+        for (const char *word : {"-avoid_negative_ts", "disabled", "-r"})
+            KWArgumentAppend(record, word);
+        KWArgumentAppendText(record, partRate);
+    }
+    KWArgvAppendTags(record, group->nodeInfo().get());
     KWArgumentAppendText(record, output);
     record->duration = duration;
     KWArgument *finished = KWArgumentFinish(argument.release(), kBuilder);

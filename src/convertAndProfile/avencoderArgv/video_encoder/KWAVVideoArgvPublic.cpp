@@ -43,6 +43,7 @@ std::mutex g_folderMutex;
 QString g_temporaryFolder;   // guarded by g_folderMutex
 bool g_mergePart = false;    // guarded by g_folderMutex
 QHash<QString, double> g_mergePartSeconds;   // guarded by g_folderMutex
+QHash<QString, QString> g_mergePartRates;    // guarded by g_folderMutex
 
 // ---- Escaping ----
 
@@ -425,6 +426,7 @@ void KWAVVideoArgvSetTemporaryFolder(const QString &folder)
     std::lock_guard lock(g_folderMutex);
     g_temporaryFolder = folder;
     g_mergePartSeconds.clear();
+    g_mergePartRates.clear();
 }
 
 // ---- Parts of a merge ----
@@ -451,6 +453,18 @@ double KWAVVideoArgvMergePartSeconds(const QString &output)
 {
     std::lock_guard lock(g_folderMutex);
     return g_mergePartSeconds.value(output, 0);
+}
+
+void KWAVVideoArgvNoteMergePartRate(const QString &output, const QString &rate)
+{
+    std::lock_guard lock(g_folderMutex);
+    g_mergePartRates.insert(output, rate);
+}
+
+QString KWAVVideoArgvMergePartRate(const QString &output)
+{
+    std::lock_guard lock(g_folderMutex);
+    return g_mergePartRates.value(output);
 }
 
 double KWAspectRatioValue(const QString &aspect)

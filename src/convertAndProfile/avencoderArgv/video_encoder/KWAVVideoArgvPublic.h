@@ -72,6 +72,11 @@ bool KWAVVideoArgvIsMergePart();
 // counts its streams' start delays); 0 when unknown. Forgotten when the run's folder changes.
 void KWAVVideoArgvNoteMergePartSeconds(const QString &output, double seconds);
 double KWAVVideoArgvMergePartSeconds(const QString &output);
+// The "-r" text a merge part's builder wrote to the output path (the rate every part of the
+// group is laid on), for the join; null when it wrote none or is unknown. Forgotten with the
+// seconds.
+void KWAVVideoArgvNoteMergePartRate(const QString &output, const QString &rate);
+QString KWAVVideoArgvMergePartRate(const QString &output);
 
 // An aspect value as a number, width over height: "16:9", "16x9", "1.778"; 0 for "keep origin",
 // a null or empty text, or one that is not an aspect.

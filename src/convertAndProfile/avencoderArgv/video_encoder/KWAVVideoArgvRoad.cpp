@@ -91,23 +91,28 @@ constexpr int kSilentTrackRate = 48000;
 constexpr char kMergePartAudioCodec[] = "pcm_s16le";
 constexpr char kMergePartContainer[] = "nut";
 
-// A frame rate text ("25.000", "30000/1001") as a number; 0 when it is none.
-double rateValue(const QString &text)
+// The "-r" text the pass has written; null when none.
+QString writtenRate(const KWVideoArgvPass &pass)
 {
-    const QStringList parts = text.split(QLatin1Char('/'));
-    bool ok = false, okDenominator = true;
-    const double numerator = parts.first().toDouble(&ok);
-    const double denominator = parts.size() == 2 ? parts.last().toDouble(&okDenominator) : 1;
-    return ok && okDenominator && parts.size() <= 2 && numerator > 0 && denominator > 0 ? numerator / denominator : 0;
+    const KWArgument *argument = pass.argument();
+    for (int i = argument->argc - 2; i >= 0; --i) {
+        if (std::strcmp(argument->argv[i], "-r") == 0)
+            return QString::fromLatin1(argument->argv[i + 1]);
+    }
+    return QString();
 }
 
 // The seconds of picture a merge part holds: the chosen track's length, whole frames at the rate
-// the part is written at (the profile's, else the track's own).
+// the part is written at (its "-r", else the profile's, else the rate the track's frames are
+// laid on).
 double mergePartSeconds(const KWVideoArgvPass &pass)
 {
     const double seconds = pass.track().duration();
+    const QString written = writtenRate(pass);
     const QString rate = currentValue(pass.profile().videoFrameRate());
-    const double fps = KWIsKeepOrigin(rate) || rate.isEmpty() ? double(pass.track().fps()) : rateValue(QString::fromLatin1(KWFrameRateFraction(rate)));
+    const double fps = !written.isNull()                         ? KWFrameRateValue(written)
+        : KWIsKeepOrigin(rate) || rate.isEmpty() ? double(pass.track().gridFps())
+                                                 : KWFrameRateValue(QString::fromLatin1(KWFrameRateFraction(rate)));
     if (!(seconds > 0) || !(fps > 0))
         return seconds;
     return std::max(std::round(seconds * fps), 1.0) / fps;
@@ -218,22 +223,37 @@ void appendThreads(const KWVideoArgvPass &pass)
     }
 }
 
-// S10.
+// S10. A single item's rate goes through the rate table. A part of a merge is written at its
+// exact rate (the group's, which the conversion manager sets when the members' rates differ,
+// else the rate the track's frames are laid on), also where a single item would get no "-r":
+// the parts are joined without a new encode, so all must lie on one grid, and the table knows
+// neither 50 nor 60 frames a second.
 void appendFrameRate(const KWVideoArgvPass &pass)
 {
     const KWKeepOriginRate *rule = pass.road().keepOriginRate;
     if (!rule)
         return;
+    const bool mergePart = KWAVVideoArgvIsMergePart();
     const QString rate = currentValue(pass.profile().videoFrameRate());
     if (!KWIsKeepOrigin(rate)) {
+        const QString exact = mergePart ? KWExactFrameRateText(rate) : QString();
         KWArgumentAppend(pass.argument(), "-r");
-        KWArgumentAppend(pass.argument(), KWFrameRateFraction(rate));
+        if (exact.isNull())
+            KWArgumentAppend(pass.argument(), KWFrameRateFraction(rate));
+        else
+            KWArgumentAppendText(pass.argument(), exact);
         return;
     }
     const float fps = pass.track().fps();
     const bool write = fps < rule->below || fps > rule->above
         || (rule->safeModeEngine && pass.options().safeModeEngine)
         || (rule->realMedia && KWIsRealMediaNode(&pass.item()));
+    const QString own = mergePart && !(write && rule->fallback) ? KWExactFrameRate(pass.track().gridFps()) : QString();
+    if (!own.isNull()) {
+        KWArgumentAppend(pass.argument(), "-r");
+        KWArgumentAppendText(pass.argument(), own);
+        return;
+    }
     if (!write)
         return;
     const QString value = rule->fallback ? QString::fromLatin1(rule->fallback) : KWFormat("%.3f", fps);
@@ -404,6 +424,12 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
         tail << QString::fromLatin1(road.aspectPadStage);
     if (pass.options().safeModeArgs)
         tail << QString::fromLatin1(kKWSafeModeFilterStage);
+    // A part of a merge is brought to its rate in the filter graph too. The output's own rate
+    // conversion holds a source frame's last repeats until the next frame comes, and the part's
+    // sound, which reaches the part's length first, ends the output without them: a 25 fps part
+    // written at 50 lost its last frame, and the join left a gap there.
+    if (mergePart && !writtenRate(pass).isNull())
+        tail << QStringLiteral("fps=") + writtenRate(pass);
     const QString extra = tail.join(QLatin1Char(','));
     state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed, road.expandToProfile);
     if (!state.chain.isNull()) {
@@ -511,8 +537,10 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
     KWArgument *finished = KWArgumentFinish(record.release(), builder);
     if (finished)
         item->setOutputName(output);
-    if (finished && KWAVVideoArgvIsMergePart())
+    if (finished && KWAVVideoArgvIsMergePart()) {
         KWAVVideoArgvNoteMergePartSeconds(output, mergePartSeconds(pass));
+        KWAVVideoArgvNoteMergePartRate(output, writtenRate(pass));
+    }
     return finished;
 }
 

@@ -1,0 +1,145 @@
+// File groups of unlike frame rates led by a 60, 50 or 59.94 fps phone clip or by a variable-rate
+// one, merged through the task list's conversion into MP4, MKV and AVI with the shipped
+// profiles' default settings: the output runs at the leader's rate exactly, holds every part's
+// frames with each beep on its flash, and an AVI's header and index count the pictures it holds.
+
+#include "ConvertManagerTestSupport.h"
+#include "mencoderArgv/DVDEngineTestSupport.h"
+#include "support/MediaMarks.h"
+#include "support/MediaProbe.h"
+
+#include "convertAndProfile/KWProfileManager.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace velmora::test;
+
+constexpr double kRateMarkTolerance = 0.1;   // seconds between a flash and its beep
+
+// A group led by the clip, followed by a 29.97 fps landscape clip and a 25 fps 4:3 clip (all
+// 3 s, with a flash and a beep at 0.5 s into each second), into the profile's container.
+struct RateCase {
+    const char *name;
+    const char *leader;
+    double leaderRate;   // the rate its frames are laid on
+    const char *profile;
+};
+
+void PrintTo(const RateCase &rateCase, std::ostream *os)
+{
+    *os << rateCase.name;
+}
+
+// The "N/D" or "N" of ffprobe as a number; 0 for none.
+double rateOf(const QString &text)
+{
+    const double denominator = text.contains(QLatin1Char('/')) ? text.section(QLatin1Char('/'), 1).toDouble() : 1;
+    return denominator > 0 ? text.section(QLatin1Char('/'), 0, 0).toDouble() / denominator : 0;
+}
+
+// A variable-rate clip's frames lie on its largest rate's grid; its average is less.
+TEST(KWMergeRatesProbeEngineTest, AVariableRateClipIsLaidOnItsLargestRate)
+{
+    const struct {
+        const char *file;
+        double fps, gridFps;
+    } cases[] = {
+        {"vfr30.mp4", 27.303, 30},
+        {"fps60.mp4", 60, 60},
+        {"fps5994.mp4", 59.94, 59.94},
+    };
+    for (const auto &c : cases) {
+        const auto item = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/phone/") + QLatin1String(c.file)));
+        ASSERT_TRUE(item && item->selectedVideoTrack()) << c.file;
+        EXPECT_NEAR(item->selectedVideoTrack()->fps(), c.fps, 0.001) << c.file;
+        EXPECT_NEAR(item->selectedVideoTrack()->gridFps(), c.gridFps, 0.001) << c.file;
+    }
+}
+
+class KWMergeRatesEngineTest : public ManagerRunTest, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
+{
+    const RateCase &rateCase = GetParam();
+    const auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
+                                                            + QLatin1Char('/') + QLatin1String(rateCase.profile));
+    ASSERT_TRUE(profile);
+    QList<std::shared_ptr<KWFileNode>> members;
+    QList<double> starts;
+    double total = 0;
+    for (const char *file : {rateCase.leader, "landscape-2997.mp4", "compact-43.mp4"}) {
+        auto member = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/phone/") + QLatin1String(file)));
+        ASSERT_TRUE(member) << file;
+        members.append(member);
+        starts.append(total);
+        total += member->selectedVideoTrack()->duration();
+    }
+    EXPECT_NEAR(members.first()->selectedVideoTrack()->gridFps(), rateCase.leaderRate, 0.001);
+    const auto group = KWFileGroupNode::fileGroupNodeWithNodes(members);
+    group->setProfile(profile);
+
+    ASSERT_EQ(KWVideoConverterStart(group, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
+    const QString output = group->outputName();
+    SCOPED_TRACE(output.toStdString());
+
+    const DecodedStreams decoded = decodeStreams(output);
+    EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
+    // Exactly, but for Matroska's millisecond times (59.94 reads as 59.940063).
+    EXPECT_NEAR(decoded.frameRate, rateCase.leaderRate, 1e-4);
+    const double frames = total * rateCase.leaderRate;
+    EXPECT_NEAR(double(decoded.videoFrames), frames, frames * kFramesTolerance)
+        << "decoded frames at " << decoded.frameRate << " frames a second; the parts hold " << total << " s";
+    EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
+
+    // Three flashes a part, each with its beep, by time stamp and by sample count.
+    const MediaMarks marks = readMediaMarks(output);
+    EXPECT_EQ(marks.flashes.size(), 3 * members.size());
+    for (double flash : marks.flashes) {
+        EXPECT_LT(distanceToNearest(marks.beepsByTime, flash), kRateMarkTolerance)
+            << "the flash at " << flash << " s has no beep by time stamp";
+        EXPECT_LT(distanceToNearest(marks.beepsBySamples, flash), kRateMarkTolerance)
+            << "the flash at " << flash << " s has no beep by sample count";
+    }
+    // Each part's first flash half a second into it: no part lost or gained picture.
+    for (double start : starts)
+        EXPECT_LT(distanceToNearest(marks.flashes, start + 0.5), kRateMarkTolerance) << "the part from " << start << " s";
+
+    // The header states the rate the pictures have, and the index holds one entry a picture.
+    const QJsonObject video = firstStream(ffprobe(output), "video");
+    EXPECT_NEAR(rateOf(video.value(QStringLiteral("avg_frame_rate")).toString()), rateCase.leaderRate, 0.001);
+    if (QFileInfo(output).suffix() == QLatin1String("avi")) {
+        EXPECT_NEAR(rateOf(video.value(QStringLiteral("r_frame_rate")).toString()), rateCase.leaderRate, 1e-6);
+        EXPECT_EQ(video.value(QStringLiteral("nb_frames")).toString().toLongLong(), decoded.videoFrames)
+            << "index entries against decoded pictures";
+        // As MediaInfo reads it.
+        const auto merged = KWFileNode::fileNodeWithFile(output);
+        ASSERT_TRUE(merged);
+        EXPECT_NEAR(merged->selectedVideoTrack()->fps(), rateCase.leaderRate, 0.001);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaders, KWMergeRatesEngineTest,
+    ::testing::Values(RateCase{"Fps60IntoMP4", "fps60.mp4", 60, "Video_MP4_H264_Profile.plist"},
+                      RateCase{"Fps50IntoMP4", "fps50.mp4", 50, "Video_MP4_H264_Profile.plist"},
+                      RateCase{"Fps5994IntoMP4", "fps5994.mp4", 60000.0 / 1001, "Video_MP4_H264_Profile.plist"},
+                      RateCase{"Variable30IntoMP4", "vfr30.mp4", 30, "Video_MP4_H264_Profile.plist"},
+                      RateCase{"Fps60IntoMKV", "fps60.mp4", 60, "Video_MKV_H264_Profile.plist"},
+                      RateCase{"Fps50IntoMKV", "fps50.mp4", 50, "Video_MKV_H264_Profile.plist"},
+                      RateCase{"Fps5994IntoMKV", "fps5994.mp4", 60000.0 / 1001, "Video_MKV_H264_Profile.plist"},
+                      RateCase{"Variable30IntoMKV", "vfr30.mp4", 30, "Video_MKV_H264_Profile.plist"},
+                      RateCase{"Fps60IntoAVI", "fps60.mp4", 60, "Video_AVI_Xvid_Profile.plist"},
+                      RateCase{"Fps50IntoAVI", "fps50.mp4", 50, "Video_AVI_Xvid_Profile.plist"},
+                      RateCase{"Fps5994IntoAVI", "fps5994.mp4", 60000.0 / 1001, "Video_AVI_Xvid_Profile.plist"},
+                      RateCase{"Variable30IntoAVI", "vfr30.mp4", 30, "Video_AVI_Xvid_Profile.plist"},
+                      // Led by a rate the table knows: an AVI still states it once, not twice.
+                      RateCase{"Landscape2997IntoAVI", "landscape-2997.mp4", 30000.0 / 1001,
+                               "Video_AVI_Xvid_Profile.plist"}),
+    [](const ::testing::TestParamInfo<RateCase> &info) { return std::string(info.param.name); });
+
+} // namespace
