@@ -63,6 +63,8 @@ struct TurnedSheet {
         return widget;
     }
     void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+    // A click on a check box's indicator (its row may be wider than its label).
+    void tick(QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 };
 
 // A view as it is painted: the picture letterboxed on black, and the overlays over it.
@@ -72,7 +74,7 @@ QImage painted(QWidget *view)
 }
 
 // Waits until the view paints a picture whose mark is found; the mark's place in the picture and
-// the picture's shape (width over height).
+// the picture's shape (width over height), both empty when none came.
 struct ShownPicture {
     QRectF mark;
     double shape = 0;
@@ -80,7 +82,7 @@ struct ShownPicture {
 ShownPicture shownPicture(QWidget *view)
 {
     ShownPicture shown;
-    QTest::qWaitFor(
+    const bool found = QTest::qWaitFor(
         [&] {
             const QImage image = painted(view);
             const QRect picture = pictureIn(image);
@@ -91,6 +93,7 @@ ShownPicture shownPicture(QWidget *view)
             return !shown.mark.isEmpty();
         },
         kWaitMs);
+    EXPECT_TRUE(found) << "no marked picture painted";
     return shown;
 }
 
@@ -200,7 +203,7 @@ TEST(KWVideoEditorTurnedClipGuiTest, ACropDrawnAroundTheMarkHoldsItInTheOutput)
     ASSERT_TRUE(item);
     TurnedSheet sheet;
     ASSERT_TRUE(sheet.open(item, kKWEditorTabCrop));
-    sheet.click(sheet.control<QCheckBox>("enableCrop"));
+    sheet.tick(sheet.control<QCheckBox>("enableCrop"));
     ASSERT_TRUE(item->isEnableCrop());
     sheet.control<QComboBox>("cropPreset")->setCurrentIndex(0);   // Free
     KWAreaSelectView *selector = sheet.editor.selectionView();
@@ -239,7 +242,8 @@ TEST(KWVideoEditorTurnedClipGuiTest, AWatermarkLandsWhereItWasPlacedOnTheUpright
     ASSERT_TRUE(item);
     TurnedSheet sheet;
     ASSERT_TRUE(sheet.open(item, kKWEditorTabWatermark));
-    sheet.click(sheet.control<QCheckBox>("enableWatermark"));
+    sheet.tick(sheet.control<QCheckBox>("enableWatermark"));
+    ASSERT_TRUE(item->isEnableWatermark());
     sheet.control<QComboBox>("watermarkType")->setCurrentIndex(0);
     sheet.editor.openImageWatermarkPanelDidEnd(logo);
     sheet.control<QSlider>("wmTransparency")->setValue(0);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velmora::test {
 
@@ -32,35 +34,52 @@ inline QRect pictureIn(const QImage &image)
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-// Where pixels of a colour lie within a part of the image: their bounding box as fractions of
-// that part (x right, y down); empty when fewer than 20 pixels match.
+// Where an area of a colour lies within a part of the image: the columns and rows that hold at
+// least half as many matching pixels as the fullest column and row, as fractions of that part
+// (x right, y down). Scattered pixels of the noisy picture that happen to match count for
+// nothing. Empty when fewer than 20 pixels match.
 template <class Match>
 QRectF colouredArea(const QImage &image, const QRect &within, Match matches)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     const QRect part = within.intersected(rgb.rect());
-    int left = part.right() + 1, top = part.bottom() + 1, right = -1, bottom = -1, count = 0;
+    if (part.isEmpty())
+        return {};
+    std::vector<int> columns(size_t(part.width())), rows(size_t(part.height()));
+    int count = 0;
     for (int y = part.top(); y <= part.bottom(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
         for (int x = part.left(); x <= part.right(); ++x) {
-            if (!matches(line[x]))
-                continue;
-            ++count;
-            left = std::min(left, x);
-            right = std::max(right, x + 1);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y + 1);
+            if (matches(line[x])) {
+                ++count;
+                ++columns[size_t(x - part.left())];
+                ++rows[size_t(y - part.top())];
+            }
         }
     }
-    if (count < 20 || part.isEmpty())
+    if (count < 20)
         return {};
+    const auto extent = [](const std::vector<int> &counts) {
+        const int fullest = *std::max_element(counts.begin(), counts.end());
+        int first = -1, last = -1;
+        for (int i = 0; i < int(counts.size()); ++i) {
+            if (2 * counts[size_t(i)] >= fullest) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        return std::pair(first, last + 1);
+    };
+    const auto [left, right] = extent(columns);
+    const auto [top, bottom] = extent(rows);
     const double w = part.width(), h = part.height();
-    return QRectF((left - part.left()) / w, (top - part.top()) / h, (right - left) / w, (bottom - top) / h);
+    return QRectF(left / w, top / h, (right - left) / w, (bottom - top) / h);
 }
 
 inline bool isMarkRed(QRgb p)
 {
-    return qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100;
+    return qRed(p) > 170 && qGreen(p) < 80 && qBlue(p) < 80;
 }
 
 // The red mark in a part of the image (the whole image when none is given).
