@@ -1,21 +1,12 @@
-// The previews' launch vectors for clips stored turned: the player's filter that turns the stored
-// frame upright, and one filter chain with that turn ahead of the preview's own filter.
+// The previews' launch vectors for clips stored turned: one filter chain, the item's turn ahead of
+// the preview's own filter. (The turns themselves are checked against the player in the editor's
+// and the main window's tests of turned clips.)
 
 #include "platform/KWPlayerProtocol.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(KWPlayerTurnTest, EachTurnHasThePlayersFilter)
-{
-    const struct {
-        int degrees;
-        const char *filter;
-    } cases[] = {{0, ""}, {90, "rotate=1"}, {180, "flip,mirror"}, {270, "rotate=2"}, {45, ""}, {-90, ""}, {360, ""}};
-    for (const auto &c : cases)
-        EXPECT_EQ(KWPlayerTurnFilter(c.degrees), QLatin1String(c.filter)) << c.degrees;
-}
 
 // The player takes one "-vf" (a second replaces the first): the item's turn goes first into the
 // preview's own chain, so the scale and the snapshot filter work on the upright picture.
