@@ -45,8 +45,7 @@ QString KWPlayerTurnFilter(int clockwiseDegrees);
 inline const QString kZQMPlayerBufferName = QStringLiteral("ZQMPlayerBufferName");
 QStringList KWMainPreviewArguments(const QStringList &itemArguments, double volume);
 // The editor's: scaled to the preview size (after the item's filters, in the one chain), from the
-// trim start, looping, at half volume. A start
-// that rounds to 0 s gives no "-ss" at all.
+// trim start, looping, at half volume. A start that rounds to 0 s gives no "-ss" at all.
 QStringList KWEditorPreviewArguments(const QStringList &itemArguments, double scaleWidth, double scaleHeight,
                                      double leftTime, const QString &bufferName);
 // "EDIT_VIDEO_BUFFER_NAME_1->N".
