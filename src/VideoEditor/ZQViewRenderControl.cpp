@@ -1,6 +1,7 @@
 #include "VideoEditor/ZQViewRenderControl.h"
 
 #include "VideoEditor/ZQEditMovieView.h"
+#include "model/KWFileNode.h"
 #include "model/KWMediaNodePredicates.h"
 #include "platform/KWFrameTransport.h"
 #include "playerModel/ZQMPlayerView.h"
@@ -82,6 +83,9 @@ void ZQViewRenderControl::auto_detect_video_format_with_node(const std::shared_p
     if (!m_videoEditRender)
         m_videoEditRender = std::make_unique<ZQViewMPlayerRender>(KWEditorBufferName(++g_editorCounter), this);
     m_videoEditRender->setPixFormat(KWHas2vuyVideoTrack(item.get()) ? kKWPixelFormat2VUY : kKWPixelFormatYUVS);
+    const auto *file = dynamic_cast<const KWFileNode *>(item.get());
+    const std::shared_ptr<KWTVideo> track = file ? file->selectedVideoTrack() : nullptr;
+    m_sourceStoredOnItsSide = track && track->isStoredOnItsSide();
 }
 
 void ZQViewRenderControl::setPercentageLimitedLeftTimeLimitedRight(float left, float right)
@@ -244,15 +248,18 @@ void ZQViewRenderControl::handleRecord(const KWPlayerLine &record)
             m_duration = float(record.value);
         break;
     case KWPlayerLine::VideoWidth:
-        m_videoWidth = m_originalWidth = int(record.value);
-        if (m_videoHeight > 0 && m_pendingFrameSize.isValid())
+    case KWPlayerLine::VideoHeight: {
+        // The player reports the stored frame's sides, also when it turns the picture upright: a
+        // frame stored on its side has them the other way round against the picture shown.
+        const bool shownWidth = (record.kind == KWPlayerLine::VideoWidth) != m_sourceStoredOnItsSide;
+        if (shownWidth)
+            m_videoWidth = m_originalWidth = int(record.value);
+        else
+            m_videoHeight = m_originalHeight = int(record.value);
+        if (m_videoWidth > 0 && m_videoHeight > 0 && m_pendingFrameSize.isValid())
             takePendingFrameSize();
         break;
-    case KWPlayerLine::VideoHeight:
-        m_videoHeight = m_originalHeight = int(record.value);
-        if (m_videoWidth > 0 && m_pendingFrameSize.isValid())
-            takePendingFrameSize();
-        break;
+    }
     case KWPlayerLine::Starting:
         m_isStarted = true;
         if (m_videoControl)

@@ -77,6 +77,8 @@ public:
     // The picture's display aspect (a DVD title's 16:9 or 4:3 for its stored frame); (-1, -1)
     // shows the frame's own shape. Frames are shown at the source's display size over the factor.
     void setDisplayAspect(const QSizeF &aspect) { m_displayAspect = aspect; }
+    // The item's pixel format, and whether its frame is stored on its side (its reported sides
+    // are then taken the other way round).
     void auto_detect_video_format_with_node(const std::shared_ptr<ZQBasicMediaNode> &item);
     void playVideoWidthParams(const QStringList &itemArguments) { startPlaybackWithParams(itemArguments); }
 
@@ -164,6 +166,8 @@ private:
     QSizeF m_scaleSize;
     float m_scaleSizeFactor = 1;
     QSizeF m_displayAspect{-1, -1};
+    // The played item's frame is stored on its side (the player turns it upright).
+    bool m_sourceStoredOnItsSide = false;
     std::mutex m_frameMutex;
     QImage m_latestFrame;
     std::atomic<bool> m_framePending{false};

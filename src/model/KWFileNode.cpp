@@ -9,6 +9,7 @@
 #include "model/KWLanguageHelpers.h"
 #include "model/KWMediaNodePredicates.h"
 #include "platform/KWMediaInfo.h"
+#include "platform/KWPlayerProtocol.h"
 #include "platform/KWTemporaryFolder.h"
 #include "platform/KWUserDefaults.h"
 #include "settings/KWAppSetting.h"
@@ -236,6 +237,12 @@ std::shared_ptr<KWTSubtitle> KWFileNode::selectedSubtitleTrack() const
 QStringList KWFileNode::ZQMPlayerPlaybackParameters() const
 {
     QStringList arguments{m_path, QStringLiteral("-identify"), QStringLiteral("-slave")};
+    // A clip stored on its side or upside down plays upright, as it is converted.
+    if (const std::shared_ptr<KWTVideo> track = selectedVideoTrack()) {
+        const QString turn = KWPlayerTurnFilter(track->rotation());
+        if (!turn.isEmpty())
+            arguments << QStringLiteral("-vf") << turn;
+    }
     const int audioIndex = m_setting->audioIndex();
     if (audioIndex < 0) {
         arguments << QStringLiteral("-nosound");

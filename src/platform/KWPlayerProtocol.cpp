@@ -23,7 +23,43 @@ double valueAfterEquals(const QString &line)
     return at < 0 ? 0 : line.mid(at + 1).trimmed().toDouble();
 }
 
+// Takes every "-vf" and its value out of the arguments; returns the values in order.
+QStringList takeFilters(QStringList &arguments)
+{
+    QStringList filters;
+    for (qsizetype i = 0; i < arguments.size();) {
+        if (arguments.at(i) == QLatin1String("-vf") && i + 1 < arguments.size()) {
+            if (!arguments.at(i + 1).isEmpty())
+                filters.append(arguments.at(i + 1));
+            arguments.remove(i, 2);
+        } else {
+            ++i;
+        }
+    }
+    return filters;
+}
+
+// The one "-vf" value: the item's filters, then the preview's own.
+QString filterChain(QStringList &itemArguments, const QString &own)
+{
+    return (takeFilters(itemArguments) << own).join(QLatin1Char(','));
+}
+
 } // namespace
+
+QString KWPlayerTurnFilter(int clockwiseDegrees)
+{
+    switch (clockwiseDegrees) {
+    case 90:
+        return QStringLiteral("rotate=1");
+    case 180:
+        return QStringLiteral("flip,mirror");
+    case 270:
+        return QStringLiteral("rotate=2");
+    default:
+        return {};
+    }
+}
 
 KWPlayerLine KWParsePlayerLine(const QString &given)
 {
@@ -90,22 +126,26 @@ QString KWFormatFixed(double value, int decimals)
     return QString::fromLatin1(text);
 }
 
-QStringList KWMainPreviewArguments(const QStringList &itemArguments, double volume)
+QStringList KWMainPreviewArguments(const QStringList &given, double volume)
 {
+    QStringList itemArguments = given;
+    const QString filters = filterChain(itemArguments, QStringLiteral("screenshot"));
     return itemArguments
         + QStringList{QStringLiteral("-osdlevel"), QStringLiteral("0"), QStringLiteral("-ao"), QStringLiteral("coreaudio"),
-                      QStringLiteral("-vf"), QStringLiteral("screenshot"), QStringLiteral("-vo"),
+                      QStringLiteral("-vf"), filters, QStringLiteral("-vo"),
                       QStringLiteral("corevideo:shared_buffer:buffer_name=\"%1\"").arg(kZQMPlayerBufferName),
                       QStringLiteral("-volume"), KWFormatFixed(volume, 2)};
 }
 
-QStringList KWEditorPreviewArguments(const QStringList &itemArguments, double scaleWidth, double scaleHeight,
+QStringList KWEditorPreviewArguments(const QStringList &given, double scaleWidth, double scaleHeight,
                                      double leftTime, const QString &bufferName)
 {
+    QStringList itemArguments = given;
+    const QString filters = filterChain(
+        itemArguments, QStringLiteral("scale=%1:%2").arg(KWFormatFixed(scaleWidth, 0), KWFormatFixed(scaleHeight, 0)));
     QStringList arguments = itemArguments
         + QStringList{QStringLiteral("-osdlevel"), QStringLiteral("0"), QStringLiteral("-ao"), QStringLiteral("coreaudio"),
-                      QStringLiteral("-vf"),
-                      QStringLiteral("scale=%1:%2").arg(KWFormatFixed(scaleWidth, 0), KWFormatFixed(scaleHeight, 0))};
+                      QStringLiteral("-vf"), filters};
     // A seek to 0 is no seek, and mplayer's DVD title reader stalls the picture for many seconds
     // after one while the sound runs on: the player starts at the beginning by itself.
     const QString start = KWFormatFixed(leftTime, 0);

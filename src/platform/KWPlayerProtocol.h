@@ -33,11 +33,19 @@ struct KWPlayerStatus {
 };
 KWPlayerStatus KWParseStatusLine(const QString &line);
 
-// The fixed arguments of the main preview after the item's own ones.
+// The player plays a frame as it is stored: this filter turns it by the clockwise degrees (90,
+// 180, 270) a clip's header asks for, so it is shown upright; empty for no turn. It stands first
+// in the one filter chain, before filters whose sizes are the shown picture's. The player still
+// reports the stored frame's size (ID_VIDEO_WIDTH, ID_VIDEO_HEIGHT) after it.
+QString KWPlayerTurnFilter(int clockwiseDegrees);
+
+// The fixed arguments of the main preview after the item's own ones. The player takes one "-vf"
+// (a second one replaces the first): filters among the item's arguments are joined with the
+// preview's own into one chain, the item's first.
 inline const QString kZQMPlayerBufferName = QStringLiteral("ZQMPlayerBufferName");
 QStringList KWMainPreviewArguments(const QStringList &itemArguments, double volume);
-// The editor's: scaled to the preview size, from the trim start, looping, at half volume. A start
-// that rounds to 0 s gives no "-ss" at all.
+// The editor's: scaled to the preview size (after the item's filters, in the one chain), from the
+// trim start, looping, at half volume. A start that rounds to 0 s gives no "-ss" at all.
 QStringList KWEditorPreviewArguments(const QStringList &itemArguments, double scaleWidth, double scaleHeight,
                                      double leftTime, const QString &bufferName);
 // "EDIT_VIDEO_BUFFER_NAME_1->N".
