@@ -295,8 +295,8 @@ public:
     void convertStateChanged(int32_t state);
     // True from Start until the sheet closed.
     bool isConverting() const;
-    // The user quits during a run: the run is stopped as by the sheet's Stop (the quit sequence
-    // then waits for it). Nothing while no run is going.
+    // The user quits during a run: the run is stopped as by the sheet's Stop (the application
+    // quits once the sheet reports the run's end). Nothing while no run is going.
     void stopConvertForQuit();
     ZQConvertPhase convertPhase() const { return m_run.convertPhase(); }
     // The run the controller drives.

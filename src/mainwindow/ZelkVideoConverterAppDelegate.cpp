@@ -9,6 +9,7 @@
 #include "mainwindow/KWUpdateViewController.h"
 #include "mainwindow/ZQAboutInfoController.h"
 #include "mainwindow/ZQAppController.h"
+#include "mainwindow/ZQProgressController.h"
 #include "mainwindow/ZQWindowTransition.h"
 #include "platform/KWBundle.h"
 #include "platform/KWNotificationCenter.h"
@@ -187,6 +188,8 @@ void ZelkVideoConverterAppDelegate::terminate()
 
 void ZelkVideoConverterAppDelegate::requestQuit()
 {
+    if (m_quitAfterRun)
+        return;   // the run is stopping; the program quits once it has ended
     if (!m_appController || !m_appController->isConverting()) {
         terminate();
         return;
@@ -199,14 +202,30 @@ void ZelkVideoConverterAppDelegate::requestQuit()
     QMessageBox *box = okCancelQuestion(m_window, QStringLiteral("quitDuringConversionAlert"), QMessageBox::Warning,
                                         tr("Stop the conversion and quit?"));
     connect(box, &QDialog::finished, this, [this, box] {
-        if (box->clickedButton() != box->button(QMessageBox::Ok))
-            return;
-        // The quit sequence waits for the stopped run, which sets its cut output aside.
-        m_appController->stopConvertForQuit();
-        terminate();
+        if (box->clickedButton() == box->button(QMessageBox::Ok))
+            stopTheRunAndQuit();
     });
     m_quitAlert = box;
     box->open();
+}
+
+void ZelkVideoConverterAppDelegate::stopTheRunAndQuit()
+{
+    ZQProgressController *sheet = m_appController ? m_appController->progressController() : nullptr;
+    if (!sheet || !m_appController->isConverting()) {
+        terminate();
+        return;
+    }
+    // The stopped engine finishes its file, which takes minutes when other programs hold the
+    // processor. The event loop goes on meanwhile, the sheet saying "Stopping...", and the program
+    // quits once the run has ended and set its cut output aside.
+    m_quitAfterRun = true;
+    connect(sheet, &ZQProgressController::progressDidEndSignal, this, [this] {
+        KWLog("The conversion has stopped: the application quits.");
+        m_quitAfterRun = false;
+        terminate();
+    }, Qt::SingleShotConnection);
+    m_appController->stopConvertForQuit();
 }
 
 bool ZelkVideoConverterAppDelegate::eventFilter(QObject *watched, QEvent *event)

@@ -61,7 +61,8 @@ public:
     void terminate();
     // The user quits (the Quit item, the quit key on the progress sheet, the main window's close
     // box): during a conversion the question "Stop the conversion and quit?" comes first, whose OK
-    // stops the conversion and quits; otherwise the program quits at once.
+    // stops the conversion and quits once the run has ended (the window answering meanwhile);
+    // otherwise the program quits at once. Nothing while a stopped run is ending for a quit.
     void requestQuit();
     // The question while it is open.
     QMessageBox *quitDuringConversionAlert() const { return m_quitAlert; }
@@ -100,6 +101,8 @@ protected:
 private:
     void buildApplicationMenus();
     void onLanguageAnswer(int tag, bool restart);
+    // Stops the run and quits when it has ended, without waiting on this (the GUI) thread.
+    void stopTheRunAndQuit();
 
     ZQAppController *m_appController = nullptr;
     QPointer<QMainWindow> m_window;
@@ -119,6 +122,7 @@ private:
     Relauncher m_relauncher;
     std::function<void()> m_terminator;
     bool m_terminated = false;
+    bool m_quitAfterRun = false;   // a stopped run is ending; the program quits then
 };
 
 inline const QString kKWHomePageURLKey = QStringLiteral("KWHomePageURL");

@@ -455,7 +455,7 @@ bool KWProcessRunner::deadlinePassed(const Options &options, Clock::time_point s
         signalChildLocked(SIGTERM);
     }
     const bool stopping = m_stopTime != Clock::time_point();
-    if (options.stopGraceWhileWorkingMs > options.stopGraceMs) {
+    if (options.stopWaitsWhileWorking) {
         checkOutputFile(options, now);
         if (stopping)
             checkProcessorTime(now);
@@ -520,13 +520,13 @@ bool KWProcessRunner::madeNoProgress(const Options &options, Clock::time_point n
 }
 
 // Called with the mutex held, while a stop is under way: whether the stopped child has had its
-// time. Past the grace period, one still at work may go on to the longer limit.
+// time. Past the grace period, one the user stopped goes on while it is still at work, with no
+// limit: on a busy machine an encoder may need minutes to finish its file.
 bool KWProcessRunner::graceOver(const Options &options, Clock::time_point now) const
 {
-    const auto sinceStop = now - m_stopTime;
-    if (sinceStop < std::chrono::milliseconds(options.stopGraceMs))
+    if (now - m_stopTime < std::chrono::milliseconds(options.stopGraceMs))
         return false;
-    if (sinceStop >= std::chrono::milliseconds(options.stopGraceWhileWorkingMs))
+    if (!options.stopWaitsWhileWorking || m_timedOut || m_stalled)
         return true;
     return now - std::max(m_lastOutputChange, m_lastProcessorUse) >= std::chrono::milliseconds(kStillWorkingMs);
 }

@@ -111,13 +111,14 @@ public:
         bool expectStdoutData = false;          // with captureStdout: no bytes means missing output
         bool stdinPipe = false;                 // writeToStdin() allowed; otherwise stdin is /dev/null
         int stopGraceMs = 1500;                 // SIGTERM, then SIGKILL after this long
-        // > stopGraceMs: a stopped child still at work when the grace has run out (within the
-        // last kStillWorkingMs it used the processor or changed the size of its expected output)
-        // is given more time, up to this long after the SIGTERM: an encoder that finishes its
-        // file on SIGTERM may need many seconds to encode the frames it holds and write the
-        // file's index, and a killed one leaves a file with no index. A child that stops working
-        // gets SIGKILL then.
-        int stopGraceWhileWorkingMs = 0;
+        // A child the user stopped (stop()) that is still at work when the grace period has run
+        // out (within the last kStillWorkingMs it used the processor or changed the size of its
+        // expected output) is left to go on for as long as it works, and gets SIGKILL once it
+        // stops working: an encoder that finishes its file on SIGTERM may need minutes on a busy
+        // machine to encode the frames it holds and write the file's index, and a killed one
+        // leaves a file with no index. A child stopped for a time limit or the no-progress
+        // watchdog gets the grace period only.
+        bool stopWaitsWhileWorking = false;
         int timeoutMs = 0;                      // 0: no limit
         // No-progress watchdog: the child is stopped (SIGTERM, then SIGKILL) as Stalled when
         // neither noteProgress() was called nor the expected output file changed size for this
@@ -134,7 +135,7 @@ public:
     };
 
     // How recently a stopped child must have used the processor or changed its expected output
-    // to count as still at work (Options::stopGraceWhileWorkingMs).
+    // to count as still at work (Options::stopWaitsWhileWorking).
     static constexpr int kStillWorkingMs = 5000;
 
     KWProcessRunner() = default;

@@ -242,8 +242,8 @@ TEST_F(KWVideoConvertManagerStopEngineTest, StoppedFileItemIsSetAsideAsIncomplet
 
 // ffmpeg finishes its file after SIGTERM: it encodes the frames x264 still holds and writes the
 // MP4's index. A 1080p conversion with the shipped HD profile's defaults (x264's slow preset)
-// takes 5-30 s for that on a busy machine (its guard is past the minute the encoder is given
-// while it works), the stand-in 3 s more; each set-aside output decodes whole, up to where the
+// takes 5-30 s for that on a busy machine (it is given as long as it works; the row's guard only
+// keeps a hang from holding the test up), the stand-in 3 s more; each set-aside output decodes whole, up to where the
 // conversion was at the Stop.
 TEST_F(KWVideoConvertManagerStopEngineTest, EncodeThatTakesSecondsToFinishAfterTheStopKeepsItsWholeFile)
 {

@@ -4,14 +4,19 @@
 // application menu's Quit (clicked through a private X server) and the main window's close box
 // (the window manager's close request there) ask "Stop the conversion and quit?", Cancel keeps
 // the run, and OK stops it, sets its cut output aside and quits with no child process left.
+// A stopped engine that goes on working for long (a stand-in that works until the test releases
+// it) is left to work while the window takes clicks and says it is stopping; Stop and Quit each
+// end the run only once it stops working, and keep its file.
 
 #include "convertAndProfile/ConvertManagerTestSupport.h"
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZQProgressController.h"
 #include "mainwindow/ZelkVideoConverterAppDelegate.h"
+#include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWOutputStreams.h"
 #include "platform/KWPlatformActions.h"
+#include "platform/KWProcessRunner.h"
 #include "support/ChildProcesses.h"
 #include "support/GuiTestSupport.h"
 #include "support/KWTestXServer.h"
@@ -19,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
@@ -52,6 +58,34 @@ bool moveOnScreen(const QPoint &point, bool click = false)
 bool clickOnScreen(const QPoint &point)
 {
     return moveOnScreen(point, true);
+}
+
+// A stand-in for ffmpeg whose marks go into the folder: on SIGTERM the real ffmpeg (which dies
+// with the stand-in) finishes its file, the mark "stopped" is left, and the stand-in goes on using
+// the processor, writing the seconds it has worked into "worked", until the file "release"
+// appears (or, so that a test that went wrong cannot hang, 150 s have passed). It then leaves
+// "released" and waits without working for a signal that ends it: only SIGKILL does.
+QString workUntilReleasedFFmpeg(const QString &marks)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return QString();
+    const QString script = marks + QStringLiteral("/ffmpeg");
+    writeFile(script, "#!/bin/bash\nmarks='" + marks.toUtf8() + "'\nsetpriv --pdeathsig KILL -- '" + ffmpeg.toUtf8()
+                          + "' \"$@\" &\nchild=$!\ntrap 'stopping=1' TERM\nwait \"$child\"; status=$?\n"
+                            "[ -n \"$stopping\" ] || exit \"$status\"\n"
+                            // The runner sees the stand-in's processor time, not ffmpeg's: it
+                            // works while ffmpeg finishes.
+                            "kill -TERM \"$child\"\n"
+                            "while kill -0 \"$child\" 2>/dev/null; do i=0; while ((i < 20000)); do ((i++)); done; done\n"
+                            "wait \"$child\"; touch \"$marks/stopped\"\n"
+                            "start=$SECONDS\n"
+                            "while [ ! -e \"$marks/release\" ] && ((SECONDS - start < 150)); do\n"
+                            "  i=0; while ((i < 20000)); do ((i++)); done; echo $((SECONDS - start)) > \"$marks/worked\"\n"
+                            "done\n"
+                            "touch \"$marks/released\"; trap '' TERM; exec sleep 600\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
 }
 
 class ZQConvertStopAndQuitGuiTest : public ::testing::Test {
@@ -129,14 +163,15 @@ protected:
         return box;
     }
 
-    // OK: the run stops, the program quits (the quit sequence runs as the event loop would end),
-    // no child process is left, the cut output stands only under the marked name, and nothing
-    // was powered off or opened.
+    // OK: the run stops, the program quits once it has ended (the quit sequence runs as the event
+    // loop would end), no child process is left, the cut output stands only under the marked
+    // name, and nothing was powered off or opened.
     void answerOkAndExpectACleanQuit(QMessageBox *box, const std::shared_ptr<KWFileNode> &item)
     {
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        EXPECT_EQ(m_terminations, 1);
         EXPECT_EQ(sheet()->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_terminations == 1; }, kRunTimeoutMs));
+        EXPECT_FALSE(m_controller->isConverting());
         m_delegate->applicationWillTerminate();
         EXPECT_TRUE(childProcesses().isEmpty());
         const QString output = item->outputName();
@@ -306,6 +341,103 @@ TEST_F(ZQConvertStopAndQuitGuiTest, TheMainWindowsCloseBoxAsksBeforeStoppingTheR
     box = question();
     ASSERT_TRUE(box);
     answerOkAndExpectACleanQuit(box, item);
+}
+
+// A stopped engine that works on for long, by the sheet's Stop and by Quit (OK clicked): it is
+// left to work past the grace period and the span its work is judged over, while the sheet says
+// "Stopping...", the program does not quit and the window takes every click (the sheet's option
+// box, clicked through the X server). Released, the stand-in stops working without ending: it is
+// ended, the run ends, Quit then quits, and the file the engine finished is kept whole under the
+// incomplete mark, with no child process left.
+TEST_F(ZQConvertStopAndQuitGuiTest, AStoppedEngineThatWorksOnIsWaitedForWithTheWindowAnswering)
+{
+    if (!underX11()) {
+        runThisTestUnderAPrivateXServer();
+        return;
+    }
+    // The engine's grace period and the span over which a stopped engine counts as still at work.
+    constexpr int kWorkedSeconds = 10 + KWProcessRunner::kStillWorkingMs / 1000 + 2;
+    constexpr int kReleaseGuardMs = 120000;
+    enum class Ending { Stop, Quit };
+    for (const Ending ending : {Ending::Stop, Ending::Quit}) {
+        SCOPED_TRACE(ending == Ending::Stop ? "Stop" : "Quit");
+        const QString marks = makeTempDir();
+        const QString ffmpeg = workUntilReleasedFFmpeg(marks);
+        ASSERT_FALSE(ffmpeg.isEmpty());
+        const EnvironmentOverride standIn(kKWFFmpegEnvironmentVariable, ffmpeg.toUtf8());
+        // A row that fails while the stand-in works lets it go.
+        struct Release {
+            QString file;
+            ~Release() { writeFile(file, ""); }
+        } release{marks + QStringLiteral("/release")};
+        KWLogger::discardSharedLoggerForTesting();
+        const auto item = startLongRun();
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return sheet()->progressPanel()->isVisible(); }, 30000));
+        QTest::qWait(200);   // mapped and stacked on the server
+        QPushButton *stop = sheet()->stopButton();
+        if (ending == Ending::Stop) {
+            ASSERT_TRUE(clickOnScreen(stop->mapToGlobal(stop->rect().center())));
+        } else {
+            m_delegate->requestQuit();
+            QMessageBox *box = question();
+            ASSERT_TRUE(box);
+            QTest::qWait(200);
+            QAbstractButton *ok = box->button(QMessageBox::Ok);
+            ASSERT_TRUE(clickOnScreen(ok->mapToGlobal(ok->rect().center())));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marks + QStringLiteral("/stopped")); }, 60000))
+            << "the engine was not stopped";
+
+        // While it works: every click on the option box is taken, the sheet says it is stopping.
+        QCheckBox *option = sheet()->openButton();
+        const QPoint onOption = option->mapToGlobal(QPoint(option->height() / 2, option->height() / 2));
+        int clicks = 0;
+        int worked = 0;
+        while (worked < kWorkedSeconds) {
+            ASSERT_TRUE(m_controller->isConverting()) << "the run ended while its engine worked, after "
+                                                      << worked << " s";
+            ASSERT_EQ(m_terminations, 0) << "the program quit while the engine worked";
+            const bool before = option->isChecked();
+            ASSERT_TRUE(clickOnScreen(onOption));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return option->isChecked() != before; }, 30000))
+                << "click " << clicks + 1 << " was not taken";
+            ++clicks;
+            EXPECT_EQ(sheet()->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
+            if (clicks == 3)
+                saveScreenshot(sheet()->progressPanel(), ending == Ending::Stop ? QStringLiteral("stopping-engine-at-work")
+                                                                                : QStringLiteral("quitting-engine-at-work"));
+            const int seen = readFile(marks + QStringLiteral("/worked")).trimmed().toInt();
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                worked = readFile(marks + QStringLiteral("/worked")).trimmed().toInt();
+                return worked > seen || QFileInfo::exists(marks + QStringLiteral("/released"))
+                       || !m_controller->isConverting();
+            }, kReleaseGuardMs));
+            ASSERT_FALSE(QFileInfo::exists(marks + QStringLiteral("/released"))) << "the stand-in's own guard ran out";
+        }
+
+        // Released, it stops working without ending: it is ended, and the run with it.
+        writeFile(release.file, "");
+        if (ending == Ending::Stop)
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kReleaseGuardMs));
+        else
+            ASSERT_TRUE(QTest::qWaitFor([this] { return m_terminations == 1; }, kReleaseGuardMs));
+        EXPECT_TRUE(QFileInfo::exists(marks + QStringLiteral("/released")));
+        EXPECT_TRUE(m_controller->convertRun().wasStopped());
+        if (ending == Ending::Quit) {
+            EXPECT_TRUE(logText().contains(QLatin1String("The conversion has stopped: the application quits.")));
+            m_delegate->applicationWillTerminate();
+        }
+        EXPECT_TRUE(childProcesses().isEmpty());
+        const QString output = item->outputName();
+        ASSERT_FALSE(output.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(output));
+        const QFileInfo info(output);
+        const QString aside = info.dir().filePath(info.completeBaseName() + QStringLiteral(".incomplete.") + info.suffix());
+        EXPECT_TRUE(KWOutputHasDecodableFrame(aside)) << aside.toStdString();
+        EXPECT_EQ(m_fake->calls(), QStringList());
+        QFile::remove(aside);
+    }
 }
 
 } // namespace

@@ -334,28 +334,37 @@ TEST_F(KWProcessRunnerTest, TimeoutStopsTheChildAndIsAFailure)
     EXPECT_EQ(result.signal, SIGTERM) << result.description().toStdString();
 }
 
-// A stopped child still at work when the grace period is over (writing its expected output, or
-// using the processor) goes on to the longer limit; one that stops working, or works past the
-// limit, gets SIGKILL. The hang guard kills a child the runner held on to and fails the test.
-TEST_F(KWProcessRunnerTest, StoppedChildStillAtWorkIsGivenTimeUpToTheLimit)
+// A child the user stopped that is still at work when the grace period is over (writing its
+// expected output, or using the processor) goes on for as long as it works, at whatever length,
+// and gets SIGKILL once it stops working without ending. A child stopped by its time limit gets
+// the grace period only, working or not. The hang guard kills a child the runner held on to and
+// fails the test.
+TEST_F(KWProcessRunnerTest, StoppedChildIsLeftToWorkAndEndedWhenItStopsWorking)
 {
     struct Case {
         const char *name;
         const char *onTerm;   // what the child (bash, its output file as $1) does on SIGTERM
         const char *waits;    // how it waits for it
-        int limitMs;          // Options::stopGraceWhileWorkingMs
+        int timeoutMs;        // > 0: stopped by this time limit instead of stop()
         int signal;           // that ended it: 0 when it ended by itself
-        int lines;            // in its output then
+        int lines;            // in its output then; -1: any
     };
     const char *const kLoop = "while :; do sleep 0.05; done";
     const Case cases[] = {
-        {"writes for 2 s, then ends", "for i in $(seq 20); do echo x >> \"$1\"; sleep 0.1; done; exit 0", kLoop,
-         600000, 0, 21},
+        {"writes for 2 s, then ends", "for i in $(seq 20); do echo x >> \"$1\"; sleep 0.1; done; exit 0", kLoop, 0,
+         0, 21},
         {"computes for 8 s without writing, then ends",
-         "end=$((SECONDS + 8)); while ((SECONDS < end)); do :; done; echo x >> \"$1\"; exit 0", kLoop, 600000, 0, 2},
-        {"writes without end", "while :; do echo x >> \"$1\"; sleep 0.1; done", kLoop, 2000, SIGKILL, -1},
+         "end=$((SECONDS + 8)); while ((SECONDS < end)); do :; done; echo x >> \"$1\"; exit 0", kLoop, 0, 0, 2},
+        // Works for 20 times the grace period and longer than a check of its work looks back,
+        // then neither ends nor works: all its work is in, and only SIGKILL ends it.
+        {"writes for 3 s, computes for 6 s, then does nothing",
+         "for i in $(seq 30); do echo x >> \"$1\"; sleep 0.1; done; "
+         "end=$((SECONDS + 6)); while ((SECONDS < end)); do :; done; echo x >> \"$1\"; exec sleep 600",
+         kLoop, 0, SIGKILL, 32},
         // SIGTERM ignored by a child that does nothing: neither the processor nor the file.
-        {"does nothing", "", "exec sleep 600", 600000, SIGKILL, 1},
+        {"does nothing", "", "exec sleep 600", 0, SIGKILL, 1},
+        {"stopped by its time limit, writes without end", "while :; do echo x >> \"$1\"; sleep 0.1; done", kLoop,
+         500, SIGKILL, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,10 +376,11 @@ TEST_F(KWProcessRunnerTest, StoppedChildStillAtWorkIsGivenTimeUpToTheLimit)
         KWProcessRunner::Options options;
         options.expectedOutputFile = output;
         options.stopGraceMs = 300;
-        options.stopGraceWhileWorkingMs = c.limitMs;
-        const KWProcessResult result =
-            shStoppedAtFirstLine(QStringLiteral("exec bash '%1' '%2'").arg(child, output), options);
-        EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
+        options.stopWaitsWhileWorking = true;
+        options.timeoutMs = c.timeoutMs;
+        const QString script = QStringLiteral("exec bash '%1' '%2'").arg(child, output);
+        const KWProcessResult result = c.timeoutMs > 0 ? sh(script, options) : shStoppedAtFirstLine(script, options);
+        EXPECT_EQ(result.outcome, c.timeoutMs > 0 ? KWProcessOutcome::TimedOut : KWProcessOutcome::Stopped);
         EXPECT_EQ(result.signal, c.signal) << result.description().toStdString();
         if (c.lines >= 0) {
             EXPECT_EQ(readFile(output).count('x'), c.lines);

@@ -28,11 +28,10 @@ constexpr int kMaxImageWidth = 8192;
 constexpr qsizetype kMaxImageBytes = 32 * 1024 * 1024;
 constexpr int kImageTimeoutMs = 30000;
 // ffmpeg finishes its file on SIGTERM: it encodes the frames its encoder still holds (x264's
-// look-ahead: 10-30 s at 1080p on a busy machine) and writes the index an MP4 cannot be read
-// without. It gets the grace period, and as long as it is still at work (using the processor or
-// writing the file) the longer limit; then SIGKILL.
+// look-ahead: seconds at 1080p, minutes when other programs hold the processor) and writes the
+// index an MP4 cannot be read without. After a Stop it gets the grace period, and then as long as
+// it is still at work (using the processor or writing the file); SIGKILL once it stops working.
 constexpr int kEncodeStopGraceMs = 10000;
-constexpr int kEncodeStopGraceWhileWorkingMs = 60000;
 constexpr int kLastMessageLines = 3;       // ffmpeg's closing lines quoted when a job fails
 const QByteArray kJpegStart("\xFF\xD8", 2);
 
@@ -206,7 +205,7 @@ int AVEncoderEncode(int argc, char **argv, int duration)
     KWProcessRunner::Options options;
     options.environment = fontconfigEnvironment();
     options.stopGraceMs = kEncodeStopGraceMs;
-    options.stopGraceWhileWorkingMs = kEncodeStopGraceWhileWorkingMs;
+    options.stopWaitsWhileWorking = true;
     options.noProgressMs = KWEngineNoProgressMs();
     options.expectedOutputFile = QFile::decodeName(KWAVEncoderOutputPath(command));
     qint64 lastOutTime = -1;

@@ -28,10 +28,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // mencoder and ffmpeg finish their files on SIGTERM: the frames the encoder still holds, then the
-// index (an AVI's, an MP4's). They get the grace period, and as long as they are still at work
-// (using the processor or writing the file) the longer limit; then SIGKILL.
+// index (an AVI's, an MP4's). After a Stop they get the grace period, and then as long as they are
+// still at work (using the processor or writing the file), however long that takes on a busy
+// machine; SIGKILL once they stop working.
 constexpr int kStopGraceMs = 10000;
-constexpr int kStopGraceWhileWorkingMs = 60000;
 constexpr int kOutputBatchMs = 100;       // finer than any display of the progress needs
 constexpr int kLastMessageLines = 4;      // the program's closing lines quoted when a step fails
 constexpr double kFpsFromCountAfter = 0.5;   // seconds of run before frames / time stands in for a 0 fps
@@ -269,7 +269,7 @@ public:
         KWProcessRunner::Options options;
         options.workingDirectory = m_workFolder;
         options.stopGraceMs = kStopGraceMs;
-        options.stopGraceWhileWorkingMs = kStopGraceWhileWorkingMs;
+        options.stopWaitsWhileWorking = true;
         options.noProgressMs = KWEngineNoProgressMs();
         // mencoder writes a status line per frame: read them a batch at a time.
         options.outputBatchMs = kOutputBatchMs;
