@@ -132,8 +132,8 @@ TEST_F(ZQProgressControllerGuiTest, PercentAndRemainingTime)
     // The percent stands: the estimate counts down by the time that passed, however often the
     // sheet looks.
     pass(1000);
-    m_sheet.setConvertProgress(20);
-    m_sheet.setConvertProgress(20);
+    for (int look = 0; look < 3; ++look)
+        m_sheet.setConvertProgress(20);
     pass(1500);
     m_sheet.setConvertProgress(20);
     EXPECT_EQ(secondsOf(m_sheet.timeRemaid()), 13);
