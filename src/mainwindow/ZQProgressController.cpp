@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -50,8 +51,16 @@ constexpr qint64 kEstimateMinMs = 2000;
 constexpr qint64 kRecentSpeedMinMs = 10000;
 constexpr double kRecentSpeedWeight = 0.4;
 
+std::mutex g_clockMutex;
+ZQProgressController::Clock g_clock;
+
 qint64 nowMs()
 {
+    {
+        std::lock_guard lock(g_clockMutex);
+        if (g_clock)
+            return g_clock();
+    }
     return QDateTime::currentMSecsSinceEpoch();
 }
 
@@ -483,6 +492,12 @@ void ZQProgressController::showItemLines()
     }
 }
 
+void ZQProgressController::setClockForTesting(Clock clock)
+{
+    std::lock_guard lock(g_clockMutex);
+    g_clock = std::move(clock);
+}
+
 QString ZQProgressController::percentText(int percent)
 {
     return QStringLiteral("%1 % ").arg(percent);
@@ -529,9 +544,11 @@ void ZQProgressController::setConvertProgress(int percent)
         showNothing();
         return;
     }
+    double remaining = 0;
     if (percent == m_lastClampedPercent) {
-        // The percent has not moved since the last tick: one second less.
-        m_remainingSeconds = std::max(0.0, m_remainingSeconds - 1);
+        // The percent has not moved since the estimate was worked out: it counts down by the time
+        // since (the poll may come late on a busy machine).
+        remaining = std::max(0.0, m_remainingSeconds - double(now - m_remainingAtMs) / 1000.0);
     } else {
         // Percent per millisecond since the first progress and over the recent readings: parts
         // of an item that go at different speeds (a group's members) move the estimate towards
@@ -542,9 +559,11 @@ void ZQProgressController::setConvertProgress(int percent)
             = now > since.atMs ? double(percent - since.percent) / double(now - since.atMs) : overall;
         const double speed = (1 - kRecentSpeedWeight) * overall + kRecentSpeedWeight * recent;
         m_remainingSeconds = (100.0 - percent) / speed / 1000.0;
+        m_remainingAtMs = now;
         m_lastClampedPercent = percent;
+        remaining = m_remainingSeconds;
     }
-    m_timeRemaid->setText(KWFormatDuration(static_cast<long long>(m_remainingSeconds)));
+    m_timeRemaid->setText(KWFormatDuration(static_cast<long long>(remaining)));
 }
 
 void ZQProgressController::setCurConvertTime(int seconds)

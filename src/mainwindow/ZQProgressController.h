@@ -128,6 +128,11 @@ public:
 
     // The percent text for a percent ("37 % ").
     static QString percentText(int percent);
+    // The clock the remaining time is worked out by, in milliseconds (any thread may read it);
+    // null: the system's. A test gives the run a clock of its own, so that the estimate follows
+    // the work done rather than the load of the machine it runs on.
+    using Clock = std::function<qint64()>;
+    static void setClockForTesting(Clock clock);
 
 Q_SIGNALS:
     // The sheet closed at the end of a run (after the end notification).
@@ -193,7 +198,8 @@ private:
     int32_t m_estimateGeneration = -1;
     int m_lastPercent = -1;          // the percent of the last reading of this item
     int m_lastClampedPercent = 0;    // the percent the estimate was last worked out at
-    double m_remainingSeconds = 0;
+    double m_remainingSeconds = 0;   // the estimate when it was last worked out
+    qint64 m_remainingAtMs = 0;      // when that was
     std::optional<ProgressReading> m_firstProgress;   // the first reading above the pass's start
     std::deque<ProgressReading> m_recentProgress;     // readings since, oldest first
     std::atomic<int32_t> m_totalConvertCount{0};

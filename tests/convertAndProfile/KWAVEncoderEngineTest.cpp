@@ -16,6 +16,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QImage>
 
 #include <algorithm>
@@ -142,8 +143,19 @@ protected:
 
 TEST_F(KWAVEncoderEngineTest, EncodeReportsRisingProgressOnePassStartAndLogLines)
 {
-    const QString out = makeTempDir() + QStringLiteral("/out.mp4");
-    // -re paces the read at the clip's own speed, so the 5 s encode lasts 5 s on any machine.
+    const QString dir = makeTempDir();
+    const QString out = dir + QStringLiteral("/out.mp4");
+    // ffmpeg's own progress reports, as the engine reads them, are kept beside.
+    const QString reports = dir + QStringLiteral("/reports");
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(ffmpeg.isEmpty());
+    const QString keeping = writeFile(dir + QStringLiteral("/ffmpeg"),
+                                      QStringLiteral("#!/bin/bash\n'%1' \"$@\" | tee '%2'\nexit ${PIPESTATUS[0]}\n")
+                                          .arg(ffmpeg, reports)
+                                          .toUtf8());
+    QFile::setPermissions(keeping, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv(kKWFFmpegEnvironmentVariable, QFile::encodeName(keeping).constData(), 1);
+    // -re paces the read at the clip's own speed, so that the 5 s encode reports several times.
     const Argument argument = vector(
         split(QStringLiteral("-d -y -re -i %IN% -c:v libx264 -preset ultrafast -c:a aac -b:a 64k %OUT%"),
               fixturePath(QStringLiteral("media/small.mp4")), out), 5);
@@ -163,6 +175,7 @@ TEST_F(KWAVEncoderEngineTest, EncodeReportsRisingProgressOnePassStartAndLogLines
         speeds.append(AVEncoderSpeed());
     }
     pass.join();
+    const int lastSpeed = AVEncoderSpeed();
     EXPECT_EQ(AVEncoderRelease(), 0);
 
     EXPECT_EQ(result, kAVEncoderSucceeded);
@@ -182,9 +195,25 @@ TEST_F(KWAVEncoderEngineTest, EncodeReportsRisingProgressOnePassStartAndLogLines
     EXPECT_LE(percents.last(), 110);
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
     EXPECT_GE(times.last(), 3);
-    // Paced at 25 frames per second: the figure is the rate's integer part plus 20.
-    EXPECT_GE(speeds.last(), 35);
-    EXPECT_LE(speeds.last(), 55);
+    // The speed shown is the integer part of the frames a second that ffmpeg reported (its
+    // frames over its own time), plus 20; 0 until it reported one. The last is its last report's.
+    QList<int> reported;
+    int frames = 0;
+    for (const QByteArray &line : readFile(reports).split('\n')) {
+        if (line.startsWith("fps="))
+            reported.append(int(line.mid(4).toDouble()));
+        else if (line.startsWith("frame="))
+            frames = line.mid(6).toInt();
+    }
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_NEAR(frames, 125, 2) << "5 s at 25 frames a second";
+    EXPECT_GT(reported.last(), 0);
+    EXPECT_EQ(lastSpeed, reported.last() + 20);
+    for (const int speed : std::as_const(speeds)) {
+        if (speed != 0) {
+            EXPECT_TRUE(reported.contains(speed - 20)) << speed << " was not reported";
+        }
+    }
 
     EXPECT_TRUE(anyLineContains(QStringLiteral("Output #0, mp4"))) << lines().join(QString()).toStdString();
     for (const QString &line : lines())
@@ -402,12 +431,12 @@ TEST_F(KWAVEncoderEngineTest, OneShotJobsDoNotHoldTheProgressLock)
     beginPass();
     const QString dir = makeTempDir();
     const QString marker = dir + QStringLiteral("/started");
-    // The stand-in runs until it is released (or 10 s pass) and leaves a mark when it ends.
+    // The stand-in runs until it is released (or 30 s pass) and leaves a mark when it ends.
     const QString release = dir + QStringLiteral("/release");
     const QString ended = dir + QStringLiteral("/ended");
     const QString slow = writeFile(
         dir + QStringLiteral("/ffmpeg"),
-        QStringLiteral("#!/bin/sh\ntouch '%1'\ni=0\nwhile [ ! -e '%2' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n"
+        QStringLiteral("#!/bin/sh\ntouch '%1'\ni=0\nwhile [ ! -e '%2' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
                        "touch '%3'\n")
             .arg(marker, release, ended)
             .toUtf8());

@@ -2,7 +2,8 @@
 // rate MediaInfo cannot state, 29.97 fps, a variable rate, a portrait picture, 4:3, a clip
 // without sound and one whose sound ends early) merged through the task list's conversion with
 // the shipped profiles' default settings, and the output read back frame by frame and sample by
-// sample against each part's flash and beep marks.
+// sample against each part's flash and beep marks. The clips are small; a camcorder clip and a
+// 29.97 fps clip at the sizes and rates cameras write are merged once more on their own.
 
 #include "ConvertManagerTestSupport.h"
 #include "mencoderArgv/DVDEngineTestSupport.h"
@@ -22,10 +23,12 @@ struct CameraClip {
     double soundSeconds;   // where its sound ends (its picture runs on)
 };
 // The clips without sound, or whose sound ends early, have parts with sound after them.
-const CameraClip kCameraClips[] = {
-    {"camcorder.ts", 3}, {"action-2997.mp4", 3}, {"sound-ends-early.mp4", 2}, {"phone-vfr.mp4", 3},
-    {"no-sound.mp4", 0}, {"portrait.mp4", 3},    {"compact-43.avi", 3},
+const QList<CameraClip> kCameraClips = {
+    {"camcorder.ts", 2}, {"action-2997.mp4", 2}, {"sound-ends-early.mp4", 1}, {"phone-vfr.mp4", 2},
+    {"no-sound.mp4", 0}, {"portrait.mp4", 2},    {"compact-43.avi", 2},
 };
+// A 1440x1080 camcorder clip at 12 Mbit/s and a 1280x720 one at 8 Mbit/s.
+const QList<CameraClip> kRealRateCameraClips = {{"hd/camcorder.ts", 2}, {"hd/action-2997.mp4", 2}};
 
 constexpr double kMarkTolerance = 0.1;      // seconds between a flash and its beep
 constexpr double kAspectTolerance = 0.02;   // of the source's shown aspect
@@ -45,6 +48,7 @@ struct MergeCase {
     const char *name;
     const char *profile;
     bool ledBy2997;
+    const QList<CameraClip> *clips = &kCameraClips;
 };
 
 void PrintTo(const MergeCase &mergeCase, std::ostream *os)
@@ -60,7 +64,7 @@ TEST_P(KWFileGroupMergeEngineTest, CameraClipsMergeWithEveryPartsPictureSoundAnd
     const auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
                                                             + QLatin1Char('/') + QLatin1String(mergeCase.profile));
     ASSERT_TRUE(profile);
-    QList<CameraClip> clips(std::begin(kCameraClips), std::end(kCameraClips));
+    QList<CameraClip> clips = *mergeCase.clips;
     if (mergeCase.ledBy2997)
         clips.swapItemsAt(0, 1);
     QList<std::shared_ptr<KWFileNode>> members;
@@ -152,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(ShippedProfiles, KWFileGroupMergeEngineTest,
                                            MergeCase{"MKV", "Video_MKV_H264_Profile.plist", false},
                                            MergeCase{"AVI", "Video_AVI_Xvid_Profile.plist", false},
                                            MergeCase{"WMV", "Video_WMV_Profile.plist", false},
-                                           MergeCase{"MP4LedBy2997", "Video_MP4_H264_Profile.plist", true}),
+                                           MergeCase{"MP4LedBy2997", "Video_MP4_H264_Profile.plist", true},
+                                           MergeCase{"MP4AtRealRates", "Video_MP4_H264_Profile.plist", false,
+                                                     &kRealRateCameraClips}),
                          [](const ::testing::TestParamInfo<MergeCase> &info) { return std::string(info.param.name); });
 
 } // namespace

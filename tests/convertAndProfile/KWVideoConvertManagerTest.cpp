@@ -516,6 +516,48 @@ TEST_F(KWVideoConvertManagerTest, FileGroupConvertsEachMemberWithTheGroupProfile
     EXPECT_EQ(QFileInfo(group->outputName()).absolutePath(), m_output);
 }
 
+// Members unlike in length and size share the parts' percent by the work each takes: each at
+// half of its pass, then the join at half. Equal shares give 16, 49, 81 and 99 for any three.
+TEST_F(KWVideoConvertManagerTest, GroupMembersShareThePercentByTheWorkEachTakes)
+{
+    struct Member {
+        int width, height;
+        float seconds;
+    };
+    struct Case {
+        const char *name;
+        QList<Member> members;
+        QList<int> percents;
+    };
+    const Case cases[] = {
+        // Written into 640x360: 2 s, 20 s enlarged four times, 1 s.
+        {"a long small member between short large ones", {{640, 360, 2}, {320, 180, 20}, {640, 360, 1}}, {6, 50, 93, 99}},
+        // One size: the seconds and each part's fixed cost.
+        {"one size, unlike lengths", {{320, 180, 30}, {320, 180, 4}, {320, 180, 10}}, {31, 68, 86, 99}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeModules::reset();
+        QList<std::shared_ptr<KWFileNode>> members;
+        for (const Member &member : c.members) {
+            const QString source = writeFile(makeTempDir() + QStringLiteral("/part.mp4"), "source");
+            members.append(makeManagerFileItem(source, QStringLiteral("part"), makeManagerProfile(kFileBuilder),
+                                               member.width, member.height, member.seconds));
+        }
+        const auto group = KWFileGroupNode::fileGroupNodeWithNodes(members);
+        group->setProfile(makeManagerProfile(kFileBuilder));
+        group->nodeInfo()->setOutputName(QStringLiteral("joined"));
+        QList<int> percents;
+        {
+            std::lock_guard lock(FakeModules::mutex);
+            FakeModules::passPercent = 50;
+            FakeModules::duringPass = [&] { percents.append(percentNow()); };
+        }
+        ASSERT_EQ(KWVideoConverterStart(group, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
+        EXPECT_EQ(percents, c.percents);
+    }
+}
+
 TEST_F(KWVideoConvertManagerTest, PartsAndStatisticsAreRemovedAlsoWhenTheItemFails)
 {
     // The merge pass fails.

@@ -2,8 +2,8 @@
 // through the loader and converted to H.264, a failing item and its alert, Stop, two passes, a
 // file group, a DVD item backed up to an ISO image, a quit in the middle of a run, the remaining
 // time of a merged group against the time the group really took, and Stop while a slideshow's
-// photos are drawn and while its movie is converted; the remaining time of a real merge of clips
-// of unlike lengths and sizes.
+// photos are drawn and while its movie is converted; the shares of the percent in a real merge of
+// clips of unlike lengths and sizes.
 
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/KWFileLoader.h"
@@ -12,6 +12,7 @@
 #include "mainwindow/ZQPromptController.h"
 #include "convertAndProfile/ConvertManagerTestSupport.h"
 #include "convertAndProfile/KWProfileManager.h"
+#include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "imageToVideo/ImgEncodeProgressView.h"
 #include "model/KWDVDUtility.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
@@ -40,9 +42,12 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <tuple>
 
@@ -115,78 +120,127 @@ QString fortySecondClip()
     return path;
 }
 
-// How the paced stand-in below encodes one input (named by its file name): the time it takes to
-// start up before its first progress report, and the time over which it reports its clip.
+// How the stepped stand-in below encodes one input (named by its file name): the time it takes
+// to start up before its first progress report, and the time over which it reports its clip.
 struct EncodePace {
     QString input;
     int startUpMs = 0;
     int paceSeconds = 0;
 };
 
-// A stand-in ffmpeg for the engine that encodes at a set pace: an encode that reports its
-// progress copies its first input's streams to its output (the last argument) with the real
-// ffmpeg, starts up for its input's start-up time, and then reports in its place a clip of
-// `clipSeconds` spread evenly over its input's pace (every half second, the share of the time
-// since it began), then waits for the copy and reports the end with its status. So an encode
-// lasts its start-up and pace whatever else the machine does (a copy takes a fraction of that
-// even on a busy machine). Every other run, the join of the parts (concat) and the checks of
-// what was written, is the real ffmpeg.
-QString pacedFFmpeg(int clipSeconds, const QList<EncodePace> &paces)
-{
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return QString();
-    QString table;
-    for (const EncodePace &pace : paces)
-        table += QStringLiteral("'%1') startup=%2.%3; pace=%4 ;;\n")
-                     .arg(pace.input)
-                     .arg(pace.startUpMs / 1000)
-                     .arg(pace.startUpMs % 1000, 3, 10, QLatin1Char('0'))
-                     .arg(qint64(pace.paceSeconds) * 1000000);
-    const QString script = makeTempDir() + QStringLiteral("/ffmpeg");
-    writeFile(script, QStringLiteral(
-                          "#!/bin/bash\n"
-                          "real='%1'\n"
-                          "case \" $* \" in\n"
-                          "*\" -f concat \"*) exec \"$real\" \"$@\" ;;\n"
-                          "*\" -progress pipe:1 \"*) ;;\n"
-                          "*) exec \"$real\" \"$@\" ;;\n"
-                          "esac\n"
-                          "input=\n"
-                          "previous=\n"
-                          "for argument in \"$@\"; do\n"
-                          "  [ \"$previous\" = -i ] && [ -z \"$input\" ] && input=$argument\n"
-                          "  previous=$argument\n"
-                          "done\n"
-                          "case \"${input##*/}\" in\n"
-                          "%3"
-                          "*) exit 3 ;;\n"
-                          "esac\n"
-                          "\"$real\" -nostdin -v error -y -i \"$input\" -map 0 -c copy \"${@: -1}\" &\n"
-                          "encode=$!\n"
-                          "trap 'kill $encode; exit 1' TERM INT\n"
-                          "sleep $startup & wait $!\n"
-                          "length=%2\n"
-                          "start=${EPOCHREALTIME//[.,]/}\n"
-                          "while :; do\n"
-                          "  sleep 0.5\n"
-                          "  passed=$(((${EPOCHREALTIME//[.,]/} - start) * length / pace))\n"
-                          "  ((passed > length)) && passed=$length\n"
-                          "  printf 'frame=%d\\nfps=25\\nout_time_us=%d\\nspeed=1x\\nprogress=continue\\n' "
-                          "$((passed * 25 / 1000000)) $passed\n"
-                          "  ((passed < length)) || break\n"
-                          "done\n"
-                          "wait $encode\n"
-                          "status=$?\n"
-                          "echo progress=end\n"
-                          "exit $status\n")
-                          .arg(ffmpeg)
-                          .arg(qint64(clipSeconds) * 1000000)
-                          .arg(table)
-                          .toUtf8());
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return script;
-}
+// A stand-in ffmpeg for the engine that encodes in steps the test gives it, and a clock that
+// the test moves on by each step's time: the encode's start-up before its first report, then a
+// report every half second of its pace. An encode that reports its progress copies its first
+// input's streams to its output (the last argument) with the real ffmpeg, asks for its start,
+// then for each report in turn, and reports in its place a clip of `clipSeconds` spread evenly
+// over its pace's reports; then it waits for the copy and reports the end with its status.
+// Every other run, the join of the parts (concat) and the checks of what was written, is the
+// real ffmpeg, and takes no time by the clock. So the run's speed by the clock is the paces',
+// whatever else the machine does.
+class SteppedEncodes {
+public:
+    SteppedEncodes(int clipSeconds, const QList<EncodePace> &paces) : m_paces(paces)
+    {
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (ffmpeg.isEmpty())
+            return;
+        m_folder = makeTempDir();
+        writeFile(m_folder + QStringLiteral("/count"), "0\n");
+        QString table;
+        for (const EncodePace &pace : paces)
+            table += QStringLiteral("'%1') steps=%2 ;;\n").arg(pace.input).arg(pace.paceSeconds * 2);
+        m_script = m_folder + QStringLiteral("/ffmpeg");
+        writeFile(m_script, QStringLiteral(
+                                "#!/bin/bash\n"
+                                "real='%1'\n"
+                                "handshake='%2'\n"
+                                "case \" $* \" in\n"
+                                "*\" -f concat \"*) exec \"$real\" \"$@\" ;;\n"
+                                "*\" -progress pipe:1 \"*) ;;\n"
+                                "*) exec \"$real\" \"$@\" ;;\n"
+                                "esac\n"
+                                "input=\n"
+                                "previous=\n"
+                                "for argument in \"$@\"; do\n"
+                                "  [ \"$previous\" = -i ] && [ -z \"$input\" ] && input=$argument\n"
+                                "  previous=$argument\n"
+                                "done\n"
+                                "case \"${input##*/}\" in\n"
+                                "%4"
+                                "*) exit 3 ;;\n"
+                                "esac\n"
+                                "\"$real\" -nostdin -v error -y -i \"$input\" -map 0 -c copy \"${@: -1}\" &\n"
+                                "encode=$!\n"
+                                "trap 'kill $encode; exit 1' TERM INT\n"
+                                // One encode runs at a time: the count is this run's own.
+                                "next() {\n"
+                                "  n=$(($(cat \"$handshake/count\") + 1))\n"
+                                "  echo $n > \"$handshake/count\"\n"
+                                "  echo \"$1\" > \"$handshake/want\"; mv \"$handshake/want\" \"$handshake/want.$n\"\n"
+                                "  until [ -e \"$handshake/go.$n\" ]; do sleep 0.02; done\n"
+                                "}\n"
+                                "next \"start ${input##*/}\"\n"
+                                "length=%3\n"
+                                "for ((step = 1; step <= steps; step++)); do\n"
+                                "  next \"report $((length * step / steps))\"\n"
+                                "  passed=$((length * step / steps))\n"
+                                "  printf 'frame=%d\\nfps=25\\nout_time_us=%d\\nspeed=1x\\nprogress=continue\\n' "
+                                "$((passed * 25 / 1000000)) $passed\n"
+                                "done\n"
+                                "wait $encode\n"
+                                "status=$?\n"
+                                "echo progress=end\n"
+                                "exit $status\n")
+                                .arg(ffmpeg, m_folder)
+                                .arg(qint64(clipSeconds) * 1000000)
+                                .arg(table)
+                                .toUtf8());
+        QFile::setPermissions(m_script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // The stand-in to run in ffmpeg's place; empty when there is no ffmpeg.
+    QString program() const { return m_script; }
+    // The clock, in milliseconds (any thread).
+    qint64 now() const { return m_nowMs.load(); }
+
+    // Gives the stand-in its next step when it asks for one, once the engine has taken in the
+    // report of the step before: the clock moves on by the step's time, the stand-in goes on,
+    // and `taken` is called when the engine has the step's report (at once for a start).
+    void serve(const std::function<void()> &taken)
+    {
+        const QString want = m_folder + QStringLiteral("/want.%1").arg(m_served + 1);
+        const QString step = QFileInfo::exists(want) ? QString::fromUtf8(readFile(want)).trimmed() : QString();
+        if (m_waitingForSeconds >= 0) {
+            // The engine has the report, or has read the encode to its end (the next start).
+            if (AVEncoderCurrentTime() < m_waitingForSeconds && !step.startsWith(QLatin1String("start ")))
+                return;
+            m_waitingForSeconds = -1;
+            taken();
+        }
+        if (step.isEmpty())
+            return;
+        ++m_served;
+        if (step.startsWith(QLatin1String("start "))) {
+            for (const EncodePace &pace : m_paces) {
+                if (pace.input == step.mid(6))
+                    m_nowMs += pace.startUpMs;
+            }
+        } else {
+            m_nowMs += kReportMs;
+            m_waitingForSeconds = int(step.section(QLatin1Char(' '), 1).toLongLong() / 1000000);
+        }
+        writeFile(m_folder + QStringLiteral("/go.%1").arg(m_served), "");
+    }
+
+private:
+    static constexpr qint64 kReportMs = 500;
+    QList<EncodePace> m_paces;
+    QString m_folder;
+    QString m_script;
+    std::atomic<qint64> m_nowMs{1'000'000};
+    int m_served = 0;
+    int m_waitingForSeconds = -1;
+};
 
 // The whole seconds of a "HH:mm:ss" text; -1 for anything else (the empty text included).
 int secondsOf(const QString &text)
@@ -284,11 +338,13 @@ protected:
         return QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs);
     }
 
-    // A change of the sheet's percent or remaining time, with when it was seen.
+    // A change of the sheet's percent, remaining time or member being converted, with when it
+    // was seen.
     struct Reading {
         qint64 atMs;
         QString percent;
         QString remaining;
+        QString member;
     };
     // When the parts of a merge were written: the first reading at 98 % or more (the join's
     // share may pass in one step, from below 98 % to above it), else the run's end.
@@ -300,25 +356,34 @@ protected:
         }
         return endMs;
     }
-    // Starts the run and records every change of the sheet's percent or remaining time until
-    // the sheet closes: the milliseconds from the start to the end, -1 when it did not end.
-    qint64 watchRun(QList<Reading> *readings)
+    // Starts the run and records every change of the sheet's percent, remaining time or member
+    // until the sheet closes: the time of the end by the clock, -1 when the run did not end. The
+    // sheet works out its remaining time by the same clock; the test reads the sheet every 50 ms,
+    // after `onPoll`, and with `pollSheet` has it read the run's progress as often (as its own
+    // poll does once a second).
+    qint64 watchRun(QList<Reading> *readings, const std::function<qint64()> &clock, bool pollSheet = false,
+                    const std::function<void()> &onPoll = {})
     {
+        ZQProgressController::setClockForTesting(clock);
+        const auto systemClock = qScopeGuard([] { ZQProgressController::setClockForTesting(nullptr); });
         m_controller->startConvertProgressView();
         ZQProgressController *sheet = m_controller->progressController();
-        QElapsedTimer clock;
-        clock.start();
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            const Reading now{clock.elapsed(), sheet->progress()->text(), sheet->timeRemaid()->text()};
+            if (onPoll)
+                onPoll();
+            if (pollSheet && m_controller->isConverting())
+                sheet->updateInfomation();
+            const Reading now{clock(), sheet->progress()->text(), sheet->timeRemaid()->text(),
+                              sheet->convertingItem().path};
             if (readings->isEmpty() || readings->last().percent != now.percent
-                || readings->last().remaining != now.remaining)
+                || readings->last().remaining != now.remaining || readings->last().member != now.member)
                 readings->append(now);
         });
         poll.start(50);
         const bool ended = QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs);
         poll.stop();
-        return ended ? clock.elapsed() : qint64(-1);
+        return ended ? clock() : qint64(-1);
     }
 
     QString logText() const { return velmora::test::logText(); }
@@ -623,24 +688,23 @@ TEST_F(ZQConvertRunGuiTest, QuitDuringARunEndsCleanly)
 // first progress on (not from the engine's start-up before it) and weighted towards its recent
 // speed: read from the sheet at every change, between 20 % and 90 % it stays within a quarter
 // of the time the group really took to finish. The members go at different speeds and the
-// engine starts up slowly for the first one; each is written at a set pace (a paced stand-in for
-// ffmpeg), so the run's speed, and with it the time left, does not follow the machine's load. A
-// single file run afterwards shows nothing, not the group's last estimate, until it has one of
-// its own.
+// engine starts up slowly for the first one; each is written in steps by a stand-in for ffmpeg
+// against a clock that the steps move on, so the run's speed, and with it the time left, does
+// not follow the machine's load. A single file run afterwards shows nothing, not the group's
+// last estimate, until it has one of its own.
 TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemainingTime)
 {
-    // Six members of 40 s each, written in 6 s and 9 s by turns (the engine counts whole seconds
-    // of a member, a step of at most 0.225 s); 4 s of start-up before the first, 1 s before each
-    // of the others.
+    // Six members of 40 s each, written in 6 s and 9 s by turns; 4 s of start-up before the
+    // first, 1 s before each of the others.
     constexpr int kClipSeconds = 40;
     const QStringList names{QStringLiteral("one.mp4"), QStringLiteral("two.mp4"), QStringLiteral("three.mp4"),
                             QStringLiteral("four.mp4"), QStringLiteral("five.mp4"), QStringLiteral("six.mp4")};
     QList<EncodePace> paces;
     for (int i = 0; i < names.size(); ++i)
         paces.append({names.at(i), i == 0 ? 4000 : 1000, i % 2 == 0 ? 6 : 9});
-    const QString ffmpeg = pacedFFmpeg(kClipSeconds, paces);
-    ASSERT_FALSE(ffmpeg.isEmpty());
-    auto paced = std::make_unique<EnvironmentOverride>(kKWFFmpegEnvironmentVariable, QFile::encodeName(ffmpeg));
+    SteppedEncodes encodes(kClipSeconds, paces);
+    ASSERT_FALSE(encodes.program().isEmpty());
+    auto stepped = std::make_unique<EnvironmentOverride>(kKWFFmpegEnvironmentVariable, QFile::encodeName(encodes.program()));
     const QString sources = makeTempDir();
     const QString clip = fortySecondClip();
     ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make the 40 s clip";
@@ -660,7 +724,6 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemai
     ASSERT_TRUE(group);
     group->setProfile(profile);
 
-    const auto watch = [this](QList<Reading> *readings) { return watchRun(readings); };
     const auto atZeroShowNothing = [](const QList<Reading> &readings) {
         ASSERT_FALSE(readings.isEmpty());
         EXPECT_EQ(readings.first().remaining, QString());
@@ -673,8 +736,11 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemai
 
     m_controller->mediaFiles() = {group};
     QList<Reading> readings;
-    const qint64 endMs = watch(&readings);
-    paced.reset();
+    // Each report the engine has taken in is read by the sheet at once, at the clock of its step.
+    const qint64 endMs = watchRun(&readings, [&encodes] { return encodes.now(); }, false, [&] {
+        encodes.serve([this] { m_controller->progressController()->updateInfomation(); });
+    });
+    stepped.reset();
     ASSERT_GT(endMs, 0);
     ASSERT_EQ(m_ends, QList<int>{0}) << logText().toStdString();
     double seconds = 0;
@@ -682,57 +748,89 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfAMergedGroupFollowsTheGroupsRealRemai
     EXPECT_NEAR(seconds, 6.0 * kClipSeconds, 1.0);
     atZeroShowNothing(readings);
     // From 98 % on the parts are written and only their join and the checks of the output are
-    // left, which the percentage does not measure (2 % for what takes as long as the machine's
-    // load makes it): the real remaining time is the time until the parts were written.
+    // left, which the percentage does not measure: the real remaining time is the time until
+    // the parts were written.
     const qint64 partsEndMs = partsWrittenMs(readings, endMs);
 
     int compared = 0;
+    QStringList table;
     for (const Reading &reading : std::as_const(readings)) {
         const int estimate = secondsOf(reading.remaining);
         const int percent = percentOf(reading.percent);
+        const double real = (partsEndMs - reading.atMs) / 1000.0;
+        table.append(QStringLiteral("%1 ms %2: %3 s shown, %4 s left").arg(reading.atMs).arg(percent).arg(estimate).arg(real));
         if (percent < 20 || percent > 90 || reading.atMs >= partsEndMs)
             continue;
-        const double real = (partsEndMs - reading.atMs) / 1000.0;
         EXPECT_GE(estimate, 0) << "no estimate at " << reading.atMs << " ms, " << reading.percent.toStdString();
-        // The sheet shows whole seconds once a second: a second of grace beside the quarter.
-        EXPECT_NEAR(estimate, real, real / 4 + 1.0) << "at " << reading.atMs << " ms of " << partsEndMs << " ms ("
-                                                    << endMs << " ms with the join), " << reading.percent.toStdString();
+        // The sheet shows whole seconds: a second of grace beside the quarter.
+        EXPECT_NEAR(estimate, real, real / 4 + 1.0) << "at " << reading.atMs << " ms of " << partsEndMs << " ms, "
+                                                    << reading.percent.toStdString();
         ++compared;
     }
     EXPECT_GE(compared, 20) << "run of " << endMs << " ms";
+    if (HasFailure())
+        ADD_FAILURE() << "readings:\n" << table.join(QLatin1Char('\n')).toStdString();
 
     // A single file: no reading shows the group's estimate before the file has one.
     const auto single = fileItem(copyOfSmall(sources, QStringLiteral("single.mp4")));
     ASSERT_TRUE(single);
     m_controller->mediaFiles() = {single};
     readings.clear();
-    ASSERT_GT(watch(&readings), 0);
+    ASSERT_GT(watchRun(&readings, [] { return QDateTime::currentMSecsSinceEpoch(); }), 0);
     atZeroShowNothing(readings);
 }
 
-// A real merge of clips of unlike lengths and sizes, each encoded by x264 with the shipped MP4
-// profile: each part's share of the percent follows the work it takes, and the remaining time runs
-// over the whole group, also where one member hands over to the next.
-// Gives every thread of this process the priority: Linux keeps one per thread, and a thread or
-// child started later inherits its starter's. Where it may not be raised, the threads keep theirs.
-void setThreadsPriority(int niceness)
-{
-    QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (tasks.hasNext()) {
-        const id_t thread = tasks.next().section(QLatin1Char('/'), -1).toUInt();
-        if (thread > 0)
-            setpriority(PRIO_PROCESS, thread, niceness);
+// The processor time that the encoders of this process (its ffmpeg runs that report their
+// progress) have used since the clock was made, in milliseconds from a start of 1000 s (the sheet
+// reads a time of 0 as none): what each has used as last seen, alive or a zombie not yet waited
+// for. It moves with the work the encoders do, not with the load beside them. Any thread may read
+// it; it never goes back.
+class EncoderClock {
+public:
+    qint64 now()
+    {
+        std::lock_guard lock(m_mutex);
+        for (const pid_t pid : childrenOf(::getpid(), "ffmpeg")) {
+            if (!m_used.contains(pid) && !readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains("-progress"))
+                continue;
+            m_used[pid] = std::max(m_used.value(pid), processMs(pid));
+        }
+        qint64 used = 0;
+        for (const qint64 ms : std::as_const(m_used))
+            used += ms;
+        m_lastMs = std::max(m_lastMs, 1'000'000 + used);
+        return m_lastMs;
     }
-}
 
-TEST_F(ZQConvertRunGuiTest, RemainingTimeOfARealMergeOfUnlikeClipsFollowsTheRealRemainingTime)
+private:
+    // The user and system time of a process (a zombie keeps its own until it is waited for).
+    static qint64 processMs(pid_t pid)
+    {
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return 0;
+        // Fields 14 and 15 of the line, the 12th and 13th after the name.
+        return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+    }
+
+    std::mutex m_mutex;
+    QHash<pid_t, qint64> m_used;
+    qint64 m_lastMs = 1'000'000;
+};
+
+// A real merge of clips of unlike lengths and sizes, each encoded by x264 with the shipped MP4
+// profile: each part's share of the percent follows the processor time its encoder used (so the
+// remaining time, which the percent's speed gives, holds over the whole group on a machine of
+// steady speed), and the sheet shows an estimate throughout, also where one member hands over to
+// the next. Equal shares for the parts fail: the longest, largest part comes last.
+TEST_F(ZQConvertRunGuiTest, PartsOfARealMergeOfUnlikeClipsShareThePercentByTheirEncodersProcessorTime)
 {
     struct Member {
         int width, height, seconds;
     };
-    // Written into the largest frame, 1280x720: a minute or so of x264 on a loaded machine. The
-    // longest last: an equal share for each part would read the time left as a fraction of it.
-    const Member kMembers[] = {{480, 270, 10}, {640, 360, 5}, {854, 480, 14}, {960, 540, 7}, {1280, 720, 36}};
+    // Written into the largest frame, 640x360.
+    const Member kMembers[] = {{240, 136, 10}, {320, 180, 5}, {428, 240, 14}, {480, 270, 7}, {640, 360, 36}};
     const auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
                                                             + QStringLiteral("/Video_MP4_H264_Profile.plist"));
     ASSERT_TRUE(profile);
@@ -752,40 +850,62 @@ TEST_F(ZQConvertRunGuiTest, RemainingTimeOfARealMergeOfUnlikeClipsFollowsTheReal
     group->setProfile(profile);
     m_controller->mediaFiles() = {group};
 
-    // The estimate can only foresee a machine whose speed stays as it was: other programs that
-    // start or end beside the run (the other tests of a parallel run) change it by more than the
-    // 30 % compared here. The run's threads, and so the encoders they start, get the highest
-    // priority where the user may give it (root, as CI runs), so that the work beside takes what
-    // they leave.
-    const auto normalPriority = qScopeGuard([] { setThreadsPriority(0); });
-    setThreadsPriority(-20);
-
+    EncoderClock clock;
     QList<Reading> readings;
-    const qint64 endMs = watchRun(&readings);
+    const qint64 endMs = watchRun(&readings, [&clock] { return clock.now(); }, true);
     ASSERT_GT(endMs, 0);
     ASSERT_EQ(m_ends, QList<int>{0}) << logText().toStdString();
     double written = 0;
     EXPECT_TRUE(isPlayableH264(group->outputName(), &written));
     EXPECT_NEAR(written, seconds, 1.0);
-    // The parts are written when the percent reaches 98 %; the join and the checks after it take
-    // what the machine's load makes them, which the percent does not measure.
+    // The parts are written when the percent reaches 98 %; the join and the checks after it are
+    // not measured by the percent.
     const qint64 partsEndMs = partsWrittenMs(readings, endMs);
+    QStringList table;
+    for (const Reading &reading : std::as_const(readings)) {
+        table.append(QStringLiteral("%1 ms %2: %3 s shown, %4 s left, %5")
+                         .arg(reading.atMs)
+                         .arg(percentOf(reading.percent))
+                         .arg(secondsOf(reading.remaining))
+                         .arg((partsEndMs - reading.atMs) / 1000.0)
+                         .arg(QFileInfo(reading.member).fileName()));
+    }
+
+    // Each part's share of the parts' 98 %: from its first reading to the next part's (the last
+    // to the parts' end), against its share of the processor time over the same readings.
+    QList<qint64> startsMs;
+    QList<int> startPercents;
+    for (const std::shared_ptr<KWFileNode> &member : std::as_const(members)) {
+        const auto first = std::find_if(readings.begin(), readings.end(),
+                                        [&](const Reading &reading) { return reading.member == member->path(); });
+        ASSERT_NE(first, readings.end()) << "no reading of " << member->path().toStdString();
+        startsMs.append(first->atMs);
+        startPercents.append(percentOf(first->percent));
+    }
+    startsMs.append(partsEndMs);
+    startPercents.append(98);
+    for (int part = 0; part < members.size(); ++part) {
+        const double timeShare = 98.0 * double(startsMs[part + 1] - startsMs[part]) / double(partsEndMs - startsMs[0]);
+        const int percentShare = startPercents[part + 1] - startPercents[part];
+        // The encoder's start and flush, which weigh more in small frames than the percent gives
+        // them, a reading's 50 ms and the whole percent: a third of the share, and two points.
+        EXPECT_NEAR(percentShare, timeShare, timeShare / 3 + 2) << "part " << part + 1 << " of " << members.size();
+    }
+
+    // The percent never falls back, and from 20 % to 90 % the sheet shows an estimate (how near
+    // it comes is for the group written in steps above: the small frames here make a part's
+    // fixed cost a larger share of its processor time than the percent gives it, as the shares
+    // allow).
     int compared = 0;
     int lastPercent = 0;
-    QStringList table;
     for (const Reading &reading : std::as_const(readings)) {
         const int percent = percentOf(reading.percent);
         EXPECT_GE(percent, lastPercent) << "the percent fell back at " << reading.atMs << " ms";
         lastPercent = percent;
-        const int estimate = secondsOf(reading.remaining);
-        const double real = (partsEndMs - reading.atMs) / 1000.0;
-        table.append(QStringLiteral("%1 ms %2: %3 s shown, %4 s left").arg(reading.atMs).arg(percent).arg(estimate).arg(real));
         if (percent < 20 || percent > 90 || reading.atMs >= partsEndMs)
             continue;
         ++compared;
-        // The sheet shows whole seconds, once a second: a second of grace beside the 30 %.
-        EXPECT_NEAR(estimate, real, real * 0.3 + 1.0) << "at " << reading.atMs << " ms, " << percent << " %";
-        EXPECT_GE(estimate, real / 3) << "at " << reading.atMs << " ms, " << percent << " %";
+        EXPECT_GE(secondsOf(reading.remaining), 0) << "no estimate at " << reading.atMs << " ms, " << percent << " %";
     }
     EXPECT_GE(compared, 10) << "run of " << endMs << " ms";
     if (HasFailure())

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTime>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -22,7 +21,6 @@
 #include <QtWidgets/QWidget>
 
 #include <atomic>
-#include <cmath>
 #include <future>
 
 using namespace velmora::test;
@@ -34,6 +32,8 @@ protected:
     void SetUp() override
     {
         KWSetAnimationTimeScale(0);
+        // The remaining time runs on the test's clock, which moves only when a test moves it.
+        ZQProgressController::setClockForTesting([this] { return m_nowMs.load(); });
         setManagerSettings(makeTempDir());
         m_window.resize(600, 400);
         m_window.show();
@@ -46,7 +46,10 @@ protected:
     {
         release();
         KWNotificationCenter::defaultCenter().removeObserver(this);
+        ZQProgressController::setClockForTesting(nullptr);
     }
+    // Moves the sheet's clock on.
+    void pass(qint64 ms) { m_nowMs += ms; }
 
     // Opens the sheet with a job loop that waits until release() and a progress getter that
     // answers m_info.
@@ -71,6 +74,7 @@ protected:
     }
     void settle() { QTest::qWait(20); }
 
+    std::atomic<qint64> m_nowMs{1'000'000};
     QWidget m_window;
     ZQProgressController m_sheet;
     std::optional<QVariantMap> m_info;
@@ -116,23 +120,23 @@ TEST_F(ZQProgressControllerGuiTest, PercentAndRemainingTime)
     m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
     m_sheet.setConvertProgress(0);
     EXPECT_EQ(m_sheet.timeRemaid()->text(), QString());
-    QTest::qWait(3000);
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
+    pass(3000);
     m_sheet.setConvertProgress(10);
     EXPECT_EQ(m_sheet.timeRemaid()->text(), QString()) << "no speed yet at the first progress";
-    QTest::qWait(1000);
+    pass(1000);
     m_sheet.setConvertProgress(15);
     EXPECT_EQ(m_sheet.timeRemaid()->text(), QString()) << "no speed yet a second after it";
-    QTest::qWait(1100);
-    const qint64 elapsedMs = sinceFirst.elapsed();
+    pass(1000);
     m_sheet.setConvertProgress(20);
-    const int first = secondsOf(m_sheet.timeRemaid());
-    EXPECT_GE(first, 16);
-    EXPECT_LE(first, std::floor(8.0 * elapsedMs / 1000.0)) << "the start-up counted";
+    EXPECT_EQ(secondsOf(m_sheet.timeRemaid()), 16) << "the start-up counted";
+    // The percent stands: the estimate counts down by the time that passed, however often the
+    // sheet looks.
+    pass(1000);
+    for (int look = 0; look < 3; ++look)
+        m_sheet.setConvertProgress(20);
+    pass(1500);
     m_sheet.setConvertProgress(20);
-    m_sheet.setConvertProgress(20);
-    EXPECT_EQ(secondsOf(m_sheet.timeRemaid()), first - 2);
+    EXPECT_EQ(secondsOf(m_sheet.timeRemaid()), 13);
 }
 
 // When the percent slows down, the estimate leans to the recent speed: fast from 10 % to 50 %,
@@ -142,20 +146,19 @@ TEST_F(ZQProgressControllerGuiTest, RemainingTimeFollowsTheRecentSpeed)
 {
     open();
     m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
+    const qint64 first = m_nowMs;
     int percent = 10;
     m_sheet.setConvertProgress(percent);
     for (int tick = 0; tick < 4; ++tick) {
-        QTest::qWait(1000);
+        pass(1000);
         m_sheet.setConvertProgress(percent += 10);
     }
     for (int tick = 0; tick < 12; ++tick) {
-        QTest::qWait(1000);
+        pass(1000);
         m_sheet.setConvertProgress(percent += tick % 2);
     }
     m_sheet.setConvertProgress(++percent);
-    const double overallOnly = (100.0 - percent) * sinceFirst.elapsed() / 1000.0 / (percent - 10);
+    const double overallOnly = (100.0 - percent) * (m_nowMs - first) / 1000.0 / (percent - 10);
     EXPECT_GE(secondsOf(m_sheet.timeRemaid()), 1.3 * overallOnly) << "at " << percent << " %";
 }
 
@@ -172,35 +175,28 @@ TEST_F(ZQProgressControllerGuiTest, RemainingTimeRunsOnTheItemsClock)
     open();
     m_sheet.setInfoWithItem(KWConvertItemSnapshotOf(group.get(), 0));
     settle();
-    // The upper bounds follow the time measured here (a busy machine may wait longer than asked);
-    // the sheet shows whole seconds, cut.
+    // The sheet shows whole seconds, cut.
     m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
     m_sheet.setConvertProgress(0);
     EXPECT_EQ(m_sheet.timeRemaid()->text(), QString());
-    QElapsedTimer sinceGroup;
-    sinceGroup.start();
     m_sheet.setConvertProgress(5);
-    QTest::qWait(2100);
+    pass(2200);
     // The second part begins near half the group: as much again remains as has passed since the
     // group's first progress (not nothing, as the second part's own clock would have it).
     m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
     m_sheet.setConvertProgress(49);
-    EXPECT_GE(secondsOf(m_sheet.timeRemaid()), 2);
-    EXPECT_LE(secondsOf(m_sheet.timeRemaid()), std::floor(51.0 * sinceGroup.elapsed() / 1000.0 / 44.0));
+    EXPECT_EQ(secondsOf(m_sheet.timeRemaid()), 2);   // 51 % at 44 % in 2.2 s
 
     // A pass whose percent counts from 0 again: an estimate of its own, from its first progress.
     m_sheet.setConvertProgress(100);
-    QTest::qWait(1100);
+    pass(1100);
     m_sheet.converterStateDidChanged(kKWConvertPassStartedEvent);
-    QTest::qWait(1100);
-    QElapsedTimer sincePass;
-    sincePass.start();
+    pass(1100);
     m_sheet.setConvertProgress(10);
     EXPECT_EQ(m_sheet.timeRemaid()->text(), QString());
-    QTest::qWait(2100);
+    pass(2100);
     m_sheet.setConvertProgress(20);
-    EXPECT_GE(secondsOf(m_sheet.timeRemaid()), 16);
-    EXPECT_LE(secondsOf(m_sheet.timeRemaid()), std::floor(8.0 * sincePass.elapsed() / 1000.0));
+    EXPECT_EQ(secondsOf(m_sheet.timeRemaid()), 16);
 
     // The next item: nothing at 0 %, nothing before its pass begins.
     m_sheet.setInfoWithItem(KWConvertItemSnapshotOf(group.get(), 0));

@@ -20,6 +20,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 
 #include <clocale>
@@ -450,17 +451,19 @@ const QByteArray kStallingEngine = "#!/bin/sh\n"
                                    "printf 'Pos:   0.1s      3f ( 5%%)  0.00fps Trem:   0min   0mb  A-V:0.000 [0:0]\\r'\n"
                                    "exec sleep 120\n";
 
-// A stand-in that reports a moving position for longer than the watchdog's limit and then
-// writes its output and mencoder's closing summary.
-const QByteArray kProgressingEngine =
-    "#!/bin/sh\n"
+// A stand-in that reports a moving position every 50 ms until it has run for twice the
+// watchdog's limit (%1 s) by its own clock, then writes its output and mencoder's closing
+// summary: however busy the machine, the step outlives the limit while it moves.
+const char kProgressingEngine[] =
+    "#!/bin/bash\n"
     "out=''; previous=''\n"
     "for word in \"$@\"; do [ \"$previous\" = '-o' ] && out=\"$word\"; previous=\"$word\"; done\n"
     "echo 'MPEG-PS file format detected.'\n"
+    "end=$((${EPOCHREALTIME/[.,]/} + %1 * 2000000))\n"
     "i=1\n"
-    "while [ $i -le 50 ]; do\n"
-    "  printf 'Pos: %3d.%ds %6df (%2d%%)  0.00fps Trem:   0min   0mb  A-V:0.000 [0:0]\\r' $((i/10)) $((i%10)) $i $i\n"
-    "  sleep 0.1\n"
+    "while [ \"${EPOCHREALTIME/[.,]/}\" -lt $end ]; do\n"
+    "  printf 'Pos: %3d.%ds %6df (%2d%%)  0.00fps Trem:   0min   0mb  A-V:0.000 [0:0]\\r' $((i/10)) $((i%10)) $i $((i % 99))\n"
+    "  sleep 0.05\n"
     "  i=$((i+1))\n"
     "done\n"
     "printf 'data' > \"$out\"\n"
@@ -471,9 +474,12 @@ TEST_F(DVDWholeTitleTest, AStepThatStopsMovingIsEndedAndTheNextItemRuns)
 {
     constexpr int kLimitSeconds = 3;
     KWUserDefaults::standardUserDefaults().setObject(kKWEngineNoProgressSecondsKey, kLimitSeconds);
+    const auto defaultLimit = qScopeGuard(
+        [] { KWUserDefaults::standardUserDefaults().removeObjectForKey(kKWEngineNoProgressSecondsKey); });
     const QString folder = makeTempDir();
     const QString stalling = writeFile(folder + QStringLiteral("/stalling"), kStallingEngine);
-    const QString progressing = writeFile(folder + QStringLiteral("/progressing"), kProgressingEngine);
+    const QString progressing
+        = writeFile(folder + QStringLiteral("/progressing"), QString::fromLatin1(kProgressingEngine).arg(kLimitSeconds).toUtf8());
     for (const QString &script : {stalling, progressing})
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -495,7 +501,6 @@ TEST_F(DVDWholeTitleTest, AStepThatStopsMovingIsEndedAndTheNextItemRuns)
         EXPECT_EQ(KWVideoConverterStart(node, 2, nullptr, nullptr), kKWVideoConverterSucceeded);
         EXPECT_TRUE(QFileInfo(node->titleAtIndex(2)->outputName()).isFile());
     }
-    KWUserDefaults::standardUserDefaults().removeObjectForKey(kKWEngineNoProgressSecondsKey);
 }
 
 // ---- An output with a fraction of its sound ----
