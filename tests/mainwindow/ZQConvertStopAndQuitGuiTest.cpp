@@ -16,7 +16,6 @@
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWOutputStreams.h"
 #include "platform/KWPlatformActions.h"
-#include "platform/KWProcessRunner.h"
 #include "support/ChildProcesses.h"
 #include "support/GuiTestSupport.h"
 #include "support/KWTestXServer.h"
@@ -344,7 +343,7 @@ TEST_F(ZQConvertStopAndQuitGuiTest, TheMainWindowsCloseBoxAsksBeforeStoppingTheR
 }
 
 // A stopped engine that works on for long, by the sheet's Stop and by Quit (OK clicked): it is
-// left to work past the grace period and the span its work is judged over, while the sheet says
+// left to work past the grace period, while the sheet says
 // "Stopping...", the program does not quit and the window takes every click (the sheet's option
 // box, clicked through the X server). Released, the stand-in stops working without ending: it is
 // ended, the run ends, Quit then quits, and the file the engine finished is kept whole under the
@@ -355,8 +354,8 @@ TEST_F(ZQConvertStopAndQuitGuiTest, AStoppedEngineThatWorksOnIsWaitedForWithTheW
         runThisTestUnderAPrivateXServer();
         return;
     }
-    // The engine's grace period and the span over which a stopped engine counts as still at work.
-    constexpr int kWorkedSeconds = 10 + KWProcessRunner::kStillWorkingMs / 1000 + 2;
+    // Past the engine's grace period (10 s), after which only its work keeps it from SIGKILL.
+    constexpr int kWorkedSeconds = 12;
     constexpr int kReleaseGuardMs = 120000;
     enum class Ending { Stop, Quit };
     for (const Ending ending : {Ending::Stop, Ending::Quit}) {
