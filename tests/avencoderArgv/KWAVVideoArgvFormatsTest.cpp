@@ -338,10 +338,18 @@ TEST(KWAVVideoArgvFormatsTest, SWFAndRealMediaVectors)
         {"keep origin rate at 25 fps: none", [](Fixture &f) { keepOriginRate(f, 25); },
          "encoder -d -y -i %SRC% -b:v 1500k -aspect 4:3 -c:v flv1 -c:a libmp3lame %AUDIO% -sn -f swf %OUT%"},
     });
+    // A rate buffer of 64 000 bytes keeps each frame within the muxer's packet limit.
     checkAll(&Video_To_RM_With_AVEncoder, {
-        {"typical", nullptr, "encoder -d -y -i %SRC% %RATE% -c:v rv20 -c:a ac3 %AUDIO% -sn -f rm %OUT%"},
+        {"typical", nullptr,
+         "encoder -d -y -i %SRC% %RATE% -c:v rv20 -maxrate 2500k -bufsize 512k -c:a ac3 %AUDIO% -sn -f rm %OUT%"},
         {"streams disagree", [](Fixture &f) { f.item->setSameStreams(false); },
-         "encoder -d -y -i %SRC% %RATE% -c:v rv20 -c:a ac3 %AUDIO% -map 0:#1 -map 0:#2 -sn -f rm %OUT%"},
+         "encoder -d -y -i %SRC% %RATE% -c:v rv20 -maxrate 2500k -bufsize 512k -c:a ac3 %AUDIO% -map 0:#1 -map 0:#2 "
+         "-sn -f rm %OUT%"},
+        {"a bitrate above the profile's maximum: the bitrate", [](Fixture &f) {
+             f.item->profile()->videoQuality()->setCurrentValue(QStringLiteral("4000"));
+         },
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 4000k -aspect 4:3 -c:v rv20 -maxrate 4000k -bufsize 512k -c:a ac3 "
+         "%AUDIO% -sn -f rm %OUT%"},
     });
 }
 
