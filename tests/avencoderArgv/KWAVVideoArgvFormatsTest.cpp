@@ -283,20 +283,25 @@ TEST(KWAVVideoArgvFormatsTest, DVVectors)
     checkAll(&Video_To_DV_With_AVEncoder, {
         {"keep origin resolution: PAL, no chain", nullptr,
          "encoder -d -y -i %SRC% -target pal-dv %RESAMPLE% -aspect 4:3 -sn -f dv %OUT%"},
-        {"720x480: NTSC, padded to the frame", resolution("720x480"),
+        // The 16:9 picture keeps its shape in the frame shown at 4:3: 720x360 of 720x480 pixels
+        // that are 8:9 wide.
+        {"720x480: NTSC, padded to the frame as the aspect shows it", resolution("720x480"),
          "encoder -d -y -i %SRC% -target ntsc-dv %RESAMPLE% -aspect 4:3 -filter_complex "
-         "[0:#1]scale=720:408,pad=720:480:(ow-iw)/2:(oh-ih)/2[video] -map [video] -map 0:#2 -sn -f dv %OUT%"},
+         "[0:#1]scale=720:360,pad=720:480:(ow-iw)/2:(oh-ih)/2,setsar=sar=8889/10000:max=10000[video] -map [video] "
+         "-map 0:#2 -sn -f dv %OUT%"},
         {"720X480 in another case: PAL", resolution("720X480"),
          "encoder -d -y -i %SRC% -target pal-dv %RESAMPLE% -aspect 4:3 -filter_complex "
-         "[0:#1]scale=720:408,pad=720:480:(ow-iw)/2:(oh-ih)/2[video] -map [video] -map 0:#2 -sn -f dv %OUT%"},
+         "[0:#1]scale=720:360,pad=720:480:(ow-iw)/2:(oh-ih)/2,setsar=sar=8889/10000:max=10000[video] -map [video] "
+         "-map 0:#2 -sn -f dv %OUT%"},
+        // Turned, the picture is shown at 9:16: 304x576 of 720x576 pixels that are 16:15 wide.
         {"720x576 turned a quarter: fitted as turned",
          [=](Fixture &f) {
              resolution("720x576")(f);
              f.item->setting()->setRotationAngle(90);
          },
          "encoder -d -y -i %SRC% -target pal-dv %RESAMPLE% -aspect 4:3 -filter_complex "
-         "[0:#1]scale=576:324,transpose=dir=1,pad=720:576:(ow-iw)/2:(oh-ih)/2[video] -map [video] -map 0:#2 -sn "
-         "-f dv %OUT%"},
+         "[0:#1]scale=576:304,transpose=dir=1,pad=720:576:(ow-iw)/2:(oh-ih)/2,setsar=sar=10667/10000:max=10000[video] "
+         "-map [video] -map 0:#2 -sn -f dv %OUT%"},
         {"trim and subtitle: the trim before -target",
          [](Fixture &f) {
              trim(f, 0.1f, 0.3f);
@@ -333,10 +338,18 @@ TEST(KWAVVideoArgvFormatsTest, SWFAndRealMediaVectors)
         {"keep origin rate at 25 fps: none", [](Fixture &f) { keepOriginRate(f, 25); },
          "encoder -d -y -i %SRC% -b:v 1500k -aspect 4:3 -c:v flv1 -c:a libmp3lame %AUDIO% -sn -f swf %OUT%"},
     });
+    // A rate buffer of 64 000 bytes keeps each frame within the muxer's packet limit.
     checkAll(&Video_To_RM_With_AVEncoder, {
-        {"typical", nullptr, "encoder -d -y -i %SRC% %RATE% -c:v rv20 -c:a ac3 %AUDIO% -sn -f rm %OUT%"},
+        {"typical", nullptr,
+         "encoder -d -y -i %SRC% %RATE% -c:v rv20 -maxrate 2500k -bufsize 512k -c:a ac3 %AUDIO% -sn -f rm %OUT%"},
         {"streams disagree", [](Fixture &f) { f.item->setSameStreams(false); },
-         "encoder -d -y -i %SRC% %RATE% -c:v rv20 -c:a ac3 %AUDIO% -map 0:#1 -map 0:#2 -sn -f rm %OUT%"},
+         "encoder -d -y -i %SRC% %RATE% -c:v rv20 -maxrate 2500k -bufsize 512k -c:a ac3 %AUDIO% -map 0:#1 -map 0:#2 "
+         "-sn -f rm %OUT%"},
+        {"a bitrate above the profile's maximum: the bitrate", [](Fixture &f) {
+             f.item->profile()->videoQuality()->setCurrentValue(QStringLiteral("4000"));
+         },
+         "encoder -d -y -i %SRC% -r 30000/1001 -b:v 4000k -aspect 4:3 -c:v rv20 -maxrate 4000k -bufsize 512k -c:a ac3 "
+         "%AUDIO% -sn -f rm %OUT%"},
     });
 }
 

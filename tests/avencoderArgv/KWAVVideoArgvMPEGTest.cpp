@@ -238,11 +238,13 @@ TEST(KWAVVideoArgvMPEGFamilyTest, Vectors)
 }
 
 // The DVD rows: the frame only (aspect, chain, volume, mapping), the target chooses the rest. The
-// picture is fitted inside the profile's size and padded out to it whatever the item's own
-// switch, which reads as before afterwards.
+// picture is fitted inside the profile's size as the output's aspect shows it and padded out to
+// it whatever the item's own switch, which reads as before afterwards: the 16:9 picture fills the
+// 720x480 frame shown at 16:9 (pixels 32:27 wide).
 TEST(KWAVVideoArgvMPEGFamilyTest, DVDVectors)
 {
-    const QString chain = QStringLiteral("[0:#1]scale=720:408,pad=720:480:(ow-iw)/2:(oh-ih)/2[video]");
+    const QString chain =
+        QStringLiteral("[0:#1]scale=720:480,pad=720:480:(ow-iw)/2:(oh-ih)/2,setsar=sar=11852/10000:max=10000[video]");
     const VectorCase cases[] = {
         {"NTSC", &Video_To_NTSCDVD_With_AVEncoder, nullptr,
          "encoder -d -y -i %SRC% -aspect 16:9 -filter_complex %CHAIN% -map [video] -map 0:#2 -sn -f dvd "

@@ -209,6 +209,20 @@ bool turnsByAQuarter(int angle)
     return quarterTurns == 1 || quarterTurns == 3;
 }
 
+// The aspect of the track's pixels as they are shown (width over height): its display aspect
+// over the shape of its frame, both as shown; 1 when the track states no display aspect.
+double trackPixelAspect(const KWTVideo &track)
+{
+    const double trackAspect = track.ah() > 0 ? double(track.aw()) / track.ah() : 0;
+    return trackAspect > 0 && track.width() > 0 && track.height() > 0 ? trackAspect * track.height() / track.width()
+                                                                      : 1;
+}
+
+// Pixels' aspects within this of 1 are square: a display aspect text is rounded ("16:9" for
+// 720x406), and the MPEG-2 aspect stage takes the same margin.
+constexpr double kSquarePixelMargin = 0.01;
+constexpr double kPixelAspectUnit = 10000;
+
 // The scale and pad stages of a part of a merge (KWAVVideoArgvSetMergePart): the picture (V, the
 // crop when cropped) is fitted into the frame by its shown shape, which its pixels' aspect (the
 // track's display aspect over its stored one) makes, centred between black bars, and the frame's
@@ -217,17 +231,13 @@ void mergePartStages(PictureStages &stages, const KWTVideo &track, const QSizeF 
                      bool quarterTurned, bool logged)
 {
     const QSizeF v = stages.videoSize;
-    const double trackAspect = track.ah() > 0 ? double(track.aw()) / track.ah() : 0;
-    const double pixelAspect = trackAspect > 0 && track.width() > 0 && track.height() > 0
-        ? trackAspect * track.height() / track.width()
-        : 1;
-    double shown = v.width() * pixelAspect / v.height();
+    double shown = v.width() * trackPixelAspect(track) / v.height();
     if (quarterTurned)
         shown = 1 / shown;
     const int frameWidth = ceil4(int(frame.width())), frameHeight = ceil4(int(frame.height()));
     const double framePixelAspect = frameAspect > 0 ? frameAspect * frameHeight / frameWidth : 1;
     // Stored pixels of the part inside the frame: its shown shape in the frame's pixels.
-    constexpr double kUnit = 10000;
+    constexpr double kUnit = kPixelAspectUnit;
     const QSize fit = KWAspectFitSize(float(shown / framePixelAspect * kUnit), float(kUnit), float(frameWidth),
                                       float(frameHeight));
     const auto even = [](int value, int most) { return std::clamp((value + 1) & ~1, 2, std::max(most & ~1, 2)); };
@@ -249,8 +259,11 @@ void mergePartStages(PictureStages &stages, const KWTVideo &track, const QSizeF 
 // quarterTurned: the rotation stage (after the scale, before the pad) swaps the sides, so the
 // fit into the profile, the pad and the output size (on which the watermark and the picture
 // subtitle are laid out) all use the picture as turned; the scale stage works before the turn.
+// frameAspect: the display aspect the output is flagged with (0 for none), which a padded frame
+// is shown at. The track's size is the picture as it is shown (as the encoder hands it to the
+// chain, turned upright by the rotation in a phone clip's header).
 PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track, const QString &resolution,
-                            bool expand, bool quarterTurned, bool logged = true,
+                            bool expand, bool quarterTurned, double frameAspect, bool logged = true,
                             std::optional<double> mergeFrameAspect = std::nullopt)
 {
     PictureStages stages;
@@ -306,9 +319,22 @@ PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track,
         mergePartStages(stages, track, profileSize, *mergeFrameAspect, quarterTurned, logged);
         return stages;
     }
-    const QSize fit = KWAspectFitSize(float(fitted.width()), float(fitted.height()), float(profileSize.width()),
-                                      float(profileSize.height()));
-    if (logged)
+    // A picture padded out to the frame keeps its shown shape in the frame as the output shows it:
+    // its own pixels' aspect, and the frame's (the aspect the output is flagged with, over the
+    // frame's shape; square without one), make the picture's width in the frame's pixels.
+    const int frameWidth = ceil4(int(profileSize.width())), frameHeight = ceil4(int(profileSize.height()));
+    const double framePixelAspect = frameAspect > 0 ? frameAspect * frameHeight / frameWidth : 1;
+    const double ownPixelAspect = quarterTurned ? 1 / trackPixelAspect(track) : trackPixelAspect(track);
+    double widthInFramePixels = expand ? ownPixelAspect / framePixelAspect : 1;
+    if (std::abs(widthInFramePixels - 1) < kSquarePixelMargin)
+        widthInFramePixels = 1;
+    const QSize fit = KWAspectFitSize(float(fitted.width() * widthInFramePixels), float(fitted.height()),
+                                      float(profileSize.width()), float(profileSize.height()));
+    if (logged && widthInFramePixels != 1)
+        KWLog("videoSize: %@ shown at %.4f, OutputSize: %@ shown at %.4f FitSize: %@", sizeText(fitted),
+              fitted.width() * ownPixelAspect / fitted.height(), sizeText(profileSize),
+              framePixelAspect * frameWidth / frameHeight, sizeText(QSizeF(fit)));
+    else if (logged)
         KWLog("videoSize: %@, OutputSize: %@ FitSize: %@", sizeText(fitted), sizeText(profileSize),
               sizeText(QSizeF(fit)));
     if (quarterTurned)
@@ -316,8 +342,11 @@ PictureStages pictureStages(const KWNodeSetting &setting, const KWTVideo &track,
     else
         stages.scale = KWFormat("scale=%d:%d,", ceil4(fit.width()), ceil4(fit.height()));
     if (expand) {
-        stages.pad = KWFormat("pad=%d:%d:(ow-iw)/2:(oh-ih)/2,", ceil4(int(profileSize.width())),
-                              ceil4(int(profileSize.height())));
+        stages.pad = KWFormat("pad=%d:%d:(ow-iw)/2:(oh-ih)/2,", frameWidth, frameHeight);
+        // The frame's pixels are given their aspect (the scale stage leaves the picture's own).
+        if (widthInFramePixels != 1)
+            stages.pad += KWFormat("setsar=sar=%d/%d:max=%d,", int(std::lround(framePixelAspect * kPixelAspectUnit)),
+                                   int(kPixelAspectUnit), int(kPixelAspectUnit));
         stages.outputSize = profileSize;
         // The pad centres the scaled picture, at even offsets (the chroma planes' step).
         const int scaledWidth = ceil4(fit.width()), scaledHeight = ceil4(fit.height());
@@ -769,12 +798,13 @@ QSize GenVideoOutputSize(const KWFileNode *item, KWExpandToProfile expand)
     const std::shared_ptr<ZQVideoResolution> resolutionSetting = profile ? profile->videoResolution() : nullptr;
     const QString resolution = resolutionSetting ? resolutionSetting->currentValue() : QString();
     const bool padded = expand == KWExpandToProfile::Always || setting->autoExpandToProfile();
-    return pictureStages(*setting, *track, resolution, padded, turnsByAQuarter(setting->appliedRotationAngle()), false)
+    return pictureStages(*setting, *track, resolution, padded, turnsByAQuarter(setting->appliedRotationAngle()), 0,
+                         false)
         .outputSize.toSize();
 }
 
 QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const QString &extraStage,
-                       bool burnSubtitles, KWExpandToProfile expand)
+                       bool burnSubtitles, KWExpandToProfile expand, double frameAspect)
 {
     if (!item)
         return QString();
@@ -793,7 +823,7 @@ QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const 
         mergeFrameAspect = KWAspectRatioValue(profile && profile->videoAspect() ? profile->videoAspect()->currentValue()
                                                                                  : QString());
     const PictureStages stages = pictureStages(*setting, *track, resolution, padded,
-                                               turnsByAQuarter(setting->appliedRotationAngle()), true,
+                                               turnsByAQuarter(setting->appliedRotationAngle()), frameAspect, true,
                                                mergeFrameAspect);
     const QString deinterlace = options.deinterlace ? QStringLiteral("yadif=0,") : QString();
     const QString rotation = rotationStage(setting->appliedRotationAngle(), setting->appliedMirror());

@@ -188,8 +188,17 @@ enum class KWExpandToProfile {
 // extra stage last. Starts with the bracketed video stream mark and ends with "[video]". Null
 // when there is nothing to do. A quarter turn (90 or 270 degrees) in a chain that pads is fitted
 // as turned, so the padded frame always holds the turned picture.
+// The chain works on the picture as it is shown: the track's size is the shown one (a clip stored
+// on its side with a rotation in its header reaches the chain upright, turned by the encoder's
+// own autorotation), and the crop and watermark rectangles are fractions of it.
+// frameAspect: the display aspect the output is flagged with ("-aspect"), 0 for none. A chain
+// that pads to the profile's frame fits the picture by its shown shape (its pixels' aspect
+// included) into the frame as that aspect shows it (square pixels without one), and gives the
+// frame's pixels their aspect ("setsar") where either is not square; with square pixels on both
+// sides the chain is as it was.
 QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const QString &extraStage,
-                       bool burnSubtitles, KWExpandToProfile expand = KWExpandToProfile::AsSetting);
+                       bool burnSubtitles, KWExpandToProfile expand = KWExpandToProfile::AsSetting,
+                       double frameAspect = 0);
 // The size of the picture GenVideoFilter's chain gives with the same expand rule (the track's
 // own, brought to multiples of 4, when the chain leaves it as it is); invalid without a track.
 QSize GenVideoOutputSize(const KWFileNode *item, KWExpandToProfile expand = KWExpandToProfile::AsSetting);

@@ -261,17 +261,19 @@ void appendFrameRate(const KWVideoArgvPass &pass)
     KWArgumentAppend(pass.argument(), KWFrameRateFraction(value));
 }
 
-// S12.
-void appendAspect(const KWVideoArgvPass &pass)
+// S12. The display aspect written, as a number (0 for none).
+double appendAspect(const KWVideoArgvPass &pass)
 {
     QString aspect = currentValue(pass.profile().videoAspect());
     if (KWIsKeepOrigin(aspect)) {
         if (!pass.road().aviTrackAspect || !KWIsAVINode(&pass.item()) || pass.track().aspectRatio().isEmpty())
-            return;
+            return 0;
         aspect = pass.track().aspectRatio();
     }
+    const QString written = KWAspectRatioText(aspect, QStringLiteral(":"));
     KWArgumentAppend(pass.argument(), "-aspect");
-    KWArgumentAppendText(pass.argument(), KWAspectRatioText(aspect, QStringLiteral(":")));
+    KWArgumentAppendText(pass.argument(), written);
+    return KWAspectRatioValue(written);
 }
 
 // S16 and S17.
@@ -413,7 +415,7 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
         KWArgumentAppend(argument, "-b:v");
         pass.appendKilo(pass.videoBitrate());
     }
-    appendAspect(pass);
+    const double frameAspect = appendAspect(pass);
     if (road.videoCodec)
         road.videoCodec(pass);
     if (road.rateControl)
@@ -431,7 +433,7 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     if (mergePart && !writtenRate(pass).isNull())
         tail << QStringLiteral("fps=") + writtenRate(pass);
     const QString extra = tail.join(QLatin1Char(','));
-    state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed, road.expandToProfile);
+    state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed, road.expandToProfile, frameAspect);
     if (!state.chain.isNull()) {
         KWArgumentAppend(argument, "-filter_complex");
         KWArgumentAppendText(argument, state.chain);

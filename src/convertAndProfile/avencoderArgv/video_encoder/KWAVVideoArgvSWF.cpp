@@ -3,6 +3,8 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
 #include "convertAndProfile/encoder/KWArgvBuilderRegistry.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr KWArgvPair kFLV1Options[] = {{"-c:v", "flv1"}};
@@ -18,6 +20,21 @@ void rv20Codec(KWVideoArgvPass &pass)
     pass.appendPairs(kRV20Options);
 }
 
+// The RealMedia muxer takes no packet over 64 KiB, and rv20 codes a detailed picture (an HD frame,
+// a noisy phone clip's first frame) larger than that at its first quantiser: the file then fails
+// after a frame or two. A rate buffer below the limit (512 kbit, 64 000 bytes) keeps every frame
+// within it (the encoder codes a frame again, coarser, until it fits), with room for the
+// profile's rate (its maximum, at least the bitrate asked for).
+constexpr int kRV20FrameLimitKilobits = 512;
+
+void rv20RateControl(KWVideoArgvPass &pass)
+{
+    pass.append("-maxrate");
+    pass.appendKilo(std::max(pass.maxVideoBitrate(), pass.videoBitrate().toInt()));
+    pass.append("-bufsize");
+    pass.appendKilo(kRV20FrameLimitKilobits);
+}
+
 const KWVideoArgvRoad kSWFRoad = {
     .builder = "Video_To_SWF_With_AVEncoder",
     .threads = KWThreadsRule::Never,
@@ -31,6 +48,7 @@ const KWVideoArgvRoad kRMRoad = {
     .builder = "Video_To_RM_With_AVEncoder",
     .threads = KWThreadsRule::Never,
     .videoCodec = rv20Codec,
+    .rateControl = rv20RateControl,
     .audioCodec = "ac3",
     .pixelFormat = KWPixelFormatRule::None,
     .containerFormat = "rm",
