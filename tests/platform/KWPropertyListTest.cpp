@@ -270,7 +270,10 @@ ChildRead readInLimitedChild(const QByteArray &data)
 }
 
 // Each row is refused by the check before libplist, with its reason in the error and in one log
-// line, within 0.1 s of the reading thread's CPU time and 50 MB over the memory the reader had.
+// line, within 0.5 s of the reading thread's CPU time and 50 MB over the memory the reader had.
+// A walk that the checks miss takes seconds (2 s for the character references, a minute for the
+// aliased offsets); the quickest refusals take under 0.1 s on an idle machine and about a quarter
+// more on a loaded one, so the bound sits well between.
 // Each is read in a child process with its memory limited (readInLimitedChild).
 TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
 {
@@ -343,7 +346,7 @@ TEST(PropertyList, HostileListsAreRefusedBeforeLibplistReadsThem)
         std::printf("%s: %lld us of CPU time, %lld kB over the memory before\n", row.name, static_cast<long long>(cpuUs),
                     static_cast<long long>(grownBytes / 1024));
         EXPECT_EQ(read.fields.value("valid"), "0") << row.name;
-        EXPECT_LT(cpuUs, 100000 * velmora::test::kCpuTimeFactor) << row.name;
+        EXPECT_LT(cpuUs, 500000 * velmora::test::kCpuTimeFactor) << row.name;
         EXPECT_LT(grownBytes, 50 * 1000 * 1000) << row.name;
         const QString error = QString::fromUtf8(read.fields.value("error"));
         EXPECT_TRUE(error.contains(QLatin1String(row.reason))) << row.name << ": " << error.toStdString();
