@@ -131,6 +131,9 @@ public:
     // its first video track. Any thread.
     void addJob(const std::shared_ptr<KWFileNode> &node);
     void setMaxConcurrentThread(int count);
+    // The grabber of the captures queued from now on (empty: AVEncoderExtractImage). Set it while
+    // no other thread queues a capture.
+    void setGrabber(KWFrameGrabber grabber) { m_grabber = std::move(grabber); }
     // Waits until every queued capture has run; false when msecs passed first (-1: no limit).
     bool waitForDone(int msecs = -1);
 

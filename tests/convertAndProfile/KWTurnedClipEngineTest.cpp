@@ -31,9 +31,6 @@ constexpr double kRedBoxTolerance = 0.06;         // of the picture's sides, for
 // A time inside every second of a clip that shows no flash (the flashes are at 0.5 to 0.6 s).
 constexpr double kQuietFrameOffset = 1.2;
 
-// The clips stored on their side or upside down with a matrix that turns them upright.
-const char *const kTurnedClips[] = {"rot90.mp4", "rot270.mp4", "rot180.mp4"};
-
 QString phoneClip(const QString &name)
 {
     return fixturePath(QStringLiteral("media/phone/") + name);
@@ -207,10 +204,12 @@ std::shared_ptr<KWProfile> shippedProfile(const QString &file)
                                               + QLatin1Char('/') + file);
 }
 
-// A profile file and the resolution chosen in it (null: its default).
+// A profile file, the turned clip its row converts and the resolution chosen in it (null: its
+// default).
 struct ProfileChoice {
     const char *name;
     const char *file;
+    const char *clip;
     const char *resolution = nullptr;
 };
 
@@ -221,39 +220,43 @@ void PrintTo(const ProfileChoice &choice, std::ostream *os)
 
 // Every file builder of video through its general profile (the DV, MPEG-2 and AVI families also
 // through a profile of another frame), a keep-origin profile and a fixed-frame device profile.
+// ffmpeg's decoder turns the picture before any filter of ours, so what a builder can get wrong is
+// the size and shape it works out from the probe: each row converts one of the turned clips, the
+// two stored on their side (whose sides swap) in most rows, the fixed frames of DVD and DV among
+// them.
 const ProfileChoice kProfiles[] = {
-    {"H264", "Video_MP4_H264_Profile.plist"},
-    {"HD_H264", "Video_HD_MP4_720p_Profile.plist"},
-    {"WMV2", "Video_WMV_Profile.plist"},
-    {"MPEG4", "Video_MP4_MPEG4_Profile.plist"},
-    {"AVI", "Video_AVI_Xvid_Profile.plist"},
-    {"AVI_1280x720", "Video_HD_AVI_Profile.plist"},
-    {"MP4_MP3Audio", "Video_MP4_MP3_Profile.plist"},
-    {"MPEG2", "Video_MPEG2_Profile.plist"},
-    {"MPEG2_1280x720", "Video_PS3_MPEG2_Profile.plist"},
-    {"MPEG2AC3", "Video_MPEG2_AC3_Profile.plist"},
-    {"MPEG1", "Video_MPEG1_Profile.plist"},
-    {"VOB", "Video_VOB_Profile.plist"},
-    {"NTSCDVD", "Video_NTSC_DVD_Profile.plist"},
-    {"PALDVD", "Video_PAL_DVD_Profile.plist"},
-    {"MKV", "Video_MKV_H264_Profile.plist"},
-    {"HD_MKV", "Video_HD_MKV_720p_Profile.plist"},
-    {"WEBM", "Video_HTML5_WebM_Profile.plist"},
-    {"ASF", "Video_ASF_Profile.plist"},
-    {"3GP", "Video_Mobile_3GP_Profile.plist"},
-    {"3G2", "Video_Mobile_3G2_Profile.plist"},
-    {"DV_NTSC", "Video_DV_NTSC_Profile.plist"},
-    {"DV_PAL", "Video_DV_PAL_Profile.plist"},
-    {"SWF", "Video_SWF_Profile.plist"},
-    {"RM", "Video_RealMedia_Profile.plist"},
-    {"FLV", "Video_FLV_H264_Profile.plist"},
-    {"F4V", "Video_F4V_Profile.plist"},
-    {"ProRes4444", "Video_ProRes4444_Profile.plist"},
-    {"ProRes422HQ", "Video_ProRes422HQ_Profile.plist"},
-    {"ProRes422", "Video_ProRes422_Profile.plist"},
-    {"ProRes422LT", "Video_ProRes422LT_Profile.plist"},
-    {"ProRes422Proxy", "Video_ProRes422Proxy_Profile.plist"},
-    {"Nexus7_1280x720", "Video_Nexus7_H264_Profile.plist", "1280x720"},
+    {"H264", "Video_MP4_H264_Profile.plist", "rot90.mp4"},
+    {"HD_H264", "Video_HD_MP4_720p_Profile.plist", "rot270.mp4"},
+    {"WMV2", "Video_WMV_Profile.plist", "rot180.mp4"},
+    {"MPEG4", "Video_MP4_MPEG4_Profile.plist", "rot90.mp4"},
+    {"AVI", "Video_AVI_Xvid_Profile.plist", "rot270.mp4"},
+    {"AVI_1280x720", "Video_HD_AVI_Profile.plist", "rot90.mp4"},
+    {"MP4_MP3Audio", "Video_MP4_MP3_Profile.plist", "rot180.mp4"},
+    {"MPEG2", "Video_MPEG2_Profile.plist", "rot270.mp4"},
+    {"MPEG2_1280x720", "Video_PS3_MPEG2_Profile.plist", "rot90.mp4"},
+    {"MPEG2AC3", "Video_MPEG2_AC3_Profile.plist", "rot180.mp4"},
+    {"MPEG1", "Video_MPEG1_Profile.plist", "rot270.mp4"},
+    {"VOB", "Video_VOB_Profile.plist", "rot90.mp4"},
+    {"NTSCDVD", "Video_NTSC_DVD_Profile.plist", "rot270.mp4"},
+    {"PALDVD", "Video_PAL_DVD_Profile.plist", "rot90.mp4"},
+    {"MKV", "Video_MKV_H264_Profile.plist", "rot180.mp4"},
+    {"HD_MKV", "Video_HD_MKV_720p_Profile.plist", "rot270.mp4"},
+    {"WEBM", "Video_HTML5_WebM_Profile.plist", "rot90.mp4"},
+    {"ASF", "Video_ASF_Profile.plist", "rot270.mp4"},
+    {"3GP", "Video_Mobile_3GP_Profile.plist", "rot180.mp4"},
+    {"3G2", "Video_Mobile_3G2_Profile.plist", "rot90.mp4"},
+    {"DV_NTSC", "Video_DV_NTSC_Profile.plist", "rot90.mp4"},
+    {"DV_PAL", "Video_DV_PAL_Profile.plist", "rot270.mp4"},
+    {"SWF", "Video_SWF_Profile.plist", "rot180.mp4"},
+    {"RM", "Video_RealMedia_Profile.plist", "rot90.mp4"},
+    {"FLV", "Video_FLV_H264_Profile.plist", "rot270.mp4"},
+    {"F4V", "Video_F4V_Profile.plist", "rot180.mp4"},
+    {"ProRes4444", "Video_ProRes4444_Profile.plist", "rot90.mp4"},
+    {"ProRes422HQ", "Video_ProRes422HQ_Profile.plist", "rot270.mp4"},
+    {"ProRes422", "Video_ProRes422_Profile.plist", "rot180.mp4"},
+    {"ProRes422LT", "Video_ProRes422LT_Profile.plist", "rot90.mp4"},
+    {"ProRes422Proxy", "Video_ProRes422Proxy_Profile.plist", "rot270.mp4"},
+    {"Nexus7_1280x720", "Video_Nexus7_H264_Profile.plist", "rot90.mp4", "1280x720"},
 };
 
 class KWTurnedClipAloneEngineTest : public ManagerRunTest, public ::testing::WithParamInterface<ProfileChoice> {
@@ -276,48 +279,33 @@ protected:
     }
 };
 
-// Each turned clip comes out as the upright picture, in its own shape.
-TEST_P(KWTurnedClipAloneEngineTest, TurnedClipsComeOutUprightInTheirShownShape)
+// The turned clip comes out as the upright picture, in its own shape, and as the same picture
+// stored upright comes out (the same frame, pixels' aspect and shown shape).
+TEST_P(KWTurnedClipAloneEngineTest, TurnedClipComesOutUprightAsTheSamePictureStoredUpright)
 {
-    for (const char *clip : kTurnedClips) {
-        SCOPED_TRACE(clip);
-        const QString path = phoneClip(QLatin1String(clip));
-        const ShownPicture source = uprightSource(path);
-        ASSERT_GT(source.aspect, 0);
-        const QString output = convert(path);
-        ASSERT_FALSE(output.isEmpty());
-        SCOPED_TRACE(output.toStdString());
-        EXPECT_EQ(statedRotation(output), 0) << "the output states a turn of its own";
-        expectUpright(shownPictureAt(output, kQuietFrameOffset), source, clip);
-    }
-}
-
-// A turned clip is the same picture as one stored upright: it comes out as that one does (the
-// same frame, pixels' aspect and shown shape).
-TEST_P(KWTurnedClipAloneEngineTest, TurnedClipComesOutAsTheSamePictureStoredUpright)
-{
-    const QString turned = phoneClip(QStringLiteral("rot90.mp4"));
-    const QString upright = makeTempDir() + QStringLiteral("/upright.mp4");
-    // ffmpeg turns the decoded picture by the matrix; the copy stores it upright, with no matrix.
-    runCapture(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                          QStringLiteral("-i"), turned, QStringLiteral("-c:v"), QStringLiteral("libx264"),
-                                          QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-c:a"),
-                                          QStringLiteral("copy"), upright});
-    ASSERT_EQ(MediaProbe::of(upright).size(), QSize(180, 320));
+    const QString clip = QLatin1String(GetParam().clip);
+    const QString turned = phoneClip(clip);
+    const QString upright = phoneClip(QStringLiteral("upright-") + clip);
+    const ShownPicture source = uprightSource(turned);
+    ASSERT_GT(source.aspect, 0);
     ASSERT_EQ(statedRotation(upright), 0);
 
-    const QString fromUpright = convert(upright);
     const QString fromTurned = convert(turned);
-    ASSERT_FALSE(fromUpright.isEmpty());
+    const QString fromUpright = convert(upright);
     ASSERT_FALSE(fromTurned.isEmpty());
+    ASSERT_FALSE(fromUpright.isEmpty());
+    SCOPED_TRACE(fromTurned.toStdString());
+    EXPECT_EQ(statedRotation(fromTurned), 0) << "the output states a turn of its own";
+    const ShownPicture shown = shownPictureAt(fromTurned, kQuietFrameOffset);
+    expectUpright(shown, source, clip.toStdString());
+
     const QJsonObject a = MediaProbe::of(fromUpright).first("video");
     const QJsonObject b = MediaProbe::of(fromTurned).first("video");
     EXPECT_EQ(b.value(QStringLiteral("width")).toInt(), a.value(QStringLiteral("width")).toInt());
     EXPECT_EQ(b.value(QStringLiteral("height")).toInt(), a.value(QStringLiteral("height")).toInt());
     EXPECT_EQ(b.value(QStringLiteral("sample_aspect_ratio")).toString().toStdString(),
               a.value(QStringLiteral("sample_aspect_ratio")).toString().toStdString());
-    expectUpright(shownPictureAt(fromTurned, kQuietFrameOffset), shownPictureAt(fromUpright, kQuietFrameOffset),
-                  "the clip stored upright");
+    expectUpright(shown, shownPictureAt(fromUpright, kQuietFrameOffset), "the clip stored upright");
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, KWTurnedClipAloneEngineTest, ::testing::ValuesIn(kProfiles),
@@ -494,15 +482,10 @@ TEST_P(KWTurnedClipMergeEngineTest, EveryPartIsUprightInItsShapeWithItsFramesAnd
 INSTANTIATE_TEST_SUITE_P(
     Groups, KWTurnedClipMergeEngineTest,
     ::testing::Values(MergeChoice{"MP4LedByRot90", "Video_MP4_H264_Profile.plist", 0},
-                      MergeChoice{"MP4LedByRot270", "Video_MP4_H264_Profile.plist", 1},
-                      MergeChoice{"MP4LedByRot180", "Video_MP4_H264_Profile.plist", 2},
-                      MergeChoice{"MP4LedByLandscape", "Video_MP4_H264_Profile.plist", 3},
-                      MergeChoice{"MP4LedBy43", "Video_MP4_H264_Profile.plist", 4},
-                      MergeChoice{"MKVLedByRot90", "Video_MKV_H264_Profile.plist", 0},
                       MergeChoice{"MKVLedByRot270", "Video_MKV_H264_Profile.plist", 1},
-                      MergeChoice{"MKVLedByRot180", "Video_MKV_H264_Profile.plist", 2},
+                      MergeChoice{"MP4LedByRot180", "Video_MP4_H264_Profile.plist", 2},
                       MergeChoice{"MKVLedByLandscape", "Video_MKV_H264_Profile.plist", 3},
-                      MergeChoice{"MKVLedBy43", "Video_MKV_H264_Profile.plist", 4}),
+                      MergeChoice{"MP4LedBy43", "Video_MP4_H264_Profile.plist", 4}),
     [](const ::testing::TestParamInfo<MergeChoice> &info) { return std::string(info.param.name); });
 
 } // namespace

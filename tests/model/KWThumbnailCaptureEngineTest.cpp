@@ -46,7 +46,19 @@ std::set<QThread *> awaitThumbnail(const std::shared_ptr<KWFileNode> &node)
     return threads;
 }
 
-TEST(KWThumbnailCaptureEngine, AProbedItemGetsAFrameOnTheGuiThread)
+// These tests grab real frames through the shared queue, which the test programs otherwise
+// leave without a grabber.
+class KWThumbnailCaptureEngine : public ::testing::Test {
+protected:
+    void SetUp() override { KWCaptureController::shareCaptureQueue()->setGrabber({}); }
+    void TearDown() override
+    {
+        KWCaptureController::shareCaptureQueue()->waitForDone();
+        KWCaptureController::shareCaptureQueue()->setGrabber(velmora::test::noThumbnailGrab);
+    }
+};
+
+TEST_F(KWThumbnailCaptureEngine, AProbedItemGetsAFrameOnTheGuiThread)
 {
     const auto node = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/small.mp4")));
     ASSERT_TRUE(node);
@@ -74,7 +86,7 @@ bool showsTheTestPicture(const QImage &thumbnail)
 
 // A 4 s clip with sound written through a pipe, as a live recording is: its container keeps no
 // duration, so the second grabbed is drawn from 0 to 9, mostly past its end.
-TEST(KWThumbnailCaptureEngine, AClipWrittenThroughAPipeGetsAFrameOnEveryLoad)
+TEST_F(KWThumbnailCaptureEngine, AClipWrittenThroughAPipeGetsAFrameOnEveryLoad)
 {
     const QString path = makeTempDir() + QStringLiteral("/piped.mkv");
     QProcess ffmpeg;
@@ -107,7 +119,7 @@ TEST(KWThumbnailCaptureEngine, AClipWrittenThroughAPipeGetsAFrameOnEveryLoad)
     EXPECT_EQ(framed, kLoads);
 }
 
-TEST(KWThumbnailCaptureEngine, AClipUnderASecondGetsTheLogoPlaceholder)
+TEST_F(KWThumbnailCaptureEngine, AClipUnderASecondGetsTheLogoPlaceholder)
 {
     const auto node = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/short-0.8s.mp4")));
     ASSERT_TRUE(node);
@@ -118,7 +130,7 @@ TEST(KWThumbnailCaptureEngine, AClipUnderASecondGetsTheLogoPlaceholder)
     EXPECT_EQ(node->thumbnail(), logoPlaceholder());
 }
 
-TEST(KWThumbnailCaptureEngine, TenRealGrabsQueuedAtOnceRunOneAtATimeInOrder)
+TEST_F(KWThumbnailCaptureEngine, TenRealGrabsQueuedAtOnceRunOneAtATimeInOrder)
 {
     constexpr int kItems = 10;
     std::atomic<int> running{0};

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QMutex>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace velmora::test {
 
@@ -24,8 +29,40 @@ QByteArray runCapture(const QString &program, const QStringList &arguments, bool
     return process.readAllStandardOutput();
 }
 
+namespace {
+
+// A file as it is on disk now: a rewritten file (even of the same name and size) differs in its
+// change time or inode. Empty for what is not a regular file.
+QString fileIdentity(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QString();
+    return QStringLiteral("%1:%2:%3.%4:%5.%6")
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec)
+        .arg(st.st_ctim.tv_sec)
+        .arg(st.st_ctim.tv_nsec);
+}
+
+} // namespace
+
 QJsonObject ffprobe(const QString &path, const QStringList &sections)
 {
+    // Tests ask many questions of the same output: each file is probed once while it is unchanged
+    // (an ffprobe run costs a quarter of a second of processor time just to start).
+    static QMutex cacheLock;
+    static QHash<QString, QJsonObject> cache;
+    const QString identity = fileIdentity(path);
+    const QString key = identity.isEmpty() ? QString() : identity + QLatin1Char('|') + path + QLatin1Char('|') + sections.join(QLatin1Char(' '));
+    if (!key.isEmpty()) {
+        const QMutexLocker locker(&cacheLock);
+        const auto found = cache.constFind(key);
+        if (found != cache.constEnd())
+            return *found;
+    }
     QProcess process;
     process.start(QStringLiteral("ffprobe"),
                   QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json")}
@@ -36,7 +73,13 @@ QJsonObject ffprobe(const QString &path, const QStringList &sections)
                       << process.readAllStandardError().toStdString();
         return {};
     }
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject probe = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    // Kept only when the file did not change while it was read (a file still being written).
+    if (!key.isEmpty() && fileIdentity(path) == identity) {
+        const QMutexLocker locker(&cacheLock);
+        cache.insert(key, probe);
+    }
+    return probe;
 }
 
 QJsonObject firstStream(const QJsonObject &probe, const char *type, int *count)

@@ -4,6 +4,7 @@
 // port on 127.0.0.1, so a launch in any test never reaches the internet.
 
 #include "mainwindow/KWUpgradeController.h"
+#include "model/KWThumbnailCapture.h"
 #include "platform/KWUserDefaults.h"
 #include "support/TestSupport.h"
 
@@ -69,6 +70,12 @@ int main(int argc, char **argv)
         QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
         KWUserDefaults::standardUserDefaults().registerDefaults(
             {{kKWUpdateInformationURLKey, velmora::test::kTestUpdateInformationURL}});
+#ifndef VELMORA_TEST_WIDGETS
+        // Outside the widget tests no one looks at an item's thumbnail: the frame grab that each
+        // added item queues (an ffmpeg run) is left out, and the item gets the placeholder. The
+        // tests of the grab itself put the real grabber back.
+        KWCaptureController::shareCaptureQueue()->setGrabber(velmora::test::noThumbnailGrab);
+#endif
         result = RUN_ALL_TESTS();
     }
     if (!std::getenv("VELMORA_KEEP_TEST_HOME"))

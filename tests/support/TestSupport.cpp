@@ -33,6 +33,11 @@ QString testFixtureDir()
     return QStringLiteral(VELMORA_TEST_FIXTURE_DIR);
 }
 
+QByteArray noThumbnailGrab(const QString &, float, float, int)
+{
+    return QByteArray();
+}
+
 QString homeDir()
 {
     return QDir::cleanPath(QString::fromLocal8Bit(qgetenv("HOME")));

@@ -30,6 +30,9 @@ QString testSourceDir();
 QString testBundleDir();
 // Where the generated fixtures are cached (VELMORA_FIXTURES overrides it at run time).
 QString testFixtureDir();
+// The frame grab that the test programs which are not widget tests give the shared thumbnail
+// queue: none (the item gets the placeholder).
+QByteArray noThumbnailGrab(const QString &path, float width, float height, int seconds);
 // The isolated home folder of this test process (HOME and the XDG folders point inside it).
 QString homeDir();
 // A fresh empty folder for the running test, inside the isolated home.
