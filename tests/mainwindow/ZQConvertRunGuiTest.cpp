@@ -100,16 +100,17 @@ QString ordinaryClip(int width, int height, int seconds)
     return made[key];
 }
 
-// A 40 s clip at ordinary rates: 640x360 H.264 at 1.5 Mbit/s, AAC stereo at 128 kbit/s (made once
-// per process); empty when ffmpeg could not make it.
+// A 40 s clip: 320x180 H.264 at 400 kbit/s, AAC stereo at 128 kbit/s (made once per process; its
+// stand-in encodes copy it, so only the join and the check of the output decode its frames);
+// empty when ffmpeg could not make it.
 QString fortySecondClip()
 {
     static const QString path = [] {
         const QString file = makeTempDir() + QStringLiteral("/forty.mp4");
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
-                     QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=40 "
-                                    "-f lavfi -i sine=frequency=440:duration=40 -ac 2 -c:v libx264 -b:v 1500k "
+                     QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=40 "
+                                    "-f lavfi -i sine=frequency=440:duration=40 -ac 2 -c:v libx264 -b:v 400k "
                                     "-pix_fmt yuv420p -c:a aac -b:a 128k")
                              .split(QLatin1Char(' '))
                          << file);
