@@ -87,7 +87,8 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
     const QString output = group->outputName();
     SCOPED_TRACE(output.toStdString());
 
-    const DecodedStreams decoded = decodeStreams(output);
+    // One decode of the output for its frames, sound, marks and messages.
+    const MarkedStreams decoded = readMarkedStreams(output);
     EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
     // Exactly, but for Matroska's millisecond times (59.94 reads as 59.940063).
     EXPECT_NEAR(decoded.frameRate, rateCase.leaderRate, 1e-4);
@@ -97,7 +98,7 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
     EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
 
     // Three flashes a part, each with its beep, by time stamp and by sample count.
-    const MediaMarks marks = readMediaMarks(output);
+    const MediaMarks &marks = decoded.marks;
     EXPECT_EQ(marks.flashes.size(), 3 * members.size());
     for (double flash : marks.flashes) {
         EXPECT_LT(distanceToNearest(marks.beepsByTime, flash), kRateMarkTolerance)
@@ -110,7 +111,7 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
         EXPECT_LT(distanceToNearest(marks.flashes, start + 0.5), kRateMarkTolerance) << "the part from " << start << " s";
 
     // The header states the rate the pictures have, and the index holds one entry a picture.
-    const QJsonObject video = firstStream(ffprobe(output), "video");
+    const QJsonObject video = firstStream(decoded.probe, "video");
     EXPECT_NEAR(rateOf(video.value(QStringLiteral("avg_frame_rate")).toString()), rateCase.leaderRate, 0.001);
     if (QFileInfo(output).suffix() == QLatin1String("avi")) {
         EXPECT_NEAR(rateOf(video.value(QStringLiteral("r_frame_rate")).toString()), rateCase.leaderRate, 1e-6);
