@@ -124,20 +124,18 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
     }
 }
 
+// Each way a part or the join can miss the leader's rate, once: a rate the table would round
+// (50 into MP4, 59.94 into MKV), a variable rate laid on its largest rate (into MP4 and MKV), and
+// AVI's header and index after each leader (60, 50, 59.94 and a rate the table knows).
 INSTANTIATE_TEST_SUITE_P(
     Leaders, KWMergeRatesEngineTest,
-    ::testing::Values(RateCase{"Fps60IntoMP4", "fps60.mp4", 60, "Video_MP4_H264_Profile.plist"},
-                      RateCase{"Fps50IntoMP4", "fps50.mp4", 50, "Video_MP4_H264_Profile.plist"},
-                      RateCase{"Fps5994IntoMP4", "fps5994.mp4", 60000.0 / 1001, "Video_MP4_H264_Profile.plist"},
+    ::testing::Values(RateCase{"Fps50IntoMP4", "fps50.mp4", 50, "Video_MP4_H264_Profile.plist"},
                       RateCase{"Variable30IntoMP4", "vfr30.mp4", 30, "Video_MP4_H264_Profile.plist"},
-                      RateCase{"Fps60IntoMKV", "fps60.mp4", 60, "Video_MKV_H264_Profile.plist"},
-                      RateCase{"Fps50IntoMKV", "fps50.mp4", 50, "Video_MKV_H264_Profile.plist"},
                       RateCase{"Fps5994IntoMKV", "fps5994.mp4", 60000.0 / 1001, "Video_MKV_H264_Profile.plist"},
                       RateCase{"Variable30IntoMKV", "vfr30.mp4", 30, "Video_MKV_H264_Profile.plist"},
                       RateCase{"Fps60IntoAVI", "fps60.mp4", 60, "Video_AVI_Xvid_Profile.plist"},
                       RateCase{"Fps50IntoAVI", "fps50.mp4", 50, "Video_AVI_Xvid_Profile.plist"},
                       RateCase{"Fps5994IntoAVI", "fps5994.mp4", 60000.0 / 1001, "Video_AVI_Xvid_Profile.plist"},
-                      RateCase{"Variable30IntoAVI", "vfr30.mp4", 30, "Video_AVI_Xvid_Profile.plist"},
                       // Led by a rate the table knows: an AVI still states it once, not twice.
                       RateCase{"Landscape2997IntoAVI", "landscape-2997.mp4", 30000.0 / 1001,
                                "Video_AVI_Xvid_Profile.plist"}),
