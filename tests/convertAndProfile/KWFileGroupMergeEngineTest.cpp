@@ -8,6 +8,7 @@
 #include "ConvertManagerTestSupport.h"
 #include "mencoderArgv/DVDEngineTestSupport.h"
 #include "support/MediaMarks.h"
+#include "support/SharedEngineRuns.h"
 
 #include "convertAndProfile/KWProfileManager.h"
 
@@ -76,8 +77,8 @@ TEST_P(KWFileGroupMergeEngineTest, CameraClipsMergeWithEveryPartsPictureSoundAnd
         ASSERT_TRUE(member) << clip.file;
         members.append(member);
         // The source's own marks: the picture's length and shape, and the fixture's flashes and
-        // beeps in step (which the checks below rely on).
-        const MediaMarks source = readMediaMarks(path);
+        // beeps in step (which the checks below rely on); read once for the rows of the process.
+        const MediaMarks &source = readOnce(path, [&] { return readMediaMarks(path); });
         ASSERT_FALSE(source.frames.isEmpty()) << clip.file;
         ExpectedPart part;
         part.name = QLatin1String(clip.file);
