@@ -183,28 +183,28 @@ TEST_F(KWAVVideoArgvEngineTest, H264AndWMV2Outputs)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto item = probe(fixturePath(QStringLiteral("media/small.mp4")),
+        auto item = probe(fixturePath(QStringLiteral("media/small-1s.mp4")),
                           engineProfile({{"FileFormat", QString::fromLatin1(c.fileFormat)},
                                          {"FileNameSuffix", QString::fromLatin1(c.suffix)}}));
         ASSERT_TRUE(item);
         const QString folder = out + QLatin1Char('/') + QString::fromLatin1(c.name);
         QDir().mkpath(folder);
         const int duration = convert(c.builder, item.get(), folder);
-        EXPECT_EQ(duration, 5);
+        EXPECT_EQ(duration, 1);
         EXPECT_TRUE(item->outputName().endsWith(QLatin1Char('.') + QLatin1String(c.suffix)));
         const MediaProbe result = MediaProbe::of(item->outputName());
         EXPECT_TRUE(result.formatName().contains(QLatin1String(c.format))) << result.formatName().toStdString();
         if (c.brand) {
             EXPECT_EQ(result.tags().value(QStringLiteral("major_brand")).toString().toStdString(), c.brand);
         }
-        EXPECT_NEAR(result.duration(), 5.0, kDurationTolerance);
+        EXPECT_NEAR(result.duration(), 1.0, kDurationTolerance);
         expectVideo(result, c.videoCodec, 320, 240, "25/1");
         expectAudio(result, c.audioCodec);
         EXPECT_EQ(result.count("subtitle"), 0);
     }
 }
 
-// 720p and 1080p sources at 29.97 and 8 Mbit/s through the shipped H.264 MP4 profile as it
+// 720p and 1080p sources of a second at 29.97 and 8 Mbit/s through the shipped H.264 MP4 profile as it
 // comes (the picture keeps its size): each output is flagged with the lowest level that holds
 // its picture and rate, 3.1 and 4.0, not the builder's written 3.0, and decodes clean.
 TEST_F(KWAVVideoArgvEngineTest, H264OutputsCarryTheLevelTheirPictureNeeds)
@@ -225,8 +225,8 @@ TEST_F(KWAVVideoArgvEngineTest, H264OutputsCarryTheLevelTheirPictureNeeds)
         const KWProcessResult made = maker.run(
             QStringLiteral("ffmpeg"),
             {"-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-             QStringLiteral("testsrc2=size=%1:rate=30000/1001:duration=2").arg(QLatin1String(c.size)), "-f", "lavfi",
-             "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M", "-c:a",
+             QStringLiteral("testsrc2=size=%1:rate=30000/1001:duration=1").arg(QLatin1String(c.size)), "-f", "lavfi",
+             "-i", "sine=frequency=440:duration=1", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M", "-c:a",
              "aac", "-b:a", "192k", source},
             {});
         ASSERT_TRUE(made.succeeded()) << made.description().toStdString();
@@ -236,7 +236,7 @@ TEST_F(KWAVVideoArgvEngineTest, H264OutputsCarryTheLevelTheirPictureNeeds)
         ASSERT_TRUE(profile) << profileFile.toStdString();
         ASSERT_EQ(profile->argvAssembler(), QStringLiteral("Video_To_H264_With_AVEncoder"));
         giveProfile(*item, profile);
-        EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, item.get(), out), 2);
+        EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, item.get(), out), 1);
         const MediaProbe result = MediaProbe::of(item->outputName());
         const QJsonObject video = result.first("video");
         EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), c.width);

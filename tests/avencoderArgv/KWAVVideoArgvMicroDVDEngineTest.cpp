@@ -15,14 +15,16 @@ using namespace velmora::test;
 
 namespace {
 
-constexpr int kSourceSeconds = 6;
+constexpr int kSourceSeconds = 3;
 
 struct Cue {
     int start;   // frames
     int end;
     const char *text;
 };
-const Cue kCues[] = {{25, 50, "One"}, {75, 100, "Two"}, {110, 130, "Three"}};
+// The last cue ends at 2.4 s at 25 fps: read at ffmpeg's default 23.976 it would end 0.1 s late,
+// at 29.97 fps 0.4 s early, both far beyond the frame the checks allow.
+const Cue kCues[] = {{10, 20, "One"}, {30, 40, "Two"}, {50, 60, "Three"}};
 
 struct Timed {
     double start;
@@ -30,8 +32,8 @@ struct Timed {
     QString text;
 };
 
-// A 6 s H.264/AAC source at the rate on a plain dark picture, so that drawn text is what is bright
-// in its lower third; one per rate and test process.
+// A 3 s H.264/AAC source at the rate on a plain dark picture (small: the drawn text is what is
+// bright in its lower third at any size); one per rate and test process.
 QString sourceAt(const QString &rate)
 {
     static std::map<QString, QString> made;
@@ -41,9 +43,9 @@ QString sourceAt(const QString &rate)
     QProcess make;
     make.start(QStringLiteral("ffmpeg"),
                {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                QStringLiteral("color=c=0x202020:size=640x360:rate=%1:duration=%2").arg(rate).arg(kSourceSeconds),
+                QStringLiteral("color=c=0x202020:size=320x180:rate=%1:duration=%2").arg(rate).arg(kSourceSeconds),
                 "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(kSourceSeconds), "-c:v",
-                "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", path});
+                "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k", path});
     if (!make.waitForFinished(kEngineProbeTimeoutMs) || make.exitCode() != 0) {
         ADD_FAILURE() << make.readAllStandardError().toStdString();
         return {};

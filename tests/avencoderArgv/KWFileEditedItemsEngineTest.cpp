@@ -1,8 +1,9 @@
 // Edited items through the file builders: trimmed, at 40 % volume, with tags and a subtitle (an
 // SRT file and an MP4 timed-text track, drawn into the picture by every family but Matroska,
 // which carries the track), a file group through a video and an audio row, and a quarter-turned
-// landscape source through the DVD rows. Each converts the generated 5 s fixture through the
-// av-encoder driver into ffmpeg and reads the output back with ffprobe and ffmpeg's filters.
+// landscape source through the DVD rows. Each converts a generated fixture (5 s, trimmed to two
+// seconds; 1 s for the groups and turns) through the av-encoder driver into ffmpeg and reads the
+// output back with ffprobe and ffmpeg's filters.
 
 #include "EngineTestSupport.h"
 
@@ -23,12 +24,10 @@ std::shared_ptr<KWProfile> shipped(const char *builder)
     return profiles.isEmpty() ? nullptr : profiles.first().second;
 }
 
-// The seconds an output holds: the container's duration, or for SWF (which ffprobe gives none)
-// its frames over its rate.
-double heldSeconds(const QString &path)
+// The seconds an output holds by its probe (with its frames counted): the container's duration,
+// or for SWF (which ffprobe gives none) its frames over its rate.
+double heldSeconds(const QJsonObject &probe)
 {
-    const QJsonObject probe =
-        ffprobe(path, {QStringLiteral("-count_frames"), QStringLiteral("-show_format"), QStringLiteral("-show_streams")});
     const QJsonObject format = probe.value(QStringLiteral("format")).toObject();
     if (format.contains(QStringLiteral("duration")))
         return format.value(QStringLiteral("duration")).toString().toDouble();
@@ -86,7 +85,7 @@ const EditedRow kEditedRows[] = {
 class KWFileEditedRowEngineTest : public KWFileEditedItemsEngineTest,
                                   public ::testing::WithParamInterface<EditedRow> {
 protected:
-    // The file, trimmed to its seconds 1 to 4, with tags.
+    // The file, trimmed to its seconds 1 to 3, with tags.
     static std::shared_ptr<KWFileNode> editedItem(const QString &file, const std::shared_ptr<KWProfile> &profile)
     {
         auto item = KWFileNode::fileNodeWithFile(file);
@@ -96,7 +95,7 @@ protected:
         item->setProfile(profile);
         item->setting()->setTrimEnable(true);
         item->setting()->setTrimStartPercent(0.2f);
-        item->setting()->setTrimEndPercent(0.8f);
+        item->setting()->setTrimEndPercent(0.6f);
         item->nodeInfo()->setDisplayName(QStringLiteral("Évening flight"));
         item->nodeInfo()->setArtist(QStringLiteral("Zoë"));
         item->nodeInfo()->setGenre(QStringLiteral("Drama"));
@@ -120,7 +119,7 @@ TEST_P(KWFileEditedRowEngineTest, TrimmedQuieterTaggedAndSubtitled)
     ASSERT_TRUE(plain);
     int duration = 0;
     ASSERT_TRUE(convertItem(builder, plain.get(), makeTempDir(), &duration));
-    EXPECT_EQ(duration, 3);
+    EXPECT_EQ(duration, 2);
     auto edited = editedItem(source, profile);
     edited->setting()->setVolume(40);
     if (row.burnsIn) {
@@ -129,12 +128,13 @@ TEST_P(KWFileEditedRowEngineTest, TrimmedQuieterTaggedAndSubtitled)
     }
     ASSERT_TRUE(convertItem(builder, edited.get(), makeTempDir()));
 
-    EXPECT_NEAR(heldSeconds(edited->outputName()), 3.0, kDurationTolerance);
+    const QJsonObject probe = ffprobe(edited->outputName(), {QStringLiteral("-count_frames"), QStringLiteral("-show_format"),
+                                                             QStringLiteral("-show_streams")});
+    EXPECT_NEAR(heldSeconds(probe), 2.0, kDurationTolerance);
     const double drop = meanVolume(plain->outputName()) - meanVolume(edited->outputName());
     EXPECT_GE(drop, 7.0);
     EXPECT_LE(drop, 9.0);
 
-    const QJsonObject probe = ffprobe(edited->outputName());
     // Matroska spells its tag keys in capitals.
     std::map<QString, std::string> tags;
     const QJsonObject stored = probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject();
@@ -174,7 +174,7 @@ TEST_F(KWFileEditedItemsEngineTest, FileGroupsThroughVideoAndAudioRows)
         ASSERT_TRUE(builder && profile);
         QList<std::shared_ptr<KWFileNode>> parts;
         for (int i = 0; i < 2; ++i) {
-            auto part = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/small.mp4")));
+            auto part = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/small-1s.mp4")));
             ASSERT_TRUE(part);
             part->setProfile(profile);
             ASSERT_TRUE(convertItem(builder, part.get(), makeTempDir()));
@@ -185,8 +185,8 @@ TEST_F(KWFileEditedItemsEngineTest, FileGroupsThroughVideoAndAudioRows)
         group->setProfile(profile);
         int duration = 0;
         ASSERT_TRUE(convertItem(builder, group.get(), makeTempDir(), &duration));
-        EXPECT_EQ(duration, 10);
-        EXPECT_NEAR(formatDuration(ffprobe(group->outputName())), 10.0, 2 * kDurationTolerance);
+        EXPECT_EQ(duration, 2);
+        EXPECT_NEAR(formatDuration(ffprobe(group->outputName())), 2.0, 2 * kDurationTolerance);
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(KWFileEditedItemsEngineTest, QuarterTurnedLandscapeThroughTheDVDRows)
                                      std::pair{"Video_To_NTSCDVD_With_AVEncoder", QSize(720, 480)}}) {
         for (const int angle : {90, 270}) {
             SCOPED_TRACE(testing::Message() << name << " " << angle);
-            auto item = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/small.mp4")));
+            auto item = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/small-1s.mp4")));
             ASSERT_TRUE(item);
             item->setProfile(shipped(name));
             item->setting()->setRotationAngle(angle);
@@ -208,7 +208,7 @@ TEST_F(KWFileEditedItemsEngineTest, QuarterTurnedLandscapeThroughTheDVDRows)
             EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), size.width());
             EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), size.height());
             // The turned picture is narrower than the target: black padding at its sides.
-            const QImage frame = frameAt(item->outputName(), 1.0);
+            const QImage frame = frameAt(item->outputName(), 0.5);
             ASSERT_FALSE(frame.isNull());
             EXPECT_LT(qGray(frame.pixel(10, frame.height() / 2)), 40) << "left padding";
         }

@@ -1,5 +1,5 @@
 // Real conversions through the Matroska, WebM, ASF, 3GP/3G2, DV, SWF/RealMedia, FLV/F4V and
-// ProRes builders: the generated 2 s fixture, its vector run through the av-encoder driver into
+// ProRes builders: the generated 1 s fixture, its vector run through the av-encoder driver into
 // ffmpeg, the output checked with ffprobe (container and brand, codecs, size, rate, audio,
 // duration; frames for SWF, which has no duration); and the Matroska subtitle track of a trimmed
 // item.
@@ -106,7 +106,7 @@ TEST_F(KWFileProfilesMKVEngineTest, EveryBuilderConvertsTheFixture)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        auto item = probe(fixturePath(QStringLiteral("media/small-2s.mp4")), engineProfile(row.profile));
+        auto item = probe(fixturePath(QStringLiteral("media/small-1s.mp4")), engineProfile(row.profile));
         ASSERT_TRUE(item);
         const QString folder = out + QLatin1Char('/') + QString::fromLatin1(row.name);
         QDir().mkpath(folder);
@@ -121,7 +121,7 @@ TEST_F(KWFileProfilesMKVEngineTest, EveryBuilderConvertsTheFixture)
             const QString brand = format.value(QStringLiteral("tags")).toObject().value(QStringLiteral("major_brand")).toString();
             EXPECT_TRUE(brand.trimmed().startsWith(QLatin1String(row.brand), Qt::CaseInsensitive)) << brand.toStdString();
         }
-        EXPECT_NEAR(format.value(QStringLiteral("duration")).toString().toDouble(), 2.0, kDurationTolerance);
+        EXPECT_NEAR(format.value(QStringLiteral("duration")).toString().toDouble(), 1.0, kDurationTolerance);
         const QJsonObject video = firstStream(result, "video");
         EXPECT_EQ(text(video, "codec_name"), row.videoCodec);
         EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), row.width);

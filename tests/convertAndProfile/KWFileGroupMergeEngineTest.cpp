@@ -8,6 +8,7 @@
 #include "ConvertManagerTestSupport.h"
 #include "mencoderArgv/DVDEngineTestSupport.h"
 #include "support/MediaMarks.h"
+#include "support/SharedEngineRuns.h"
 
 #include "convertAndProfile/KWProfileManager.h"
 
@@ -76,8 +77,8 @@ TEST_P(KWFileGroupMergeEngineTest, CameraClipsMergeWithEveryPartsPictureSoundAnd
         ASSERT_TRUE(member) << clip.file;
         members.append(member);
         // The source's own marks: the picture's length and shape, and the fixture's flashes and
-        // beeps in step (which the checks below rely on).
-        const MediaMarks source = readMediaMarks(path);
+        // beeps in step (which the checks below rely on); read once for the rows of the process.
+        const MediaMarks &source = readOnce(path, [&] { return readMediaMarks(path); });
         ASSERT_FALSE(source.frames.isEmpty()) << clip.file;
         ExpectedPart part;
         part.name = QLatin1String(clip.file);
@@ -101,7 +102,8 @@ TEST_P(KWFileGroupMergeEngineTest, CameraClipsMergeWithEveryPartsPictureSoundAnd
     const QString output = group->outputName();
     SCOPED_TRACE(output.toStdString());
 
-    const DecodedStreams decoded = decodeStreams(output);
+    // One decode of the output for its frames, sound, marks and messages.
+    const MarkedStreams decoded = readMarkedStreams(output);
     EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
     // The first member's rate (the camcorder's only its stream tells: MediaInfo states none).
     EXPECT_NEAR(decoded.frameRate, mergeCase.ledBy2997 ? 30000.0 / 1001 : 25, 0.01);
@@ -109,7 +111,7 @@ TEST_P(KWFileGroupMergeEngineTest, CameraClipsMergeWithEveryPartsPictureSoundAnd
         << "decoded frames at " << decoded.frameRate << " frames a second; the parts hold " << total << " s";
     EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
 
-    const MediaMarks marks = readMediaMarks(output);
+    const MediaMarks &marks = decoded.marks;
     const auto partAt = [&](double seconds) -> const ExpectedPart * {
         for (const ExpectedPart &part : parts) {
             if (seconds >= part.start - kMarkTolerance && seconds < part.start + part.seconds - kMarkTolerance)

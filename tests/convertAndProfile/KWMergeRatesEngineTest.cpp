@@ -87,7 +87,8 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
     const QString output = group->outputName();
     SCOPED_TRACE(output.toStdString());
 
-    const DecodedStreams decoded = decodeStreams(output);
+    // One decode of the output for its frames, sound, marks and messages.
+    const MarkedStreams decoded = readMarkedStreams(output);
     EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
     // Exactly, but for Matroska's millisecond times (59.94 reads as 59.940063).
     EXPECT_NEAR(decoded.frameRate, rateCase.leaderRate, 1e-4);
@@ -97,7 +98,7 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
     EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
 
     // Three flashes a part, each with its beep, by time stamp and by sample count.
-    const MediaMarks marks = readMediaMarks(output);
+    const MediaMarks &marks = decoded.marks;
     EXPECT_EQ(marks.flashes.size(), 3 * members.size());
     for (double flash : marks.flashes) {
         EXPECT_LT(distanceToNearest(marks.beepsByTime, flash), kRateMarkTolerance)
@@ -110,7 +111,7 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
         EXPECT_LT(distanceToNearest(marks.flashes, start + 0.5), kRateMarkTolerance) << "the part from " << start << " s";
 
     // The header states the rate the pictures have, and the index holds one entry a picture.
-    const QJsonObject video = firstStream(ffprobe(output), "video");
+    const QJsonObject video = firstStream(decoded.probe, "video");
     EXPECT_NEAR(rateOf(video.value(QStringLiteral("avg_frame_rate")).toString()), rateCase.leaderRate, 0.001);
     if (QFileInfo(output).suffix() == QLatin1String("avi")) {
         EXPECT_NEAR(rateOf(video.value(QStringLiteral("r_frame_rate")).toString()), rateCase.leaderRate, 1e-6);
@@ -123,20 +124,18 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
     }
 }
 
+// Each way a part or the join can miss the leader's rate, once: a rate the table would round
+// (50 into MP4, 59.94 into MKV), a variable rate laid on its largest rate (into MP4 and MKV), and
+// AVI's header and index after each leader (60, 50, 59.94 and a rate the table knows).
 INSTANTIATE_TEST_SUITE_P(
     Leaders, KWMergeRatesEngineTest,
-    ::testing::Values(RateCase{"Fps60IntoMP4", "fps60.mp4", 60, "Video_MP4_H264_Profile.plist"},
-                      RateCase{"Fps50IntoMP4", "fps50.mp4", 50, "Video_MP4_H264_Profile.plist"},
-                      RateCase{"Fps5994IntoMP4", "fps5994.mp4", 60000.0 / 1001, "Video_MP4_H264_Profile.plist"},
+    ::testing::Values(RateCase{"Fps50IntoMP4", "fps50.mp4", 50, "Video_MP4_H264_Profile.plist"},
                       RateCase{"Variable30IntoMP4", "vfr30.mp4", 30, "Video_MP4_H264_Profile.plist"},
-                      RateCase{"Fps60IntoMKV", "fps60.mp4", 60, "Video_MKV_H264_Profile.plist"},
-                      RateCase{"Fps50IntoMKV", "fps50.mp4", 50, "Video_MKV_H264_Profile.plist"},
                       RateCase{"Fps5994IntoMKV", "fps5994.mp4", 60000.0 / 1001, "Video_MKV_H264_Profile.plist"},
                       RateCase{"Variable30IntoMKV", "vfr30.mp4", 30, "Video_MKV_H264_Profile.plist"},
                       RateCase{"Fps60IntoAVI", "fps60.mp4", 60, "Video_AVI_Xvid_Profile.plist"},
                       RateCase{"Fps50IntoAVI", "fps50.mp4", 50, "Video_AVI_Xvid_Profile.plist"},
                       RateCase{"Fps5994IntoAVI", "fps5994.mp4", 60000.0 / 1001, "Video_AVI_Xvid_Profile.plist"},
-                      RateCase{"Variable30IntoAVI", "vfr30.mp4", 30, "Video_AVI_Xvid_Profile.plist"},
                       // Led by a rate the table knows: an AVI still states it once, not twice.
                       RateCase{"Landscape2997IntoAVI", "landscape-2997.mp4", 30000.0 / 1001,
                                "Video_AVI_Xvid_Profile.plist"}),

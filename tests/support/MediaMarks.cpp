@@ -2,8 +2,11 @@
 
 #include "support/MediaProbe.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +28,7 @@ constexpr int kBeepChunkSamples = 256;
 constexpr int kCountRate = 8000;
 constexpr int kCountWindow = 40;
 constexpr double kBeepAmplitude = 32768 * 0.0316;   // -30 dB of full scale
+constexpr int kDecodeTimeoutMs = 120000;
 
 // "key=value" lines after "frame:N pts:P pts_time:T" lines, as the metadata filters print them.
 struct PrintedFrame {
@@ -75,42 +79,80 @@ double ratio(const QString &text)
 
 } // namespace
 
-MediaMarks readMediaMarks(const QString &path)
+MarkedStreams readMarkedStreams(const QString &path)
 {
-    MediaMarks marks;
-    const QString print = QStringLiteral("metadata=mode=print:file=-");
+    MarkedStreams read;
+    MediaMarks &marks = read.marks;
+    read.probe = MediaProbe::of(path).root;
+    const QJsonObject video = firstStream(read.probe, "video");
+    int audioTracks = 0;
+    firstStream(read.probe, "audio", &audioTracks);
+    const bool hasVideo = !video.isEmpty();
+    const bool hasAudio = audioTracks > 0;
+    if (!hasVideo && !hasAudio)
+        return read;
 
-    const QByteArray video = runCapture(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-         QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-vf"),
-         QStringLiteral("signalstats,cropdetect=limit=%1:round=1:reset_count=1:skip=0,").arg(kPictureLuma) + print,
-         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
-    for (const PrintedFrame &printed : printedFrames(video)) {
-        MarkedFrame frame;
-        frame.seconds = printed.seconds;
-        frame.bright = printed.values.value("lavfi.signalstats.YHIGH").toDouble() >= kFlashLuma;
-        const auto value = [&](const char *key) { return printed.values.value(key, "-1").toInt(); };
-        const int x1 = value("lavfi.cropdetect.x1"), x2 = value("lavfi.cropdetect.x2");
-        const int y1 = value("lavfi.cropdetect.y1"), y2 = value("lavfi.cropdetect.y2");
-        if (x1 >= 0 && y1 >= 0 && x2 >= x1 && y2 >= y1)
-            frame.picture = QRect(QPoint(x1, y1), QPoint(x2, y2));
-        marks.frames.append(frame);
+    // The filters print each frame's statistics into files of their own; the 8 kHz samples come
+    // on standard output and the decoder's messages on standard error.
+    const QTemporaryDir folder;
+    const QString videoPrint = folder.filePath(QStringLiteral("video.txt"));
+    const QString audioPrint = folder.filePath(QStringLiteral("audio.txt"));
+    QStringList arguments = {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                             QStringLiteral("-i"), path};
+    if (hasVideo) {
+        arguments << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-vf")
+                  << QStringLiteral("signalstats,cropdetect=limit=%1:round=1:reset_count=1:skip=0,metadata=mode=print:file=%2")
+                         .arg(kPictureLuma)
+                         .arg(videoPrint);
     }
-    marks.flashes = onsets(
-        marks.frames, [](const MarkedFrame &f) { return f.seconds; }, [](const MarkedFrame &f) { return f.bright; });
-    marks.sampleAspect = ratio(MediaProbe::of(path).first("video").value(QStringLiteral("sample_aspect_ratio")).toString());
+    if (hasAudio) {
+        arguments << QStringLiteral("-map") << QStringLiteral("0:a:0") << QStringLiteral("-af")
+                  << QStringLiteral("asetnsamples=n=%1:p=0,astats=metadata=1:reset=1,ametadata=mode=print:file=%2"
+                                    ":key=lavfi.astats.Overall.RMS_level")
+                         .arg(kBeepChunkSamples)
+                         .arg(audioPrint);
+    }
+    arguments << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+    if (hasAudio) {
+        arguments << QStringLiteral("-map") << QStringLiteral("0:a:0") << QStringLiteral("-ac") << QStringLiteral("1")
+                  << QStringLiteral("-ar") << QString::number(kCountRate) << QStringLiteral("-f") << QStringLiteral("s16le")
+                  << QStringLiteral("pipe:1");
+    }
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    ffmpeg.waitForFinished(kDecodeTimeoutMs);
+    const QByteArray pcm = ffmpeg.readAllStandardOutput();
+    read.errors = QString::fromUtf8(ffmpeg.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto printed = [](const QString &file) {
+        QFile text(file);
+        return text.open(QIODevice::ReadOnly) ? printedFrames(text.readAll()) : QList<PrintedFrame>();
+    };
 
-    const QByteArray timed = runCapture(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-         QStringLiteral("-map"), QStringLiteral("0:a:0?"), QStringLiteral("-af"),
-         QStringLiteral("asetnsamples=n=%1:p=0,astats=metadata=1:reset=1,a").arg(kBeepChunkSamples) + print
-             + QStringLiteral(":key=lavfi.astats.Overall.RMS_level"),
-         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
-    const QList<PrintedFrame> chunks = printedFrames(timed);
+    if (hasVideo) {
+        const QList<PrintedFrame> frames = printed(videoPrint);
+        for (const PrintedFrame &printedFrame : frames) {
+            MarkedFrame frame;
+            frame.seconds = printedFrame.seconds;
+            frame.bright = printedFrame.values.value("lavfi.signalstats.YHIGH").toDouble() >= kFlashLuma;
+            const auto value = [&](const char *key) { return printedFrame.values.value(key, "-1").toInt(); };
+            const int x1 = value("lavfi.cropdetect.x1"), x2 = value("lavfi.cropdetect.x2");
+            const int y1 = value("lavfi.cropdetect.y1"), y2 = value("lavfi.cropdetect.y2");
+            if (x1 >= 0 && y1 >= 0 && x2 >= x1 && y2 >= y1)
+                frame.picture = QRect(QPoint(x1, y1), QPoint(x2, y2));
+            marks.frames.append(frame);
+        }
+        marks.flashes = onsets(
+            marks.frames, [](const MarkedFrame &f) { return f.seconds; }, [](const MarkedFrame &f) { return f.bright; });
+        marks.sampleAspect = ratio(video.value(QStringLiteral("sample_aspect_ratio")).toString());
+        read.videoFrames = marks.frames.size();
+        const QString rate = video.value(QStringLiteral("r_frame_rate")).toString();
+        const double denominator = rate.section(QLatin1Char('/'), 1).toDouble();
+        read.frameRate = denominator > 0 ? rate.section(QLatin1Char('/'), 0, 0).toDouble() / denominator : 0;
+    }
+
+    const QList<PrintedFrame> chunks = hasAudio ? printed(audioPrint) : QList<PrintedFrame>();
     if (chunks.isEmpty())
-        return marks;
+        return read;
     marks.beepsByTime = onsets(
         chunks, [](const PrintedFrame &c) { return c.seconds; },
         [](const PrintedFrame &c) {
@@ -118,14 +160,10 @@ MediaMarks readMediaMarks(const QString &path)
             return level != "-inf" && level.toDouble() > kBeepLevelDB;
         });
 
-    const QByteArray pcm = runCapture(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-         QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-ac"), QStringLiteral("1"),
-         QStringLiteral("-ar"), QString::number(kCountRate), QStringLiteral("-f"), QStringLiteral("s16le"),
-         QStringLiteral("-")});
     const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
     const qsizetype count = pcm.size() / qsizetype(sizeof(qint16));
+    // The sound's end: its first time stamp and the samples decoded from there.
+    read.audioSeconds = chunks.first().seconds + double(count) / kCountRate;
     QList<std::pair<double, bool>> windows;
     for (qsizetype start = 0; start + kCountWindow <= count; start += kCountWindow) {
         double sum = 0;
@@ -137,7 +175,12 @@ MediaMarks readMediaMarks(const QString &path)
     marks.beepsBySamples = onsets(
         windows, [](const std::pair<double, bool> &w) { return w.first; },
         [](const std::pair<double, bool> &w) { return w.second; });
-    return marks;
+    return read;
+}
+
+MediaMarks readMediaMarks(const QString &path)
+{
+    return readMarkedStreams(path).marks;
 }
 
 double MediaMarks::shownAspect(double from, double to) const

@@ -4,9 +4,11 @@
 // clip, over a grey picture that is never black. Sound is held against picture by the marks'
 // times; a part's shape by the non-black area of its frames (the bars a fit adds are black).
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QRect>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 namespace velmora::test {
 
@@ -33,8 +35,25 @@ struct MediaMarks {
     double shownAspect(double from, double to) const;
 };
 
-// Reads the marks of the file (three ffmpeg runs over the whole file). A file without sound
-// gives no beeps.
+// The marks of a file and what the same decode tells of its streams: the first video stream's
+// decoded frames and its stated rate, the first audio track's decoded seconds (-1: no video
+// stream or no audio track), what "ffmpeg -v error" said while decoding them, and ffprobe's
+// reading of the file.
+struct MarkedStreams {
+    MediaMarks marks;
+    qint64 videoFrames = -1;
+    double frameRate = 0;
+    double audioSeconds = -1;
+    QStringList errors;
+    QJsonObject probe;
+};
+
+// Reads the file with one ffprobe and one ffmpeg run that decodes its first video stream and
+// first audio track once: every frame's picture statistics, the sound's level in chunks, and the
+// sound itself as 8 kHz mono samples. A file without sound gives no beeps.
+MarkedStreams readMarkedStreams(const QString &path);
+
+// The marks alone (the same reading).
 MediaMarks readMediaMarks(const QString &path);
 
 // The distance from the time to the nearest of the times; a large number for none.
