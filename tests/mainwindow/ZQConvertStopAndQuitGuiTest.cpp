@@ -79,8 +79,11 @@ QString workUntilReleasedFFmpeg(const QString &marks)
                             "while kill -0 \"$child\" 2>/dev/null; do i=0; while ((i < 20000)); do ((i++)); done; done\n"
                             "wait \"$child\"; touch \"$marks/stopped\"\n"
                             "start=$SECONDS\n"
+                            // A burst of work every half second: its processor time grows
+                            // without taking a core from the tests beside it.
                             "while [ ! -e \"$marks/release\" ] && ((SECONDS - start < 150)); do\n"
                             "  i=0; while ((i < 20000)); do ((i++)); done; echo $((SECONDS - start)) > \"$marks/worked\"\n"
+                            "  sleep 0.5\n"
                             "done\n"
                             "touch \"$marks/released\"; trap '' TERM; exec sleep 600\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
