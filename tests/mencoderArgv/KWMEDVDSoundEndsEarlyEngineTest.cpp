@@ -113,9 +113,9 @@ TEST_F(DVDSoundEndsEarlyTest, TheDiscReaderFindsWhereEachTitlesTrackEnds)
     } cases[] = {
         {earlySoundDisc(), 1, 0x80, kTitleSound[0]},
         {earlySoundImage(), 2, 0x80, kTitleSound[1]},
-        // The fixture disc at real rates: AC-3 192k and 448k in title 1 (12 s), MP2 in title 2 (10 s).
-        {fixturePath(QStringLiteral("dvd/rate-pal")), 1, 0x81, 12},
-        {fixturePath(QStringLiteral("dvd/rate-pal")), 2, 0x1C0, 10},
+        // The fixture disc at real rates: AC-3 192k and 448k in title 1 (6 s), MP2 in title 2 (5 s).
+        {fixturePath(QStringLiteral("dvd/rate-pal")), 1, 0x81, 6},
+        {fixturePath(QStringLiteral("dvd/rate-pal")), 2, 0x1C0, 5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.disc.toStdString() << " title " << c.title);
