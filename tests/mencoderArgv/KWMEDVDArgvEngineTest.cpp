@@ -35,20 +35,20 @@ int darkInLowerThird(const QImage &frame)
     return dark;
 }
 
-// The dark pixels the subpicture adds: at 2.0 s, while it shows, against 0.2 s, before it starts.
-int subpictureDarkPixels(const QString &output)
+// The subpicture in an output: the dark pixels it adds at 2.0 s, while it shows, against 0.2 s,
+// before it starts; and the box's black half over the yellow bar (112x32 of the 720x576 picture)
+// in a frame of the output's size, to hold them against.
+struct SubpictureReading {
+    int darkPixels = 0;
+    double boxHalf = 0;
+};
+
+SubpictureReading readSubpicture(const QString &output)
 {
     const QImage before = frameAt(output, 0.2), during = frameAt(output, 2.0);
     EXPECT_FALSE(before.isNull() || during.isNull()) << output.toStdString();
-    return darkInLowerThird(during) - darkInLowerThird(before);
-}
-
-// The box's black half over the yellow bar: 112x32 of the 720x576 picture, in a frame of the
-// output's size.
-double subpictureBoxHalf(const QString &output)
-{
-    const QImage frame = frameAt(output, 2.0);
-    return 112.0 * 32.0 * frame.width() * frame.height() / (720.0 * 576.0);
+    return {darkInLowerThird(during) - darkInLowerThird(before),
+            112.0 * 32.0 * during.width() * during.height() / (720.0 * 576.0)};
 }
 
 class KWMEDVDArgvEngineTest : public ManagerRunTest {
@@ -169,8 +169,8 @@ TEST_F(KWMEDVDArgvEngineTest, DiscSubpictureAndAFileWithACommaAreBurntIn)
     disc->titleAtIndex(0)->setting()->setSubtitleIndex(0);
     const QString discOutput = convert(kDivXRow, *disc, makeDVDOptions(makeTempDir()));
     EXPECT_TRUE(m_vector.join(QLatin1Char(' ')).contains(QLatin1String(" -sid 0 -spualign 0 ")));
-    EXPECT_GT(subpictureDarkPixels(discOutput), subpictureBoxHalf(discOutput) / 3)
-        << "no subpicture in the lower third at 2.0 s";
+    const SubpictureReading burnt = readSubpicture(discOutput);
+    EXPECT_GT(burnt.darkPixels, burnt.boxHalf / 3) << "no subpicture in the lower third at 2.0 s";
 
     // Without subtitles, for comparison.
     auto plain = titleOne(kDivXRow, 3);
@@ -226,12 +226,11 @@ TEST_F(KWMEDVDArgvEngineTest, ASubpictureTrackShowsOnlyWhenChosenOnEveryRoad)
             }
             ASSERT_EQ(KWVideoConverterStart(node, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
             const QString output = node->titleAtIndex(0)->outputName();
-            const int dark = subpictureDarkPixels(output);
-            const double boxHalf = subpictureBoxHalf(output);
+            const SubpictureReading subpicture = readSubpicture(output);
             if (chosen) {
-                EXPECT_GT(dark, boxHalf / 3) << "no subpicture in the lower third at 2.0 s";
+                EXPECT_GT(subpicture.darkPixels, subpicture.boxHalf / 3) << "no subpicture in the lower third at 2.0 s";
             } else {
-                EXPECT_LT(dark, boxHalf / 10) << "a subpicture in the lower third at 2.0 s";
+                EXPECT_LT(subpicture.darkPixels, subpicture.boxHalf / 10) << "a subpicture in the lower third at 2.0 s";
             }
         }
     }

@@ -1,5 +1,6 @@
 // Every row of the DVD roads that the encoder core runs converts title 1 of the generated PAL
-// disc, trimmed to 2 s, with its shipped profile, through its table entry and the encoder core.
+// disc, trimmed to its first second or two (trimSecondsOf), with its shipped profile, through its
+// table entry and the encoder core.
 // Each output is checked with ffprobe: container, codecs (and the AVI tag), picture size as the
 // "-vf" chain fits it, duration, the chosen second audio track (660 Hz), "Simple Profile" for
 // MPEG-4 video, and for music the profile's sample rate (the track's 48000 Hz for "keep origin").
@@ -25,7 +26,16 @@ using namespace velmora::test;
 
 namespace {
 
-constexpr int kTrimSeconds = 2;
+// The H.264 and MPEG-4 roads whose muxer the suffix chooses (most of the table, and the costliest
+// encodes) convert title 1's first second: their sound, AAC written by ffmpeg, lasts the second,
+// and the tone is read from 0.5 s to 1.5 s. The other roads convert 2 s: a copied AC-3 track (or
+// one encoded by mencoder) of a 1 s cut holds less than the half second after 0.5 s that the
+// tone reading needs.
+int trimSecondsOf(const KWDVDArgvAssemblerRow &row)
+{
+    const QByteArray road(row.road);
+    return road.startsWith("H.264, muxer chosen") || road.startsWith("MPEG-4, muxer chosen") ? 1 : 2;
+}
 constexpr double kDurationTolerance = 0.5;
 constexpr int kFrenchTrack = 1;
 
@@ -89,7 +99,7 @@ protected:
 };
 
 // The checks of a row's output against the row's vector and profile.
-void verifyRowOutput(const QStringList &vector, const KWDVDNode &node, const QString &output)
+void verifyRowOutput(const QStringList &vector, const KWDVDNode &node, const QString &output, int trimSeconds)
 {
     const QJsonObject probe = readOnce(output, [&] { return ffprobe(output); });
     const QString format = probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("format_name")).toString();
@@ -164,7 +174,7 @@ void verifyRowOutput(const QStringList &vector, const KWDVDNode &node, const QSt
     // frames written, but ffmpeg decodes only 18 of them (1.28 s) from the cut program stream.
     // The whole-title copy is checked in KWMEDVDArgvEngineTest.
     if (valueAfter(vector, "-ovc") != QLatin1String("copy")) {
-        EXPECT_NEAR(formatDuration(probe), kTrimSeconds, kDurationTolerance);
+        EXPECT_NEAR(formatDuration(probe), trimSeconds, kDurationTolerance);
     }
     EXPECT_NEAR(readOnce(output, [&] { return toneOf(output); }), kFrenchTone, kFrenchTone * 0.1);
 }
@@ -176,7 +186,8 @@ TEST_P(KWMEDVDArgvRowsEngineTest, ShippedProfileConvertsTitleOne)
     auto node = readDisc(fixturePath(QStringLiteral("dvd/pal")), shippedDVDProfile(row.name));
     ASSERT_TRUE(node);
     ASSERT_TRUE(node->profile());
-    trimTitle(*node->titleAtIndex(0), kTrimSeconds, kFrenchTrack);
+    const int trimSeconds = trimSecondsOf(row);
+    trimTitle(*node->titleAtIndex(0), trimSeconds, kFrenchTrack);
     const QString outputDir = makeTempDir();
     Argument argument(KWFindDVDArgvAssembler(row.name)(node.get(), 0, makeDVDOptions(outputDir)));
     ASSERT_TRUE(argument);
@@ -192,7 +203,7 @@ TEST_P(KWMEDVDArgvRowsEngineTest, ShippedProfileConvertsTitleOne)
     RecordProperty("run", run.row.toStdString());
     ASSERT_TRUE(run.succeeded) << "run of " << run.row.toStdString() << ": "
                                << vector.join(QLatin1Char(' ')).toStdString();
-    verifyRowOutput(vector, *node, run.output);
+    verifyRowOutput(vector, *node, run.output, trimSeconds);
 }
 
 std::string rowTestName(const ::testing::TestParamInfo<int> &info)

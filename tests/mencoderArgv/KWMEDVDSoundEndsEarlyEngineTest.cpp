@@ -1,6 +1,6 @@
 // DVD titles whose sound ends before their picture, through the conversion manager with shipped
-// profiles: on a disc made here at real rates, title 1 holds 16 s of picture and 6 s of AC-3
-// sound, title 2 6 s of each. The title converts whole on re-encoding roads and in a merge, with
+// profiles: on a disc made here at real rates, title 1 holds 8 s of picture and 4 s of AC-3
+// sound, title 2 4 s of each. The title converts whole on re-encoding roads and in a merge, with
 // the sound the disc holds; the disc reader finds where each track ends; a stand-in engine that
 // writes 2 s less sound than the disc holds fails the item. Then a merge of a PAL and an NTSC
 // title, converted at one frame rate.
@@ -23,8 +23,8 @@ using namespace velmora::test;
 namespace {
 
 constexpr int kEarlyTitleRate = 25;
-constexpr double kTitlePicture[] = {16, 6};
-constexpr double kTitleSound[] = {6, 6};
+constexpr double kTitlePicture[] = {8, 4};
+constexpr double kTitleSound[] = {4, 4};
 
 // One title of a disc made here: PAL or NTSC at real rates (MPEG-2 at 4.5 Mbit/s, AC-3 192k).
 struct TitleSpec {
@@ -69,7 +69,7 @@ QString makeDisc(const QList<TitleSpec> &titles)
     return folder + QStringLiteral("/disc");
 }
 
-// Title 1: 16 s of picture and 6 s of sound; title 2: 6 s of each. Made once per test program.
+// Title 1: 8 s of picture and 4 s of sound; title 2: 4 s of each. Made once per test program.
 QString earlySoundDisc()
 {
     static const QString disc = makeDisc({{kTitlePicture[0], kTitleSound[0]}, {kTitlePicture[1], kTitleSound[1]}});
@@ -113,9 +113,9 @@ TEST_F(DVDSoundEndsEarlyTest, TheDiscReaderFindsWhereEachTitlesTrackEnds)
     } cases[] = {
         {earlySoundDisc(), 1, 0x80, kTitleSound[0]},
         {earlySoundImage(), 2, 0x80, kTitleSound[1]},
-        // The fixture disc at real rates: AC-3 192k and 448k in title 1 (12 s), MP2 in title 2 (10 s).
-        {fixturePath(QStringLiteral("dvd/rate-pal")), 1, 0x81, 12},
-        {fixturePath(QStringLiteral("dvd/rate-pal")), 2, 0x1C0, 10},
+        // The fixture disc at real rates: AC-3 192k and 448k in title 1 (6 s), MP2 in title 2 (5 s).
+        {fixturePath(QStringLiteral("dvd/rate-pal")), 1, 0x81, 6},
+        {fixturePath(QStringLiteral("dvd/rate-pal")), 2, 0x1C0, 5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.disc.toStdString() << " title " << c.title);
@@ -178,21 +178,21 @@ TEST_F(DVDSoundEndsEarlyTest, AMergeWithTheTitleKeepsEveryPictureAndAllItsSound)
     EXPECT_GE(decoded.audioSeconds, kTitleSound[0] + kTitleSound[1] - kSoundTolerance) << "decoded sound";
 }
 
-// A stand-in mencoder writes title 1's 16 s of picture with 4 s of sound, 2 s less than the disc
+// A stand-in mencoder writes title 1's 8 s of picture with 2 s of sound, 2 s less than the disc
 // holds.
 TEST_F(DVDSoundEndsEarlyTest, AnOutputShortOfTheSoundTheDiscHoldsFails)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     ASSERT_FALSE(ffmpeg.isEmpty());
-    const QString engine = writeFile(makeTempDir() + QStringLiteral("/mencoder"), shortSoundStandIn(ffmpeg, 16, 4));
+    const QString engine = writeFile(makeTempDir() + QStringLiteral("/mencoder"), shortSoundStandIn(ffmpeg, 8, 2));
     QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const EnvironmentOverride stand(kKWMEncoderEnvironmentVariable, engine.toUtf8());
     auto node = readDisc(earlySoundDisc(), shippedDVDProfile("DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder"));
     ASSERT_TRUE(node);
     EXPECT_EQ(KWVideoConverterStart(node, 0, nullptr, nullptr), kKWVideoConverterFailed);
     const QString log = logText();
-    // The 6 s the disc holds are expected, not the title's 16.
-    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("its audio stream 1 lasts 4\\.\\d\\d s but (5\\.9|6\\.0)\\d s "
+    // The 4 s the disc holds are expected, not the title's 8.
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("its audio stream 1 lasts 2\\.\\d\\d s but (3\\.9|4\\.0)\\d s "
                                                                "were expected; the item fails"))))
         << log.toStdString();
 }

@@ -2,7 +2,7 @@
 // default settings (safe mode off, so titles are read through the disc's navigation), as a new
 // user converts them: one road per row with one shipped profile, spread over the discs at real
 // rates (video 4.5-5 Mbit/s, AC-3 192k and 448k 5.1, MP2 224k): the PAL folder, its ISO image
-// and the NTSC folder, whose 10 s title is 300 frames at 29.97. Each item must end with success,
+// and the NTSC folder, whose 5 s title is 150 frames at 29.97. Each item must end with success,
 // decode without errors, keep the whole title's sound and frames, and be shown at the title's own
 // shape. Then: a trimmed section of a title backed up as a stream dump, which must hold that
 // section; whole titles under a comma-decimal locale, merges of titles of two shapes, the
@@ -37,7 +37,7 @@ constexpr double kStandard = 4.0 / 3;
 // The small discs (600 kbit/s, AC-3 64k), the discs at real rates, and a disc with an LPCM track.
 enum class Disc { PALFolder, PALImage, NTSCFolder, RatePALFolder, RatePALImage, RateNTSCFolder, LPCMFolder };
 
-// A disc as music and concert discs are made: one 10 s PAL 16:9 title, MPEG-2 at 4.5 Mbit/s (8 at
+// A disc as music and concert discs are made: one 5 s PAL 16:9 title, MPEG-2 at 4.5 Mbit/s (8 at
 // most) with a 48 kHz stereo LPCM track (440 Hz), authored with dvdauthor. Made once per test
 // program.
 QString lpcmDisc()
@@ -46,8 +46,8 @@ QString lpcmDisc()
         const QString folder = makeTempDir();
         const QString title = folder + QStringLiteral("/title.mpg");
         runCapture(QStringLiteral("ffmpeg"),
-                   QStringLiteral("-nostdin -v fatal -y -f lavfi -i testsrc2=size=720x576:rate=25:duration=10,"
-                                  "noise=alls=12:allf=t -f lavfi -i sine=frequency=440:duration=10 -target pal-dvd "
+                   QStringLiteral("-nostdin -v fatal -y -f lavfi -i testsrc2=size=720x576:rate=25:duration=5,"
+                                  "noise=alls=12:allf=t -f lavfi -i sine=frequency=440:duration=5 -target pal-dvd "
                                   "-aspect 16:9 -b:v 4500k -maxrate 8000k -c:a pcm_s16be -ar 48000 -ac 2")
                            .split(QLatin1Char(' '))
                        << title);
@@ -98,12 +98,12 @@ TitleFacts titleFacts(Disc disc, int index)
     case Disc::NTSCFolder:
         return {3.003, kWide};
     case Disc::RateNTSCFolder:
-        return {10.01, kStandard};
+        return {5.005, kStandard};
     case Disc::LPCMFolder:
-        return {10, kWide};
+        return {5, kWide};
     case Disc::RatePALFolder:
     case Disc::RatePALImage: {
-        static constexpr TitleFacts kRatePAL[] = {{12, kWide}, {10, kStandard}};
+        static constexpr TitleFacts kRatePAL[] = {{6, kWide}, {5, kStandard}};
         return kRatePAL[index];
     }
     case Disc::PALFolder:
@@ -211,12 +211,13 @@ struct SectionCase {
 };
 
 // Each start falls on a key frame of its title (PAL every 15 frames, NTSC every 18), so the
-// stream copy can begin its picture exactly there. The PAL image's section runs to the title's
-// end. Rate PAL title 1 has two AC-3 tracks, rate NTSC title 1 one.
+// stream copy can begin its picture exactly there: 3 s into the 6 s PAL title and the 5 s NTSC
+// title. The PAL folder's section ends a second before the title's end, the others run to it.
+// Rate PAL title 1 has two AC-3 tracks, rate NTSC title 1 one.
 const SectionCase kSections[] = {
-    {"PALFolderFromAQuarter", Disc::RatePALFolder, "dvd/rate-pal/VIDEO_TS/VTS_01_1.VOB", 0.25f, 0.75f, 3, 6, 2},
-    {"PALImageSecondHalf", Disc::RatePALImage, "dvd/rate-pal/VIDEO_TS/VTS_01_1.VOB", 0.5f, 1.0f, 6, 6, 2},
-    {"NTSCFolder", Disc::RateNTSCFolder, "dvd/rate-ntsc/VIDEO_TS/VTS_01_1.VOB", 0.3f, 0.8f, 3, 5, 1},
+    {"PALFolderFromTheMiddle", Disc::RatePALFolder, "dvd/rate-pal/VIDEO_TS/VTS_01_1.VOB", 0.5f, 5.0f / 6, 3, 2, 2},
+    {"PALImageSecondHalf", Disc::RatePALImage, "dvd/rate-pal/VIDEO_TS/VTS_01_1.VOB", 0.5f, 1.0f, 3, 3, 2},
+    {"NTSCFolder", Disc::RateNTSCFolder, "dvd/rate-ntsc/VIDEO_TS/VTS_01_1.VOB", 0.6f, 1.0f, 3, 2, 1},
 };
 
 // The MD5 of each decoded picture of the file's first video stream, in order.
@@ -383,7 +384,7 @@ struct ShapeMerge {
 
 // The AVI and WMV profiles keep the title's frame size: their parts are 720x406 and 720x540.
 // On the small disc, title 3 (2 s, 16:9) and title 2 (3 s, 4:3); on the disc at real rates,
-// title 1 (12 s, 16:9, AC-3) and title 2 (10 s, 4:3, MP2).
+// title 1 (6 s, 16:9, AC-3) and title 2 (5 s, 4:3, MP2).
 const ShapeMerge kShapeMerges[] = {
     {"AVI", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", false},
     {"AVIAt640x360", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", true},
