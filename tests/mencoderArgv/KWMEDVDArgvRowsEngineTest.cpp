@@ -8,8 +8,9 @@
 //
 // Many rows build the same vector but for their output folder: every row builds and checks its
 // own vector, and the encoder runs once per distinct vector in the process (SharedEngineRuns.h);
-// the test's "run" property names the row whose run it checked. The table runs as three
-// processes: the H.264 rows, the MPEG-4 rows and the rest.
+// the test's "run" property names the row whose run it checked. The table runs as four
+// processes: the H.264 rows, the MPEG-4 rows, the AVI rows whose builder the codec chooses and
+// the rest.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
@@ -44,7 +45,7 @@ constexpr int kFrenchTrack = 1;
 // (a process of its own) runs the engine only for its own distinct vectors.
 std::vector<int> builtRows(const char *roadPrefix)
 {
-    static const char *const kSplitRoads[] = {"H.264, muxer chosen", "MPEG-4, muxer chosen"};
+    static const char *const kSplitRoads[] = {"H.264, muxer chosen", "MPEG-4, muxer chosen", "AVI, builder chosen"};
     std::vector<int> rows;
     for (int i = 0; i < kKWDVDArgvAssemblerRowCount; ++i) {
         const KWDVDArgvAssemblerRow &row = KWDVDArgvAssemblerTable[i];
@@ -215,6 +216,8 @@ INSTANTIATE_TEST_SUITE_P(H264Rows, KWMEDVDArgvRowsEngineTest, ::testing::ValuesI
                          rowTestName);
 INSTANTIATE_TEST_SUITE_P(MPEG4Rows, KWMEDVDArgvRowsEngineTest,
                          ::testing::ValuesIn(builtRows("MPEG-4, muxer chosen")), rowTestName);
+INSTANTIATE_TEST_SUITE_P(AVIRows, KWMEDVDArgvRowsEngineTest, ::testing::ValuesIn(builtRows("AVI, builder chosen")),
+                         rowTestName);
 INSTANTIATE_TEST_SUITE_P(OtherRows, KWMEDVDArgvRowsEngineTest, ::testing::ValuesIn(builtRows("")), rowTestName);
 
 } // namespace
