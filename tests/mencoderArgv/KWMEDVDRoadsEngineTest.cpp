@@ -1,8 +1,9 @@
 // The DVD builders end to end through the conversion manager (KWVideoConverterStart) on the
 // generated PAL disc:
 // - one shipped profile per builder of the DVD table (the whole-disc ISO image and the MKV backup
-//   included), on the VIDEO_TS folder and on the ISO image, title 1 trimmed to 2 s with its
-//   second (French) track; one test per row and source, so that they run in parallel. Each
+//   included), on the VIDEO_TS folder or on the ISO image (the builders that read the disc
+//   themselves on both), title 1 trimmed to 2 s with its second (French) track; one test per row
+//   and source, so that they run in parallel. Each
 //   output is checked with ffprobe, and the item's percent when its last pass ends must be 100;
 // - merged titles through the MPEG-2 MP2 profile, WMV and the main-title backup, and a stream
 //   copy of an AC-3 and an MPEG-audio part, which must fail the item;
@@ -20,6 +21,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -187,7 +189,38 @@ struct RoadCase {
     bool image;    // the ISO image, else the VIDEO_TS folder
 };
 
-// The first row of each builder of the table.
+// Builders that read the disc in ways of their own, which differ between the folder and the
+// image: the ISO backup (a sector copy of the image, genisoimage over the folder), the stream dump
+// (the title's size read from the disc for its progress) and the MKV backup (the title's blocks
+// read from the disc). They run on both sources.
+const char *const kOwnReaders[] = {
+    "DVD_To_DVD_MainBackup_ISO",
+    "DVD_To_DVD_FullBackup_MPEG2_With_MEncoder",
+    "DVD_To_DVD_MainBackup_MKV",
+};
+
+// The builders that hand the disc to mencoder as a device path run on the image; the rest of them
+// on the folder. Both halves hold H.264, MPEG-4, MPEG-2, AVI and sound-only builders, so that
+// each source goes through every family of the table.
+const char *const kOnTheImage[] = {
+    "DVD_To_MPEG4_IPodOrMOV_With_MEncoder",
+    "DVD_To_H264_PSP_With_MEncoder",
+    "DVD_To_AVI_DIVX_Default_With_MEncoder",
+    "DIVX->DVD_To_AVI_DIVX_Default_With_MEncoder | XVID->DVD_To_AVI_XVID_Default_With_MEncoder | else none",
+    "DVD_To_MPEG2_AC3_Copy_Default_With_MEncoder",
+    "DVD_To_TS_MPEG2_Default_With_MEncoder",
+    "DVD_To_AAC_Default_With_MEncoder",
+    "DVD_To_AC3_Default_With_MEncoder",
+    "DVD_To_DVD_MainBackup_MPEG2_With_MEncoder",
+};
+
+bool listed(const QByteArray &builder, const auto &names)
+{
+    return std::any_of(std::begin(names), std::end(names), [&](const char *name) { return builder == name; });
+}
+
+// The first row of each builder of the table: on both sources when the builder reads the disc
+// itself, else on its one source.
 std::vector<RoadCase> roadCases()
 {
     std::vector<RoadCase> cases;
@@ -197,8 +230,12 @@ std::vector<RoadCase> roadCases()
         if (builders.contains(builder))
             continue;
         builders.insert(builder);
-        cases.push_back({i, false});
-        cases.push_back({i, true});
+        if (listed(builder, kOwnReaders)) {
+            cases.push_back({i, false});
+            cases.push_back({i, true});
+        } else {
+            cases.push_back({i, listed(builder, kOnTheImage)});
+        }
     }
     return cases;
 }
