@@ -35,7 +35,7 @@ int darkInLowerThird(const QImage &frame)
     return dark;
 }
 
-// The subpicture in an output: the dark pixels it adds at 2.0 s, while it shows, against 0.2 s,
+// The subpicture in an output: the dark pixels it adds at 1.2 s, while it shows, against 0.2 s,
 // before it starts; and the box's black half over the yellow bar (112x32 of the 720x576 picture)
 // in a frame of the output's size, to hold them against.
 struct SubpictureReading {
@@ -45,7 +45,7 @@ struct SubpictureReading {
 
 SubpictureReading readSubpicture(const QString &output)
 {
-    const QImage before = frameAt(output, 0.2), during = frameAt(output, 2.0);
+    const QImage before = frameAt(output, 0.2), during = frameAt(output, 1.2);
     EXPECT_FALSE(before.isNull() || during.isNull()) << output.toStdString();
     return {darkInLowerThird(during) - darkInLowerThird(before),
             112.0 * 32.0 * during.width() * during.height() / (720.0 * 576.0)};
@@ -163,14 +163,14 @@ TEST_F(KWMEDVDArgvEngineTest, DiscSubpictureAndAFileWithACommaAreBurntIn)
 {
     // The disc's subpicture track: a black box in a white frame from 0.5 s, drawn into the luma
     // over the yellow and blue bars of the lower picture. Its dark pixels are counted in the
-    // lower third before it starts (0.2 s) and while it shows (2.0 s); the bars there are static.
+    // lower third before it starts (0.2 s) and while it shows (1.2 s); the bars there are static.
     auto disc = titleOne(kDivXRow, 3);
     disc->titleAtIndex(0)->setting()->setSubtitleEnable(true);
     disc->titleAtIndex(0)->setting()->setSubtitleIndex(0);
     const QString discOutput = convert(kDivXRow, *disc, makeDVDOptions(makeTempDir()));
     EXPECT_TRUE(m_vector.join(QLatin1Char(' ')).contains(QLatin1String(" -sid 0 -spualign 0 ")));
     const SubpictureReading burnt = readSubpicture(discOutput);
-    EXPECT_GT(burnt.darkPixels, burnt.boxHalf / 3) << "no subpicture in the lower third at 2.0 s";
+    EXPECT_GT(burnt.darkPixels, burnt.boxHalf / 3) << "no subpicture in the lower third at 1.2 s";
 
     // Without subtitles, for comparison.
     auto plain = titleOne(kDivXRow, 3);
@@ -217,7 +217,7 @@ TEST_F(KWMEDVDArgvEngineTest, ASubpictureTrackShowsOnlyWhenChosenOnEveryRoad)
     for (const auto &road : roads) {
         for (const bool chosen : {false, true}) {
             SCOPED_TRACE(std::string(road.row) + (chosen ? ", subpicture chosen" : ", subtitles off"));
-            auto node = titleOne(road.row, 3);
+            auto node = titleOne(road.row, 2);
             ASSERT_TRUE(node);
             node->profile()->setUserEnableTwopassCode(road.twoPasses);
             if (chosen) {
@@ -228,9 +228,9 @@ TEST_F(KWMEDVDArgvEngineTest, ASubpictureTrackShowsOnlyWhenChosenOnEveryRoad)
             const QString output = node->titleAtIndex(0)->outputName();
             const SubpictureReading subpicture = readSubpicture(output);
             if (chosen) {
-                EXPECT_GT(subpicture.darkPixels, subpicture.boxHalf / 3) << "no subpicture in the lower third at 2.0 s";
+                EXPECT_GT(subpicture.darkPixels, subpicture.boxHalf / 3) << "no subpicture in the lower third at 1.2 s";
             } else {
-                EXPECT_LT(subpicture.darkPixels, subpicture.boxHalf / 10) << "a subpicture in the lower third at 2.0 s";
+                EXPECT_LT(subpicture.darkPixels, subpicture.boxHalf / 10) << "a subpicture in the lower third at 1.2 s";
             }
         }
     }

@@ -1,6 +1,6 @@
 // Merged DVD titles whose sound ends before their picture, through the conversion manager with
 // the shipped profiles' default settings, on a disc made here at real rates (MPEG-2 at 4.5 Mbit/s,
-// AC-3 192k): title 1 holds 8 s of picture and 4 s of sound, title 2 4 s of each. Every second
+// AC-3 192k): title 1 holds 6 s of picture and 3 s of sound, title 2 3 s of each. Every second
 // of each title carries a white flash and a 1 kHz beep at its half second, so each part's sound
 // can be held against its picture in the merged file: every beep must fall on its own flash, read
 // both by the sound's time stamps and by its sample count (as a player that counts samples plays
@@ -31,7 +31,7 @@ struct MarkedTitle {
     int picture;   // whole seconds
     int sound;
 };
-const QList<MarkedTitle> kMarkedTitles = {{8, 4}, {4, 4}};
+const QList<MarkedTitle> kMarkedTitles = {{6, 3}, {3, 3}};
 
 // The disc of kMarkedTitles, authored by the shared real-rate helper; made once per test program.
 QString markedDisc()
