@@ -115,15 +115,17 @@ TEST_F(KWMEDVDArgvEngineTest, ImageAndVideoTSFolderReadWithDVDNav)
     }
 }
 
+// The AVI family (PCGen AVI MP3) and the H.264 MP4 family (MacGen MP4 H.264) merge two titles of
+// different shapes at 640x360 in DVDShapeMergeEngineTest (AVIAt640x360, RealRateH264MP4), with
+// every stream read whole, and their marked titles in DVDMergeSoundRoadTest; the AVC family
+// below joins its parts with the same block as the H.264 one, the profile's 16:9 aspect included.
 TEST_F(KWMEDVDArgvEngineTest, BothTitlesMergedThroughEachFamily)
 {
     const struct {
         const char *row;
         const char *format;   // contained in ffprobe's format name
     } families[] = {
-        {"DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", "avi"},
         {"DVD_To_Video_Youtube_FLV_With_MEncoder", "flv"},
-        {"DVD_To_MacGen_MP4_H264_With_MEncoder", "mp4"},
         {"DVD_To_PCGen_AVC_With_MEncoder", "mp4"},
         {"DVD_To_MacGen_MOV_MPEG4_With_MEncoder", "mp4"},
     };
