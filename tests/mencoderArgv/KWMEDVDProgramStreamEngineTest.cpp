@@ -1,8 +1,8 @@
 // MPEG program streams of DVD titles and of merged titles through the conversion manager, with
 // the shipped profiles and default settings: every picture and the whole sound arrive, and the
-// file decodes without an error. On the fixture disc (titles of 600 kbit/s) and on a disc made
-// here at the rates of real DVDs (MPEG-2 at 4.5 Mbit/s, MP2 at 224 kbit/s), where mencoder's own
-// program-stream muxer lost 58 of a merge's 595 frames and the end of its sound.
+// file decodes without an error. On a disc made here at the rates of real DVDs (MPEG-2 at
+// 4.5 Mbit/s, MP2 at 224 kbit/s), where mencoder's own program-stream muxer lost 58 of a merge's
+// 595 frames and the end of its sound.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
@@ -80,7 +80,8 @@ struct ProgramStreamCase {
 const QList<double> kFixtureTitles = {6, 3, 2};
 
 const ProgramStreamCase kCases[] = {
-    {"MergeMPEG2MP2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", Disc::Fixture, {1, 2}},
+    // The fixture's titles 2 and 3 merged through the same profile with its default settings are
+    // DVDShapeMergeEngineTest's MPEG2WithMP2, which reads every stream of the merge whole.
     {"RealRateTitleMPEG2MP2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", Disc::RealRate, {0}},
     {"RealRateMergeMPEG2MP2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", Disc::RealRate, {0, 1}},
     // The title's MPEG audio copied: mencoder's own muxer wrote an empty file for it.
