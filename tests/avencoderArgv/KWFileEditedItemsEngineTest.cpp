@@ -1,8 +1,8 @@
 // Edited items through the file builders: trimmed, at 40 % volume, with tags and a subtitle (an
 // SRT file and an MP4 timed-text track, drawn into the picture by every family but Matroska,
 // which carries the track), a file group through a video and an audio row, and a quarter-turned
-// landscape source through the DVD rows. Each converts a generated fixture (5 s, trimmed to two
-// seconds; 1 s for the groups and turns) through the av-encoder driver into ffmpeg and reads the
+// landscape source through the DVD rows. Each converts a generated fixture (5 s, trimmed to one
+// second; 1 s for the groups and turns) through the av-encoder driver into ffmpeg and reads the
 // output back with ffprobe and ffmpeg's filters.
 
 #include "EngineTestSupport.h"
@@ -85,7 +85,7 @@ const EditedRow kEditedRows[] = {
 class KWFileEditedRowEngineTest : public KWFileEditedItemsEngineTest,
                                   public ::testing::WithParamInterface<EditedRow> {
 protected:
-    // The file, trimmed to its seconds 1 to 3, with tags.
+    // The file, trimmed to its seconds 1.5 to 2.5 (an encode costs by its frames), with tags.
     static std::shared_ptr<KWFileNode> editedItem(const QString &file, const std::shared_ptr<KWProfile> &profile)
     {
         auto item = KWFileNode::fileNodeWithFile(file);
@@ -94,8 +94,8 @@ protected:
             return nullptr;
         item->setProfile(profile);
         item->setting()->setTrimEnable(true);
-        item->setting()->setTrimStartPercent(0.2f);
-        item->setting()->setTrimEndPercent(0.6f);
+        item->setting()->setTrimStartPercent(0.3f);
+        item->setting()->setTrimEndPercent(0.5f);
         item->nodeInfo()->setDisplayName(QStringLiteral("Évening flight"));
         item->nodeInfo()->setArtist(QStringLiteral("Zoë"));
         item->nodeInfo()->setGenre(QStringLiteral("Drama"));
@@ -119,7 +119,7 @@ TEST_P(KWFileEditedRowEngineTest, TrimmedQuieterTaggedAndSubtitled)
     ASSERT_TRUE(plain);
     int duration = 0;
     ASSERT_TRUE(convertItem(builder, plain.get(), makeTempDir(), &duration));
-    EXPECT_EQ(duration, 2);
+    EXPECT_EQ(duration, 1);
     auto edited = editedItem(source, profile);
     edited->setting()->setVolume(40);
     if (row.burnsIn) {
@@ -130,7 +130,7 @@ TEST_P(KWFileEditedRowEngineTest, TrimmedQuieterTaggedAndSubtitled)
 
     const QJsonObject probe = ffprobe(edited->outputName(), {QStringLiteral("-count_frames"), QStringLiteral("-show_format"),
                                                              QStringLiteral("-show_streams")});
-    EXPECT_NEAR(heldSeconds(probe), 2.0, kDurationTolerance);
+    EXPECT_NEAR(heldSeconds(probe), 1.0, kDurationTolerance);
     const double drop = meanVolume(plain->outputName()) - meanVolume(edited->outputName());
     EXPECT_GE(drop, 7.0);
     EXPECT_LE(drop, 9.0);
@@ -147,15 +147,15 @@ TEST_P(KWFileEditedRowEngineTest, TrimmedQuieterTaggedAndSubtitled)
 
     if (!row.burnsIn)
         return;
-    const QImage unsubtitled = frameAt(plain->outputName(), 1.0);
-    EXPECT_GT(differingPixelsBelow(unsubtitled, frameAt(edited->outputName(), 1.0)), 50) << "the SRT cue shows";
+    const QImage unsubtitled = frameAt(plain->outputName(), 0.9);
+    EXPECT_GT(differingPixelsBelow(unsubtitled, frameAt(edited->outputName(), 0.9)), 50) << "the SRT cue shows";
     // The same cue from an MP4 timed-text track is text too: extracted and drawn alike.
     auto timedText = editedItem(timedTextCopy(folder, cues), profile);
     ASSERT_TRUE(timedText);
     ASSERT_EQ(timedText->subtitleTracks().size(), 1);
     timedText->setting()->setSubtitleIndex(0);
     ASSERT_TRUE(convertItem(builder, timedText.get(), makeTempDir()));
-    EXPECT_GT(differingPixelsBelow(unsubtitled, frameAt(timedText->outputName(), 1.0)), 50) << "the tx3g cue shows";
+    EXPECT_GT(differingPixelsBelow(unsubtitled, frameAt(timedText->outputName(), 0.9)), 50) << "the tx3g cue shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, KWFileEditedRowEngineTest, ::testing::ValuesIn(kEditedRows),
@@ -208,7 +208,7 @@ TEST_F(KWFileEditedItemsEngineTest, QuarterTurnedLandscapeThroughTheDVDRows)
             EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), size.width());
             EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), size.height());
             // The turned picture is narrower than the target: black padding at its sides.
-            const QImage frame = frameAt(item->outputName(), 0.5);
+            const QImage frame = frameAt(item->outputName(), 0.9);
             ASSERT_FALSE(frame.isNull());
             EXPECT_LT(qGray(frame.pixel(10, frame.height() / 2)), 40) << "left padding";
         }

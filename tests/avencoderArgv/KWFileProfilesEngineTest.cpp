@@ -1,4 +1,4 @@
-// Every shipped profile of every file row converts the generated 1 s fixture through its builder
+// Every shipped profile of every file row converts the generated half-second fixture through its builder
 // and the av-encoder driver into ffmpeg. One test per row, so that the rows run in parallel; each
 // output is checked with ffprobe against what the profile and the vector ask: container (and the
 // major brand of the QuickTime family), codecs and the AVI tag, picture size, frame rate, sample
@@ -17,8 +17,8 @@ using namespace velmora::test;
 
 namespace {
 
-constexpr double kSourceSeconds = 1.0;
-constexpr double kDurationTolerance = 0.2;
+constexpr double kSourceSeconds = 0.5;
+constexpr double kDurationTolerance = 0.15;
 
 struct Row {
     const char *name;
@@ -132,7 +132,7 @@ TEST_P(KWFileProfilesEngineTest, EveryShippedProfileConverts)
     const Row &row = GetParam();
     const KWArgvAssembler builder = KWFindArgvAssembler(row.name);
     ASSERT_TRUE(builder);
-    const QString source = fixturePath(QStringLiteral("media/small-1s.mp4"));
+    const QString source = fixturePath(QStringLiteral("media/small-half-s.mp4"));
     const QJsonObject sourceAudio = firstStream(ffprobe(source), "audio");
     const QString temporaryFolder = makeTempDir();
     KWAVVideoArgvSetTemporaryFolder(temporaryFolder);
