@@ -3,8 +3,8 @@
 // - one shipped profile per builder of the DVD table (the whole-disc ISO image and the MKV backup
 //   included), on the VIDEO_TS folder or on the ISO image (the builders that read the disc
 //   themselves on both), title 1 trimmed to 2 s with its second (French) track; one test per row
-//   and source, so that they run in parallel. Each
-//   output is checked with ffprobe, and the item's percent when its last pass ends must be 100;
+//   and source, so that they run in parallel. Each output is checked with ffprobe, and the item's
+//   percent when its last pass ends must be 100;
 // - merged titles through the MPEG-2 MP2 profile, WMV and the main-title backup, and a stream
 //   copy of an AC-3 and an MPEG-audio part, which must fail the item;
 // - two TS MPEG-4 passes;
