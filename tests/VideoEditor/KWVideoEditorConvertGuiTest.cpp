@@ -246,7 +246,7 @@ TEST(KWVideoEditorConvertGuiTest, BlackBordersRemovedOnThePreviewLeaveNoBarRowIn
         SCOPED_TRACE(c.name);
         const QString clip = makeClipFrom(
             QString::fromLatin1(c.name),
-            QStringLiteral("%1:duration=4,pad=%2,setsar=%3").arg(QString::fromLatin1(c.picture), QString::fromLatin1(c.pad),
+            QStringLiteral("%1:duration=2,pad=%2,setsar=%3").arg(QString::fromLatin1(c.picture), QString::fromLatin1(c.pad),
                                                                   QString::fromLatin1(c.sar)),
             {"-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p"});
         auto item = KWFileNode::fileNodeWithFile(clip);
@@ -256,7 +256,7 @@ TEST(KWVideoEditorConvertGuiTest, BlackBordersRemovedOnThePreviewLeaveNoBarRowIn
         // The crop tab of the playing editor: crop on, then "Remove Black Borders" on the preview's frame.
         PlayingEditor sheet;
         KWVideoEditorController &editor = sheet.editor;
-        ASSERT_TRUE(sheet.open(item, 3));
+        ASSERT_TRUE(sheet.open(item, 1));
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor.canCropBlackRegion(); }, kWaitMs));
         control<QCheckBox>(editor, "enableCrop")->setChecked(true);
         auto *preset = control<QComboBox>(editor, "cropPreset");

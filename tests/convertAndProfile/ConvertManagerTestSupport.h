@@ -93,7 +93,7 @@ inline std::shared_ptr<KWDVDNode> makeManagerDVDItem(const QString &source, int 
 }
 
 // A 30-minute source whose H.264 encode lasts far longer than any hang guard, so that only a
-// Stop ends it early (made once per process: 90 s drawn, then copied twenty times over).
+// Stop ends it early (made once per process: 10 s drawn, then copied 180 times over).
 inline QString longConversionSource()
 {
     static const QString path = [] {
@@ -102,12 +102,12 @@ inline QString longConversionSource()
         const QString file = folder + QStringLiteral("/long.mp4");
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
-                     QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=90 "
-                                    "-f lavfi -i sine=duration=90 -c:v mpeg4 -q:v 12 -c:a aac -b:a 48k")
+                     QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=10 "
+                                    "-f lavfi -i sine=duration=10 -c:v mpeg4 -q:v 12 -c:a aac -b:a 48k")
                              .split(QLatin1Char(' '))
                          << part);
         ffmpeg.waitForFinished(120000);
-        ffmpeg.start(QStringLiteral("ffmpeg"), QStringLiteral("-nostdin -v error -y -stream_loop 19 -i").split(QLatin1Char(' '))
+        ffmpeg.start(QStringLiteral("ffmpeg"), QStringLiteral("-nostdin -v error -y -stream_loop 179 -i").split(QLatin1Char(' '))
                                                    << part << QStringLiteral("-c") << QStringLiteral("copy") << file);
         ffmpeg.waitForFinished(120000);
         return file;

@@ -75,7 +75,8 @@ bool isPlayableH264(const QString &path, double *seconds = nullptr)
 
 // A clip of the given size and length at ordinary rates: 25 fps H.264 at 0.15 bit a pixel (a
 // 640x360 clip at 864 kbit/s, 1280x720 at 3.5 Mbit/s), AAC stereo at 128 kbit/s (made once per
-// process for each size and length); empty when ffmpeg could not make it.
+// process for each size and length, by x264's fastest preset: only the rates matter to the
+// encodes that read it); empty when ffmpeg could not make it.
 QString ordinaryClip(int width, int height, int seconds)
 {
     static std::map<std::tuple<int, int, int>, QString> made;
@@ -86,7 +87,7 @@ QString ordinaryClip(int width, int height, int seconds)
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=%1x%2:rate=25:duration=%3 "
-                                "-f lavfi -i sine=frequency=440:duration=%3 -ac 2 -c:v libx264 -b:v %4k "
+                                "-f lavfi -i sine=frequency=440:duration=%3 -ac 2 -c:v libx264 -preset ultrafast -b:v %4k "
                                 "-pix_fmt yuv420p -c:a aac -b:a 128k")
                      .arg(width)
                      .arg(height)
@@ -830,8 +831,10 @@ TEST_F(ZQConvertRunGuiTest, PartsOfARealMergeOfUnlikeClipsShareThePercentByTheir
     struct Member {
         int width, height, seconds;
     };
-    // Written into the largest frame, 640x360.
-    const Member kMembers[] = {{240, 136, 10}, {320, 180, 5}, {428, 240, 14}, {480, 270, 7}, {640, 360, 36}};
+    // Written into the largest frame, 640x360. Each part costs its encoder a start and a flush
+    // besides its seconds, which brings the shares of short parts towards one another: the last
+    // part is long enough that equal shares still miss its share by far.
+    const Member kMembers[] = {{240, 136, 4}, {320, 180, 3}, {428, 240, 6}, {480, 270, 3}, {640, 360, 26}};
     const auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
                                                             + QStringLiteral("/Video_MP4_H264_Profile.plist"));
     ASSERT_TRUE(profile);

@@ -355,10 +355,16 @@ TEST_F(ZQMPlayerControlGuiTest, NoPlayerOutlivesTheControl)
 // the video at its rate. Made once per test home.
 QString numberedRealRateDVD()
 {
+    // The bands are filled boxes, each shown on the frames whose number has its bit set (a
+    // per-pixel expression for the same picture costs ten times the processor time).
+    QString bands = QStringLiteral("color=c=black:s=720x576:r=25:d=34,format=yuv420p");
+    for (int bit = 0; bit < 12; ++bit)
+        bands += QStringLiteral(",drawbox=x=%1:y=0:w=60:h=576:color=white:t=fill:enable='mod(floor(n/pow(2\\,%2))\\,2)'")
+                     .arg(60 * bit)
+                     .arg(bit);
+    bands += QStringLiteral(",noise=alls=12:allf=t");
     return authoredPALDVD(QStringLiteral("numbered-dvd"),
-                          {"-nostdin", "-loglevel", "fatal", "-y", "-f", "lavfi", "-i",
-                           "color=c=black:s=720x576:r=25:d=34,format=yuv420p,"
-                           "geq=lum='16+219*mod(floor(N/pow(2\\,floor(X/60)))\\,2)':cb=128:cr=128,noise=alls=12:allf=t",
+                          {"-nostdin", "-loglevel", "fatal", "-y", "-f", "lavfi", "-i", bands,
                            "-f", "lavfi", "-i", "sine=frequency=440:duration=34", "-target", "pal-dvd", "-aspect",
                            "16:9", "-b:v", "5000k", "-maxrate", "8000k", "-b:a", "192k"},
                           QStringLiteral("0,0:05,0:10,0:15,0:20,0:25,0:30"));
