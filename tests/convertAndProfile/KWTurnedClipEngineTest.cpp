@@ -223,7 +223,8 @@ void PrintTo(const ProfileChoice &choice, std::ostream *os)
 // ffmpeg's decoder turns the picture before any filter of ours, so what a builder can get wrong is
 // the size and shape it works out from the probe: each row converts one of the turned clips, the
 // two stored on their side (whose sides swap) in most rows, the fixed frames of DVD and DV among
-// them.
+// them. The ProRes builders share one road but for their profile number and pixel format: the
+// 4:4:4 one and one of the 4:2:2 ones stand for them.
 const ProfileChoice kProfiles[] = {
     {"H264", "Video_MP4_H264_Profile.plist", "rot90.mp4"},
     {"HD_H264", "Video_HD_MP4_720p_Profile.plist", "rot270.mp4"},
@@ -252,9 +253,6 @@ const ProfileChoice kProfiles[] = {
     {"FLV", "Video_FLV_H264_Profile.plist", "rot270.mp4"},
     {"F4V", "Video_F4V_Profile.plist", "rot180.mp4"},
     {"ProRes4444", "Video_ProRes4444_Profile.plist", "rot90.mp4"},
-    {"ProRes422HQ", "Video_ProRes422HQ_Profile.plist", "rot270.mp4"},
-    {"ProRes422", "Video_ProRes422_Profile.plist", "rot180.mp4"},
-    {"ProRes422LT", "Video_ProRes422LT_Profile.plist", "rot90.mp4"},
     {"ProRes422Proxy", "Video_ProRes422Proxy_Profile.plist", "rot270.mp4"},
     {"Nexus7_1280x720", "Video_Nexus7_H264_Profile.plist", "rot90.mp4", "1280x720"},
 };
@@ -458,14 +456,20 @@ TEST_P(KWTurnedClipMergeEngineTest, EveryPartIsUprightInItsShapeWithItsFramesAnd
     EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
 
     const MediaMarks marks = readMediaMarks(output);
+    QList<double> quietTimes;
+    for (const MergePart &part : std::as_const(parts))
+        quietTimes.append(part.start + kQuietFrameOffset);
+    const QList<QImage> quietFrames = framesAt(output, quietTimes);
+    const double sampleAspect = sampleAspectOf(output);
     int flashes = 0;
-    for (const MergePart &part : std::as_const(parts)) {
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const MergePart &part = parts.at(i);
         flashes += int(part.seconds);
         SCOPED_TRACE(part.name.toStdString());
         // Its shape and which way is up.
         const double shown = marks.shownAspect(part.start + 0.2, part.start + part.seconds - 0.2);
         EXPECT_NEAR(shown, part.source.aspect, part.source.aspect * kTurnedAspectTolerance) << "shown aspect";
-        expectUpright(shownPictureAt(output, part.start + kQuietFrameOffset), part.source, "its frame");
+        expectUpright(shownPictureOf(quietFrames.at(i), sampleAspect), part.source, "its frame");
     }
     // Every flash of every part, each with its beep.
     EXPECT_EQ(marks.flashes.size(), flashes);

@@ -8,6 +8,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 
 #include <cmath>
 
@@ -204,6 +205,27 @@ QImage frameAt(const QString &path, double seconds)
          QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2pipe"), QStringLiteral("-c:v"),
          QStringLiteral("png"), QStringLiteral("-")});
     return QImage::fromData(png, "PNG");
+}
+
+QList<QImage> framesAt(const QString &path, const QList<double> &seconds)
+{
+    // One decode feeds one output a time: each output drops the frames before its time and keeps
+    // the first after it.
+    QTemporaryDir folder;
+    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                          QStringLiteral("error"), QStringLiteral("-i"), path};
+    for (qsizetype i = 0; i < seconds.size(); ++i) {
+        arguments << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-ss")
+                  << QString::number(seconds.at(i)) << QStringLiteral("-frames:v") << QStringLiteral("1")
+                  << QStringLiteral("-c:v") << QStringLiteral("png") << folder.filePath(QStringLiteral("%1.png").arg(i));
+    }
+    QList<QImage> frames;
+    if (!folder.isValid())
+        return QList<QImage>(seconds.size());
+    runCapture(QStringLiteral("ffmpeg"), arguments);
+    for (qsizetype i = 0; i < seconds.size(); ++i)
+        frames.append(QImage(folder.filePath(QStringLiteral("%1.png").arg(i)), "PNG"));
+    return frames;
 }
 
 } // namespace velmora::test

@@ -63,4 +63,8 @@ double toneOf(const QString &path);
 // seek); null when none.
 QImage frameAt(const QString &path, double seconds);
 
+// The frames at the times, in their order, from one decode of the file (a null image for a time
+// past its end).
+QList<QImage> framesAt(const QString &path, const QList<double> &seconds);
+
 } // namespace velmora::test
