@@ -1,10 +1,10 @@
-// Every shipped profile of every file row converts the generated half-second fixture through its builder
-// and the av-encoder driver into ffmpeg. One test per row, so that the rows run in parallel; each
-// output is checked with ffprobe against what the profile and the vector ask: container (and the
-// major brand of the QuickTime family), codecs and the AVI tag, picture size, frame rate, sample
-// rate, channels and duration (SWF, which ffprobe gives none, by its frame count). Profiles of a
-// row whose vectors differ only in their folders share one conversion (SharedEngineRuns.h); each
-// is still checked against its own vector.
+// Every shipped profile of every file row converts the generated half-second fixture through its
+// builder and the av-encoder driver into ffmpeg. One test per row, so that the rows run in
+// parallel; each output is checked with ffprobe against what the profile and the vector ask:
+// container (and the major brand of the QuickTime family), codecs and the AVI tag, picture size,
+// frame rate, sample rate, channels and duration (SWF, which ffprobe gives none, by its frame
+// count). Profiles of a row whose vectors differ only in their folders share one conversion
+// (SharedEngineRuns.h); each is still checked against its own vector.
 
 #include "EngineTestSupport.h"
 
