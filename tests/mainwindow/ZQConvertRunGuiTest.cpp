@@ -831,10 +831,10 @@ TEST_F(ZQConvertRunGuiTest, PartsOfARealMergeOfUnlikeClipsShareThePercentByTheir
     struct Member {
         int width, height, seconds;
     };
-    // Written into the largest frame, 640x360. Each part costs its encoder a start and a flush
-    // besides its seconds, which brings the shares of short parts towards one another: the last
-    // part is long enough that equal shares still miss its share by far.
-    const Member kMembers[] = {{240, 136, 4}, {320, 180, 3}, {428, 240, 6}, {480, 270, 3}, {640, 360, 26}};
+    // Written into the largest frame, 640x360. Each part is long enough to be read many times
+    // over, also where the window is slow to take its readings (a loaded machine, a sanitizer
+    // build): a part's share runs from its first reading.
+    const Member kMembers[] = {{240, 136, 10}, {320, 180, 5}, {428, 240, 14}, {480, 270, 7}, {640, 360, 36}};
     const auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
                                                             + QStringLiteral("/Video_MP4_H264_Profile.plist"));
     ASSERT_TRUE(profile);
