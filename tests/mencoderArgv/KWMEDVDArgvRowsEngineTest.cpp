@@ -212,8 +212,18 @@ std::string rowTestName(const ::testing::TestParamInfo<int> &info)
     return std::to_string(info.param + 1) + "_" + KWDVDArgvAssemblerTable[info.param].name;
 }
 
-INSTANTIATE_TEST_SUITE_P(H264Rows, KWMEDVDArgvRowsEngineTest, ::testing::ValuesIn(builtRows("H.264, muxer chosen")),
-                         rowTestName);
+// The H.264 rows in two processes by their place in the table (a row's neighbours are mostly of
+// its own profile family, whose runs they share): together they took near three minutes.
+std::vector<int> halfOf(const std::vector<int> &rows, bool later)
+{
+    const auto middle = rows.begin() + std::ptrdiff_t(rows.size() / 2);
+    return later ? std::vector<int>(middle, rows.end()) : std::vector<int>(rows.begin(), middle);
+}
+
+INSTANTIATE_TEST_SUITE_P(H264Rows, KWMEDVDArgvRowsEngineTest,
+                         ::testing::ValuesIn(halfOf(builtRows("H.264, muxer chosen"), false)), rowTestName);
+INSTANTIATE_TEST_SUITE_P(H264LaterRows, KWMEDVDArgvRowsEngineTest,
+                         ::testing::ValuesIn(halfOf(builtRows("H.264, muxer chosen"), true)), rowTestName);
 INSTANTIATE_TEST_SUITE_P(MPEG4Rows, KWMEDVDArgvRowsEngineTest,
                          ::testing::ValuesIn(builtRows("MPEG-4, muxer chosen")), rowTestName);
 INSTANTIATE_TEST_SUITE_P(AVIRows, KWMEDVDArgvRowsEngineTest, ::testing::ValuesIn(builtRows("AVI, builder chosen")),
