@@ -100,7 +100,7 @@ public:
         auto item = KWFileNode::fileNodeWithFileSnapshot(movie, false);
         if (item && probed)
             item->setThumbnail(probed->thumbnail());
-        m_names[item.get()] = name;
+        nameItem(item, name);
         return item;
     }
 
@@ -109,7 +109,7 @@ public:
         QString error;
         auto item = KWGraphicsNode::graphicsNodeWithDir(fixturePath(QStringLiteral("photos/tree")), &error);
         EXPECT_TRUE(item) << error.toStdString();
-        m_names[item.get()] = name;
+        nameItem(item, name);
         return item;
     }
 
@@ -121,7 +121,7 @@ public:
         EXPECT_TRUE(data);
         auto item = KWDVDNode::dvdNodeWithDataSourceInfo(*data, ZQDVDSourceInfo::sourceInfoWithPath(source));
         ZQDVDInfoCapture::DVDInfoCapture()->waitForDone();
-        m_names[item.get()] = name;
+        nameItem(item, name);
         return item;
     }
 
@@ -153,10 +153,14 @@ public:
         return parts.join(QLatin1Char(' '));
     }
 
+    // An item's name for describe(): a node made after a named one has gone may take its address,
+    // so a name holds only while its own node lives.
+    void nameItem(const Item &item, const QString &name) { m_names[item.get()] = {item, name}; }
     QString name(const ZQBasicMediaNode *item) const
     {
         const auto found = m_names.find(item);
-        return found == m_names.end() ? QStringLiteral("G") : found->second;
+        return found == m_names.end() || found->second.first.lock().get() != item ? QStringLiteral("G")
+                                                                                   : found->second.second;
     }
 
     // The selected rows as "main" or "main.child".
@@ -195,7 +199,7 @@ public:
     std::unique_ptr<ZQAppController> m_controller;
     QWidget *m_window = nullptr;
     ZQMediaTableView *m_table = nullptr;
-    std::map<const ZQBasicMediaNode *, QString> m_names;
+    std::map<const ZQBasicMediaNode *, std::pair<std::weak_ptr<ZQBasicMediaNode>, QString>> m_names;
     QStringList m_events;
     int m_broadcasts = 0;
 };
@@ -721,7 +725,7 @@ TEST_F(ZQTaskListGuiTest, Screenshots)
     ASSERT_TRUE(make.waitForFinished(30000) && make.exitCode() == 0) << make.readAllStandardError().toStdString();
     const Item tracks = KWFileNode::fileNodeWithFile(twoTracks);
     ASSERT_TRUE(tracks);
-    m_names[tracks.get()] = QStringLiteral("t");
+    nameItem(tracks, QStringLiteral("t"));
     add({tracks});
     settle();
     auto *row = qobject_cast<KWRootCell *>(m_table->viewForRecord(m_table->recordForItem(tracks.get())));
