@@ -212,6 +212,8 @@ QList<QImage> framesAt(const QString &path, const QList<double> &seconds)
     // One decode feeds one output a time: each output drops the frames before its time and keeps
     // the first after it.
     QTemporaryDir folder;
+    if (!folder.isValid())
+        return QList<QImage>(seconds.size());
     QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
                           QStringLiteral("error"), QStringLiteral("-i"), path};
     for (qsizetype i = 0; i < seconds.size(); ++i) {
@@ -219,10 +221,8 @@ QList<QImage> framesAt(const QString &path, const QList<double> &seconds)
                   << QString::number(seconds.at(i)) << QStringLiteral("-frames:v") << QStringLiteral("1")
                   << QStringLiteral("-c:v") << QStringLiteral("png") << folder.filePath(QStringLiteral("%1.png").arg(i));
     }
-    QList<QImage> frames;
-    if (!folder.isValid())
-        return QList<QImage>(seconds.size());
     runCapture(QStringLiteral("ffmpeg"), arguments);
+    QList<QImage> frames;
     for (qsizetype i = 0; i < seconds.size(); ++i)
         frames.append(QImage(folder.filePath(QStringLiteral("%1.png").arg(i)), "PNG"));
     return frames;
