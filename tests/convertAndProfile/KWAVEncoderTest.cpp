@@ -28,6 +28,11 @@ using velmora::test::words;
 namespace {
 
 constexpr char kPrefix[] = "/usr/bin/ffmpeg -hide_banner -nostdin -nostats -progress pipe:1 ";
+// What a WMA encode gains (%STAGE% and %PACKETS% in the expected lines): the frame of silence
+// and the packets' times.
+constexpr char kWMAStage[] =
+    "asetpts=PTS+if(gt(SR\\,22050)\\,2048\\,if(gt(SR\\,16000)\\,1024\\,512))/SR/TB,aresample=async=1:first_pts=0";
+constexpr char kWMAPackets[] = "setts=ts=max(PTS-DURATION\\,STARTPTS+DURATION+min(N\\,2)*DURATION/32)";
 
 TEST(KWAVEncoderTranslationTest, BuildersVocabularyBecomesFFmpegs)
 {
@@ -58,6 +63,23 @@ TEST(KWAVEncoderTranslationTest, BuildersVocabularyBecomesFFmpegs)
          "-i /a -vcodec libx264 -pix_fmt yuv422p /o"},
         {"dts and strict untouched", "encoder -i /a -strict -2 -c:a dts /o.dts", "-i /a -strict -2 -c:a dts /o.dts"},
         {"option as last argument", "encoder -i /a -rc_lookahead", "-i /a -rc_lookahead"},
+        // WMA sound: a frame of silence at its head (counted at the output's rate where the vector
+        // names one), its packets a frame earlier; not where it has no sound or a graph makes it.
+        {"wma sound aligned", "encoder -i /a -c:v wmv2 -c:a wmav2 -b:a 128k -ar 44100 -ac 2 -sn /o.wmv",
+         "-i /a -c:v wmv2 -c:a wmav2 -b:a 128k -ar 44100 -ac 2 -sn -filter:a aresample=44100,%STAGE% "
+         "-bsf:a %PACKETS% /o.wmv"},
+        {"wma after the volume", "encoder -i /a -c:a wmav2 -ar 22050 -filter:a volume=0.40[audio] -f asf /o.asf",
+         "-i /a -c:a wmav2 -ar 22050 -filter:a volume=0.40,aresample=22050,%STAGE% -f asf -bsf:a %PACKETS% /o.asf"},
+        {"wma join at the parts' rate", "encoder -f concat -i /l -c:v copy -c:a wmav2 -b:a 128k /o.wmv",
+         "-f concat -safe 0 -i /l -c:v copy -c:a wmav2 -b:a 128k -filter:a %STAGE% -bsf:a %PACKETS% /o.wmv"},
+        {"wma mapped beside a picture graph",
+         "encoder -i /a -filter_complex [0:v:0]scale=320:240[video] -c:a wmav2 -map [video] -map 0:a:0 /o.wmv",
+         "-i /a -filter_complex [0:v:0]scale=320:240[video] -c:a wmav2 -map [video] -map 0:a:0 -filter:a %STAGE% "
+         "-bsf:a %PACKETS% /o.wmv"},
+        {"wma without sound", "encoder -i /a -c:v wmv2 -c:a wmav2 -an /o.wmv", "-i /a -c:v wmv2 -c:a wmav2 -an /o.wmv"},
+        {"wma made by a graph", "encoder -i /a -i /b -c:a wmav2 -filter_complex [0:0][1:0]concat=n=2:v=0:a=1 /o.wma",
+         "-i /a -i /b -c:a wmav2 -filter_complex [0:0][1:0]concat=n=2:v=0:a=1 /o.wma"},
+        {"other sound untouched", "encoder -i /a -c:a libmp3lame -ar 44100 /o.mp3", "-i /a -c:a libmp3lame -ar 44100 /o.mp3"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,8 +90,9 @@ TEST(KWAVEncoderTranslationTest, BuildersVocabularyBecomesFFmpegs)
             asked.append(encoder);
             return c.hasFdk && encoder == "libfdk_aac";
         };
-        EXPECT_EQ(KWAVEncoderTranslateArguments(words(c.given), context),
-                  words((QByteArray(kPrefix) + c.expected).constData()));
+        QByteArray expected = QByteArray(kPrefix) + c.expected;
+        expected.replace("%STAGE%", kWMAStage).replace("%PACKETS%", kWMAPackets);
+        EXPECT_EQ(KWAVEncoderTranslateArguments(words(c.given), context), words(expected.constData()));
     }
     EXPECT_TRUE(KWAVEncoderTranslateArguments({}, {}).isEmpty());
 }

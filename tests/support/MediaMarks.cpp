@@ -162,6 +162,7 @@ MarkedStreams readMarkedStreams(const QString &path)
 
     const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
     const qsizetype count = pcm.size() / qsizetype(sizeof(qint16));
+    marks.soundStart = chunks.first().seconds;
     // The sound's end: its first time stamp and the samples decoded from there.
     read.audioSeconds = chunks.first().seconds + double(count) / kCountRate;
     QList<std::pair<double, bool>> windows;

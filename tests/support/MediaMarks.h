@@ -28,6 +28,8 @@ struct MediaMarks {
     // player that plays sound by sample count hears it).
     QList<double> beepsByTime;
     QList<double> beepsBySamples;
+    // The first decoded sound's time stamp (0 without sound).
+    double soundStart = 0;
     double sampleAspect = 1;   // of the first video stream's pixels (1 when not stated)
 
     // The display aspect (width over height) of the non-black area of the frames whose time

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -65,6 +66,90 @@ QByteArray plainFilePath(const QByteArray &path)
 
 const QList<QByteArray> kQuietOneShotOptions = {"-hide_banner", "-nostdin", "-nostats",
                                                 "-loglevel", "error"};
+
+// ---- The first packets of WMA sound ----
+//
+// ffmpeg's wmav2 encoder stamps its first packet one frame before the sound's first sample (2048
+// samples from 32 kHz up, 1024 up to 22.05 kHz, 512 below), and its decoder, which the players on
+// this system use, gives no sound for the first two packets: the first sound decoded belongs to
+// the third. The muxer then moves every stream by that frame, so that nothing starts before 0:
+// the picture starts 46 ms late, and a player that plays the sound by its samples from the first
+// packet's time hears it two frames (93 ms) early, 0.094 s ahead of the picture.
+//
+// The sound therefore gets one frame of silence at its head, and its packets are laid one frame
+// earlier: the first sound decoded is the source's first, at the start beside the picture's first
+// frame, by its time stamp and by its samples from the stream's first time alike. The two packets
+// the decoder only primes itself with go first, from 0 a thirty-second of a frame (1 to 2 ms)
+// apart, as ASF wants rising times; the first decoded follows them (at 3 ms).
+constexpr char kWMAEncoder[] = "wmav2";
+// The encoder's frame at the filter's sample rate, in seconds.
+constexpr char kWMAFrameSeconds[] = "if(gt(SR\\,22050)\\,2048\\,if(gt(SR\\,16000)\\,1024\\,512))/SR";
+// In packet units DURATION is that frame, STARTPTS the first packet's time: one frame before 0.
+constexpr char kWMAPacketTimes[] =
+    "setts=ts=max(PTS-DURATION\\,STARTPTS+DURATION+min(N\\,2)*DURATION/32)";
+
+bool isAudioFilterOption(const QByteArray &option)
+{
+    return option == "-filter:a" || option == "-af";
+}
+
+// The value after the last of the options, or null.
+QByteArray lastValue(const QList<QByteArray> &arguments, const std::function<bool(const QByteArray &)> &isOption)
+{
+    QByteArray value;
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        if (isOption(arguments[i]))
+            value = arguments[i + 1];
+    }
+    return value;
+}
+
+// Whether the vector's sound is encoded with wmav2 from an input's audio stream: not when it has
+// no sound, nor when a complex filter graph makes the sound (a graph whose only mapped outputs
+// are its own labels, or that is mapped by default).
+bool encodesWMAFromInput(const QList<QByteArray> &given)
+{
+    if (lastValue(given, isAudioCodecOption) != kWMAEncoder || given.contains("-an"))
+        return false;
+    if (!given.contains("-filter_complex"))
+        return true;
+    for (qsizetype i = 1; i + 1 < given.size(); ++i) {
+        if (given[i] == "-map" && !given[i + 1].startsWith('['))
+            return true;
+    }
+    return false;
+}
+
+// The silence at the head of the sound and the packets' times, before the output path.
+void alignWMASound(const QList<QByteArray> &given, QList<QByteArray> &out)
+{
+    if (!encodesWMAFromInput(given) || out.size() < 2)
+        return;
+    // At the output's rate when the vector names one, so that the frame is counted in its samples.
+    const QByteArray rate = lastValue(given, [](const QByteArray &o) { return o == "-ar"; });
+    bool numeric = false;
+    const int sampleRate = rate.toInt(&numeric);
+    QByteArray stage = numeric && sampleRate > 0 ? "aresample=" + QByteArray::number(sampleRate) + "," : QByteArray();
+    stage += QByteArray("asetpts=PTS+") + kWMAFrameSeconds + "/TB,aresample=async=1:first_pts=0";
+    // The output path stays last; an audio filter of the vector (the builders' volume, which ends
+    // with an output label) is followed by the stage.
+    qsizetype filter = -1;
+    for (qsizetype i = 1; i + 2 < out.size(); ++i) {
+        if (isAudioFilterOption(out[i]))
+            filter = i + 1;
+    }
+    if (filter >= 0) {
+        QByteArray chain = out[filter];
+        if (chain.endsWith(']') && chain.lastIndexOf('[') >= 0)
+            chain.truncate(chain.lastIndexOf('['));
+        out[filter] = chain.isEmpty() ? stage : chain + ',' + stage;
+    } else {
+        out.insert(out.size() - 1, "-filter:a");
+        out.insert(out.size() - 1, stage);
+    }
+    out.insert(out.size() - 1, "-bsf:a");
+    out.insert(out.size() - 1, kWMAPacketTimes);
+}
 
 } // namespace
 
@@ -126,6 +211,7 @@ QList<QByteArray> KWAVEncoderTranslateArguments(const QList<QByteArray> &given,
         }
         ++i;   // the value was consumed with its option
     }
+    alignWMASound(given, out);
     return out;
 }
 

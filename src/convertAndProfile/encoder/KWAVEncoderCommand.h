@@ -35,6 +35,10 @@ struct KWAVEncoderTranslationContext {
 // - "+mv0" leaves "-flags" (dropped when nothing else is left in it) for "-mpv_flags +mv0"
 // - "-f concat" gains "-safe 0" (our list holds absolute paths)
 // - a libx264 video codec gains "-pix_fmt yuv420p" when the vector names no pixel format
+// - sound encoded with wmav2 from an input's audio stream gains one encoder frame of silence at
+//   its head (after its audio filter, if any, whose output label goes) and packets laid one frame
+//   earlier ("-bsf:a setts=..."), so that its first decoded sound and its picture start together at
+//   0 (the reasons are told where it is done)
 QList<QByteArray> KWAVEncoderTranslateArguments(const QList<QByteArray> &given,
                                                 const KWAVEncoderTranslationContext &context);
 
