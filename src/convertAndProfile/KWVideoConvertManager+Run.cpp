@@ -10,6 +10,7 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
 #include "convertAndProfile/encoder/KWAVEncoderMediaFile.h"
 #include "convertAndProfile/encoder/KWMEncoderCore.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWHBDVDArgv+FullBackup+MKV.h"
 #include "model/KWDVDGroupTitle.h"
 #include "model/KWDVDNode.h"
 #include "model/KWFileGroupNode.h"
@@ -725,6 +726,15 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
         if (!rate.isNull())
             rateSetting->setCurrentValue(keptRate);
     });
+    // Titles backed up to Matroska are joined by the av encoder without a new encode: each part
+    // gets the same picture and streams (the MKV backup builder reads the merge's titles).
+    const bool matroskaJoin = merge && groupProfile && groupProfile->GlobalID() == kKWMKVBackupProfileID;
+    if (matroskaJoin)
+        DVD_To_MKV_SetMergeTitles(titles);
+    const auto endMatroskaParts = qScopeGuard([matroskaJoin] {
+        if (matroskaJoin)
+            DVD_To_MKV_SetMergeTitles({});
+    });
     // The join lays the parts' sound end to end: each part gets its sound to the end of its picture.
     if (merge)
         Encoder_SetMergeParts(1);
@@ -759,6 +769,10 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
     }
     if (merge)
         Encoder_SetMergeParts(0);
+    if (matroskaJoin) {
+        DVD_To_MKV_SetMergeTitles({});
+        setModule(kKWEncoderModuleAVEncoder);
+    }
     const int result = runPass(group, -1, options);
     if (result == kKWVideoConverterSucceeded)
         addCoverArtToTitle(original.get(), group->outputName());
