@@ -694,11 +694,14 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
               groupProfile->title());
         return kKWVideoConverterFailed;
     }
+    const bool matroskaJoin = merge && groupProfile && groupProfile->GlobalID() == kKWMKVBackupProfileID;
     if (merge) {
         const int passCount = passCountOf(group->profile());
         setPassCount(passCount);
         const int perTitle = passCount == 2 ? 3 : 2;
-        setItemShape(depth, kKWConvertModeMerge, perTitle * static_cast<int>(titles.size()));
+        // The av encoder joins the MKV backup's parts in one pass.
+        setItemShape(depth, kKWConvertModeMerge,
+                     matroskaJoin ? static_cast<int>(titles.size()) + 1 : perTitle * static_cast<int>(titles.size()));
         setPartWeights(depth, KWVideoConverterDVDTitlePartWeights(titles));
     }
 
@@ -728,7 +731,6 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
     });
     // Titles backed up to Matroska are joined by the av encoder without a new encode: each part
     // gets the same picture and streams (the MKV backup builder reads the merge's titles).
-    const bool matroskaJoin = merge && groupProfile && groupProfile->GlobalID() == kKWMKVBackupProfileID;
     if (matroskaJoin)
         DVD_To_MKV_SetMergeTitles(titles);
     const auto endMatroskaParts = qScopeGuard([matroskaJoin] {
@@ -1149,10 +1151,12 @@ double KWVideoConverterScalePercent(int module, int mode, int partsDone, int par
     const double p = passPercent;
     const bool merge = mode == kKWConvertModeMerge;
     if (merge && partsDone >= 1 && !partWeights.isEmpty()
-        && (module == kKWEncoderModuleCore || module == kKWEncoderModuleAVEncoder)) {
+        && (module == kKWEncoderModuleCore || module == kKWEncoderModuleAVEncoder
+            || module == kKWEncoderModuleMKVBackup)) {
         // The parts fill their share by the work each takes, pass by pass; then the join. The av
-        // encoder's join is one pass; the encoder core's join reports each part it reaches.
-        const bool av = module == kKWEncoderModuleAVEncoder;
+        // encoder's join is one pass (it also joins the MKV backup's parts); the encoder core's
+        // join reports each part it reaches.
+        const bool av = module != kKWEncoderModuleCore;
         const double partsShare = av ? 98 : 90;
         const int parts = static_cast<int>(partWeights.size());
         const int joinStarts = av ? 1 : parts;
