@@ -10,6 +10,7 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
 #include "convertAndProfile/encoder/KWAVEncoderMediaFile.h"
 #include "convertAndProfile/encoder/KWMEncoderCore.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWHBDVDArgv+FullBackup+MKV.h"
 #include "model/KWDVDGroupTitle.h"
 #include "model/KWDVDNode.h"
 #include "model/KWFileGroupNode.h"
@@ -693,11 +694,14 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
               groupProfile->title());
         return kKWVideoConverterFailed;
     }
+    const bool matroskaJoin = merge && groupProfile && groupProfile->GlobalID() == kKWMKVBackupProfileID;
     if (merge) {
         const int passCount = passCountOf(group->profile());
         setPassCount(passCount);
         const int perTitle = passCount == 2 ? 3 : 2;
-        setItemShape(depth, kKWConvertModeMerge, perTitle * static_cast<int>(titles.size()));
+        // The av encoder joins the MKV backup's parts in one pass.
+        setItemShape(depth, kKWConvertModeMerge,
+                     matroskaJoin ? static_cast<int>(titles.size()) + 1 : perTitle * static_cast<int>(titles.size()));
         setPartWeights(depth, KWVideoConverterDVDTitlePartWeights(titles));
     }
 
@@ -724,6 +728,14 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
     const auto restoreRate = qScopeGuard([&] {
         if (!rate.isNull())
             rateSetting->setCurrentValue(keptRate);
+    });
+    // Titles backed up to Matroska are joined by the av encoder without a new encode: each part
+    // gets the same picture and streams (the MKV backup builder reads the merge's titles).
+    if (matroskaJoin)
+        DVD_To_MKV_SetMergeTitles(titles);
+    const auto endMatroskaParts = qScopeGuard([matroskaJoin] {
+        if (matroskaJoin)
+            DVD_To_MKV_SetMergeTitles({});
     });
     // The join lays the parts' sound end to end: each part gets its sound to the end of its picture.
     if (merge)
@@ -759,6 +771,10 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
     }
     if (merge)
         Encoder_SetMergeParts(0);
+    if (matroskaJoin) {
+        DVD_To_MKV_SetMergeTitles({});
+        setModule(kKWEncoderModuleAVEncoder);
+    }
     const int result = runPass(group, -1, options);
     if (result == kKWVideoConverterSucceeded)
         addCoverArtToTitle(original.get(), group->outputName());
@@ -1135,10 +1151,12 @@ double KWVideoConverterScalePercent(int module, int mode, int partsDone, int par
     const double p = passPercent;
     const bool merge = mode == kKWConvertModeMerge;
     if (merge && partsDone >= 1 && !partWeights.isEmpty()
-        && (module == kKWEncoderModuleCore || module == kKWEncoderModuleAVEncoder)) {
+        && (module == kKWEncoderModuleCore || module == kKWEncoderModuleAVEncoder
+            || module == kKWEncoderModuleMKVBackup)) {
         // The parts fill their share by the work each takes, pass by pass; then the join. The av
-        // encoder's join is one pass; the encoder core's join reports each part it reaches.
-        const bool av = module == kKWEncoderModuleAVEncoder;
+        // encoder's join is one pass (it also joins the MKV backup's parts); the encoder core's
+        // join reports each part it reaches.
+        const bool av = module != kKWEncoderModuleCore;
         const double partsShare = av ? 98 : 90;
         const int parts = static_cast<int>(partWeights.size());
         const int joinStarts = av ? 1 : parts;

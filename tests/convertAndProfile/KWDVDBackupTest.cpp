@@ -308,12 +308,54 @@ TEST(KWDVDBackupBuilderTest, MKVBackupVector)
     EXPECT_FALSE(argumentWords(empty.get()).contains(QStringLiteral("--start")));
     EXPECT_EQ(empty->duration, 0);
 
-    auto group = std::make_shared<KWDVDGroupTitle>();
-    group->setSourceInfo(node->sourceInfo());
-    group->children().append(node->titleAtIndex(0));
-    EXPECT_EQ(DVD_Backup_To_MKV(group.get(), 0, options), nullptr);
     EXPECT_EQ(DVD_Backup_To_MKV(nullptr, 0, options), nullptr);
     EXPECT_EQ(KWFindArgvAssembler("DVD_Backup_To_MKV"), &DVD_Backup_To_MKV);
+}
+
+TEST(KWDVDBackupBuilderTest, MergedTitlesAreBackedUpAsLikePartsAndJoined)
+{
+    const QString folder = makeTempDir();
+    const KWConvertOptions options = optionsWithOutputDir(folder);
+    auto node = discItem(3, 60, 1, 0);
+    node->titleAtIndex(2)->audioTracks().append(std::make_shared<KWDVDTAudio>());
+    node->titleAtIndex(2)->audioTracks().last()->setIndex(1);
+    node->titleAtIndex(2)->audioTracks().last()->setChannel(6);
+    auto group = std::make_shared<KWDVDGroupTitle>();
+    group->setSourceInfo(node->sourceInfo());
+    group->setProfile(node->profile());
+    group->setNodeInfo(node->nodeInfo());
+    group->children() << node->titleAtIndex(0) << node->titleAtIndex(2);
+
+    // While the merge's parts are converted, its titles' backups are parts of one shape; another
+    // title's backup is not.
+    DVD_To_MKV_SetMergeTitles(group->titles());
+    ArgumentPtr part(DVD_Backup_To_MKV(node.get(), 2, options));
+    ArgumentPtr other(DVD_Backup_To_MKV(node.get(), 1, options));
+    DVD_To_MKV_SetMergeTitles({});
+    ArgumentPtr part1(DVD_Backup_To_MKV(node.get(), 0, options));
+    ASSERT_TRUE(part && other && part1);
+    const QStringList words = argumentWords(part.get());
+    const qsizetype at = words.indexOf(QStringLiteral("--part-frame"));
+    ASSERT_GE(at, 0) << words.join(' ').toStdString();
+    EXPECT_EQ(words.mid(at, 10), (QStringList{"--part-frame", "720x576", "--part-aspect", "4:3", "--part-rate", "25",
+                                              "--part-audio", "2,6", "-o", folder + QStringLiteral("/Movie_T3.mkv")}));
+    EXPECT_FALSE(argumentWords(other.get()).contains(QStringLiteral("--part-frame")));
+
+    // The join: both parts in order, copied into one Matroska file for the av encoder.
+    ArgumentPtr join(DVD_Backup_To_MKV(group.get(), -1, options));
+    ASSERT_TRUE(join);
+    const QStringList joined = argumentWords(join.get());
+    ASSERT_EQ(joined.size(), 13) << joined.join(' ').toStdString();
+    EXPECT_EQ(joined.mid(0, 5), (QStringList{"encoder", "-y", "-f", "concat", "-i"}));
+    EXPECT_EQ(joined.mid(5 + 1), (QStringList{"-map", "0", "-c", "copy", "-f", "matroska", folder + QStringLiteral("/Movie.mkv")}));
+    EXPECT_EQ(readFile(joined[5]), QByteArray("file '" + QFile::encodeName(folder) + "/Movie_T1.mkv'\nfile '"
+                                              + QFile::encodeName(folder) + "/Movie_T3.mkv'\n"));
+    EXPECT_EQ(join->duration, 120);
+    EXPECT_EQ(group->outputName(), folder + QStringLiteral("/Movie.mkv"));
+
+    // A title without a part: no join.
+    node->titleAtIndex(0)->setOutputName(QString());
+    EXPECT_EQ(DVD_Backup_To_MKV(group.get(), -1, options), nullptr);
 }
 
 TEST(KWDVDBackupBuilderTest, MKVBackupTrimsWholeSeconds)
@@ -387,11 +429,26 @@ TEST(KWDVDToMKVTest, CommandLine)
     EXPECT_EQ(job.videoBitrate, 0);
     EXPECT_FALSE(job.audioCopy);
     EXPECT_FALSE(job.chapters);
+    EXPECT_FALSE(job.mergePart);
+    ASSERT_TRUE(KWDVDToMKVParseArguments(base + QStringList{"--part-frame", "720x480", "--part-aspect", "16:9", "--part-rate",
+                                                            "30000/1001", "--part-audio", "none"},
+                                         &job, &error))
+        << error.toStdString();
+    EXPECT_TRUE(job.mergePart);
+    EXPECT_EQ(job.partWidth, 720);
+    EXPECT_EQ(job.partHeight, 480);
+    EXPECT_NEAR(job.partAspect, 16.0 / 9, 1e-9);
+    EXPECT_EQ(job.partRate, QStringLiteral("30000/1001"));
+    EXPECT_TRUE(job.partAudioChannels.isEmpty());
     const QList<QStringList> refused = {
         {"-i", "/d", "-t", "1"}, {"-i", "/d", "-o", "/o.mkv"}, base + QStringList{"-f", "mp4"},
         base + QStringList{"-x", "1"}, base + QStringList{"-t", "0"}, base + QStringList{"-a", "1,x"},
         base + QStringList{"-s", "0"}, base + QStringList{"--start", "-1"}, base + QStringList{"-e", "vp9"},
         base + QStringList{"-E", "copy:flac"}, base + QStringList{"-o"},
+        // A merge part takes all four of its options, each with a value it can use.
+        base + QStringList{"--part-frame", "720x576", "--part-aspect", "16:9", "--part-rate", "25"},
+        base + QStringList{"--part-frame", "720x575", "--part-aspect", "16:9", "--part-rate", "25", "--part-audio", "2"},
+        base + QStringList{"--part-frame", "720x576", "--part-aspect", "16:9", "--part-rate", "25", "--part-audio", "7"},
     };
     for (const QStringList &arguments : refused) {
         SCOPED_TRACE(arguments.join(' ').toStdString());

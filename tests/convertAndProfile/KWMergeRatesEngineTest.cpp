@@ -1,5 +1,5 @@
 // File groups of unlike frame rates led by a 60, 50 or 59.94 fps phone clip or by a variable-rate
-// one, merged through the task list's conversion into MP4, MKV and AVI with the shipped
+// one, merged through the task list's conversion into MP4, MKV, AVI and RealMedia with the shipped
 // profiles' default settings: the output runs at the leader's rate exactly, holds every part's
 // frames with each beep on its flash, and an AVI's header and index count the pictures it holds.
 
@@ -86,6 +86,8 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
     ASSERT_EQ(KWVideoConverterStart(group, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
     const QString output = group->outputName();
     SCOPED_TRACE(output.toStdString());
+    for (const auto &member : members)
+        EXPECT_FALSE(QFileInfo::exists(member->outputName())) << "the part " << member->outputName().toStdString();
 
     // One decode of the output for its frames, sound, marks and messages.
     const MarkedStreams decoded = readMarkedStreams(output);
@@ -138,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"Fps5994IntoAVI", "fps5994.mp4", 60000.0 / 1001, "Video_AVI_Xvid_Profile.plist"},
                       // Led by a rate the table knows: an AVI still states it once, not twice.
                       RateCase{"Landscape2997IntoAVI", "landscape-2997.mp4", 30000.0 / 1001,
-                               "Video_AVI_Xvid_Profile.plist"}),
+                               "Video_AVI_Xvid_Profile.plist"},
+                      // RealMedia's parts carry their picture losslessly; the join encodes it.
+                      RateCase{"Fps50IntoRM", "fps50.mp4", 50, "Video_RealMedia_Profile.plist"}),
     [](const ::testing::TestParamInfo<RateCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -367,7 +367,12 @@ TEST_F(KWVideoConvertManagerTest, ScalesThePassPercentOverTheWholeItem)
         // Before the first pass start, and with one pass expected: unscaled.
         {0, kKWConvertModeDVDTitle, 0, 2, 40, 40},
         {0, kKWConvertModeDVDTitle, 1, 1, 40, 40},
-        // The backup modules are never scaled.
+        // Two merged DVD titles of 2 and 1 backed up to Matroska, joined by the av encoder in one
+        // pass: the titles share 98 % by length, the join the last 2 %.
+        {3, kKWConvertModeMerge, 1, 3, 50, 98.0 / 3, {2, 1}},
+        {3, kKWConvertModeMerge, 2, 3, 50, 98 * 5.0 / 6, {2, 1}},
+        {4, kKWConvertModeMerge, 3, 3, 50, 99, {2, 1}},
+        // The other backup modules are never scaled.
         {1, kKWConvertModeMerge, 1, 4, 37, 37},
         {2, kKWConvertModeDVDTitle, 2, 2, 60, 60},
     };

@@ -32,6 +32,8 @@ struct NoSoundRoad {
 const NoSoundRoad kNoSoundRoads[] = {
     {"AVI", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder"},
     {"MP4", "DVD_To_MacGen_MP4_H264_With_MEncoder"},
+    // "Title to MKV": the MKV backup's parts, joined by the av encoder.
+    {"MKVBackup", "DVD_Backup_To_MKV"},
 };
 
 class DVDNoSoundTest : public ManagerRunTest, public ::testing::WithParamInterface<NoSoundRoad> {};
@@ -68,6 +70,8 @@ TEST_P(DVDNoSoundTest, AMergeGivesATitleWithoutSoundSilenceForItsLength)
     ASSERT_TRUE(group);
     ASSERT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterSucceeded) << logText().toStdString();
     const QString output = group->outputName();
+    for (const auto &title : node->titles())
+        EXPECT_FALSE(QFileInfo::exists(title->outputName())) << "the part " << title->outputName().toStdString();
 
     const DecodedStreams decoded = decodeStreams(output);
     EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");

@@ -224,7 +224,18 @@ int runJob(const KWDVDToMKVJob &job, int32_t limit)
             return fail("MKV backup: cannot write the chapters to %@", file.fileName());
         chapters = file.fileName();
     }
-    const QStringList arguments = KWDVDToMKVFFmpegArguments(job, *layout, *window, fifo, chapters);
+    // A merge part's every audio stream must be there: a track the title lists but its blocks do
+    // not carry becomes silence (found by reading the title's blocks from its end, all of them
+    // for a track that is not there).
+    QList<bool> soundPresent;
+    if (job.mergePart) {
+        for (const int number : job.audioTracks) {
+            const bool listed = number >= 1 && number <= int(layout->audioStreams.size());
+            soundPresent.append(
+                listed && reader->soundEndSeconds(*layout, layout->audioStreams[size_t(number - 1)].streamId).has_value());
+        }
+    }
+    const QStringList arguments = KWDVDToMKVFFmpegArguments(job, *layout, *window, fifo, chapters, soundPresent);
     KWLog("MKV backup: title %d of %@ (%.3f s from %.3f s) with ffmpeg %@", job.title, job.input,
           window->jobSeconds, window->feedStartSeconds + window->skipSeconds, arguments.join(QLatin1Char(' ')));
 

@@ -19,6 +19,14 @@
 //   -a 1,2,...       audio tracks by number (from 1, as the title lists its available streams)
 //   -s 1,2,...       subpicture tracks by number; numbers past the disc's tracks are left out
 //   --start SECONDS  where in the title the backup begins
+//   --part-frame WxH --part-aspect W:H --part-rate R --part-audio C1,C2,...
+//                    a part of merged titles (all four together): the picture fitted by its
+//                    shown shape into the frame (padded), shown at the aspect, at the constant
+//                    rate; exactly one audio stream per channel count given, the n-th chosen
+//                    track where the title's blocks carry it, else silence, each as AC-3 at
+//                    48 kHz with that many channels and as long as the part ("none": no audio);
+//                    the subpictures after them. Every part of a merge so has the same streams,
+//                    and the parts are joined without a new encode.
 // The limit of appMain bounds the length backed up (0: to the title's end).
 //
 // Subpicture streams that first appear after the stream's first two minutes are not seen when
@@ -46,6 +54,15 @@ struct KWDVDToMKVJob {
     QList<int> audioTracks;
     QList<int> subtitleTracks;
     int startSeconds = 0;
+    // A part of merged titles (the --part- options); the rest are its frame, aspect, rate and
+    // audio streams' channel counts.
+    bool mergePart = false;
+    int partWidth = 0;
+    int partHeight = 0;
+    double partAspect = 0;        // shown width over height
+    QString partAspectText;       // "16/9", as given
+    QString partRate;             // "25", "30000/1001"
+    QList<int> partAudioChannels;
 };
 
 // Reads the command line after slot 0. False with a reason for an unknown option, an option
@@ -70,10 +87,12 @@ std::optional<KWDVDToMKVWindow> KWDVDToMKVWindowFor(const KWDVDTitleLayout &layo
 QByteArray KWDVDToMKVChapterMetadata(const KWDVDTitleLayout &layout, const KWDVDToMKVWindow &window);
 
 // ffmpeg's arguments after the program: the fed stream at inputPath, the chapters at
-// chaptersPath (none when empty), progress blocks on standard output.
+// chaptersPath (none when empty), progress blocks on standard output. For a merge part,
+// soundPresent tells for each chosen audio track whether the title's blocks carry it (a title may
+// list a track it does not hold); a track not named there counts as carried.
 QStringList KWDVDToMKVFFmpegArguments(const KWDVDToMKVJob &job, const KWDVDTitleLayout &layout,
                                       const KWDVDToMKVWindow &window, const QString &inputPath,
-                                      const QString &chaptersPath);
+                                      const QString &chaptersPath, const QList<bool> &soundPresent = {});
 
 // ISO 639-2 (bibliographic) code for a disc's ISO 639-1 code; null when unknown.
 QString KWDVDToMKVLanguageCode(const std::string &discCode);

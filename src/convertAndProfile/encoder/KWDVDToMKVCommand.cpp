@@ -75,11 +75,84 @@ QString streamMap(int streamId, bool optional)
     return QStringLiteral("0:i:0x%1%2").arg(streamId, 0, 16).arg(optional ? QStringLiteral("?") : QString());
 }
 
+// ---- Parts of merged titles ----
+
+constexpr char kPartAudioCodec[] = "ac3";
+constexpr char kPartSampleRate[] = "48000";
+constexpr int kPartMostChannels = 6;   // what the AC-3 encoder takes
+
+// "720x576": both sides even and positive.
+bool parseFrame(const QString &text, int *width, int *height)
+{
+    const QStringList sides = text.split(QLatin1Char('x'));
+    bool okWidth = false, okHeight = false;
+    const int w = sides.size() == 2 ? sides[0].toInt(&okWidth) : 0;
+    const int h = sides.size() == 2 ? sides[1].toInt(&okHeight) : 0;
+    if (!okWidth || !okHeight || w <= 0 || h <= 0 || w % 2 || h % 2)
+        return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+// "16:9", "16/9" or "1.778" as width over height; 0 for anything else.
+double parseRatio(const QString &text)
+{
+    QString ratio = text;
+    ratio.replace(QLatin1Char(':'), QLatin1Char('/'));
+    const QStringList parts = ratio.split(QLatin1Char('/'));
+    if (parts.size() > 2)
+        return 0;
+    bool ok = false, okDenominator = true;
+    const double numerator = parts.first().toDouble(&ok);
+    const double denominator = parts.size() == 2 ? parts.last().toDouble(&okDenominator) : 1;
+    const double value = ok && okDenominator && numerator > 0 && denominator > 0 ? numerator / denominator : 0;
+    return std::isfinite(value) ? value : 0;
+}
+
+// "none" or "2,6": one channel count (1 to 6) per audio stream.
+bool parseChannels(const QString &text, QList<int> *channels)
+{
+    channels->clear();
+    if (text == QLatin1String("none"))
+        return true;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int count = part.trimmed().toInt(&ok);
+        if (!ok || count < 1 || count > kPartMostChannels)
+            return false;
+        channels->append(count);
+    }
+    return true;
+}
+
+QString channelLayout(int channels)
+{
+    static const char *const kLayouts[] = {"mono", "stereo", "3.0", "quad", "5.0", "5.1"};
+    return QLatin1String(kLayouts[std::clamp(channels, 1, kPartMostChannels) - 1]);
+}
+
+// The picture of a merge part: fitted by its shown shape (its pixels' aspect included) into the
+// frame, whose pixels are those of the frame shown at the part's aspect, centred on black, at
+// the part's rate.
+QString partVideoFilter(const KWDVDToMKVJob &job)
+{
+    const double framePixel = job.partAspect * job.partHeight / job.partWidth;
+    char pixel[32];
+    std::snprintf(pixel, sizeof pixel, "%.6f", framePixel);
+    return QStringLiteral("scale=w='2*trunc(min(%1,%2*dar/%3)/2)':h='2*trunc(min(%2,%1*%3/dar)/2)',"
+                          "pad=%1:%2:(ow-iw)/2:(oh-ih)/2,setdar=%4,fps=%5")
+        .arg(job.partWidth)
+        .arg(job.partHeight)
+        .arg(QLatin1String(pixel), job.partAspectText, job.partRate);
+}
+
 } // namespace
 
 bool KWDVDToMKVParseArguments(const QStringList &arguments, KWDVDToMKVJob *job, QString *error)
 {
     KWDVDToMKVJob parsed;
+    int partOptions = 0;   // the --part- options given, one bit each
     auto fail = [&](const QString &reason) {
         if (error)
             *error = reason;
@@ -94,7 +167,8 @@ bool KWDVDToMKVParseArguments(const QStringList &arguments, KWDVDToMKVJob *job, 
         static const QStringList kWithValue = {
             QStringLiteral("-i"), QStringLiteral("-t"), QStringLiteral("-o"), QStringLiteral("-f"),
             QStringLiteral("-e"), QStringLiteral("-b"), QStringLiteral("-E"), QStringLiteral("-a"),
-            QStringLiteral("-s"), QStringLiteral("--start")};
+            QStringLiteral("-s"), QStringLiteral("--start"), QStringLiteral("--part-frame"),
+            QStringLiteral("--part-aspect"), QStringLiteral("--part-rate"), QStringLiteral("--part-audio")};
         if (!kWithValue.contains(option))
             return fail(QStringLiteral("unknown option \"%1\"").arg(option));
         if (i + 1 >= arguments.size())
@@ -139,12 +213,31 @@ bool KWDVDToMKVParseArguments(const QStringList &arguments, KWDVDToMKVJob *job, 
         } else if (option == QLatin1String("--start")) {
             parsed.startSeconds = value.toInt(&ok);
             ok = ok && parsed.startSeconds >= 0;
+        } else if (option == QLatin1String("--part-frame")) {
+            ok = parseFrame(value, &parsed.partWidth, &parsed.partHeight);
+            partOptions |= 1;
+        } else if (option == QLatin1String("--part-aspect")) {
+            parsed.partAspect = parseRatio(value);
+            parsed.partAspectText = QString(value).replace(QLatin1Char(':'), QLatin1Char('/'));
+            ok = parsed.partAspect > 0;
+            partOptions |= 2;
+        } else if (option == QLatin1String("--part-rate")) {
+            ok = parseRatio(value) > 0 && !value.contains(QLatin1Char(':'));
+            parsed.partRate = value;
+            partOptions |= 4;
+        } else if (option == QLatin1String("--part-audio")) {
+            ok = parseChannels(value, &parsed.partAudioChannels);
+            partOptions |= 8;
         }
         if (!ok)
             return fail(QStringLiteral("%1 cannot take \"%2\"").arg(option, value));
     }
     if (parsed.input.isEmpty() || parsed.title < 1 || parsed.output.isEmpty())
         return fail(QStringLiteral("the command line needs -i, -t and -o"));
+    constexpr int kAllPartOptions = 15;
+    if (partOptions != 0 && partOptions != kAllPartOptions)
+        return fail(QStringLiteral("a merge part needs --part-frame, --part-aspect, --part-rate and --part-audio"));
+    parsed.mergePart = partOptions == kAllPartOptions;
     if (job)
         *job = parsed;
     return true;
@@ -210,7 +303,7 @@ QString KWDVDToMKVLanguageCode(const std::string &discCode)
 
 QStringList KWDVDToMKVFFmpegArguments(const KWDVDToMKVJob &job, const KWDVDTitleLayout &layout,
                                       const KWDVDToMKVWindow &window, const QString &inputPath,
-                                      const QString &chaptersPath)
+                                      const QString &chaptersPath, const QList<bool> &soundPresent)
 {
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
                      QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-n"),
@@ -221,20 +314,59 @@ QStringList KWDVDToMKVFFmpegArguments(const KWDVDToMKVJob &job, const KWDVDTitle
     if (chapters)
         args << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i") << chaptersPath;
 
-    args << QStringLiteral("-map") << streamMap(kKWDVDVideoStreamId, false);
     QList<const KWDVDStreamRef *> audio;
     for (const int number : job.audioTracks) {
         if (number >= 1 && number <= int(layout.audioStreams.size()))
             audio.append(&layout.audioStreams[size_t(number - 1)]);
+        else if (job.mergePart)
+            audio.append(nullptr);   // keeps the part's streams in place: silence
     }
     QList<const KWDVDStreamRef *> subpictures;
     for (const int number : job.subtitleTracks) {
         if (number >= 1 && number <= int(layout.subpictureStreams.size()))
             subpictures.append(&layout.subpictureStreams[size_t(number - 1)]);
     }
-    // Audio and subpicture streams that the stream never carries are left out, not an error.
-    for (const KWDVDStreamRef *stream : audio)
-        args << QStringLiteral("-map") << streamMap(stream->streamId, true);
+
+    // A merge part's audio streams: one per channel count, the chosen track where the title's
+    // blocks carry it, else silence from an input of its own. Each is as long as the part (from
+    // the fed stream's start, which the output's "-ss" cuts as it cuts the picture): the join
+    // places each part after the one before by the part's length.
+    struct PartSound {
+        const KWDVDStreamRef *stream = nullptr;   // null: silence
+        int silentInput = -1;
+        int channels = 0;
+    };
+    QList<PartSound> partSound;
+    const double partSeconds = window.skipSeconds + window.jobSeconds;
+    if (job.mergePart) {
+        int nextInput = chapters ? 2 : 1;
+        for (qsizetype i = 0; i < job.partAudioChannels.size(); ++i) {
+            PartSound sound;
+            sound.channels = job.partAudioChannels[i];
+            sound.stream = audio.value(i, nullptr);
+            if (sound.stream && !soundPresent.value(i, true))
+                sound.stream = nullptr;
+            if (!sound.stream) {
+                sound.silentInput = nextInput++;
+                args << QStringLiteral("-t") << seconds(partSeconds) << QStringLiteral("-f") << QStringLiteral("lavfi")
+                     << QStringLiteral("-i")
+                     << QStringLiteral("anullsrc=r=%1:cl=%2").arg(QLatin1String(kPartSampleRate), channelLayout(sound.channels));
+            }
+            partSound.append(sound);
+        }
+    }
+
+    args << QStringLiteral("-map") << streamMap(kKWDVDVideoStreamId, false);
+    if (job.mergePart) {
+        for (const PartSound &sound : std::as_const(partSound)) {
+            args << QStringLiteral("-map")
+                 << (sound.stream ? streamMap(sound.stream->streamId, false) : QStringLiteral("%1:a").arg(sound.silentInput));
+        }
+    } else {
+        // Audio and subpicture streams that the stream never carries are left out, not an error.
+        for (const KWDVDStreamRef *stream : std::as_const(audio))
+            args << QStringLiteral("-map") << streamMap(stream->streamId, true);
+    }
     for (const KWDVDStreamRef *stream : subpictures)
         args << QStringLiteral("-map") << streamMap(stream->streamId, true);
     args << QStringLiteral("-map_metadata") << QStringLiteral("-1");
@@ -246,13 +378,35 @@ QStringList KWDVDToMKVFFmpegArguments(const KWDVDToMKVJob &job, const KWDVDTitle
             args << QStringLiteral("-b:v") << QStringLiteral("%1k").arg(job.videoBitrate);
         else
             args << QStringLiteral("-q:v") << QLatin1String(kConstantVideoQuality);
+        if (job.mergePart)
+            args << QStringLiteral("-vf") << partVideoFilter(job);
     }
-    for (qsizetype i = 0; i < audio.size(); ++i) {
-        const bool copy = job.audioCopy && matroskaTakes(audio[i]->format);
-        args << QStringLiteral("-c:a:%1").arg(i) << (copy ? QStringLiteral("copy") : job.audioEncoder);
-        const QString language = KWDVDToMKVLanguageCode(audio[i]->language);
-        if (!language.isEmpty())
-            args << QStringLiteral("-metadata:s:a:%1").arg(i) << QStringLiteral("language=") + language;
+    if (job.mergePart) {
+        char end[32];
+        std::snprintf(end, sizeof end, "%.3f", partSeconds);
+        for (qsizetype i = 0; i < partSound.size(); ++i) {
+            const PartSound &sound = partSound[i];
+            args << QStringLiteral("-c:a:%1").arg(i) << QLatin1String(kPartAudioCodec)
+                 << QStringLiteral("-ar:a:%1").arg(i) << QLatin1String(kPartSampleRate)
+                 << QStringLiteral("-ac:a:%1").arg(i) << QString::number(sound.channels);
+            if (sound.stream) {
+                // From the part's start, padded with silence past the track's end, cut at the part's.
+                args << QStringLiteral("-filter:a:%1").arg(i)
+                     << QStringLiteral("aresample=async=1:first_pts=0,apad=whole_dur=%1,atrim=end=%1")
+                            .arg(QLatin1String(end));
+            }
+            const QString language = sound.stream ? KWDVDToMKVLanguageCode(sound.stream->language) : QString();
+            if (!language.isEmpty())
+                args << QStringLiteral("-metadata:s:a:%1").arg(i) << QStringLiteral("language=") + language;
+        }
+    } else {
+        for (qsizetype i = 0; i < audio.size(); ++i) {
+            const bool copy = job.audioCopy && matroskaTakes(audio[i]->format);
+            args << QStringLiteral("-c:a:%1").arg(i) << (copy ? QStringLiteral("copy") : job.audioEncoder);
+            const QString language = KWDVDToMKVLanguageCode(audio[i]->language);
+            if (!language.isEmpty())
+                args << QStringLiteral("-metadata:s:a:%1").arg(i) << QStringLiteral("language=") + language;
+        }
     }
     for (qsizetype i = 0; i < subpictures.size(); ++i) {
         args << QStringLiteral("-c:s:%1").arg(i) << QLatin1String(kSubpictureCodec);

@@ -87,10 +87,10 @@ QString partLine(const KWFileNode &part, const QString &folder)
 
 KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *node, int /*titleIndex*/, KWConvertOptions options)
 {
-    return KWConcatArgument(node, options, nullptr);
+    return KWConcatArgument(node, options, KWConcatJoin{});
 }
 
-KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &options, const char *audioEncoder)
+KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &options, const KWConcatJoin &join)
 {
     if (!node || node->nodeKind() != ZQNodeKind::FileGroup) {
         KWLog("%s: the item is not a file group", kBuilder);
@@ -154,15 +154,28 @@ KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &opt
     for (const char *word : {"encoder", "-d", "-y", "-f", "concat", "-i"})
         KWArgumentAppend(record, word);
     KWArgumentAppendText(record, listFile);
-    const QString codec = audioEncoder ? QString::fromLatin1(audioEncoder)
-                                       : profile->audioCodec() ? profile->audioCodec()->currentValue() : QString();
+    const QString codec = join.audioEncoder ? QString::fromLatin1(join.audioEncoder)
+                          : profile->audioCodec()  ? profile->audioCodec()->currentValue()
+                                                   : QString();
     const QString quality = profile->audioQuality() ? profile->audioQuality()->currentValue() : QString();
-    if (codec.isEmpty() || KWIsKeepOrigin(codec) || quality.isEmpty() || KWIsKeepOrigin(quality)) {
-        KWArgumentAppend(record, "-c");
+    const bool copyAudio = codec.isEmpty() || KWIsKeepOrigin(codec) || quality.isEmpty() || KWIsKeepOrigin(quality);
+    if (join.videoEncoder) {
+        // The parts' lossless picture is encoded once, on the parts' own grid.
+        join.videoEncoder(record, *profile);
+        if (!partRate.isEmpty()) {
+            KWArgumentAppend(record, "-r");
+            KWArgumentAppendText(record, partRate);
+        }
+    }
+    if (copyAudio) {
+        KWArgumentAppend(record, join.videoEncoder ? "-c:a" : "-c");
         KWArgumentAppend(record, "copy");
     } else {
-        for (const char *word : {"-c:v", "copy", "-c:a"})
-            KWArgumentAppend(record, word);
+        if (!join.videoEncoder) {
+            KWArgumentAppend(record, "-c:v");
+            KWArgumentAppend(record, "copy");
+        }
+        KWArgumentAppend(record, "-c:a");
         KWArgumentAppendText(record, codec);
         KWArgumentAppend(record, "-b:a");
         KWArgumentAppendText(record, quality + QLatin1Char('k'));
@@ -187,6 +200,10 @@ KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &opt
         KWArgumentAppendText(record, partRate);
     }
     KWArgvAppendTags(record, group->nodeInfo().get());
+    if (join.container) {
+        KWArgumentAppend(record, "-f");
+        KWArgumentAppend(record, join.container);
+    }
     KWArgumentAppendText(record, output);
     record->duration = duration;
     KWArgument *finished = KWArgumentFinish(argument.release(), kBuilder);

@@ -1,7 +1,8 @@
 #pragma once
 // The merge pass of a file group: the group's parts were converted one by one (each left its
-// path in its outputName); this pass joins them, stream for stream and without re-encoding,
-// into the group's output file through the encoder's concat demuxer.
+// path in its outputName); this pass joins them, stream for stream and without re-encoding the
+// picture (but where a builder road's parts carry it losslessly, see KWConcatJoin), into the
+// group's output file through the encoder's concat demuxer.
 
 #include "convertAndProfile/encoder/KWMEncoder.h"
 
@@ -27,6 +28,20 @@ class ZQBasicMediaNode;
 // The title index is not read.
 KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *group, int titleIndex, KWConvertOptions options);
 
-// The same with the given audio encoder for the join (the builder road's own, which may name the
-// profile's codec otherwise); null: the profile's AudioCodec value.
-KWArgument *KWConcatArgument(ZQBasicMediaNode *group, const KWConvertOptions &options, const char *audioEncoder);
+class KWProfile;
+
+// How a builder road's join differs from the plain one.
+struct KWConcatJoin {
+    // The audio encoder of the join (the builder road's own, which may name the profile's codec
+    // otherwise); null: the profile's AudioCodec value.
+    const char *audioEncoder = nullptr;
+    // Parts that carry their picture losslessly: the join encodes it with this step ("-c:v" and
+    // its options from the group's profile) instead of "-c:v" "copy", at the rate the parts were
+    // written at ("-r"); null: the picture is copied.
+    void (*videoEncoder)(KWArgument *argument, const KWProfile &profile) = nullptr;
+    // "-f" and this before the output path; null: none (the output's extension names it).
+    const char *container = nullptr;
+};
+
+// The same with a builder road's own join.
+KWArgument *KWConcatArgument(ZQBasicMediaNode *group, const KWConvertOptions &options, const KWConcatJoin &join);

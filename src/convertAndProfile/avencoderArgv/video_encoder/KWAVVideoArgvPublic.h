@@ -297,7 +297,16 @@ struct KWVideoArgvRoad {
     KWPixelFormatRule pixelFormat = KWPixelFormatRule::Yuv420pFor2vuy;  // S21
     const char *containerFormat = nullptr;               // S22: "-f" and this, when no container step
     KWVideoArgvStep container = nullptr;                 // S22: the builder's own container step
+    // A codec that the merge parts' container cannot hold, or whose streams a join without a new
+    // encode leaves unreadable: the parts then carry their picture losslessly
+    // (kKWLosslessMergePartCodec, 4:2:0) and the join encodes it once with this step ("-c:v" and
+    // the codec's rate options from the profile), into containerFormat. Null: the parts carry
+    // the profile's codec and the join copies it.
+    void (*mergeJoinVideo)(KWArgument *argument, const KWProfile &profile) = nullptr;
 };
+
+// The picture codec of merge parts whose road encodes the picture in the join.
+inline constexpr char kKWLosslessMergePartCodec[] = "ffv1";
 
 // Runs the road for one item: the record, or null when the item cannot be converted this way
 // (no item, not a file item, no video track at the chosen index, a profile without the values

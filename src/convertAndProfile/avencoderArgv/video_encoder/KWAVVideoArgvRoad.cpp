@@ -411,15 +411,22 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
         road.afterInput(pass);
     // S10 to S14
     appendFrameRate(pass);
-    if (road.videoBitrate) {
+    // A part whose picture the join encodes is kept losslessly: no bit rate, no codec options.
+    const bool losslessPart = mergePart && road.mergeJoinVideo;
+    if (road.videoBitrate && !losslessPart) {
         KWArgumentAppend(argument, "-b:v");
         pass.appendKilo(pass.videoBitrate());
     }
     const double frameAspect = appendAspect(pass);
-    if (road.videoCodec)
-        road.videoCodec(pass);
-    if (road.rateControl)
-        road.rateControl(pass);
+    if (losslessPart) {
+        for (const char *word : {"-c:v", kKWLosslessMergePartCodec, "-pix_fmt", kYuv420p})
+            KWArgumentAppend(argument, word);
+    } else {
+        if (road.videoCodec)
+            road.videoCodec(pass);
+        if (road.rateControl)
+            road.rateControl(pass);
+    }
     // S15
     QStringList tail;
     if (road.aspectPadStage && !pass.contains("-aspect"))
@@ -487,7 +494,9 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
         return nullptr;
     }
     if (node->nodeKind() == ZQNodeKind::FileGroup)
-        return KWConcatArgument(node, options, road.audio ? road.audioCodec : nullptr);
+        return KWConcatArgument(node, options,
+                                KWConcatJoin{road.audio ? road.audioCodec : nullptr, road.mergeJoinVideo,
+                                             road.mergeJoinVideo ? road.containerFormat : nullptr});
     auto *item = ZQNodeAs<KWFileNode>(node);
     if (!item) {
         KWLog("%s: the item is not a media file", builder);

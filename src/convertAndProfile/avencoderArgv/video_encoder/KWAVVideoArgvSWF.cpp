@@ -1,6 +1,7 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvSWF.h"
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
+#include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/encoder/KWArgvBuilderRegistry.h"
 
 #include <algorithm>
@@ -27,12 +28,33 @@ void rv20Codec(KWVideoArgvPass &pass)
 // profile's rate (its maximum, at least the bitrate asked for).
 constexpr int kRV20FrameLimitKilobits = 512;
 
+void appendRV20RateControl(KWArgument *argument, int bitrate, int maxBitrate)
+{
+    KWArgumentAppend(argument, "-maxrate");
+    KWArgumentAppendFormat(argument, "%dk", std::max(maxBitrate, bitrate));
+    KWArgumentAppend(argument, "-bufsize");
+    KWArgumentAppendFormat(argument, "%dk", kRV20FrameLimitKilobits);
+}
+
 void rv20RateControl(KWVideoArgvPass &pass)
 {
-    pass.append("-maxrate");
-    pass.appendKilo(std::max(pass.maxVideoBitrate(), pass.videoBitrate().toInt()));
-    pass.append("-bufsize");
-    pass.appendKilo(kRV20FrameLimitKilobits);
+    appendRV20RateControl(pass.argument(), pass.videoBitrate().toInt(), pass.maxVideoBitrate());
+}
+
+// The join of a RealMedia merge encodes the parts' lossless picture: the RealMedia muxer needs
+// the rv20 stream's own header from its encoder (rv20 parts joined as they are decode with
+// header errors), and neither NUT nor Matroska takes rv20 as a part's codec.
+void rv20Join(KWArgument *argument, const KWProfile &profile)
+{
+    const std::shared_ptr<ZQVideoQuality> quality = profile.videoQuality();
+    const QString bitrate = quality ? quality->currentValue() : QString();
+    KWArgumentAppend(argument, "-c:v");
+    KWArgumentAppend(argument, "rv20");
+    if (!bitrate.isEmpty()) {
+        KWArgumentAppend(argument, "-b:v");
+        KWArgumentAppendText(argument, bitrate + QLatin1Char('k'));
+    }
+    appendRV20RateControl(argument, bitrate.toInt(), quality ? quality->maxVideoBitrate() : 0);
 }
 
 const KWVideoArgvRoad kSWFRoad = {
@@ -52,6 +74,7 @@ const KWVideoArgvRoad kRMRoad = {
     .audioCodec = "ac3",
     .pixelFormat = KWPixelFormatRule::None,
     .containerFormat = "rm",
+    .mergeJoinVideo = rv20Join,
 };
 
 } // namespace
