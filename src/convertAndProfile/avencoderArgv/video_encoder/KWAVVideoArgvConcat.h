@@ -28,5 +28,7 @@ class ZQBasicMediaNode;
 KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *group, int titleIndex, KWConvertOptions options);
 
 // The same with the given audio encoder for the join (the builder road's own, which may name the
-// profile's codec otherwise); null: the profile's AudioCodec value.
-KWArgument *KWConcatArgument(ZQBasicMediaNode *group, const KWConvertOptions &options, const char *audioEncoder);
+// profile's codec otherwise); null: the profile's AudioCodec value. format: the container the
+// join writes ("-f" and it before the output path); null: the one the output's suffix names.
+KWArgument *KWConcatArgument(ZQBasicMediaNode *group, const KWConvertOptions &options, const char *audioEncoder,
+                             const char *format = nullptr);
