@@ -1,7 +1,8 @@
 // Phone clips as phones store them: the upright picture on its side (or upside down) with a
 // display matrix that turns it back (90, 270 and 180 degrees), converted through the task list's
 // conversion alone (a keep-origin profile, a fixed-frame device profile and every file builder)
-// and merged with a landscape and a 4:3 clip into MP4 and MKV, each clip leading once. Each output
+// and merged with a landscape and a 4:3 clip into MP4 and MKV, each clip leading once; and a
+// portrait clip leading a landscape one into each profile of a fixed frame that merges. Each output
 // is read back as a player shows it (ffmpeg's decoder turns a picture by the matrix an output
 // keeps): the picture keeps the upright source's shape, the red box in the source's top left is
 // in the output's top left, and a merge keeps every part's frames, rate and beeps.
@@ -491,5 +492,125 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeChoice{"MKVLedByLandscape", "Video_MKV_H264_Profile.plist", 3},
                       MergeChoice{"MP4LedBy43", "Video_MP4_H264_Profile.plist", 4}),
     [](const ::testing::TestParamInfo<MergeChoice> &info) { return std::string(info.param.name); });
+
+// ---- Portrait-led merges into frames of fixed shapes ----
+
+// A portrait clip (turned by its matrix, or stored upright) leading a 29.97 fps landscape clip
+// into a profile whose frame is a fixed size and whose stream can state only some display shapes
+// (MPEG-1's pixel aspects, MPEG-2's and DV's 4:3 and 16:9, none at all in Sorenson Spark): the
+// group's frame takes a shape the output states, and each part is fitted into it by its own
+// shape, upright, at the leader's rate or the one the format fixes, with every frame and beep.
+struct FixedFrameMerge {
+    const char *name;
+    const char *profile;
+    const char *leader;   // a portrait clip of the phone fixtures
+    double rate;          // of the output
+    const char *aspect = nullptr;   // chosen in the profile (null: its default)
+};
+
+void PrintTo(const FixedFrameMerge &merge, std::ostream *os)
+{
+    *os << merge.name;
+}
+
+class KWPortraitLedMergeEngineTest : public ManagerRunTest, public ::testing::WithParamInterface<FixedFrameMerge> {};
+
+TEST_P(KWPortraitLedMergeEngineTest, EveryPartKeepsItsShapeUprightInAFrameTheOutputStates)
+{
+    const FixedFrameMerge &merge = GetParam();
+    const auto profile = shippedProfile(QLatin1String(merge.profile));
+    ASSERT_TRUE(profile);
+    if (merge.aspect)
+        profile->videoAspect()->setCurrentValue(QLatin1String(merge.aspect));
+    QList<std::shared_ptr<KWFileNode>> members;
+    QList<MergePart> parts;
+    double total = 0;
+    for (const char *clip : {merge.leader, "landscape-2997.mp4"}) {
+        const QString path = phoneClip(QLatin1String(clip));
+        auto member = KWFileNode::fileNodeWithFile(path);
+        ASSERT_TRUE(member) << clip;
+        members.append(member);
+        MergePart part;
+        part.name = QLatin1String(clip);
+        part.start = total;
+        part.seconds = member->selectedVideoTrack()->duration();
+        part.source = uprightSource(path);
+        ASSERT_GT(part.source.aspect, 0) << clip;
+        parts.append(part);
+        total += part.seconds;
+    }
+    ASSERT_LT(parts.first().source.aspect, 1) << "the leader is not a portrait clip";
+    const auto group = KWFileGroupNode::fileGroupNodeWithNodes(members);
+    group->setProfile(profile);
+
+    ASSERT_EQ(KWVideoConverterStart(group, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
+    const QString output = group->outputName();
+    SCOPED_TRACE(output.toStdString());
+
+    const MarkedStreams decoded = readMarkedStreams(output);
+    EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_NEAR(decoded.frameRate, merge.rate, 0.001);
+    EXPECT_NEAR(double(decoded.videoFrames), total * merge.rate, total * merge.rate * kFramesTolerance)
+        << "decoded frames at " << decoded.frameRate << " frames a second; the parts hold " << total << " s";
+    EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
+
+    // The frame is shown at the same shape by ffprobe's reading and by MediaInfo's.
+    const QJsonObject video = firstStream(decoded.probe, "video");
+    const double frameAspect = video.value(QStringLiteral("width")).toDouble() * decoded.marks.sampleAspect
+        / video.value(QStringLiteral("height")).toDouble();
+    const auto probed = KWFileNode::fileNodeWithFile(output);
+    ASSERT_TRUE(probed && probed->selectedVideoTrack());
+    const std::shared_ptr<KWTVideo> track = probed->selectedVideoTrack();
+    ASSERT_GT(track->ah(), 0);
+    EXPECT_NEAR(double(track->aw()) / track->ah(), frameAspect, frameAspect * 0.01) << "MediaInfo's display aspect";
+
+    const MediaMarks &marks = decoded.marks;
+    QList<double> quietTimes;
+    for (const MergePart &part : std::as_const(parts))
+        quietTimes.append(part.start + kQuietFrameOffset);
+    const QList<QImage> quietFrames = framesAt(output, quietTimes);
+    int flashes = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const MergePart &part = parts.at(i);
+        flashes += int(part.seconds);
+        SCOPED_TRACE(part.name.toStdString());
+        const double shown = marks.shownAspect(part.start + 0.2, part.start + part.seconds - 0.2);
+        EXPECT_NEAR(shown, part.source.aspect, part.source.aspect * kTurnedAspectTolerance) << "shown aspect";
+        expectUpright(shownPictureOf(quietFrames.at(i), marks.sampleAspect), part.source, "its frame");
+    }
+    EXPECT_EQ(marks.flashes.size(), flashes);
+    for (double flash : marks.flashes) {
+        EXPECT_LT(distanceToNearest(marks.beepsByTime, flash), kTurnedMarkTolerance)
+            << "the flash at " << flash << " s has no beep by time stamp";
+        EXPECT_LT(distanceToNearest(marks.beepsBySamples, flash), kTurnedMarkTolerance)
+            << "the flash at " << flash << " s has no beep by sample count";
+    }
+    for (double beep : marks.beepsByTime)
+        EXPECT_LT(distanceToNearest(marks.flashes, beep), kTurnedMarkTolerance) << "a beep at " << beep << " s has no flash";
+}
+
+constexpr double kNTSCRate = 30000.0 / 1001;
+
+// Each fixed-frame road that merges, led by the turned clip, and by the clip stored upright. DV and
+// DVD profiles state 4:3 or 16:9 by default: "keep origin" asks them for the leader's shape.
+INSTANTIATE_TEST_SUITE_P(
+    FixedFrames, KWPortraitLedMergeEngineTest,
+    ::testing::Values(FixedFrameMerge{"MPEG1", "Video_MPEG1_Profile.plist", "rot90.mp4", 30},
+                      FixedFrameMerge{"MPEG1Upright", "Video_MPEG1_Profile.plist", "upright-rot90.mp4", 30},
+                      FixedFrameMerge{"MPEG2", "Video_MPEG2_Profile.plist", "rot90.mp4", 30},
+                      FixedFrameMerge{"MPEG2Upright", "Video_MPEG2_Profile.plist", "upright-rot270.mp4", 30},
+                      FixedFrameMerge{"VOB", "Video_VOB_Profile.plist", "rot270.mp4", 30},
+                      FixedFrameMerge{"VOBUpright", "Video_VOB_Profile.plist", "upright-rot90.mp4", 30},
+                      FixedFrameMerge{"FLVSorenson", "Video_FLV_Sorenson_Profile.plist", "rot90.mp4", 30},
+                      FixedFrameMerge{"FLVSorensonUpright", "Video_FLV_Sorenson_Profile.plist", "upright-rot90.mp4", 30},
+                      FixedFrameMerge{"SWF", "Video_SWF_Profile.plist", "rot270.mp4", 30},
+                      FixedFrameMerge{"SWFUpright", "Video_SWF_Profile.plist", "upright-rot270.mp4", 30},
+                      FixedFrameMerge{"DVNTSC", "Video_DV_NTSC_Profile.plist", "rot90.mp4", kNTSCRate,
+                                      "keep origin"},
+                      FixedFrameMerge{"DVPALUpright", "Video_DV_PAL_Profile.plist", "upright-rot90.mp4", 25},
+                      FixedFrameMerge{"NTSCDVD", "Video_NTSC_DVD_Profile.plist", "rot270.mp4", kNTSCRate,
+                                      "keep origin"},
+                      FixedFrameMerge{"PALDVDUpright", "Video_PAL_DVD_Profile.plist", "upright-rot90.mp4", 25}),
+    [](const ::testing::TestParamInfo<FixedFrameMerge> &info) { return std::string(info.param.name); });
 
 } // namespace

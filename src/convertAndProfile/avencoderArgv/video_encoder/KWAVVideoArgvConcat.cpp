@@ -194,9 +194,16 @@ KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &opt
     // stamps (it plays from the file's start), so the audio encoder's priming, which starts
     // before 0, moves nothing: shifting every stream by it would start the picture with an empty
     // index entry.
-    if (!partRate.isEmpty() && QFileInfo(output).suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0) {
+    const QString suffix = QFileInfo(output).suffix().toLower();
+    if (!partRate.isEmpty() && suffix == QLatin1String("avi")) {
         for (const char *word : {"-avoid_negative_ts", "disabled", "-r"})
             KWArgumentAppend(record, word);
+        KWArgumentAppendText(record, partRate);
+    }
+    // SWF states one frame rate in its header too; a copied stream would state its time base
+    // (1/61440 from the parts), which the muxer refuses.
+    if (!partRate.isEmpty() && suffix == QLatin1String("swf")) {
+        KWArgumentAppend(record, "-r");
         KWArgumentAppendText(record, partRate);
     }
     KWArgvAppendTags(record, group->nodeInfo().get());

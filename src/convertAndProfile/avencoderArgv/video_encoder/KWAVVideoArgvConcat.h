@@ -13,7 +13,8 @@ class ZQBasicMediaNode;
 // The record of the merge pass of a KWFileGroupNode (exactly that class): "encoder" "-d" "-y"
 // "-f" "concat" "-i" LIST "-c:v" "copy" "-c:a" ENCODER "-b:a" QUALITY "k", into AVI
 // "-avoid_negative_ts" "disabled" "-r" and the rate the parts were written at
-// (KWAVVideoArgvMergePartRate of the first listed part, when known), the group's tags, the output path (also stored as the group's outputName). The parts carry their sound as PCM
+// (KWAVVideoArgvMergePartRate of the first listed part, when known), into SWF "-r" and that rate,
+// the group's tags, the output path (also stored as the group's outputName). The parts carry their sound as PCM
 // (KWAVVideoArgvSetMergePart), which the join encodes once with the profile's audio codec and
 // bit rate: a part encoded on its own starts with its encoder's priming samples, which a join
 // without a new encode keeps in the middle of the sound, each part's moving every later part's

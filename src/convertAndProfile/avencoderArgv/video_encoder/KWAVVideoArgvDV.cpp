@@ -14,6 +14,12 @@ void dvTarget(KWVideoArgvPass &pass)
 {
     pass.append("-target");
     pass.append(pass.videoResolution() == QLatin1String("720x480") ? "ntsc-dv" : "pal-dv");
+    // The target leaves the picture's codec to the DV container; a merge part is written to a
+    // container of its own, and names it.
+    if (KWAVVideoArgvIsMergePart()) {
+        pass.append("-c:v");
+        pass.append("dvvideo");
+    }
     if (pass.setting().audioIndex() >= 0 && !GenAudioStreamMark(&pass.item(), pass.options(), false).isNull()) {
         pass.append("-filter:a");
         pass.append("aresample=async=1:first_pts=0");
@@ -28,7 +34,11 @@ const KWVideoArgvRoad kDVRoad = {
     .keepOriginRate = nullptr,
     .videoBitrate = false,
     .expandToProfile = KWExpandToProfile::Always,
+    .frameShapes = KWFrameShapesOf<KWFrameShapes::Television>,
     .audio = false,
+    // Not written for an item (the target chooses it): the codec a group's join encodes the
+    // parts' sound with.
+    .audioCodec = "pcm_s16le",
     .pixelFormat = KWPixelFormatRule::None,
     .containerFormat = "dv",
 };

@@ -76,6 +76,12 @@ void flvRateControl(KWVideoArgvPass &pass)
         flashX264RateControl(pass);
 }
 
+// Sorenson Spark states no aspect: its frame is shown in its own shape. H.264 states any.
+KWFrameShapes flvFrameShapes(const KWVideoArgvPass &pass)
+{
+    return usesH263(pass) ? KWFrameShapes::SquarePixels : KWFrameShapes::Any;
+}
+
 void f4vCodec(KWVideoArgvPass &pass)
 {
     pass.appendPairs(kFlashX264Options);
@@ -86,6 +92,7 @@ const KWVideoArgvRoad kFLVRoad = {
     .threads = KWThreadsRule::Never,
     .videoCodec = flvCodec,
     .rateControl = flvRateControl,
+    .frameShapes = flvFrameShapes,
     .audioCodec = "libmp3lame",
     .pixelFormat = KWPixelFormatRule::None,
     .containerFormat = "flv",

@@ -1,6 +1,7 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvMPEG.h"
 
 #include "Utilities/KWLog.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
 #include "convertAndProfile/encoder/KWArgvBuilderRegistry.h"
 #include "model/KWTrack.h"
 #include "model/ZQBasicMediaNode.h"
@@ -90,6 +91,7 @@ const KWVideoArgvRoad kMPEG2Road = {
     .keepOriginRate = &kKeepOriginRate25,
     .videoCodec = mpeg2Options,
     .rateControl = mpegRateControl,
+    .frameShapes = KWFrameShapesOf<KWFrameShapes::TelevisionOrSquare>,
     .aspectPadStage = kMPEG2AspectPad,
     .audioCodec = "mp2",
 };
@@ -101,6 +103,7 @@ const KWVideoArgvRoad kMPEG2AC3Road = {
     .keepOriginRate = &kKeepOriginRate25,
     .videoCodec = mpeg2Options,
     .rateControl = mpegRateControl,
+    .frameShapes = KWFrameShapesOf<KWFrameShapes::TelevisionOrSquare>,
     .aspectPadStage = kMPEG2AspectPad,
     .audioCodec = "ac3",
 };
@@ -111,6 +114,7 @@ const KWVideoArgvRoad kMPEG1Road = {
     .keepOriginRate = &kKeepOriginRate25,
     .videoCodec = mpeg1Options,
     .rateControl = mpegRateControl,
+    .frameShapes = KWFrameShapesOf<KWFrameShapes::MPEG1Pixels>,
     .audioCodec = "mp2",
 };
 
@@ -120,6 +124,7 @@ const KWVideoArgvRoad kVOBRoad = {
     .keepOriginRate = &kKWKeepOriginRate2397,
     .videoCodec = mpeg2Options,
     .rateControl = mpegRateControl,
+    .frameShapes = KWFrameShapesOf<KWFrameShapes::TelevisionOrSquare>,
     .aspectPadStage = kMPEG2AspectPad,
     .audioCodec = "mp2",
     .containerFormat = "vob",
@@ -146,6 +151,7 @@ constexpr KWVideoArgvRoad dvdRoad(const char *builder, KWVideoArgvStep container
         .keepOriginRate = nullptr,
         .videoBitrate = false,
         .expandToProfile = KWExpandToProfile::Always,
+        .frameShapes = KWFrameShapesOf<KWFrameShapes::Television>,
         .audio = false,
         .tags = false,
         .container = container,
@@ -180,9 +186,11 @@ KWArgument *Video_To_VOB_With_AVEncoder(ZQBasicMediaNode *item, int titleIndex, 
 KWArgument *Video_To_DVD_With_AVEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options,
                                         const char *standard)
 {
-    // A group is joined as it is; the standard matters only to an item's own pass.
+    // A group is joined as it is, into the program stream a DVD holds (by its suffix alone the
+    // join would write an MPEG-1 system stream, whose AC-3 packets a reader takes out of order);
+    // the standard matters only to an item's own pass.
     if (item && item->nodeKind() == ZQNodeKind::FileGroup)
-        return KWBuildVideoArgument(kNTSCDVDRoad, item, titleIndex, options);
+        return KWConcatArgument(item, options, KWConcatJoin{.container = "dvd"});
     const QString name = QString::fromLatin1(standard ? standard : "").toUpper();
     if (name == QLatin1String("NTSC"))
         return KWBuildVideoArgument(kNTSCDVDRoad, item, titleIndex, options);

@@ -510,6 +510,58 @@ double KWAspectRatioValue(const QString &aspect)
     return std::isfinite(value) ? value : 0;
 }
 
+// ---- Frame shapes ----
+
+namespace {
+
+// MPEG-1's pixel aspects, as the standard lists them: a pixel's height over its width.
+constexpr double kMPEG1PixelHeights[] = {1.0000, 0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,
+                                         0.9157, 0.9815, 1.0255, 1.0695, 1.0950, 1.1575, 1.2015};
+constexpr double kFourThree = 4.0 / 3;
+constexpr double kSixteenNine = 16.0 / 9;
+
+// 4:3 or 16:9, whichever is nearer the aspect by ratio (a portrait aspect gets 4:3).
+double nearestTelevisionAspect(double aspect)
+{
+    return std::abs(std::log(aspect / kFourThree)) <= std::abs(std::log(aspect / kSixteenNine)) ? kFourThree
+                                                                                                : kSixteenNine;
+}
+
+// The pixel aspect (width over height) of MPEG-1's list nearest to the one given, as its encoder
+// chooses it.
+double nearestMPEG1PixelAspect(double pixelAspect)
+{
+    double nearest = 1;
+    for (const double height : kMPEG1PixelHeights) {
+        if (std::abs(1 / height - pixelAspect) < std::abs(nearest - pixelAspect))
+            nearest = 1 / height;
+    }
+    return nearest;
+}
+
+} // namespace
+
+double KWStatedFrameAspect(KWFrameShapes shapes, const QSize &frame, double aspect)
+{
+    if (!(aspect > 0) || frame.width() <= 0 || frame.height() <= 0)
+        return aspect;
+    const double ownShape = double(frame.width()) / frame.height();
+    const bool square = std::abs(aspect / ownShape - 1) < kSquarePixelMargin;
+    switch (shapes) {
+    case KWFrameShapes::Any:
+        return aspect;
+    case KWFrameShapes::Television:
+        return nearestTelevisionAspect(aspect);
+    case KWFrameShapes::TelevisionOrSquare:
+        return square ? ownShape : nearestTelevisionAspect(aspect);
+    case KWFrameShapes::MPEG1Pixels:
+        return nearestMPEG1PixelAspect((square ? ownShape : nearestTelevisionAspect(aspect)) / ownShape) * ownShape;
+    case KWFrameShapes::SquarePixels:
+        return ownShape;
+    }
+    return aspect;
+}
+
 // ---- Escaping ----
 
 QString KWFilterOptionEscape(const QString &value)
@@ -817,11 +869,11 @@ QString GenVideoFilter(KWFileNode *item, const KWConvertOptions &options, const 
     const QString resolution = resolutionSetting ? resolutionSetting->currentValue() : QString();
 
     const bool padded = expand == KWExpandToProfile::Always || setting->autoExpandToProfile();
-    // A part of a merge takes the frame's shape from the profile's aspect (the group's).
+    // A part of a merge is shown in the group's frame at the aspect the output is flagged with
+    // (the group's, as the output's stream can state it).
     std::optional<double> mergeFrameAspect;
     if (KWAVVideoArgvIsMergePart() && !KWIsKeepOrigin(resolution) && !resolution.isEmpty())
-        mergeFrameAspect = KWAspectRatioValue(profile && profile->videoAspect() ? profile->videoAspect()->currentValue()
-                                                                                 : QString());
+        mergeFrameAspect = frameAspect;
     const PictureStages stages = pictureStages(*setting, *track, resolution, padded,
                                                turnsByAQuarter(setting->appliedRotationAngle()), frameAspect, true,
                                                mergeFrameAspect);

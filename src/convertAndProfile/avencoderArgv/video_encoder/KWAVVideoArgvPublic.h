@@ -242,6 +242,34 @@ enum class KWPixelFormatRule {
     Yuv420pFor2vuy,
 };
 
+// The display shapes an output's video stream can state for a frame whose pixels are not square.
+// A part of a merge is written in the group's frame at the display aspect the group asks for (its
+// first member's, or the profile's); where the stream cannot state that aspect, the part is
+// written at the nearest one it can state (KWStatedFrameAspect), and each part is fitted into the
+// frame as that one shows it.
+enum class KWFrameShapes {
+    Any,                  // any sample aspect (H.264, MPEG-4 Part 2 and the containers around them)
+    Television,           // a display aspect of 4:3 or 16:9 only (DV, and DVD's MPEG-2)
+    TelevisionOrSquare,   // 4:3, 16:9, or square pixels in a frame of any shape (MPEG-2)
+    MPEG1Pixels,          // one of MPEG-1's fourteen pixel aspects (square among them)
+    SquarePixels,         // none: the frame is shown in its own shape (Sorenson Spark, RealVideo)
+};
+// The shapes a builder's stream can state, from the pass (a builder whose codec is a profile
+// choice asks the profile).
+using KWFrameShapesStep = KWFrameShapes (*)(const KWVideoArgvPass &pass);
+template <KWFrameShapes Shapes>
+KWFrameShapes KWFrameShapesOf(const KWVideoArgvPass & /*pass*/)
+{
+    return Shapes;
+}
+
+// The display aspect (width over height) a frame of the size is shown at when the aspect is
+// asked for in a stream of the shapes: any aspect as it is; the frame's own shape where the
+// stream can state square pixels and the aspect gives them (within 1 %), or where it can state
+// nothing else; otherwise 4:3 or 16:9, whichever is nearer (4:3 for a portrait aspect), for
+// MPEG-1 at the pixel aspect of its list nearest to that. 0 (no aspect: square pixels) stays 0.
+double KWStatedFrameAspect(KWFrameShapes shapes, const QSize &frame, double aspect);
+
 // "-r" for a profile frame rate of "keep origin": written when the source's fps is below
 // `below` or above `above` (both exclusive), or when the safe-mode engine is on
 // (safeModeEngine), or when the source is RealMedia (realMedia). The value is
@@ -288,11 +316,15 @@ struct KWVideoArgvRoad {
     KWVideoArgvStep rateControl = nullptr;               // S14
     KWSubtitleMode subtitles = KWSubtitleMode::BurnIn;   // S4, S7, S15, S18, S19, S20
     KWExpandToProfile expandToProfile = KWExpandToProfile::AsSetting;   // S15
+    // S12 of a merge part: the display shapes the output's stream can state (null: any).
+    KWFrameShapesStep frameShapes = nullptr;
     // S15 when no "-aspect" was written: a stage after all others that pads the picture out to a
     // display shape the codec can flag (null: none).
     const char *aspectPadStage = nullptr;
     bool audio = true;                                   // S16 written at all
-    const char *audioCodec = nullptr;                    // S16; null: the profile's AudioCodec value
+    // S16, and the codec a group's join encodes the parts' sound with; null: the profile's
+    // AudioCodec value.
+    const char *audioCodec = nullptr;
     bool tags = true;                                    // S18
     KWPixelFormatRule pixelFormat = KWPixelFormatRule::Yuv420pFor2vuy;  // S21
     const char *containerFormat = nullptr;               // S22: "-f" and this, when no container step

@@ -261,7 +261,32 @@ void appendFrameRate(const KWVideoArgvPass &pass)
     KWArgumentAppend(pass.argument(), KWFrameRateFraction(value));
 }
 
-// S12. The display aspect written, as a number (0 for none).
+// The "-aspect" text of a display aspect that KWStatedFrameAspect gave for the frame.
+QString statedAspectText(double aspect, const QSize &frame)
+{
+    constexpr double kSame = 1e-9;
+    if (std::abs(aspect - 4.0 / 3) < kSame)
+        return QStringLiteral("4:3");
+    if (std::abs(aspect - 16.0 / 9) < kSame)
+        return QStringLiteral("16:9");
+    if (std::abs(aspect - double(frame.width()) / frame.height()) < kSame)
+        return KWFormat("%d:%d", frame.width(), frame.height());
+    return KWFormat("%.6f", aspect);
+}
+
+// The group's frame of a merge part: the profile's size (which the conversion manager sets for the
+// part), in multiples of 4 as the filter chain pads it.
+QSize mergePartFrame(const KWVideoArgvPass &pass)
+{
+    const QSizeF size = KWSizeFromResolution(pass.videoResolution(), pass.track().width(), pass.track().height());
+    const auto multipleOf4 = [](double side) { return (int(side) + 3) / 4 * 4; };
+    return QSize(multipleOf4(size.width()), multipleOf4(size.height()));
+}
+
+// S12. The display aspect written, as a number (0 for none). A part of a merge is written at the
+// group's aspect as the output's stream can state it in the group's frame: MPEG-2 flags 4:3 or
+// 16:9 (or square pixels), Sorenson Spark nothing, and a frame flagged at an aspect its stream
+// cannot hold would be shown at another, every part stretched with it.
 double appendAspect(const KWVideoArgvPass &pass)
 {
     QString aspect = currentValue(pass.profile().videoAspect());
@@ -270,7 +295,18 @@ double appendAspect(const KWVideoArgvPass &pass)
             return 0;
         aspect = pass.track().aspectRatio();
     }
-    const QString written = KWAspectRatioText(aspect, QStringLiteral(":"));
+    QString written = KWAspectRatioText(aspect, QStringLiteral(":"));
+    const QString resolution = pass.videoResolution();
+    if (KWAVVideoArgvIsMergePart() && pass.road().frameShapes && !resolution.isEmpty() && !KWIsKeepOrigin(resolution)) {
+        const double asked = KWAspectRatioValue(written);
+        const QSize frame = mergePartFrame(pass);
+        const double stated = KWStatedFrameAspect(pass.road().frameShapes(pass), frame, asked);
+        if (asked > 0 && stated != asked) {
+            written = statedAspectText(stated, frame);
+            KWLog("%s: a frame of %dx%d cannot be shown at %.4f in this format; the group's frame is shown at %@",
+                  pass.road().builder, frame.width(), frame.height(), asked, written);
+        }
+    }
     KWArgumentAppend(pass.argument(), "-aspect");
     KWArgumentAppendText(pass.argument(), written);
     return KWAspectRatioValue(written);
@@ -469,6 +505,12 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
         KWArgumentAppend(argument, road.containerFormat);
     }
     if (mergePart) {
+        // The part's container has default codecs of its own: a road that leaves the sound's
+        // codec to its format or target (DV, DVD) names the parts' PCM, after the target.
+        if (!road.audio) {
+            KWArgumentAppend(argument, "-c:a");
+            KWArgumentAppend(argument, kMergePartAudioCodec);
+        }
         // The last "-f" names the output's container.
         KWArgumentAppend(argument, "-f");
         KWArgumentAppend(argument, kMergePartContainer);
