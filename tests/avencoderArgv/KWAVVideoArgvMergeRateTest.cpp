@@ -238,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "24000/1001"},
         SourceRateCase{"MKVNegative", &Video_To_MKV_With_AVEncoder, -1, 0, false, "MPEG-4", kKeepOrigin, false,
                        "24000/1001"},
-        SourceRateCase{"MKV50Unsafe", &Video_To_MKV_With_AVEncoder, 50, 0, false, "MPEG-4", kKeepOrigin, false, nullptr},
+        SourceRateCase{"MKV50Unsafe", &Video_To_MKV_With_AVEncoder, 50, 0, false, "MPEG-4", kKeepOrigin, false,
+                       nullptr},
         // Builders that never write the source's rate keep doing so.
         SourceRateCase{"SafeH26450", &Video_To_H264_With_AVEncoder, 50, 0, true, "MPEG-4", kKeepOrigin, false, nullptr},
         // Merge parts in MPEG-1, MPEG-2 and VOB: a rate their video has, the nearest.

@@ -139,11 +139,12 @@ TEST_P(KWRateGridMergeEngineTest, TheGroupRunsAt30WithEveryPartWhole)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, KWRateGridMergeEngineTest,
-                         ::testing::Values(JitteryMerge{"MP4", "Video_MP4_H264_Profile.plist", false},
-                                           JitteryMerge{"MKV", "Video_MKV_H264_Profile.plist", false},
-                                           JitteryMerge{"MPEG2", "Video_MPEG2_Profile.plist", true}),
-                         [](const ::testing::TestParamInfo<JitteryMerge> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, KWRateGridMergeEngineTest,
+    ::testing::Values(JitteryMerge{"MP4", "Video_MP4_H264_Profile.plist", false},
+                      JitteryMerge{"MKV", "Video_MKV_H264_Profile.plist", false},
+                      JitteryMerge{"MPEG2", "Video_MPEG2_Profile.plist", true}),
+    [](const ::testing::TestParamInfo<JitteryMerge> &info) { return std::string(info.param.name); });
 
 // ---- The source's own rate ----
 
