@@ -226,6 +226,10 @@ bool KWFileNode::loadMediaFileFromSource(const KWMediaInfoSource &source, size_t
             m_sameStreams = size_t(counts->video) == videoCount && size_t(counts->audio) == audioCount;
             if (!m_sameStreams)
                 KWLog("%@", kKWStreamCountWarning);
+            // The base rate of the one video stream both probes see (which stream of several it
+            // belongs to is not known), for the grid a variable-rate track lies on.
+            if (videoCount == 1 && counts->video == 1 && m_videoTracks.size() == 1)
+                m_videoTracks.first()->setBaseFps(counts->videoBaseRate);
         }
     }
     return true;
@@ -358,7 +362,10 @@ std::optional<KWStreamCounts> KWFileNode::avEncoderStreamCounts(const QString &p
     AVEncoderMediaInfoRecord *record = AVEncoderMediaInfo(utf8.constData());
     if (!record)
         return std::nullopt;
-    const KWStreamCounts counts{record->videoStreamCount, record->audioStreamCount};
+    const double baseRate = record->videoBaseRateNum > 0 && record->videoBaseRateDen > 0
+        ? double(record->videoBaseRateNum) / record->videoBaseRateDen
+        : 0;
+    const KWStreamCounts counts{record->videoStreamCount, record->audioStreamCount, baseRate};
     AVEncoderMediaInfoRelease(record);
     return counts;
 }

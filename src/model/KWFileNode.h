@@ -34,6 +34,7 @@ class KWProfile;
 struct KWStreamCounts {
     int video = 0;
     int audio = 0;
+    double videoBaseRate = 0;   // the first video stream's r_frame_rate; 0 when unknown
 };
 // The cross-check probe: the counts, or nullopt when it cannot read the file.
 using KWStreamCountProbe = std::function<std::optional<KWStreamCounts>(const QString &path)>;

@@ -4,6 +4,45 @@
 
 #include <QtCore/QFileInfo>
 
+#include <cmath>
+
+double KWCommonFrameRate(double rate)
+{
+    constexpr double kSameRate = 1e-4;   // of the rate; 29.97 and 30 lie 1e-3 apart
+    if (!std::isfinite(rate) || !(rate > 0))
+        return 0;
+    for (const double common : kKWCommonFrameRates) {
+        if (std::abs(rate - common) <= common * kSameRate)
+            return common;
+    }
+    return 0;
+}
+
+float KWGridFrameRate(float fps, float maximumFps, double baseFps)
+{
+    if (!std::isfinite(maximumFps) || !(maximumFps > 0))
+        return fps;
+    // The average may lie a little above the grid's rate where the first and last frames are
+    // counted whole, and the largest rate a little below it where it is stated rounded.
+    constexpr double kBelowAverage = 0.99;
+    constexpr double kBelowLargest = 0.99;   // the largest rate 1 % below a common rate at most
+    constexpr double kAboveLargest = 1.07;   // and 7 % above it at most
+    const double average = std::isfinite(fps) && fps > 0 ? double(fps) : 0;
+    const double largest = maximumFps;
+    const double base = KWCommonFrameRate(baseFps);
+    if (base > 0 && base >= average * kBelowAverage && base * kBelowLargest <= largest)
+        return float(base);
+    double nearest = 0;
+    for (const double common : kKWCommonFrameRates) {
+        const double ratio = largest / common;
+        if (ratio < kBelowLargest || ratio > kAboveLargest || common < average * kBelowAverage)
+            continue;
+        if (nearest == 0 || std::abs(std::log(ratio)) < std::abs(std::log(largest / nearest)))
+            nearest = common;
+    }
+    return nearest > 0 ? float(nearest) : maximumFps;
+}
+
 std::shared_ptr<KWTExtAudio> KWTExtAudio::extAudioTrack(const QString &path)
 {
     auto track = std::make_shared<KWTExtAudio>();

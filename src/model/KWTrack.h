@@ -6,6 +6,27 @@
 
 #include <memory>
 
+// The rates cameras and phones record at, each exactly: 24000/1001, 24, 25, 30000/1001, 30, 48,
+// 50, 60000/1001, 60 and 120.
+inline constexpr double kKWCommonFrameRates[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 48,
+                                                 50, 60000.0 / 1001, 60, 120};
+
+// The camera's grid that a variable-rate track's frames lie on. Phones write 30 fps with dropped
+// frames and time stamps a millisecond or two off the grid, so the largest rate between two
+// frames (MediaInfo's maximum) says 31.4 to 31.8, a rate no camera uses, and the average less.
+// The grid is:
+// - the base rate (libavformat's r_frame_rate) where it is a common rate that lies between the
+//   average and the largest rate (a variable-rate Matroska's base rate can be an odd value, and
+//   a base rate above the largest is a finer clock, not the camera's);
+// - else the common rate nearest to the largest rate, where that rate lies from 1 % below it to
+//   7 % above it (the frames that came early) and is not below the average;
+// - else the largest rate as it is.
+// A constant-rate track (no largest rate) is on its own rate: fps.
+float KWGridFrameRate(float fps, float maximumFps, double baseFps);
+// The common rate within a ten-thousandth of the rate (a rate stated with three decimals, or
+// held in a float, is within that of its exact value); 0 when none is.
+double KWCommonFrameRate(double rate);
+
 class KWTVideo {
 public:
     virtual ~KWTVideo() = default;
@@ -32,13 +53,17 @@ public:
     void setDuration(float v) { m_duration = v; }
     float fps() const { return m_fps; }
     void setFps(float v) { m_fps = v; }
-    // The rate the frames are laid on: a variable-rate track (as phones write) has its frames on
-    // the grid of its largest rate, with gaps where the camera dropped some, and averages less
-    // (fps()); a constant-rate track's is fps().
-    float gridFps() const { return m_maximumFps > 0 ? m_maximumFps : m_fps; }
+    // The rate the frames are laid on: a constant-rate track's is fps(); a variable-rate track
+    // (as phones write) has its frames on a camera's grid with gaps where the camera dropped some,
+    // and averages less (fps()): KWGridFrameRate of its average, its largest rate and its base
+    // rate.
+    float gridFps() const { return KWGridFrameRate(m_fps, m_maximumFps, m_baseFps); }
     // A variable-rate track's largest rate; 0 for a constant rate or none stated.
     float maximumFps() const { return m_maximumFps; }
     void setMaximumFps(float v) { m_maximumFps = v; }
+    // The base rate libavformat guesses for the stream (its r_frame_rate); 0 when unknown.
+    double baseFps() const { return m_baseFps; }
+    void setBaseFps(double v) { m_baseFps = v; }
     // 0 not stated, 1 constant, 2 variable.
     int bitRateMode() const { return m_bitrateMode; }
     void setBitRateMode(int v) { m_bitrateMode = v; }
@@ -65,6 +90,7 @@ private:
     float m_duration = 0;
     float m_fps = 0;
     float m_maximumFps = 0;
+    double m_baseFps = 0;
     int m_bitrateMode = 0;
     int m_bitRate = -1;
     float m_aw = 0;

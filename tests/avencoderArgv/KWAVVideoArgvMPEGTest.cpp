@@ -89,8 +89,8 @@ TEST(KWAVVideoArgvMPEG4Test, Vectors)
         // Threads: the skeleton's rule in all three.
         {"threads other than the processor count", avi, moreThreads,
          "encoder -d -y -i %SRC% -threads %THREADS% %V% %MPEG4% %Q1% -c:a libmp3lame %A% -sn -tag:v XVID -f avi %OUT%"},
-        // Keep origin: the source's own rate "%.3f" when the safe-mode engine is on, for RealMedia
-        // and outside 0..150 fps; no 23.97 fallback.
+        // Keep origin: the source's own rate when the safe-mode engine is on and for RealMedia,
+        // exactly; outside 0..150 fps the table's fallback; no 23.97 fallback otherwise.
         {"keep origin, safe-mode engine, 25 fps", mpeg4,
          [](Fixture &f) {
              keepOriginRate(f, 25);
@@ -106,12 +106,12 @@ TEST(KWAVVideoArgvMPEG4Test, Vectors)
         {"keep origin, 200 fps: 200.000 has no row", mp4mp3, [](Fixture &f) { keepOriginRate(f, 200); },
          "encoder -d -y -i %SRC% -r 24000/1001 -b:v 1500k -aspect 4:3 %MPEG4% %Q1% -c:a libmp3lame %A% -sn -f mp4 "
          "%OUT%"},
-        {"keep origin, 50 fps with the safe-mode engine", avi,
+        {"keep origin, 50 fps with the safe-mode engine: exactly", avi,
          [](Fixture &f) {
              keepOriginRate(f, 50);
              f.options.safeModeEngine = 1;
          },
-         "encoder -d -y -i %SRC% -r 24000/1001 -b:v 1500k -aspect 4:3 %MPEG4% %Q1% -c:a libmp3lame %A% -sn -tag:v XVID "
+         "encoder -d -y -i %SRC% -r 50 -b:v 1500k -aspect 4:3 %MPEG4% %Q1% -c:a libmp3lame %A% -sn -tag:v XVID "
          "-f avi %OUT%"},
         {"keep origin, 29.97 fps: no -r", mpeg4, [](Fixture &f) { keepOriginRate(f, 29.97f); },
          "encoder -d -y -i %SRC% -b:v 1500k -aspect 4:3 %MPEG4% %Q1% -c:a libfdk_aac %A% -sn -f mp4 %OUT%"},

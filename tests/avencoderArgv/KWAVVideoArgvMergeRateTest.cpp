@@ -1,10 +1,16 @@
 // The rate a part of a merge is written at, its whole-frame length at that rate, and the rate the
-// join states in AVI: exact rates for parts, the rate table for single items.
+// join states in AVI: exact rates for parts, the rate table for single items but where a builder
+// writes the source's own rate.
 
 #include "ArgvTestSupport.h"
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgv3GP.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvASF.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvH264.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvMKV.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvMPEG.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvMPEG4.h"
 #include "convertAndProfile/encoder/KWMEncoder.h"
 
 using namespace velmora::test;
@@ -151,5 +157,102 @@ TEST(KWAVVideoArgvJoinRateTest, AnAVIJoinStatesThePartsRate)
     EXPECT_EQ(joinOf("mp4").count(QStringLiteral("-r")), 0);
     EXPECT_EQ(joinOf("mkv").count(QStringLiteral("-r")), 0);
 }
+
+// The "-r" a builder writes for a source's own rate ("keep origin"): the source's rate exactly
+// where the safe-mode engine or a RealMedia source has it written (a variable rate at its grid's
+// rate), the table's fallback for a rate that is no real one; and a merge part's rate in MPEG-1,
+// MPEG-2 and VOB, one that their video can state.
+struct SourceRateCase {
+    const char *name;
+    KWArgvAssembler builder;
+    float fps;
+    float maximumFps;        // a variable rate's largest; 0 for a constant rate
+    bool safeModeEngine;
+    const char *fileFormat;
+    const char *profileRate;   // "keep origin", or the group's rate a merge part is given
+    bool mergePart;
+    const char *expectedRate;   // the "-r" written; null: none
+    const char *videoCodec = nullptr;   // the profile's; null: the test profile's
+};
+
+void PrintTo(const SourceRateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KWAVVideoArgvSourceRateTest : public ::testing::TestWithParam<SourceRateCase> {
+protected:
+    ScopedArgvTemporaryFolder temporary{makeTempDir()};
+    QString out = makeTempDir();
+};
+
+TEST_P(KWAVVideoArgvSourceRateTest, WritesTheSourcesRateAsTheOutputCanHoldIt)
+{
+    const SourceRateCase &c = GetParam();
+    auto item = makeItem();
+    auto track = videoTrack(320, 180, 3.0f, c.fps);
+    track->setMaximumFps(c.maximumFps);
+    item->setVideoTracks({track});
+    item->setFileFormat(QString::fromLatin1(c.fileFormat));
+    item->profile()->videoFrameRate()->setCurrentValue(QString::fromLatin1(c.profileRate));
+    if (c.videoCodec)
+        item->profile()->videoCodec()->setCurrentValue(QString::fromLatin1(c.videoCodec));
+    KWConvertOptions options = makeOptions(out);
+    options.safeModeEngine = c.safeModeEngine ? 1 : 0;
+    KWAVVideoArgvSetMergePart(c.mergePart);
+    Argument argument(c.builder(item.get(), 0, options));
+    KWAVVideoArgvSetMergePart(false);
+    ASSERT_TRUE(argument);
+    const QStringList vector = words(argument.get());
+    const qsizetype rate = vector.indexOf(QStringLiteral("-r"));
+    EXPECT_EQ(rate >= 0 ? vector.value(rate + 1) : QString(), c.expectedRate ? QString::fromLatin1(c.expectedRate) : QString());
+    EXPECT_EQ(vector.count(QStringLiteral("-r")), c.expectedRate ? 1 : 0);
+}
+
+constexpr const char *kKeepOrigin = "keep origin";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, KWAVVideoArgvSourceRateTest,
+    ::testing::Values(
+        // The safe-mode engine: rates the table lacks, exactly, in each builder that writes them.
+        SourceRateCase{"SafeMKV50", &Video_To_MKV_With_AVEncoder, 50, 0, true, "MPEG-4", kKeepOrigin, false, "50"},
+        SourceRateCase{"SafeAVI60", &Video_To_AVI_With_AVEncoder, 60, 0, true, "MPEG-4", kKeepOrigin, false, "60"},
+        SourceRateCase{"SafeASF5994", &Video_To_ASF_With_AVEncoder, 59.94f, 0, true, "MPEG-4", kKeepOrigin, false,
+                       "60000/1001"},
+        // 3GP's MPEG-4 choice (its H.264 choice never writes the source's rate).
+        SourceRateCase{"Safe3GP60", &Video_To_3GP_With_AVEncoder, 60, 0, true, "MPEG-4", kKeepOrigin, false, "60",
+                       "xvid"},
+        SourceRateCase{"SafeMPEG4120", &Video_To_MPEG4_With_AVEncoder, 120, 0, true, "MPEG-4", kKeepOrigin, false,
+                       "120"},
+        SourceRateCase{"SafeMKV25", &Video_To_MKV_With_AVEncoder, 25, 0, true, "MPEG-4", kKeepOrigin, false, "25"},
+        // A variable rate: its grid's rate, not its average nor its largest.
+        SourceRateCase{"SafeMKVJittery", &Video_To_MKV_With_AVEncoder, 27.4f, 31.6f, true, "MPEG-4", kKeepOrigin, false,
+                       "30"},
+        // A RealMedia source without the safe-mode engine.
+        SourceRateCase{"RealMediaMP450", &Video_To_MPEG4_With_AVEncoder, 50, 0, false, "RealMedia", kKeepOrigin, false,
+                       "50"},
+        SourceRateCase{"RealMediaMKV2997", &Video_To_MKV_With_AVEncoder, 29.97f, 0, false, "RealMedia", kKeepOrigin,
+                       false, "30000/1001"},
+        // Rates that are no real ones take the table's fallback; without a reason, no "-r".
+        SourceRateCase{"SafeMKV200", &Video_To_MKV_With_AVEncoder, 200, 0, true, "MPEG-4", kKeepOrigin, false,
+                       "24000/1001"},
+        SourceRateCase{"MKVNegative", &Video_To_MKV_With_AVEncoder, -1, 0, false, "MPEG-4", kKeepOrigin, false,
+                       "24000/1001"},
+        SourceRateCase{"MKV50Unsafe", &Video_To_MKV_With_AVEncoder, 50, 0, false, "MPEG-4", kKeepOrigin, false,
+                       nullptr},
+        // Builders that never write the source's rate keep doing so.
+        SourceRateCase{"SafeH26450", &Video_To_H264_With_AVEncoder, 50, 0, true, "MPEG-4", kKeepOrigin, false, nullptr},
+        // Merge parts in MPEG-1, MPEG-2 and VOB: a rate their video has, the nearest.
+        SourceRateCase{"PartMPEG2Group48", &Video_To_MPEG2_With_AVEncoder, 25, 0, false, "MPEG-4", "48", true, "50"},
+        SourceRateCase{"PartMPEG1Group31", &Video_To_MPEG1_With_AVEncoder, 25, 0, false, "MPEG-4", "31.425", true,
+                       "30"},
+        SourceRateCase{"PartMPEG2Group2997", &Video_To_MPEG2AC3_With_AVEncoder, 25, 0, false, "MPEG-4", "30000/1001",
+                       true, "30000/1001"},
+        SourceRateCase{"PartVOBOwn120", &Video_To_VOB_With_AVEncoder, 120, 0, false, "MPEG-4", kKeepOrigin, true, "60"},
+        SourceRateCase{"PartMPEG2OwnJittery", &Video_To_MPEG2_With_AVEncoder, 27.4f, 31.6f, false, "MPEG-4",
+                       kKeepOrigin, true, "30"},
+        // Other codecs take any rate.
+        SourceRateCase{"PartH264Group48", &Video_To_H264_With_AVEncoder, 25, 0, false, "MPEG-4", "48", true, "48"}),
+    [](const ::testing::TestParamInfo<SourceRateCase> &info) { return std::string(info.param.name); });
 
 } // namespace

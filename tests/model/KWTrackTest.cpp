@@ -63,4 +63,54 @@ TEST(KWTrack, ExternalTracks)
     EXPECT_EQ(changed.language(), "fr");
 }
 
+// The grid a track's frames are laid on: a constant rate's own; a variable rate's base rate where
+// it is a common rate that fits the track, else its largest rate rounded to the nearest common rate
+// within a few per cent, else its largest rate.
+TEST(KWTrack, AVariableRateTrackLiesOnACommonRateNearItsLargest)
+{
+    const struct {
+        const char *name;
+        float fps, maximumFps;
+        double baseFps;
+        double grid;
+    } cases[] = {
+        // A constant rate is its own, whatever libavformat guesses.
+        {"constant 25", 25, 0, 50, 25},
+        {"constant 12.5", 12.5f, 0, 0, 12.5},
+        {"constant 59.94", 59.94f, 0, 60, 59.94f},
+        // Phone clips at 30 with dropped frames and time stamps a millisecond off the grid.
+        {"jittery 31.6", 27.4f, 31.6f, 0, 30},
+        {"jittery 31.8, base 30", 27.4f, 31.8f, 30, 30},
+        {"jittery 31.4 on the NTSC grid", 27.4f, 31.4f, 30000.0 / 1001, 30000.0 / 1001},
+        {"largest 29.97 stated", 27.3f, 29.97f, 0, 30000.0 / 1001},
+        {"largest 23.976 stated", 22.0f, 23.976f, 0, 24000.0 / 1001},
+        {"largest 25.2: 25, not 24", 24.1f, 25.2f, 0, 25},
+        {"largest 61.2", 55.0f, 61.2f, 0, 60},
+        {"largest 50.3", 48.5f, 50.3f, 0, 50},
+        // An odd base rate, as a variable-rate Matroska's can be, is no grid.
+        {"Matroska base 1000/33 ignored", 27.4f, 31.6f, 1000.0 / 33, 30},
+        {"Matroska base 31.25 ignored", 27.4f, 31.25f, 31.25, 30},
+        // A base rate the frames cannot lie on: above the largest (a finer clock) or below the
+        // average.
+        {"base 60 above a largest of 31.6", 27.4f, 31.6f, 60, 30},
+        {"base 24 below an average of 27.4", 27.4f, 31.6f, 24, 30},
+        // A largest rate far off any grid (two frames a millisecond apart) leaves the base rate.
+        {"glitch: largest 1000, base 30", 29.5f, 1000, 30, 30},
+        {"glitch without a base", 29.5f, 1000, 0, 1000},
+        // Nothing common within a few per cent: the largest as it is.
+        {"largest 15", 12, 15, 0, 15},
+        {"largest 36", 30, 36, 0, 36},
+        // A common rate below the average is not the grid.
+        {"average above 30", 30.8f, 31.6f, 0, 31.6f},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(KWGridFrameRate(c.fps, c.maximumFps, c.baseFps), c.grid, c.grid * 1e-6) << c.name;
+
+    KWTVideo track;
+    track.setFps(27.4f);
+    track.setMaximumFps(31.6f);
+    track.setBaseFps(30);
+    EXPECT_FLOAT_EQ(track.gridFps(), 30);
+}
+
 } // namespace

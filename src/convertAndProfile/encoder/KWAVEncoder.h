@@ -46,7 +46,9 @@ struct AVEncoderMediaInfoRecord {
     int64_t bitRate;            // bits per second; 0 when unknown
     int32_t streamCount;
     int32_t subtitleStreamCount;
-    char reserved[1028 - 256 - 8 - 8 - 4 - 4];
+    char reserved[1028 - 256 - 8 - 8 - 4 - 4 - 8];
+    int32_t videoBaseRateNum;   // the first video stream's base rate (r_frame_rate); 0/0 when
+    int32_t videoBaseRateDen;   // unknown
     int32_t videoStreamCount;   // attached pictures (cover art) are not counted
     int32_t audioStreamCount;
     int32_t videoWidth;         // the first video stream's picture; 0 when unknown

@@ -79,6 +79,8 @@ AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
             if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && record->videoStreamCount++ == 0) {
                 record->videoWidth = stream->codecpar->width;
                 record->videoHeight = stream->codecpar->height;
+                record->videoBaseRateNum = stream->r_frame_rate.num;
+                record->videoBaseRateDen = stream->r_frame_rate.den;
             }
             break;
         case AVMEDIA_TYPE_AUDIO:

@@ -308,6 +308,7 @@ struct KWVideoArgvRoad {
     KWThreadsRule threads = KWThreadsRule::UnlessProcessorCount;        // S8
     KWVideoArgvStep afterInput = nullptr;                // S9: after the inputs and their trim
     const KWKeepOriginRate *keepOriginRate = &kKWKeepOriginRate2397;   // S10; null: no "-r" at all
+    bool mpegFrameRates = false;   // S10: a merge part's rate is the nearest that MPEG-1/2 video has
     bool videoBitrate = true;                            // S11
     // S12 with a "keep origin" aspect: the chosen track's own aspect when the source is an AVI
     // file (its stored aspect may differ from what the av encoder reads from the stream).

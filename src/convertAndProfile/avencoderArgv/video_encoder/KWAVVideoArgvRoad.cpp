@@ -223,11 +223,42 @@ void appendThreads(const KWVideoArgvPass &pass)
     }
 }
 
+// The rates MPEG-1 and MPEG-2 video can state, exactly.
+constexpr const char *kMPEGFrameRates[] = {"24000/1001", "24", "25", "30000/1001", "30", "50", "60000/1001", "60"};
+
+// The rate of MPEG-1 and MPEG-2 video nearest to the exact rate text (by their ratio): the encoder
+// would take the nearest itself, and the parts, written at it, must be joined at the rate they hold.
+QString nearestMPEGFrameRate(const QString &exact)
+{
+    const double value = KWFrameRateValue(exact);
+    if (!(value > 0))
+        return exact;
+    QString nearest;
+    double distance = 0;
+    for (const char *rate : kMPEGFrameRates) {
+        const double away = std::abs(std::log(value / KWFrameRateValue(QLatin1String(rate))));
+        if (nearest.isNull() || away < distance) {
+            nearest = QLatin1String(rate);
+            distance = away;
+        }
+    }
+    return nearest;
+}
+
+// A merge part's exact rate as the road's codec can state it.
+QString mergePartRate(const KWVideoArgvPass &pass, const QString &exact)
+{
+    return pass.road().mpegFrameRates && !exact.isNull() ? nearestMPEGFrameRate(exact) : exact;
+}
+
 // S10. A single item's rate goes through the rate table. A part of a merge is written at its
 // exact rate (the group's, which the conversion manager sets when the members' rates differ,
 // else the rate the track's frames are laid on), also where a single item would get no "-r":
 // the parts are joined without a new encode, so all must lie on one grid, and the table knows
-// neither 50 nor 60 frames a second.
+// neither 50 nor 60 frames a second. A single item whose own rate is written (the safe-mode
+// engine, a RealMedia source) gets it exactly too, a variable-rate one the rate of its grid: the
+// table would write a 50 or 60 fps source at 23.976 and drop half its frames. Only a rate that is
+// no real one (outside the road's bounds) takes the table's fallback.
 void appendFrameRate(const KWVideoArgvPass &pass)
 {
     const KWKeepOriginRate *rule = pass.road().keepOriginRate;
@@ -236,7 +267,7 @@ void appendFrameRate(const KWVideoArgvPass &pass)
     const bool mergePart = KWAVVideoArgvIsMergePart();
     const QString rate = currentValue(pass.profile().videoFrameRate());
     if (!KWIsKeepOrigin(rate)) {
-        const QString exact = mergePart ? KWExactFrameRateText(rate) : QString();
+        const QString exact = mergePart ? mergePartRate(pass, KWExactFrameRateText(rate)) : QString();
         KWArgumentAppend(pass.argument(), "-r");
         if (exact.isNull())
             KWArgumentAppend(pass.argument(), KWFrameRateFraction(rate));
@@ -245,13 +276,14 @@ void appendFrameRate(const KWVideoArgvPass &pass)
         return;
     }
     const float fps = pass.track().fps();
-    const bool write = fps < rule->below || fps > rule->above
-        || (rule->safeModeEngine && pass.options().safeModeEngine)
+    const bool outside = fps < rule->below || fps > rule->above;
+    const bool write = outside || (rule->safeModeEngine && pass.options().safeModeEngine)
         || (rule->realMedia && KWIsRealMediaNode(&pass.item()));
-    const QString own = mergePart && !(write && rule->fallback) ? KWExactFrameRate(pass.track().gridFps()) : QString();
+    const bool exactOwn = mergePart ? !(write && rule->fallback) : write && !outside && !rule->fallback;
+    const QString own = exactOwn ? KWExactFrameRate(pass.track().gridFps()) : QString();
     if (!own.isNull()) {
         KWArgumentAppend(pass.argument(), "-r");
-        KWArgumentAppendText(pass.argument(), own);
+        KWArgumentAppendText(pass.argument(), mergePart ? mergePartRate(pass, own) : own);
         return;
     }
     if (!write)

@@ -1,0 +1,224 @@
+// Frame rates as phones and old players write them, through the task list's conversion with the
+// shipped profiles: a phone clip at 30 fps whose time stamps wander a millisecond off the grid
+// (its probe's largest rate says 31.5) leads a landscape clip into MP4, MKV and MPEG-2, and the
+// merge runs at 30 with every part's frames, shape and beeps; with the main window's Safe Mode on,
+// or from a RealMedia source, a "keep origin" profile writes a 50, 59.94 or 60 fps clip at its own
+// rate with every frame.
+
+#include "ConvertManagerTestSupport.h"
+#include "mencoderArgv/DVDEngineTestSupport.h"
+#include "support/MediaMarks.h"
+#include "support/MediaProbe.h"
+
+#include "convertAndProfile/KWProfileManager.h"
+#include "model/KWMediaNodePredicates.h"
+
+#include <QtCore/QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace velmora::test;
+
+constexpr double kGridMarkTolerance = 0.1;     // seconds between a flash and its beep
+constexpr double kGridAspectTolerance = 0.02;  // of a part's shown aspect
+
+QString mediaPath(const char *name)
+{
+    return fixturePath(QStringLiteral("media/") + QLatin1String(name));
+}
+
+std::shared_ptr<KWProfile> shippedProfile(const char *file)
+{
+    return KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
+                                              + QLatin1Char('/') + QLatin1String(file));
+}
+
+// The "N/D" or "N" of ffprobe as a number; 0 for none.
+double rateOf(const QString &text)
+{
+    const double denominator = text.contains(QLatin1Char('/')) ? text.section(QLatin1Char('/'), 1).toDouble() : 1;
+    return denominator > 0 ? text.section(QLatin1Char('/'), 0, 0).toDouble() / denominator : 0;
+}
+
+// Every flash has its beep, by time stamp and by sample count.
+void expectBeepsOnFlashes(const MediaMarks &marks)
+{
+    for (double flash : marks.flashes) {
+        EXPECT_LT(distanceToNearest(marks.beepsByTime, flash), kGridMarkTolerance)
+            << "the flash at " << flash << " s has no beep by time stamp";
+        EXPECT_LT(distanceToNearest(marks.beepsBySamples, flash), kGridMarkTolerance)
+            << "the flash at " << flash << " s has no beep by sample count";
+    }
+}
+
+// The probe: the jittery clip states a variable rate whose largest is above 31 and lies on 30;
+// the RealMedia clip is known as such and lies on 50.
+TEST(KWRateGridProbeEngineTest, TheJitteryClipLiesOn30AndTheRealMediaClipOn50)
+{
+    const auto jittery = KWFileNode::fileNodeWithFile(mediaPath("phone/jitter30.mp4"));
+    ASSERT_TRUE(jittery && jittery->selectedVideoTrack());
+    const std::shared_ptr<KWTVideo> track = jittery->selectedVideoTrack();
+    EXPECT_GT(track->maximumFps(), 31) << "the fixture's time stamps no longer wander";
+    EXPECT_LT(track->fps(), 30);
+    EXPECT_NEAR(track->baseFps(), 30, 1e-9);
+    EXPECT_FLOAT_EQ(track->gridFps(), 30);
+
+    const auto real = KWFileNode::fileNodeWithFile(mediaPath("phone/fps50.rm"));
+    ASSERT_TRUE(real && real->selectedVideoTrack());
+    EXPECT_TRUE(KWIsRealMediaNode(real.get()));
+    EXPECT_FLOAT_EQ(real->selectedVideoTrack()->gridFps(), 50);
+}
+
+// ---- The jittery clip leads a merge ----
+
+struct JitteryMerge {
+    const char *name;
+    const char *profile;
+    bool mpeg;   // MPEG video states 30 or 29.97, both rates it has
+};
+
+void PrintTo(const JitteryMerge &merge, std::ostream *os)
+{
+    *os << merge.name;
+}
+
+class KWRateGridMergeEngineTest : public ManagerRunTest, public ::testing::WithParamInterface<JitteryMerge> {};
+
+TEST_P(KWRateGridMergeEngineTest, TheGroupRunsAt30WithEveryPartWhole)
+{
+    const JitteryMerge &merge = GetParam();
+    const auto profile = shippedProfile(merge.profile);
+    ASSERT_TRUE(profile);
+    struct Part {
+        double start, seconds, aspect;
+    };
+    QList<Part> parts;
+    QList<std::shared_ptr<KWFileNode>> members;
+    double total = 0;
+    for (const char *clip : {"phone/jitter30.mp4", "cameras/action-2997.mp4"}) {
+        auto member = KWFileNode::fileNodeWithFile(mediaPath(clip));
+        ASSERT_TRUE(member && member->selectedVideoTrack()) << clip;
+        const std::shared_ptr<KWTVideo> track = member->selectedVideoTrack();
+        members.append(member);
+        parts.append({total, track->duration(), double(track->width()) / track->height()});
+        total += track->duration();
+    }
+    const auto group = KWFileGroupNode::fileGroupNodeWithNodes(members);
+    group->setProfile(profile);
+
+    ASSERT_EQ(KWVideoConverterStart(group, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
+    const QString output = group->outputName();
+    SCOPED_TRACE(output.toStdString());
+
+    const MarkedStreams decoded = readMarkedStreams(output);
+    EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
+    const double rate = decoded.frameRate;
+    if (merge.mpeg)
+        EXPECT_TRUE(std::abs(rate - 30) < 1e-4 || std::abs(rate - 30000.0 / 1001) < 1e-4) << rate << " frames a second";
+    else
+        EXPECT_NEAR(rate, 30, 1e-4);
+    const QJsonObject video = firstStream(decoded.probe, "video");
+    EXPECT_NEAR(rateOf(video.value(QStringLiteral("avg_frame_rate")).toString()), rate, rate * kFramesTolerance)
+        << "the stream's average rate";
+    const double frames = total * rate;
+    EXPECT_NEAR(double(decoded.videoFrames), frames, frames * kFramesTolerance)
+        << "decoded frames at " << rate << " frames a second; the parts hold " << total << " s";
+    EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
+
+    const MediaMarks &marks = decoded.marks;
+    EXPECT_EQ(marks.flashes.size(), 2 * parts.size());
+    expectBeepsOnFlashes(marks);
+    for (const Part &part : std::as_const(parts)) {
+        EXPECT_LT(distanceToNearest(marks.flashes, part.start + 0.5), kGridMarkTolerance)
+            << "the part from " << part.start << " s lost or gained picture";
+        EXPECT_NEAR(marks.shownAspect(part.start + 0.2, part.start + part.seconds - 0.2), part.aspect,
+                    part.aspect * kGridAspectTolerance)
+            << "the part from " << part.start << " s: shown aspect";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, KWRateGridMergeEngineTest,
+    ::testing::Values(JitteryMerge{"MP4", "Video_MP4_H264_Profile.plist", false},
+                      JitteryMerge{"MKV", "Video_MKV_H264_Profile.plist", false},
+                      JitteryMerge{"MPEG2", "Video_MPEG2_Profile.plist", true}),
+    [](const ::testing::TestParamInfo<JitteryMerge> &info) { return std::string(info.param.name); });
+
+// ---- The source's own rate ----
+
+// A clip converted alone with the profile's rate "keep origin", with Safe Mode on, or from a
+// RealMedia source with it off.
+struct SourceRate {
+    const char *name;
+    const char *clip;
+    double rate;   // the clip's, exactly
+    const char *profile;
+    bool safeMode;
+    const char *videoCodec = nullptr;   // the profile's choice; null: its default
+};
+
+void PrintTo(const SourceRate &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class KWRateGridSourceRateEngineTest : public ManagerRunTest, public ::testing::WithParamInterface<SourceRate> {};
+
+TEST_P(KWRateGridSourceRateEngineTest, TheOutputKeepsTheSourcesRateAndEveryFrame)
+{
+    const SourceRate &row = GetParam();
+    setManagerSettings(m_output, row.safeMode);
+    const auto profile = shippedProfile(row.profile);
+    ASSERT_TRUE(profile && profile->videoFrameRate());
+    profile->videoFrameRate()->setCurrentValue(QStringLiteral("keep origin"));
+    if (row.videoCodec) {
+        ASSERT_TRUE(profile->videoCodec());
+        profile->videoCodec()->setCurrentValue(QLatin1String(row.videoCodec));
+    }
+    const QString source = mediaPath(row.clip);
+    auto item = KWFileNode::fileNodeWithFile(source);
+    ASSERT_TRUE(item);
+    item->setProfile(profile);
+
+    ASSERT_EQ(KWVideoConverterStart(item, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
+    const QString output = item->outputName();
+    SCOPED_TRACE(output.toStdString());
+
+    const DecodedVideo original = decodeVideo(source);
+    ASSERT_GT(original.frames, 0);
+    const MarkedStreams decoded = readMarkedStreams(output);
+    EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
+    // Exactly, but for Matroska's and RealMedia's millisecond times (59.94 reads as 59.940063).
+    EXPECT_NEAR(decoded.frameRate, row.rate, 1e-4);
+    EXPECT_NEAR(double(decoded.videoFrames), double(original.frames), 1) << "decoded frames";
+    EXPECT_EQ(decoded.marks.flashes.size(), std::lround(original.frames / row.rate));
+    expectBeepsOnFlashes(decoded.marks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KWRateGridSourceRateEngineTest,
+    ::testing::Values(
+        SourceRate{"SafeMKV50", "phone/fps50.mp4", 50, "Video_MKV_H264_Profile.plist", true},
+        SourceRate{"SafeMKV5994", "phone/fps5994.mp4", 60000.0 / 1001, "Video_MKV_H264_Profile.plist", true},
+        SourceRate{"SafeMKV60", "phone/fps60.mp4", 60, "Video_MKV_H264_Profile.plist", true},
+        SourceRate{"SafeAVI50", "phone/fps50.mp4", 50, "Video_AVI_Xvid_Profile.plist", true},
+        SourceRate{"SafeAVI5994", "phone/fps5994.mp4", 60000.0 / 1001, "Video_AVI_Xvid_Profile.plist", true},
+        SourceRate{"SafeAVI60", "phone/fps60.mp4", 60, "Video_AVI_Xvid_Profile.plist", true},
+        SourceRate{"SafeASF50", "phone/fps50.mp4", 50, "Video_ASF_Profile.plist", true},
+        SourceRate{"SafeASF5994", "phone/fps5994.mp4", 60000.0 / 1001, "Video_ASF_Profile.plist", true},
+        SourceRate{"SafeASF60", "phone/fps60.mp4", 60, "Video_ASF_Profile.plist", true},
+        // 3GP's MPEG-4 choice writes the source's rate; its H.264 choice writes none.
+        SourceRate{"Safe3GP50", "phone/fps50.mp4", 50, "Video_Mobile_3GP_Profile.plist", true, "xvid"},
+        SourceRate{"Safe3GP5994", "phone/fps5994.mp4", 60000.0 / 1001, "Video_Mobile_3GP_Profile.plist", true, "xvid"},
+        SourceRate{"Safe3GP60", "phone/fps60.mp4", 60, "Video_Mobile_3GP_Profile.plist", true, "xvid"},
+        SourceRate{"SafeMPEG450", "phone/fps50.mp4", 50, "Video_MP4_MPEG4_Profile.plist", true},
+        SourceRate{"SafeMPEG45994", "phone/fps5994.mp4", 60000.0 / 1001, "Video_MP4_MPEG4_Profile.plist", true},
+        SourceRate{"SafeMPEG460", "phone/fps60.mp4", 60, "Video_MP4_MPEG4_Profile.plist", true},
+        // A RealMedia source has its rate written without Safe Mode.
+        SourceRate{"RealMediaMPEG450", "phone/fps50.rm", 50, "Video_MP4_MPEG4_Profile.plist", false},
+        SourceRate{"RealMediaMKV50", "phone/fps50.rm", 50, "Video_MKV_H264_Profile.plist", false}),
+    [](const ::testing::TestParamInfo<SourceRate> &info) { return std::string(info.param.name); });
+
+} // namespace
