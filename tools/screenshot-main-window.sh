@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the real program's main window for a person to look at (never committed):
-# main-window-empty.png, and main-window-three-videos.png with three generated test videos
-# handed over on the command line. Each capture runs the built program under its own Xvfb
+# main-window-empty.png, main-window-three-videos.png with three generated test videos handed
+# over on the command line, and main-window-left-out.png with twelve, one of them an MP4 cut
+# off half-way (the alert naming it over the list). Each capture runs the built program under its own Xvfb
 # (xvfb-run) in a throw-away home folder, waits for its window (xdotool search --sync), captures
 # the screen (ImageMagick's import -window root) and ends the program with SIGTERM.
 #
@@ -60,3 +61,13 @@ capture() {
 
 capture main-window-empty
 capture main-window-three-videos "${VIDEOS[@]}"
+
+CLIPS=$(mktemp -d)
+TWELVE=()
+for name in a b c d e f g h i j k l; do
+  cp "$FIXTURES/media/small.mp4" "$CLIPS/$name.mp4"
+  TWELVE+=("$CLIPS/$name.mp4")
+done
+truncate -s $(($(stat -c %s "$CLIPS/g.mp4") / 2)) "$CLIPS/g.mp4"
+capture main-window-left-out "${TWELVE[@]}"
+rm -rf "$CLIPS"

@@ -35,6 +35,8 @@ constexpr int kItemPauseMs = 500;
 // The pause between the end of the progress sheet and the photo failure alert.
 constexpr int kFailureAlertDelayMs = 250;
 constexpr int kPanelWidth = 420;
+// The left-out alert names this many files; the rest are counted, and listed in its details.
+constexpr int kLeftOutNamedFiles = 10;
 
 // The progress sheet: Escape and the window's close button act as its Cancel button.
 class KWLoaderPanel : public QDialog {
@@ -69,6 +71,7 @@ KWFileLoader::~KWFileLoader()
     // No notification from a loader being destroyed: its observers may be going away with it.
     delete m_openPanel.data();
     delete m_failureAlert.data();
+    delete m_leftOutAlert.data();
     delete m_panel.data();
 }
 
@@ -201,16 +204,18 @@ void KWFileLoader::showLoadVideoProgress(const QStringList &paths)
 
 void KWFileLoader::doLoadVideo(const QStringList &paths)
 {
+    QList<LeftOutFile> leftOut;
     for (const QString &path : paths) {
         KWLog("start video load file %@", path);
         setMessageAndWait(tr("Loading %1").arg(QFileInfo(path).fileName()));
 
         std::shared_ptr<KWFileNode> item;
+        KWFileLoadFailure failure = KWFileLoadFailure::CannotBeRead;
         try {
             // Only regular files are probed: a FIFO or a device would block the probe, a folder
             // is no video file.
             if (KWIsRegularFile(path)) {
-                item = KWFileNode::fileNodeWithFile(path);
+                item = KWFileNode::fileNodeWithFile(path, &failure);
                 KWLog("create video node ok %@", path);
             } else if (KWPathLostInvalidUTF8(path)) {
                 KWLog("Cannot load %@: %@.", path, kKWInvalidUTF8FileName);
@@ -218,16 +223,66 @@ void KWFileLoader::doLoadVideo(const QStringList &paths)
         } catch (const std::exception &) {
             KWLog("Create video node failed %@", path);
             item.reset();
+            failure = KWFileLoadFailure::CannotBeRead;
         }
         if (item) {
             KWLog("add node to user interface...");
             handOverAndWait(item);
+        } else {
+            leftOut.append({path, failure == KWFileLoadFailure::None ? KWFileLoadFailure::CannotBeRead : failure});
         }
         if (m_isBreak)
             break;
         pause(kItemPauseMs);
     }
-    endSheetAndWait();
+    m_gate.runAndWait([this, leftOut] {
+        sheetDidEnd();
+        reportLeftOutFiles(leftOut);
+    });
+}
+
+void KWFileLoader::reportLeftOutFiles(const QList<LeftOutFile> &files)
+{
+    if (files.isEmpty())
+        return;
+    for (const LeftOutFile &file : files)
+        KWLog("Not added to the task list: %@: %@.", file.path, KWFileLoadFailureText(file.reason));
+
+    if (!m_leftOutAlert) {
+        // Non-modal: the window goes on taking drops and files handed over while it is up.
+        auto *alert = new QMessageBox(m_attachWindow.data());
+        alert->setObjectName(QStringLiteral("KWFileLoaderLeftOutAlert"));
+        alert->setWindowTitle(KWBundleName());
+        alert->setIcon(QMessageBox::Warning);
+        alert->addButton(tr("OK"), QMessageBox::AcceptRole);
+        alert->setTextFormat(Qt::PlainText);
+        alert->setWindowModality(Qt::NonModal);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        connect(alert, &QDialog::finished, this, [this] { m_leftOutFiles.clear(); });
+        m_leftOutFiles.clear();
+        m_leftOutAlert = alert;
+    }
+    m_leftOutFiles += files;
+
+    const qsizetype count = m_leftOutFiles.size();
+    QStringList named;
+    QStringList all;
+    for (const LeftOutFile &file : std::as_const(m_leftOutFiles)) {
+        const QString reason = KWFileLoadFailureText(file.reason);
+        // A folder handed over as "…/name/" has no file name: its path stands for it.
+        const QString name = QFileInfo(file.path).fileName();
+        if (named.size() < kLeftOutNamedFiles)
+            named.append(tr("%1: %2").arg(name.isEmpty() ? file.path : name, reason));
+        all.append(tr("%1: %2").arg(file.path, reason));
+    }
+    if (count > kLeftOutNamedFiles)
+        named.append(tr("and %1 more (see Show Details).").arg(count - kLeftOutNamedFiles));
+    m_leftOutAlert->setText(count == 1 ? tr("A file was not added to the task list.")
+                                       : tr("%1 files were not added to the task list.").arg(count));
+    m_leftOutAlert->setInformativeText(named.join(QLatin1Char('\n')));
+    m_leftOutAlert->setDetailedText(count > kLeftOutNamedFiles ? all.join(QLatin1Char('\n')) : QString());
+    m_leftOutAlert->show();
+    m_leftOutAlert->raise();
 }
 
 // ---- Photo folders ----

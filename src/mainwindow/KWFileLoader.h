@@ -5,13 +5,16 @@
 // of the loader probes the media. Each new item is handed to the GUI thread through the caller's
 // load blocker (a ZQAction run with the item as std::shared_ptr<ZQBasicMediaNode>), one at a
 // time in path order, while the worker waits. When the progress sheet closes the loader posts
-// kKWMediaFileLoadFinishedNotification.
+// kKWMediaFileLoadFinishedNotification. Video files that give no item are named with the reason
+// in one non-modal alert at the end of the load (and in the log); while that alert is up, the
+// files left out by later loads join it.
 //
 // GUI thread only, except doLoadVideo/doLoadPhotos, which are the worker's bodies. Every call of
 // the worker into the GUI thread goes through a KWMainThreadGate, so shutdown() and the
 // destructor never wait on a worker that waits on them.
 
 #include "mainwindow/KWMainThreadGate.h"
+#include "model/KWFileNode.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -72,7 +75,16 @@ public:
     void showLoadVideoProgress(const QStringList &paths);
     // The video worker: one item per regular file that probes as a video, in path order. A
     // missing path, a folder, a FIFO, a socket or a device is skipped without being opened.
+    // The files left out are reported as the sheet ends.
     void doLoadVideo(const QStringList &paths);
+    // A file that gave no item, and why.
+    struct LeftOutFile {
+        QString path;
+        KWFileLoadFailure reason = KWFileLoadFailure::CannotBeRead;
+    };
+    // Logs each file and names it in the left-out alert: a new non-modal alert on the attached
+    // window, or the one still on screen, which grows. Nothing for an empty list.
+    void reportLeftOutFiles(const QList<LeftOutFile> &files);
 
     // ---- Photo folders ----
     // A window-modal open panel on window for folders (several); OK starts the load 0.3 s later.
@@ -110,6 +122,8 @@ public:
     QFileDialog *openPanel() const { return m_openPanel.data(); }
     // The last failure alert while it is on screen.
     QMessageBox *failureAlert() const { return m_failureAlert.data(); }
+    // The alert naming the video files left out, while it is on screen.
+    QMessageBox *leftOutAlert() const { return m_leftOutAlert.data(); }
 
 private:
     // Builds the progress panel when there is none (it goes away with the window it was shown on).
@@ -138,6 +152,9 @@ private:
     QPointer<QWidget> m_progressView;
     QPointer<QFileDialog> m_openPanel;
     QPointer<QMessageBox> m_failureAlert;
+    QPointer<QMessageBox> m_leftOutAlert;
+    // The files the left-out alert names, in the order they were reported.
+    QList<LeftOutFile> m_leftOutFiles;
 
     bool m_loading = false;
     bool m_shutDown = false;

@@ -12,6 +12,8 @@
 #include "platform/KWFolderListing.h"
 #include "platform/KWMediaInfo.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <cmath>
 #include <cstdio>
 
@@ -160,8 +162,26 @@ void KWFileNode::fetchThumbnail()
         KWCaptureThumbnailForNode(self);
 }
 
+QString KWFileLoadFailureText(KWFileLoadFailure failure)
+{
+    switch (failure) {
+    case KWFileLoadFailure::None:
+        break;
+    case KWFileLoadFailure::CannotBeRead:
+        return QCoreApplication::translate("KWFileNode", "cannot be read");
+    case KWFileLoadFailure::CutShort:
+        return QCoreApplication::translate("KWFileNode", "cut short (its end is missing)");
+    case KWFileLoadFailure::NoPictureOrSound:
+        return QCoreApplication::translate("KWFileNode", "no picture or sound");
+    case KWFileLoadFailure::NoPicture:
+        return QCoreApplication::translate("KWFileNode", "sound only, no picture");
+    }
+    return QString();
+}
+
 bool KWFileNode::loadMediaFile(const QString &path)
 {
+    m_loadFailure = KWFileLoadFailure::CannotBeRead;
     // Checked before any library sees the path: a FIFO would block, a folder would be scanned.
     if (!KWIsRegularFile(path)) {
         if (KWPathLostInvalidUTF8(path))
@@ -183,6 +203,7 @@ bool KWFileNode::loadMediaFile(const QString &path)
 bool KWFileNode::loadMediaFileFromSource(const KWMediaInfoSource &source, size_t openedFiles, const QString &path,
                                          const KWStreamCountProbe &streamCountProbe)
 {
+    m_loadFailure = KWFileLoadFailure::None;
     m_fileFormat = source.get(Kind::General, 0, "Format");
     const QString movie = source.get(Kind::General, 0, "Movie");
     if (!movie.isEmpty())
@@ -196,26 +217,38 @@ bool KWFileNode::loadMediaFileFromSource(const KWMediaInfoSource &source, size_t
 
     if (openedFiles == 0) {
         KWLog("Cannot load media file %@: MediaInfo cannot read it (not a media file, or damaged).", path);
+        m_loadFailure = KWFileLoadFailure::CannotBeRead;
         return false;
     }
+    // A container that states more than the file holds (an MP4 copied part-way has no index, so
+    // MediaInfo sees no stream at all): every failure below comes from the missing end.
+    const bool cutShort =
+        source.get(Kind::General, 0, "IsTruncated").compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
+    const auto fail = [&](KWFileLoadFailure reason, const char *why) {
+        m_loadFailure = cutShort ? KWFileLoadFailure::CutShort : reason;
+        if (cutShort)
+            KWLog("Cannot load media file %@: it is cut short (its end is missing), and so %s.", path, why);
+        else
+            KWLog("Cannot load media file %@: %s.", path, why);
+        return false;
+    };
     const size_t videoCount = source.count(Kind::Video);
     const size_t audioCount = source.count(Kind::Audio);
     const size_t textCount = source.count(Kind::Text);
     if (videoCount == 0) {
-        KWLog("Cannot load media file %@: it has no video stream.", path);
-        return false;
+        if (audioCount > 0)
+            return fail(KWFileLoadFailure::NoPicture, "it has no video stream (sound only)");
+        if (m_fileFormat.isEmpty())
+            return fail(KWFileLoadFailure::CannotBeRead, "MediaInfo does not know its format (no video stream)");
+        return fail(KWFileLoadFailure::NoPictureOrSound, "it has no video stream and no audio stream");
     }
     auto videos = loadVideoInfoVideoCount(source, videoCount);
     auto audios = videos ? loadAudioInfoAudioCount(source, audioCount) : std::nullopt;
-    if (!videos || !audios) {
-        KWLog("Cannot load media file %@: a stream value is damaged.", path);
-        return false;
-    }
+    if (!videos || !audios)
+        return fail(KWFileLoadFailure::CannotBeRead, "a stream value is damaged");
     // A file whose video streams have neither size nor frame rate has nothing to convert.
-    if (videos->isEmpty()) {
-        KWLog("Cannot load media file %@: no video stream has a picture size or frame rate.", path);
-        return false;
-    }
+    if (videos->isEmpty())
+        return fail(KWFileLoadFailure::NoPicture, "no video stream has a picture size or frame rate");
     m_videoTracks = *videos;
     m_audioTracks = *audios;
     m_subtitleTracks = loadSubtitleInfoSubtitleCount(source, textCount);

@@ -99,11 +99,15 @@ void KWFileNode::init()
     setProfile(KWProfileManager::profileManager()->lastProfileOfType(kZQProfileTypeVideo));
 }
 
-std::shared_ptr<KWFileNode> KWFileNode::fileNodeWithFileSnapshot(const QString &path, bool snapshot)
+std::shared_ptr<KWFileNode> KWFileNode::fileNodeWithFileSnapshot(const QString &path, bool snapshot,
+                                                                KWFileLoadFailure *failure)
 {
     auto node = createNode<KWFileNode>();
     node->setPath(path);
-    if (!node->loadMediaFile(path))
+    const bool loaded = node->loadMediaFile(path);
+    if (failure)
+        *failure = node->loadFailure();
+    if (!loaded)
         return nullptr;
     if (snapshot)
         node->fetchThumbnail();
@@ -113,9 +117,9 @@ std::shared_ptr<KWFileNode> KWFileNode::fileNodeWithFileSnapshot(const QString &
     return node;
 }
 
-std::shared_ptr<KWFileNode> KWFileNode::fileNodeWithFile(const QString &path)
+std::shared_ptr<KWFileNode> KWFileNode::fileNodeWithFile(const QString &path, KWFileLoadFailure *failure)
 {
-    return fileNodeWithFileSnapshot(path, true);
+    return fileNodeWithFileSnapshot(path, true, failure);
 }
 
 void KWFileNode::initializeConfigOnDidLoadVideoInfo()

@@ -54,6 +54,23 @@ inline const QString kKWWatermarkFilePrefix = QStringLiteral("vrwm");
 inline const QString kKWStreamCountWarning =
     QStringLiteral("Warning: The streams number read by avencoder is not equal the number parsed by medianinfo.");
 
+// Why a file gave no item, in the terms the user is told.
+enum class KWFileLoadFailure {
+    None,
+    // Not opened: missing, not a regular file, a name that names nothing, no MediaInfo library,
+    // a format MediaInfo does not know, or a stream value that cannot be read.
+    CannotBeRead,
+    // The container states more than the file holds (MediaInfo's IsTruncated): a copy stopped
+    // part-way, an MP4 whose index was never written.
+    CutShort,
+    // A known container without a video or an audio stream.
+    NoPictureOrSound,
+    // Sound only, or video streams without a picture size or frame rate.
+    NoPicture,
+};
+// The reason as a short phrase ("cut short (its end is missing)"), translated; empty for None.
+QString KWFileLoadFailureText(KWFileLoadFailure failure);
+
 class KWFileNode : public ZQBasicMediaNode,
                    public ZQMPlayerPlaybackProtocol,
                    public KWVideoEditForwarding,
@@ -79,11 +96,12 @@ public:
 
     // ---- Factories ----
     // A new item for the file, or null when it cannot be probed (not a regular file, not
-    // opened, no usable video stream, a damaged value; each logged). With snapshot a thumbnail
-    // grab is queued. Then the default output name, tags and audio track are chosen and the
-    // subtitle files beside the video are added.
-    static std::shared_ptr<KWFileNode> fileNodeWithFileSnapshot(const QString &path, bool snapshot);
-    static std::shared_ptr<KWFileNode> fileNodeWithFile(const QString &path);
+    // opened, no usable video stream, a damaged value; each logged) and then *failure, when
+    // given, says why. With snapshot a thumbnail grab is queued. Then the default output name,
+    // tags and audio track are chosen and the subtitle files beside the video are added.
+    static std::shared_ptr<KWFileNode> fileNodeWithFileSnapshot(const QString &path, bool snapshot,
+                                                                KWFileLoadFailure *failure = nullptr);
+    static std::shared_ptr<KWFileNode> fileNodeWithFile(const QString &path, KWFileLoadFailure *failure = nullptr);
 
     // Gives the item the last-used video profile (there may be none).
     void init();
@@ -158,10 +176,11 @@ public:
     void fetchThumbnail();
     // Probes the file into the item: true when it opened and has a usable video stream. A
     // missing MediaInfo library, a non-regular file, a failed open, no video and a damaged
-    // value each fail with a log line.
+    // value each fail with a log line, and loadFailure() says why.
     bool loadMediaFile(const QString &path);
     // The probing steps over an opened source (openedFiles: what its open returned); path names
-    // the file in log lines and for the cross-check probe.
+    // the file in log lines and for the cross-check probe. A source that MediaInfo finds cut
+    // short fails as CutShort whatever else it lacks: the missing end is what hides the rest.
     bool loadMediaFileFromSource(const KWMediaInfoSource &source, size_t openedFiles, const QString &path,
                                  const KWStreamCountProbe &streamCountProbe);
     // One record per stream. A value that cannot be read fails the whole list (nullopt, logged).
@@ -178,6 +197,8 @@ public:
     void loadExtraSubtitleAtPath(const QString &folder);
     // The av encoder's stream counts of a file (its in-process probe).
     static std::optional<KWStreamCounts> avEncoderStreamCounts(const QString &path);
+    // Why the last loadMediaFile or loadMediaFileFromSource failed; None after a success.
+    KWFileLoadFailure loadFailure() const { return m_loadFailure; }
 
     // ---- Player (ZQMPlayerPlaybackProtocol) ----
     QStringList ZQMPlayerPlaybackParameters() const override;
@@ -265,6 +286,7 @@ private:
     std::shared_ptr<KWNodeInfo> m_nodeInfo;
     QString m_outputName;
     bool m_sameStreams = false;
+    KWFileLoadFailure m_loadFailure = KWFileLoadFailure::None;
 };
 
 // Recommended video bitrate (kbit/s) of the profile for an item and output size: exactly a file

@@ -62,7 +62,10 @@ TEST_P(ZQPreviewListGuiTest, DocumentIsTheLargerOfTheRowsAndTheViewLessFive)
     EXPECT_EQ(list.selectedCellIndex(), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ZQPreviewListGuiTest, ::testing::Values(ListSize{2, 395}, ListSize{10, 795}));
+INSTANTIATE_TEST_SUITE_P(Sizes, ZQPreviewListGuiTest, ::testing::Values(ListSize{2, 395}, ListSize{10, 795}),
+                         [](const ::testing::TestParamInfo<ListSize> &info) {
+                             return std::to_string(info.param.rows) + "Rows";
+                         });
 
 TEST(ZQPreviewListSelectionGuiTest, ClicksAndSelectionsOutsideTheRowsChangeNothing)
 {

@@ -1,6 +1,7 @@
 // The media loader driven through its sheets: items reach the blocker on the GUI thread in path
 // order, Cancel and quitting stop a load promptly, paths that cannot be probed are skipped
-// without being opened, and the end notification is posted once per load that showed the sheet.
+// without being opened and named with the reason in one non-modal alert, and the end
+// notification is posted once per load that showed the sheet.
 
 #include "mainwindow/KWFileLoader.h"
 
@@ -98,6 +99,14 @@ protected:
         return QTest::qWaitFor([&] { return m_notifications.size() >= count; }, timeoutMs);
     }
 
+    // The left-out alert once it is on screen; null when none comes.
+    static QMessageBox *leftOutAlertOf(const KWFileLoader &loader)
+    {
+        const bool shown =
+            QTest::qWaitFor([&] { return loader.leftOutAlert() && loader.leftOutAlert()->isVisible(); }, kLoadTimeoutMs);
+        return shown ? loader.leftOutAlert() : nullptr;
+    }
+
     QStringList itemPaths() const
     {
         QStringList paths;
@@ -142,10 +151,20 @@ TEST_F(KWFileLoaderGuiTest, VideoFilesArriveInOrderAndAFileWithoutVideoIsSkipped
     EXPECT_NE(loader.indicator()->maximum(), 0) << "the indicator still spins";
     EXPECT_EQ(loader.textfield()->text(), QStringLiteral("Loading c.mp4"));
 
-    // A file that probes without a video stream is no failure.
+    // A file that probes without a video stream is no failure of the probe, but it is named
+    // with its reason in an alert that leaves the window free.
     const QString log = QString::fromUtf8(readFile(KWCurrentLogFilePath()));
     EXPECT_TRUE(log.contains(QStringLiteral("create video node ok ") + audioOnly));
     EXPECT_FALSE(log.contains(QStringLiteral("Create video node failed")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Not added to the task list: ") + audioOnly + QStringLiteral(": sound only, no picture.")))
+        << log.toStdString();
+    QMessageBox *alert = leftOutAlertOf(loader);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("A file was not added to the task list."));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("audio-only.mp4: sound only, no picture"));
+    EXPECT_EQ(alert->windowModality(), Qt::NonModal);
+    EXPECT_EQ(alert->parentWidget(), &m_window);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     QTest::qWait(700);
     EXPECT_EQ(m_notifications.size(), 1);
@@ -198,6 +217,11 @@ TEST_F(KWFileLoaderGuiTest, FolderFifoAndMissingPathAddNothingWithoutBlocking)
     EXPECT_TRUE(m_items.isEmpty());
     EXPECT_FALSE(loader.panel()->isVisible());
     EXPECT_EQ(m_notifications.size(), 1);
+    QMessageBox *alert = leftOutAlertOf(loader);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("3 files were not added to the task list."));
+    EXPECT_EQ(alert->informativeText(), QFileInfo(folder).fileName() + QStringLiteral(": cannot be read\npipe.mp4: cannot be read\n"
+                                                                                      "missing.mp4: cannot be read"));
 }
 
 TEST_F(KWFileLoaderGuiTest, AFileNamedInLatin1AddsNothingAndSaysWhy)
@@ -215,6 +239,62 @@ TEST_F(KWFileLoaderGuiTest, AFileNamedInLatin1AddsNothingAndSaysWhy)
     EXPECT_TRUE(m_items.isEmpty());
     const QString log = QString::fromUtf8(readFile(KWCurrentLogFilePath()).mid(logStart));
     EXPECT_TRUE(log.contains(path + QStringLiteral(": the file name is not valid UTF-8"))) << log.toStdString();
+}
+
+// Loads in a row add to the one alert while it is up, and a load that leaves nothing out shows
+// none; once closed, the next file left out opens a new one. A long list names ten files and
+// counts the rest, which its details list by path.
+TEST_F(KWFileLoaderGuiTest, FilesLeftOutByLoadsInARowJoinOneAlert)
+{
+    const QString folder = makeTempDir();
+    const QString cut = folder + QStringLiteral("/cut.mp4");
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("media/small.mp4")), cut));
+    ASSERT_TRUE(QFile::resize(cut, QFileInfo(cut).size() / 2));
+    const QString notMedia = fixturePath(QStringLiteral("probe/not-media.mp4"));
+    const QStringList copies = movieCopies(2);
+    KWFileLoader loader;
+
+    loader.showVideoLoaderWithoutOpenPanelWithFilesWithLoadBlocker(&m_window, {copies[0], cut}, m_blocker);
+    ASSERT_TRUE(waitForNotifications(1));
+    QMessageBox *alert = leftOutAlertOf(loader);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("cut.mp4: cut short (its end is missing)"));
+
+    // Two more loads while it is up: one adds only, one leaves a file out.
+    loader.showVideoLoaderWithoutOpenPanelWithFilesWithLoadBlocker(&m_window, {copies[1]}, m_blocker);
+    loader.showVideoLoaderWithoutOpenPanelWithFilesWithLoadBlocker(&m_window, {notMedia}, m_blocker);
+    ASSERT_TRUE(waitForNotifications(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->text().startsWith(QLatin1String("2 ")); }, kLoadTimeoutMs));
+    EXPECT_EQ(loader.leftOutAlert(), alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), QStringLiteral("2 files were not added to the task list."));
+    EXPECT_EQ(alert->informativeText(),
+              QStringLiteral("cut.mp4: cut short (its end is missing)\nnot-media.mp4: cannot be read"));
+    EXPECT_EQ(itemPaths(), copies);
+    int alerts = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        alerts += qobject_cast<QMessageBox *>(widget) && widget->isVisible();
+    EXPECT_EQ(alerts, 1);
+
+    // Closed with OK: the next load's files open a new alert of their own.
+    QTest::mouseClick(alert->buttons().first(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loader.leftOutAlert() == nullptr; }, kLoadTimeoutMs));
+    QStringList many;
+    for (int i = 0; i < 12; ++i) {
+        many.append(folder + QStringLiteral("/gone-%1.mp4").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    loader.showVideoLoaderWithoutOpenPanelWithFilesWithLoadBlocker(&m_window, many, m_blocker);
+    ASSERT_TRUE(waitForNotifications(4));
+    alert = leftOutAlertOf(loader);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("12 files were not added to the task list."));
+    const QStringList lines = alert->informativeText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines.first(), QStringLiteral("gone-00.mp4: cannot be read"));
+    EXPECT_EQ(lines[9], QStringLiteral("gone-09.mp4: cannot be read"));
+    EXPECT_EQ(lines.last(), QStringLiteral("and 2 more (see Show Details)."));
+    EXPECT_TRUE(alert->detailedText().endsWith(many.last() + QStringLiteral(": cannot be read")))
+        << alert->detailedText().toStdString();
 }
 
 TEST_F(KWFileLoaderGuiTest, OpenPanelCancelledShowsNoSheetAndPostsNothing)

@@ -412,6 +412,54 @@ TEST_F(ZQAppControllerGuiTest, VideosAddedByPanelThenByDropAreListedInOrder)
     EXPECT_TRUE(logText().contains(QStringLiteral("add files: ") + dropped[0]));
 }
 
+// Twelve clips dropped at once, one of them an MP4 whose copy stopped half-way: eleven rows and
+// one alert that names the twelfth and why, as the log does. The alert leaves the window free: a
+// later drop is taken while it is up, and what that drop leaves out joins the same alert.
+TEST_F(ZQAppControllerGuiTest, AClipCutShortAmongTwelveDroppedIsNamedInOneAlert)
+{
+    const QStringList clips = movieCopies(12, 'a');
+    const QString cut = clips[6];
+    ASSERT_TRUE(QFile::resize(cut, QFileInfo(cut).size() / 2));
+    ASSERT_TRUE(drop(clips));
+    ASSERT_TRUE(waitForLoadEnd());
+    QStringList listed = clips;
+    listed.removeAt(6);
+    EXPECT_EQ(listedPaths(), listed);
+
+    QMessageBox *leftOut = m_controller->fileLoader()->leftOutAlert();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (leftOut = m_controller->fileLoader()->leftOutAlert()) && leftOut->isVisible(); },
+                                kLoadTimeoutMs));
+    EXPECT_EQ(leftOut->text(), QStringLiteral("A file was not added to the task list."));
+    EXPECT_EQ(leftOut->informativeText(), QStringLiteral("g.mp4: cut short (its end is missing)"));
+    EXPECT_EQ(leftOut->windowModality(), Qt::NonModal);
+    EXPECT_EQ(leftOut->window()->parentWidget(), m_window.data());
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Not added to the task list: ") + cut + QStringLiteral(": cut short (its end is missing).")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(cut + QStringLiteral(": it has no video stream")));
+
+    // The profile chooser that follows a load into an empty list is a sheet of its own; the
+    // alert stays readable beside it.
+    ZQProfileChooserController *chooser = m_controller->profileController()->profileChooseController();
+    ASSERT_TRUE(QTest::qWaitFor([chooser] { return chooser->choosePanel()->isVisible() && chooser->doneButton()->isEnabled(); }, 30000));
+    saveScreenshotWithSheet(m_window, leftOut, QStringLiteral("left-out-alert"));
+    chooser->doneButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([chooser] { return !chooser->choosePanel()->isVisible(); }, 30000));
+
+    // With the alert still up, another drop is taken and its file left out joins the alert.
+    EXPECT_TRUE(leftOut->isVisible());
+    const QStringList more = movieCopies(1, 'm');
+    const QString notMedia = fixturePath(QStringLiteral("probe/not-media.mp4"));
+    ASSERT_TRUE(drop({more[0], notMedia}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().size() == 12; }, kLoadTimeoutMs));
+    ASSERT_TRUE(waitForLoadEnd());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return leftOut->text().startsWith(QLatin1String("2 ")); }, kLoadTimeoutMs));
+    EXPECT_EQ(m_controller->fileLoader()->leftOutAlert(), leftOut);
+    EXPECT_EQ(leftOut->informativeText(),
+              QStringLiteral("g.mp4: cut short (its end is missing)\nnot-media.mp4: cannot be read"));
+    EXPECT_EQ(listedPaths(), listed + more);
+}
+
 TEST_F(ZQAppControllerGuiTest, DropsUnderASheetOfISOImagesAndOfVideosOverADVDAreRefused)
 {
     const QStringList videos = movieCopies(2);

@@ -153,15 +153,31 @@ TEST(KWFileNodeEngineTest, UnusableFilesGiveNoItemAndNeverBlock)
     ASSERT_EQ(symlink("/nonexistent/velmora/gone.mp4", QFile::encodeName(brokenLink).constData()), 0);
     const QString empty = writeFile(folder + QStringLiteral("/empty.mp4"), QByteArray());
 
-    const QString cases[] = {
-        fixturePath(QStringLiteral("probe/audio-only.mp4")),
-        fixturePath(QStringLiteral("probe/truncated.mp4")),
-        fixturePath(QStringLiteral("probe/not-media.mp4")),
-        empty, fifo, videoFolder, brokenLink, folder + QStringLiteral("/missing.mp4"),
+    // A copy of the small movie stopped half-way: its index, written last, is missing.
+    const QString halfCopied = folder + QStringLiteral("/half-copied.mp4");
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("media/small.mp4")), halfCopied));
+    ASSERT_TRUE(QFile::resize(halfCopied, QFileInfo(halfCopied).size() / 2));
+
+    using F = KWFileLoadFailure;
+    const struct {
+        QString path;
+        KWFileLoadFailure reason;
+    } cases[] = {
+        {fixturePath(QStringLiteral("probe/audio-only.mp4")), F::NoPicture},
+        {fixturePath(QStringLiteral("probe/truncated.mp4")), F::CutShort},
+        {halfCopied, F::CutShort},
+        {fixturePath(QStringLiteral("probe/not-media.mp4")), F::CannotBeRead},
+        {empty, F::CannotBeRead},
+        {fifo, F::CannotBeRead},
+        {videoFolder, F::CannotBeRead},
+        {brokenLink, F::CannotBeRead},
+        {folder + QStringLiteral("/missing.mp4"), F::CannotBeRead},
     };
-    for (const QString &path : cases) {
+    for (const auto &c : cases) {
+        const QString path = c.path;
         const qint64 offset = logSize();
-        auto probe = std::async(std::launch::async, [path] { return KWFileNode::fileNodeWithFile(path); });
+        KWFileLoadFailure failure = F::None;
+        auto probe = std::async(std::launch::async, [path, &failure] { return KWFileNode::fileNodeWithFile(path, &failure); });
         if (probe.wait_for(kProbeTimeout) != std::future_status::ready) {
             // Release a reader stuck on the FIFO so the test ends with a failure instead of hanging.
             const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
@@ -170,8 +186,13 @@ TEST(KWFileNodeEngineTest, UnusableFilesGiveNoItemAndNeverBlock)
             ADD_FAILURE() << "probing blocked on " << path.toStdString();
         }
         EXPECT_EQ(probe.get(), nullptr) << path.toStdString();
+        EXPECT_EQ(KWFileLoadFailureText(failure), KWFileLoadFailureText(c.reason)) << path.toStdString();
         const QString logged = logSince(offset);
         EXPECT_TRUE(logged.contains(QStringLiteral("Cannot load media file ") + path)) << logged.toStdString();
+        // The wrong reason of old: a cut MP4 has no index, not no video.
+        if (c.reason == F::CutShort) {
+            EXPECT_TRUE(logged.contains(QStringLiteral("it is cut short (its end is missing)"))) << logged.toStdString();
+        }
     }
 }
 

@@ -280,26 +280,47 @@ TEST(KWFileNodeTest, AudioCodecNamesAreMapped)
         EXPECT_EQ(tracks->at(i)->codec(), cases[i].second) << cases[i].first.toStdString();
 }
 
-TEST(KWFileNodeTest, FilesWithoutAUsableVideoStreamGiveNoItem)
+// Each file left out says why, as the loader tells the user: a file MediaInfo finds cut short
+// is told as cut short whatever else it lacks (an MP4 without its index shows no stream).
+TEST(KWFileNodeTest, FilesWithoutAUsableVideoStreamGiveNoItemAndSayWhy)
 {
+    using F = KWFileLoadFailure;
+    const auto cut = [](FakeMediaInfo &i) { i.set(Kind::General, 0, "IsTruncated", QStringLiteral("Yes")); };
     struct Case {
         const char *name;
         size_t opened;
         std::function<void(FakeMediaInfo &)> fill;
         const char *logged;
+        KWFileLoadFailure reason;
     };
     const Case cases[] = {
-        {"not opened", 0, [](FakeMediaInfo &i) { addVideo(i, 0); }, "MediaInfo cannot read it"},
+        {"not opened", 0, [](FakeMediaInfo &i) { addVideo(i, 0); }, "MediaInfo cannot read it", F::CannotBeRead},
         {"audio only", 1, [](FakeMediaInfo &i) { i.set(Kind::Audio, 0, "Codec", QStringLiteral("AAC")); },
-         "no video stream"},
+         "no video stream", F::NoPicture},
         {"no size nor rate", 1, [](FakeMediaInfo &i) { i.set(Kind::Video, 0, "Duration", QStringLiteral("10")); },
-         "no video stream has a picture size"},
+         "no video stream has a picture size", F::NoPicture},
         {"damaged frame rate", 1,
          [](FakeMediaInfo &i) { addVideo(i, 0).set(Kind::Video, 0, "FrameRate", QStringLiteral("29.97 (30000/1001)")); },
-         "convert 29.97 (30000/1001) to float value failed..."},
+         "convert 29.97 (30000/1001) to float value failed...", F::CannotBeRead},
         {"damaged audio duration", 1,
          [](FakeMediaInfo &i) { addVideo(i, 0).set(Kind::Audio, 0, "Duration", QStringLiteral("5 s")); },
-         "a stream value is damaged"},
+         "a stream value is damaged", F::CannotBeRead},
+        {"no stream", 1, [](FakeMediaInfo &) {}, "it has no video stream and no audio stream", F::NoPictureOrSound},
+        {"unknown format", 1, [](FakeMediaInfo &i) { i.set(Kind::General, 0, "Format", QString()); },
+         "MediaInfo does not know its format", F::CannotBeRead},
+        {"cut without index", 1, cut, "it is cut short (its end is missing)", F::CutShort},
+        {"cut with sound only", 1,
+         [&](FakeMediaInfo &i) {
+             cut(i);
+             i.set(Kind::Audio, 0, "Codec", QStringLiteral("AAC"));
+         },
+         "it is cut short (its end is missing), and so it has no video stream", F::CutShort},
+        {"cut with a damaged value", 1,
+         [&](FakeMediaInfo &i) {
+             cut(i);
+             addVideo(i, 0).set(Kind::Video, 0, "Duration", QStringLiteral("n/a"));
+         },
+         "it is cut short (its end is missing), and so a stream value is damaged", F::CutShort},
     };
     for (const Case &c : cases) {
         FakeMediaInfo info;
@@ -309,9 +330,18 @@ TEST(KWFileNodeTest, FilesWithoutAUsableVideoStreamGiveNoItem)
         auto node = KWFileNode::createNode();
         EXPECT_FALSE(node->loadMediaFileFromSource(info, c.opened, QStringLiteral("/x/f.mp4"), counts(1, 1))) << c.name;
         EXPECT_TRUE(logSince(offset).contains(QLatin1String(c.logged))) << c.name << ": " << logSince(offset).toStdString();
+        EXPECT_EQ(int(node->loadFailure()), int(c.reason)) << c.name;
         // The general stream is read even when the open failed.
-        EXPECT_EQ(node->fileFormat(), QStringLiteral("MPEG-4")) << c.name;
+        EXPECT_EQ(node->fileFormat(), info.get(Kind::General, 0, "Format")) << c.name;
     }
+
+    // A cut file whose streams still read (its index at the front) is loaded as before.
+    FakeMediaInfo readable;
+    cut(readable);
+    addVideo(readable, 0);
+    auto node = KWFileNode::createNode();
+    EXPECT_TRUE(node->loadMediaFileFromSource(readable, 1, QStringLiteral("/x/f.mp4"), counts(1, 0)));
+    EXPECT_EQ(int(node->loadFailure()), int(F::None));
 }
 
 TEST(KWFileNodeTest, AFileNamedInLatin1GivesNoItemAndSaysWhy)
