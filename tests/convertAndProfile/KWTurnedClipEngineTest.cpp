@@ -605,6 +605,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FixedFrameMerge{"FLVSorensonUpright", "Video_FLV_Sorenson_Profile.plist", "upright-rot90.mp4", 30},
                       FixedFrameMerge{"SWF", "Video_SWF_Profile.plist", "rot270.mp4", 30},
                       FixedFrameMerge{"SWFUpright", "Video_SWF_Profile.plist", "upright-rot270.mp4", 30},
+                      FixedFrameMerge{"RM", "Video_RealMedia_Profile.plist", "rot90.mp4", 30},
                       FixedFrameMerge{"DVNTSC", "Video_DV_NTSC_Profile.plist", "rot90.mp4", kNTSCRate,
                                       "keep origin"},
                       FixedFrameMerge{"DVPALUpright", "Video_DV_PAL_Profile.plist", "upright-rot90.mp4", 25},
