@@ -282,7 +282,13 @@ TEST_F(KWFileProfilesMKVEngineTest, TrimmedSubtitlesShowTheCuesOfTheCutAndEndWit
         EXPECT_EQ(text(firstStream(decoded.probe, "subtitle"), "codec_name"), row.codec);
 
         const QList<TimedCue> cues = decodedCues(item->outputName());
-        ASSERT_EQ(cues.size(), row.cues.size());
+        if (cues.size() != row.cues.size()) {
+            std::string read;
+            for (const TimedCue &cue : cues)
+                read += " [" + std::to_string(cue.start) + ", " + std::to_string(cue.end) + "] " + cue.text;
+            ADD_FAILURE() << cues.size() << " cues, not " << row.cues.size() << ":" << read;
+            continue;
+        }
         for (qsizetype i = 0; i < cues.size(); ++i) {
             SCOPED_TRACE(row.cues.at(i).text);
             EXPECT_EQ(cues.at(i).text, row.cues.at(i).text);
