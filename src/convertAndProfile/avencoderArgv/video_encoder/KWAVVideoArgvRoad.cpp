@@ -227,9 +227,10 @@ void appendCutSubtitleInput(const KWVideoArgvPass &pass, RoadState &state, const
 }
 
 // S7 with a subtitle carried as a stream: the chosen entry's kind, and the external file's UTF-8
-// copy as a second input (a trimmed item's text subtitle: its cut copy). A MicroDVD file is named as such (ffmpeg's probe wants three cues in a
-// row) and counts its frames at the video's rate unless it has a rate line. A file that ffmpeg
-// cannot read as a subtitle is left out: the item converts without it, and the user is told.
+// copy as a second input (a trimmed item's text subtitle: its cut copy). A MicroDVD file is named
+// as such (ffmpeg's probe wants three cues in a row) and counts its frames at the video's rate
+// unless it has a rate line. A file that ffmpeg cannot read as a subtitle is left out: the item
+// converts without it, and the user is told.
 void appendSubtitleInput(const KWVideoArgvPass &pass, RoadState &state)
 {
     const std::shared_ptr<KWTSubtitle> entry = pass.item().selectedSubtitleTrack();
