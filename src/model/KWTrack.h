@@ -164,8 +164,13 @@ public:
     // A text subtitle (Matroska codec id "S_TEXT...", or MP4 timed text "tx3g"), as opposed to a
     // picture subtitle.
     bool isTextformat() const { return m_codecID.startsWith(QLatin1String("S_TEXT")) || isTimedText(); }
-    // MP4 timed text: text that only an MP4-family container carries as it stands.
-    bool isTimedText() const { return m_codecID.compare(QLatin1String("tx3g"), Qt::CaseInsensitive) == 0; }
+    // MP4 timed text ("tx3g"), or QuickTime's text track ("text", as MOV files made by the
+    // encoder hold timed text): text that only an MP4-family container carries as it stands.
+    bool isTimedText() const
+    {
+        return m_codecID.compare(QLatin1String("tx3g"), Qt::CaseInsensitive) == 0
+            || m_codecID.compare(QLatin1String("text"), Qt::CaseInsensitive) == 0;
+    }
 
 private:
     int m_sid = -1;

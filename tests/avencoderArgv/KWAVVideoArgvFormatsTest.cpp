@@ -100,13 +100,13 @@ TEST(KWAVVideoArgvFormatsTest, MatroskaVectors)
          "encoder -d -y -i %SRC% -ss 10 -t 40 %RATE% %X264% %VBR1% -c:a aac %AUDIO% -c:s copy -map 0:#1 -map 0:#2 "
          "-map 0:#5 -f matroska -map_chapters -1 %OUT%",
          40},
-        {"external subtitle and trim: the trim after the last input",
+        {"external subtitle and trim: the trim after the last input, the subtitle a copy cut to it",
          [](Fixture &f) {
              f.item->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"), kSubRipCue));
              f.item->setting()->setSubtitleIndex(0);
              trim(f, 0.1f, 0.5f);
          },
-         "encoder -d -y -i %SRC% -i %COPY% -ss 10 -t 40 %RATE% %X264% %VBR1% -c:a aac %AUDIO% -c:s copy -map 0:#1 "
+         "encoder -d -y -i %SRC% -f srt -i %COPY% -ss 10 -t 40 %RATE% %X264% %VBR1% -c:a aac %AUDIO% -c:s copy -map 0:#1 "
          "-map 0:#2 -map 1:0 -f matroska -map_chapters -1 %OUT%",
          40},
         {"external MicroDVD subtitle: named, at the video's rate, written as SRT",

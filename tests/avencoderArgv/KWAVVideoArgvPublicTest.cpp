@@ -5,6 +5,7 @@
 #include "ArgvTestSupport.h"
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvSubtitleCut.h"
 #include "convertAndProfile/encoder/KWConcatList.h"
 
 #include <QtCore/QDir>
@@ -671,20 +672,71 @@ protected:
     std::shared_ptr<KWFileNode> node;
 };
 
-// The trim follows the last input, so it cuts the picture and the subtitle file alike.
+// The trim follows the last input, so it cuts the picture and the subtitle file alike; the
+// subtitle file is a copy already cut to the trim, on the source's clock.
 TEST_F(KWAVVideoArgvStreamRoadTest, ExternalSubtitleIsASecondInputBeforeTheTrim)
 {
-    node->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"), kSubRipCue));
+    node->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/movie.srt"),
+                                     "1\n00:00:08,000 --> 00:00:12,500\nAcross the start\n\n"
+                                     "2\n00:00:55,000 --> 00:00:56,000\nAfter the end\n"));
     node->setting()->setSubtitleIndex(0);
     node->setting()->setTrimEnable(true);
     node->setting()->setTrimStartPercent(0.1f);
     node->setting()->setTrimEndPercent(0.5f);
     const QRegularExpression form(QStringLiteral(
-        "^encoder -d -y -i /media/source.mp4 -i \\S+/vrsub\\w+\\.srt -ss 10 -t 40 -b:v 1500k -c:v libxvid "
-        "-c:a aac -b:a 128k -ar 44100 -ac 2 -c:s copy -map 0:#1 -map 0:#2 -map 1:0 -f matroska "
+        "^encoder -d -y -i /media/source.mp4 -f srt -i (\\S+/vrsubcut\\w+\\.srt) -ss 10 -t 40 -b:v 1500k "
+        "-c:v libxvid -c:a aac -b:a 128k -ar 44100 -ac 2 -c:s copy -map 0:#1 -map 0:#2 -map 1:0 -f matroska "
         "-map_chapters -1 \\S+/clip\\.mp4$"));
     const QString vector = build();
-    EXPECT_TRUE(form.match(vector).hasMatch()) << vector.toStdString();
+    const QRegularExpressionMatch match = form.match(vector);
+    ASSERT_TRUE(match.hasMatch()) << vector.toStdString();
+    QFile cut(match.captured(1));
+    ASSERT_TRUE(cut.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cut.readAll().toStdString(), "1\n00:00:10,000 --> 00:00:12,500\nAcross the start\n\n");
+}
+
+// Cues cut to the seconds 4 to 9: a cue on screen at the start begins there, one past the end
+// ends there, cues wholly outside (or only touching the cut) are left out.
+TEST(KWAVVideoArgvSubtitleCutTest, CuesAreClippedToTheCut)
+{
+    constexpr KWSubtitleTextFormat srt = KWSubtitleTextFormat::SubRip;
+    constexpr KWSubtitleTextFormat ass = KWSubtitleTextFormat::ASS;
+    const char *const assHead = "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
+                                "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+    struct Row {
+        const char *name;
+        KWSubtitleTextFormat format;
+        QByteArray text;
+        QByteArray cut;
+    };
+    const Row rows[] = {
+        {"srt: before, across the start, inside, across the end, after", srt,
+         "1\n00:00:01,000 --> 00:00:02,000\nBefore\n\n2\n00:00:03,250 --> 00:00:06,000\nAcross|start\n\n"
+         "3\n00:00:06,500 --> 00:00:06,900\nInside\non two lines\n\n4\n00:00:07,000 --> 00:00:11,000\nAcross end\n\n"
+         "5\n00:00:09,000 --> 00:00:10,000\nAfter\n",
+         "1\n00:00:04,000 --> 00:00:06,000\nAcross|start\n\n2\n00:00:06,500 --> 00:00:06,900\nInside\non two lines\n\n"
+         "3\n00:00:07,000 --> 00:00:09,000\nAcross end\n\n"},
+        {"srt: cues that only touch the cut", srt,
+         "1\n00:00:02,000 --> 00:00:04,000\nEnds at the start\n\n2\n00:00:09,000 --> 00:00:12,000\nAt the end\n", ""},
+        {"srt: no time, points, positions, CRLF, a byte-order mark, no numbers", srt,
+         "\xEF\xBB\xBF" "1\r\n00:00:05.5 --> 00:00:08.000 X1:10 X2:20\r\nPoint\r\n\r\nno time here\r\n\r\n"
+         "00:00:08,000 --> 00:00:08,000\r\nNo length\r\n",
+         "1\n00:00:05,005 --> 00:00:08,000\nPoint\n\n2\n00:00:08,000 --> 00:00:08,000\nNo length\n\n"},
+        {"srt: hours", srt, "7\n100:00:00,000 --> 100:00:09,000\nLong\n", ""},
+        {"ass: header kept, events clipped, dropped, commas in the text kept", ass,
+         QByteArray(assHead) + "Dialogue: 0,0:00:03.00,0:00:06.00,Default,,0,0,0,,Across, the start\n"
+             "Comment: 0,0:00:05.00,0:00:05.50,Default,,0,0,0,,A note\n"
+             "Dialogue: 1,0:00:01.00,0:00:02.00,Default,,0,0,0,,Before\n"
+             "Dialogue: 0,0:00:07.25,0:00:11.00,Top,,0,0,0,,{\\i1}Across{\\i0} the end\n",
+         QByteArray(assHead) + "Dialogue: 0,0:00:04.00,0:00:06.00,Default,,0,0,0,,Across, the start\n"
+             "Comment: 0,0:00:05.00,0:00:05.50,Default,,0,0,0,,A note\n"
+             "Dialogue: 0,0:00:07.25,0:00:09.00,Top,,0,0,0,,{\\i1}Across{\\i0} the end\n"},
+        {"ssa: the first field is Marked; an event without times stays", ass,
+         "[Events]\r\nDialogue: Marked=0,0:00:03.00,0:00:05.00,Default,NTP,0,0,0,!Effect,Text\r\nDialogue: broken\r\n",
+         "[Events]\nDialogue: Marked=0,0:00:04.00,0:00:05.00,Default,NTP,0,0,0,!Effect,Text\nDialogue: broken\n"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(KWCutSubtitleText(row.text, row.format, 4000, 9000).toStdString(), row.cut.toStdString()) << row.name;
 }
 
 TEST_F(KWAVVideoArgvStreamRoadTest, InnerSubtitleIsMappedAndNoneGivesSnInsideTheMapping)

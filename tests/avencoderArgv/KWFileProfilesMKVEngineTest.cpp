@@ -14,6 +14,7 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvProRes.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvSWF.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvWEBM.h"
+#include "support/MediaMarks.h"
 
 
 using namespace velmora::test;
@@ -149,7 +150,7 @@ TEST_F(KWFileProfilesMKVEngineTest, SWFHoldsEveryFrame)
 }
 
 // A Matroska item trimmed to 2 s with a WINDOWS-1251 subtitle file: the picture is cut (not the
-// subtitle file alone), and the subtitle track is UTF-8 text.
+// subtitle file alone), and the subtitle track is UTF-8 text cut alike.
 TEST_F(KWFileProfilesMKVEngineTest, MatroskaTrimCutsPictureAndSubtitleAlike)
 {
     KWAVVideoArgvSetTemporaryFolder(temporary);
@@ -168,12 +169,13 @@ TEST_F(KWFileProfilesMKVEngineTest, MatroskaTrimCutsPictureAndSubtitleAlike)
     EXPECT_EQ(duration, 2);
     const QJsonObject result = ffprobe(item->outputName(), {QStringLiteral("-count_frames"), QStringLiteral("-show_format"),
                                         QStringLiteral("-show_streams")});
-    // The container's duration runs to the last cue's end; the picture holds 2 s.
+    // The container, like its picture, holds 2 s.
     EXPECT_NEAR(firstStream(result, "video").value(QStringLiteral("nb_read_frames")).toString().toInt(), 50, 2);
+    EXPECT_NEAR(formatDuration(result), 2.0, kDurationTolerance);
     EXPECT_EQ(text(firstStream(result, "subtitle"), "codec_name"), "subrip");
 
-    // The extracted cues are Cyrillic text, read as UTF-8, and the cue at 2 s of the source
-    // starts 1 s into the output.
+    // The extracted cues are Cyrillic text, read as UTF-8; the cue of 0 to 1.5 s of the source,
+    // on screen at the cut's start, shows from the output's start to 0.5 s.
     QProcess extract;
     extract.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                              QStringLiteral("-i"), item->outputName(), QStringLiteral("-map"),
@@ -187,8 +189,116 @@ TEST_F(KWFileProfilesMKVEngineTest, MatroskaTrimCutsPictureAndSubtitleAlike)
     ASSERT_TRUE(first.hasMatch()) << cues.toStdString();
     const double start = first.captured(1).toInt() + first.captured(2).toInt() / 1000.0;
     const double end = first.captured(3).toInt() + first.captured(4).toInt() / 1000.0;
-    EXPECT_NEAR(start, 1.0, 0.1) << cues.toStdString();
-    EXPECT_NEAR(end - start, 1.5, 0.01) << cues.toStdString();
+    EXPECT_NEAR(start, 0.0, 0.1) << cues.toStdString();
+    EXPECT_NEAR(end - start, 0.5, 0.01) << cues.toStdString();
+}
+
+// ---- Trimmed items that keep their subtitle as a stream ----
+
+struct TimedCue {
+    double start;
+    double end;
+    std::string text;
+};
+
+// The cues of the first subtitle stream of a file as ffmpeg decodes them (on the clock its
+// decoded frames and sound have): times and text lines joined by "|".
+QList<TimedCue> decodedCues(const QString &path)
+{
+    const QString srt = QString::fromUtf8(runCapture(
+        QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                   QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:s:0"),
+                                   QStringLiteral("-f"), QStringLiteral("srt"), QStringLiteral("-")}));
+    static const QRegularExpression times(
+        QStringLiteral("^(\\d+):(\\d\\d):(\\d\\d),(\\d{3}) --> (\\d+):(\\d\\d):(\\d\\d),(\\d{3})$"));
+    QList<TimedCue> cues;
+    for (const QString &block : srt.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+        const QStringList lines = block.trimmed().split(QLatin1Char('\n'));
+        const QRegularExpressionMatch match = lines.size() >= 2 ? times.match(lines.at(1)) : QRegularExpressionMatch();
+        if (!match.hasMatch())
+            continue;
+        const auto at = [&](int first) {
+            return match.captured(first).toInt() * 3600.0 + match.captured(first + 1).toInt() * 60.0
+                + match.captured(first + 2).toInt() + match.captured(first + 3).toInt() / 1000.0;
+        };
+        cues.append({at(1), at(5), lines.mid(2).join(QLatin1Char('|')).toStdString()});
+    }
+    return cues;
+}
+
+// Items trimmed to their seconds 4 to 9 into MKV and HD MKV with their subtitle as a stream: a
+// Matroska text track, MP4 and MOV timed text, and external SRT and ASS files. A cue on screen at
+// the cut's start shows from the output's first frame, a cue that runs past the cut's end ends
+// with it, a cue before the cut is gone, and picture, sound and subtitle all end with the cut.
+TEST_F(KWFileProfilesMKVEngineTest, TrimmedSubtitlesShowTheCuesOfTheCutAndEndWithIt)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    constexpr double kCut = 5.0;
+    constexpr double kTwoFrames = 2.0 / 25;   // the sources' and the outputs' rate
+    const QList<TimedCue> trackCues = {{0, 2, "Across the start"}, {3, 5, "Across the end"}};
+    const QList<TimedCue> fileCues = {{0, 1.5, "Across the start"}};
+    struct Row {
+        const char *name;
+        KWArgvAssembler builder;
+        const char *source;
+        const char *external;   // a subtitle file beside the source, chosen; null: its own track
+        const char *codec;      // of the output's subtitle stream
+        const QList<TimedCue> &cues;
+    };
+    const Row rows[] = {
+        {"mkv track into mkv", &Video_To_MKV_With_AVEncoder, "cues.mkv", nullptr, "subrip", trackCues},
+        {"mkv track into hd mkv", &Video_To_HD_MKV_With_AVEncoder, "cues.mkv", nullptr, "subrip", trackCues},
+        {"mp4 timed text into mkv", &Video_To_MKV_With_AVEncoder, "cues.mp4", nullptr, "subrip", trackCues},
+        {"mov timed text into hd mkv", &Video_To_HD_MKV_With_AVEncoder, "cues.mov", nullptr, "subrip", trackCues},
+        {"srt file into mkv", &Video_To_MKV_With_AVEncoder, "cues.mp4", "across-start.srt", "subrip", fileCues},
+        {"ass file into hd mkv", &Video_To_HD_MKV_With_AVEncoder, "cues.mkv", "across-start.ass", "ass", fileCues},
+    };
+    const QString fixtures = fixturePath(QStringLiteral("media/trim-cues/"));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto item = probe(fixtures + QLatin1String(row.source), engineProfile({{"FileNameSuffix", "mkv"}}));
+        ASSERT_TRUE(item);
+        if (row.external)
+            item->addExtraSubtitle(fixtures + QLatin1String(row.external));
+        ASSERT_FALSE(item->subtitleTracks().isEmpty());
+        item->setting()->setSubtitleIndex(row.external ? int(item->subtitleTracks().size()) - 1 : 0);
+        item->setting()->setTrimEnable(true);
+        item->setting()->setTrimStartPercent(4.5f / 12);   // whole seconds 4 and 9 of the 12 s source
+        item->setting()->setTrimEndPercent(9.5f / 12);
+        const QString folder = out + QLatin1Char('/') + QString::fromLatin1(row.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        QDir().mkpath(folder);
+        int duration = 0;
+        if (!convertItem(row.builder, item.get(), folder, &duration))
+            continue;
+        EXPECT_EQ(duration, 5);
+
+        const MarkedStreams decoded = readMarkedStreams(item->outputName());
+        EXPECT_TRUE(decoded.errors.isEmpty()) << decoded.errors.join(QLatin1Char('\n')).toStdString();
+        ASSERT_FALSE(decoded.marks.frames.isEmpty());
+        const double first = decoded.marks.frames.first().seconds;
+        EXPECT_NEAR(decoded.marks.frames.last().seconds + 1.0 / 25 - first, kCut, kTwoFrames);
+        EXPECT_NEAR(decoded.audioSeconds - first, kCut, kTwoFrames);
+        EXPECT_NEAR(formatDuration(decoded.probe), kCut, kTwoFrames);
+        EXPECT_EQ(text(firstStream(decoded.probe, "subtitle"), "codec_name"), row.codec);
+
+        const QList<TimedCue> cues = decodedCues(item->outputName());
+        if (cues.size() != row.cues.size()) {
+            std::string read;
+            for (const TimedCue &cue : cues)
+                read += " [" + std::to_string(cue.start) + ", " + std::to_string(cue.end) + "] " + cue.text;
+            ADD_FAILURE() << cues.size() << " cues, not " << row.cues.size() << ":" << read;
+            continue;
+        }
+        for (qsizetype i = 0; i < cues.size(); ++i) {
+            SCOPED_TRACE(row.cues.at(i).text);
+            EXPECT_EQ(cues.at(i).text, row.cues.at(i).text);
+            if (row.cues.at(i).start == 0) {   // on screen from the first frame
+                EXPECT_LE(cues.at(i).start, first + 0.001);
+            }
+            EXPECT_NEAR(cues.at(i).start - first, row.cues.at(i).start, kTwoFrames);
+            EXPECT_NEAR(cues.at(i).end - first, row.cues.at(i).end, kTwoFrames);
+        }
+    }
 }
 
 // The cue texts of the first subtitle stream of a file, as SRT text.

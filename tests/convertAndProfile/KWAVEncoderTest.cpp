@@ -253,6 +253,14 @@ TEST(KWAVEncoderOneShotTest, SubtitleExtractionCommandLine)
     const QList<QByteArray> relative = KWAVEncoderSubtitleArguments("http:x.mkv", 0, "out.srt");
     EXPECT_EQ(relative[relative.indexOf("-i") + 1], QByteArray("file:http:x.mkv"));
     EXPECT_EQ(relative.last(), QByteArray("file:out.srt"));
+    // A stream by its id, or a file read with options of its own, written in the format named.
+    EXPECT_EQ(KWAVEncoderSubtitleFileArguments({}, "/m/film.mkv", "0:#3", "ass", "/tmp/vrsubcutX.ass"),
+              words("-hide_banner -nostdin -nostats -loglevel error -y -i /m/film.mkv -vn -an -map 0:#3 "
+                    "-c:s ass -f ass /tmp/vrsubcutX.ass"));
+    EXPECT_EQ(KWAVEncoderSubtitleFileArguments({"-subfps", "25.000", "-f", "microdvd"}, "/tmp/vrsubX.sub", "0:s:0", "srt",
+                                               "/tmp/vrsubcutX.srt"),
+              words("-hide_banner -nostdin -nostats -loglevel error -y -subfps 25.000 -f microdvd -i /tmp/vrsubX.sub "
+                    "-vn -an -map 0:s:0 -c:s srt -f srt /tmp/vrsubcutX.srt"));
 }
 
 class KWAVEncoderApiTest : public ::testing::Test {

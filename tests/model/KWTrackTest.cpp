@@ -29,6 +29,7 @@ TEST(KWTrack, TextSubtitlesAreToldByTheirCodecID)
         {"S_TEXT/UTF8", true}, {"S_TEXT/ASS", true}, {"S_TEXT/SSA", true}, {"S_VOBSUB", false},
         {"S_HDMV/PGS", false}, {"s_text/utf8", false}, {nullptr, false},
         {"tx3g", true}, {"mp4s", false},   // MP4 timed text; MP4 picture subtitles
+        {"text", true},                    // QuickTime's text track
     };
     for (const auto &c : cases) {
         KWTSubtitle s;

@@ -14,6 +14,7 @@
 // never holds up the once-a-second progress poll or a Stop.
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <cstddef>
@@ -97,3 +98,8 @@ QByteArray AVEncoderExtractImage(const QString &path, float width, float height,
 // Writes the index-th subtitle stream of the input as SRT to the output path; 0 on success,
 // -1 for a null path or a negative index (nothing is run), kAVEncoderFailed on failure.
 int AVEncoderExtractSubFile(const char *input, int index, const char *output);
+// Writes the subtitle stream the map names ("0:s:N", "0:#ID") of the input, read with the input
+// options (e.g. "-f" "microdvd"), to the output path as a subtitle file of the format ("srt",
+// "ass"); kAVEncoderSucceeded, or kAVEncoderFailed (logged).
+int AVEncoderWriteSubtitleFile(const QList<QByteArray> &inputOptions, const QString &input, const QString &map,
+                               const char *format, const QString &output);

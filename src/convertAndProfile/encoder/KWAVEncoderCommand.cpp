@@ -262,10 +262,16 @@ QList<QByteArray> KWAVEncoderImageArguments(const QString &path, float width, in
 
 QList<QByteArray> KWAVEncoderSubtitleArguments(const QByteArray &input, int index, const QByteArray &output)
 {
+    return KWAVEncoderSubtitleFileArguments({}, input, QByteArray("0:s:") + QByteArray::number(index), "srt", output);
+}
+
+QList<QByteArray> KWAVEncoderSubtitleFileArguments(const QList<QByteArray> &inputOptions, const QByteArray &input,
+                                                   const QByteArray &map, const QByteArray &format,
+                                                   const QByteArray &output)
+{
     QList<QByteArray> arguments = kQuietOneShotOptions;
-    arguments << "-y" << "-i" << plainFilePath(input) << "-vn" << "-an"
-              << "-map" << QByteArray("0:s:") + QByteArray::number(index)
-              << "-c:s" << "srt" << "-f" << "srt" << plainFilePath(output);
+    arguments << "-y" << inputOptions << "-i" << plainFilePath(input) << "-vn" << "-an" << "-map" << map << "-c:s"
+              << format << "-f" << format << plainFilePath(output);
     return arguments;
 }
 

@@ -60,6 +60,12 @@ QList<QByteArray> KWAVEncoderImageArguments(const QString &path, float width, in
 // The index-th subtitle stream of the input written as SRT to the output path.
 QList<QByteArray> KWAVEncoderSubtitleArguments(const QByteArray &input, int index,
                                                const QByteArray &output);
+// The subtitle stream the map names ("0:s:N", "0:#ID") of the input, read with the input options
+// (written before "-i", e.g. "-f" "microdvd"), written to the output path as a subtitle file of
+// the format ("srt", "ass"), which names the encoder and the container alike.
+QList<QByteArray> KWAVEncoderSubtitleFileArguments(const QList<QByteArray> &inputOptions, const QByteArray &input,
+                                                   const QByteArray &map, const QByteArray &format,
+                                                   const QByteArray &output);
 
 // ---- Progress ----
 

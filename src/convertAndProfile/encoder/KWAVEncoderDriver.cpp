@@ -317,30 +317,51 @@ QByteArray AVEncoderExtractImage(const QString &path, float width, float height,
     return result.capturedStdout;
 }
 
-int AVEncoderExtractSubFile(const char *input, int index, const char *output)
+namespace {
+
+// Runs a one-shot job that writes a subtitle file: the job's name and the stream it writes name
+// it in the log lines.
+int runSubtitleJob(const char *job, const QString &stream, const QString &input, const QList<QByteArray> &arguments,
+                   const QString &output)
 {
-    if (!input || !output || index < 0)
-        return -1;
-    if (!QFileInfo(QFile::decodeName(input)).isFile()) {
-        KWLog("AVEncoderExtractSubFile: %s is not a readable file", input);
+    if (!QFileInfo(input).isFile()) {
+        KWLog("%s: %@ is not a readable file", job, input);
         return kAVEncoderFailed;
     }
     const QString ffmpeg = KWAVEncoderFFmpegPath();
     if (ffmpeg.isEmpty()) {
-        logMissingFFmpeg("AVEncoderExtractSubFile");
+        logMissingFFmpeg(job);
         return kAVEncoderFailed;
     }
     KWLastLines lastLines(kLastMessageLines);
     KWProcessRunner runner;
     KWProcessRunner::Options options;
-    options.expectedOutputFile = QFile::decodeName(output);
+    options.expectedOutputFile = output;
     options.onStderrLine = [&](const QByteArray &line) { lastLines.add(line); };
-    const KWProcessResult result =
-        runner.run(QFile::encodeName(ffmpeg), KWAVEncoderSubtitleArguments(input, index, output), options);
+    const KWProcessResult result = runner.run(QFile::encodeName(ffmpeg), arguments, options);
     if (!result.succeeded()) {
-        KWLog("AVEncoderExtractSubFile: subtitle stream %d of %s: ffmpeg %@ %@", index, input,
-              result.description(), lastLines.text());
+        KWLog("%s: subtitle stream %@ of %@: ffmpeg %@ %@", job, stream, input, result.description(),
+              lastLines.text());
         return kAVEncoderFailed;
     }
     return kAVEncoderSucceeded;
+}
+
+} // namespace
+
+int AVEncoderExtractSubFile(const char *input, int index, const char *output)
+{
+    if (!input || !output || index < 0)
+        return -1;
+    return runSubtitleJob("AVEncoderExtractSubFile", QString::number(index), QFile::decodeName(input),
+                          KWAVEncoderSubtitleArguments(input, index, output), QFile::decodeName(output));
+}
+
+int AVEncoderWriteSubtitleFile(const QList<QByteArray> &inputOptions, const QString &input, const QString &map,
+                               const char *format, const QString &output)
+{
+    return runSubtitleJob("AVEncoderWriteSubtitleFile", map, input,
+                          KWAVEncoderSubtitleFileArguments(inputOptions, QFile::encodeName(input), map.toUtf8(),
+                                                           QByteArray(format), QFile::encodeName(output)),
+                          output);
 }

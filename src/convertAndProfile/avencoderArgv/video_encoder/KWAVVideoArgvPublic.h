@@ -46,6 +46,7 @@ class ZQBasicMediaNode;
 // Prefixes of the builders' temporary files.
 inline const QString kKWSubtitleCopyPrefix = QStringLiteral("vrsub");         // UTF-8 copy of a subtitle file
 inline const QString kKWExtractedSubtitlePrefix = QStringLiteral("vrsubsrt"); // an embedded text subtitle as SRT
+inline const QString kKWCutSubtitlePrefix = QStringLiteral("vrsubcut");       // a subtitle cut to the trim
 inline const QString kKWConcatListPrefix = QStringLiteral("vrfl");            // the list of a group's parts
 inline const QString kKWConcatPartPrefix = QStringLiteral("vrpart");          // our own name for one part
 
@@ -229,7 +230,9 @@ enum class KWSubtitleMode {
     BurnIn,
     // Carried as a stream: an external file is a second input (its UTF-8 copy), an embedded one
     // is mapped from the source; "-c:s copy"; any subtitle index of 0 or more sets the mapping
-    // flag; "-sn" only inside the mapping when no subtitle is chosen.
+    // flag; "-sn" only inside the mapping when no subtitle is chosen. A trimmed item's text
+    // subtitle, external or embedded, is a second input cut to the trim
+    // (KWAVVideoArgvSubtitleCut.h).
     MuxStream,
 };
 
@@ -296,8 +299,9 @@ inline constexpr KWKeepOriginRate kKWKeepOriginRateFromSource = {0.0f, 150.0f, n
 //   S8  "-threads"                               S20 "-sn"
 //   S9  trim after the input (a subtitle), the   S21 "-pix_fmt"
 //       subtitle file as a second input (then    S22 container
-//       the trim, after the last input);
-//       then the builder's afterInput step
+//       the trim, after the last input; a
+//       trimmed text subtitle as a copy cut to
+//       the trim); then the afterInput step
 //   S10 "-r"                                     S23 "-map_chapters -1" (not the whole source)
 //   S11 "-b:v"                                   S24 output path, the item's outputName
 //   S12 "-aspect"                                S25 duration and the record's limits

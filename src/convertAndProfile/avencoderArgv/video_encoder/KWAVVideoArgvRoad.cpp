@@ -8,9 +8,11 @@
 #include "convertAndProfile/KWVideoConvertManager.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvSubtitleCut.h"
 #include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "model/KWFileNode.h"
 #include "model/KWMediaNodePredicates.h"
+#include "platform/KWTemporaryFolder.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 
 namespace {
@@ -71,7 +74,10 @@ const char *missingProfileValue(const KWVideoArgvRoad &road, const KWProfile &pr
     return nullptr;
 }
 
-enum class SubtitleKind { None, Inner, External };
+// The chosen subtitle as the road writes it: none, a stream of the source mapped as it is, an
+// external file's copy as a second input, or (a trimmed item with a text subtitle) a copy of the
+// subtitle cut to the trim as a second input.
+enum class SubtitleKind { None, Inner, External, Cut };
 
 // What the road settles as it goes.
 struct RoadState {
@@ -129,7 +135,7 @@ void appendSilentInput(const KWVideoArgvPass &pass, RoadState &state)
     KWArgumentAppend(pass.argument(), "lavfi");
     KWArgumentAppend(pass.argument(), "-i");
     KWArgumentAppendFormat(pass.argument(), "anullsrc=r=%d:cl=%s", sampleRate, mono ? "mono" : "stereo");
-    state.silentInput = state.subtitle == SubtitleKind::External ? 2 : 1;
+    state.silentInput = state.subtitle == SubtitleKind::External || state.subtitle == SubtitleKind::Cut ? 2 : 1;
 }
 
 // A merge part's picture is written at a constant rate (the part's container would otherwise
@@ -145,35 +151,103 @@ void appendMergePartLength(const KWVideoArgvPass &pass)
     KWArgumentAppendFormat(pass.argument(), "%.6f", mergePartSeconds(pass));
 }
 
-// S6 and S9: "-ss" START "-t" LENGTH in whole seconds of the chosen track (LENGTH is the whole end
-// second less the whole start second); D becomes the length.
-void appendTrim(const KWVideoArgvPass &pass, RoadState &state)
+// The whole seconds of the chosen track a trimmed item keeps: its whole start second, and the
+// whole end second less that. None when the item is not trimmed.
+struct TrimWindow {
+    int start;
+    int length;
+};
+
+std::optional<TrimWindow> trimWindow(const KWVideoArgvPass &pass)
 {
     const KWNodeSetting &setting = pass.setting();
     const float duration = pass.track().duration();
     if (!setting.trimEnable() || !(duration > 0))
-        return;
+        return std::nullopt;
     const qint64 startSeconds = setting.trimStartSeconds(duration);
     const qint64 endSeconds = setting.trimEndSeconds(duration);
-    const int start = static_cast<int>(std::min<qint64>(startSeconds, 1000000000));
-    const int length = static_cast<int>(std::clamp<qint64>(endSeconds - startSeconds, -1000000000, 1000000000));
+    return TrimWindow{static_cast<int>(std::min<qint64>(startSeconds, 1000000000)),
+                      static_cast<int>(std::clamp<qint64>(endSeconds - startSeconds, -1000000000, 1000000000))};
+}
+
+// S6 and S9: "-ss" START "-t" LENGTH (trimWindow); D becomes the length.
+void appendTrim(const KWVideoArgvPass &pass, RoadState &state)
+{
+    const std::optional<TrimWindow> trim = trimWindow(pass);
+    if (!trim)
+        return;
     KWArgumentAppend(pass.argument(), "-ss");
-    KWArgumentAppendFormat(pass.argument(), "%d", start);
+    KWArgumentAppendFormat(pass.argument(), "%d", trim->start);
     KWArgumentAppend(pass.argument(), "-t");
-    KWArgumentAppendFormat(pass.argument(), "%d", length);
-    state.duration = length;
+    KWArgumentAppendFormat(pass.argument(), "%d", trim->length);
+    state.duration = trim->length;
+}
+
+// Where a subtitle to be cut comes from: the file, the encoder's options to read it with, and the
+// stream of it (null: the file is SRT or ASS as the format says, and is cut as it is).
+struct SubtitleSource {
+    QString path;
+    QList<QByteArray> inputOptions;
+    QString map;
+    KWSubtitleTextFormat format;
+};
+
+// S9 for a trimmed item with a text subtitle: the subtitle is written as SRT, or as ASS where it
+// is ASS or SSA (keeping its styles), into the temporary folder, cut to the trim there
+// (KWAVVideoArgvSubtitleCut.h), and given as the second input; the encoder then carries it as it
+// stands. An external SRT or ASS file's copy is cut as it is; any other subtitle is first written
+// out by the encoder. A subtitle that cannot be written or cut is left out, and the user told.
+// externalPath: the user's file, null for a track of the source.
+void appendCutSubtitleInput(const KWVideoArgvPass &pass, RoadState &state, const SubtitleSource &source,
+                            const TrimWindow &trim, const QString &externalPath)
+{
+    const bool ass = source.format == KWSubtitleTextFormat::ASS;
+    const char *format = ass ? "ass" : "srt";
+    const QString cut = KWTemporaryFolder::createTemporaryFile(
+        kKWCutSubtitlePrefix, QLatin1Char('.') + QLatin1String(format), KWAVVideoArgvTemporaryFolder());
+    const bool asItIs = source.map.isNull();
+    const bool written = !cut.isNull()
+        && (asItIs
+            || AVEncoderWriteSubtitleFile(source.inputOptions, source.path, source.map, format, cut)
+                == kAVEncoderSucceeded);
+    const qint64 startMs = qint64(trim.start) * 1000;
+    if (!written
+        || !KWCutSubtitleFile(asItIs ? source.path : cut, cut, source.format, startMs,
+                              startMs + qint64(trim.length) * 1000)) {
+        KWLog("%s: the subtitle cannot be cut to the trim; the output has no subtitle", pass.road().builder);
+        KWNoteSubtitleLeftOut(pass.item(), externalPath);
+        return;
+    }
+    // Named as what it is: a cut without a cue is an empty file, which no probe recognises.
+    KWArgumentAppend(pass.argument(), "-f");
+    KWArgumentAppend(pass.argument(), format);
+    KWArgumentAppend(pass.argument(), "-i");
+    KWArgumentAppendText(pass.argument(), cut);
+    state.subtitle = SubtitleKind::Cut;
 }
 
 // S7 with a subtitle carried as a stream: the chosen entry's kind, and the external file's UTF-8
-// copy as a second input. A MicroDVD file is named as such (ffmpeg's probe wants three cues in a
-// row) and counts its frames at the video's rate unless it has a rate line. A file that ffmpeg
-// cannot read as a subtitle is left out: the item converts without it, and the user is told.
+// copy as a second input (a trimmed item's text subtitle: its cut copy). A MicroDVD file is named
+// as such (ffmpeg's probe wants three cues in a row) and counts its frames at the video's rate
+// unless it has a rate line. A file that ffmpeg cannot read as a subtitle is left out: the item
+// converts without it, and the user is told.
 void appendSubtitleInput(const KWVideoArgvPass &pass, RoadState &state)
 {
     const std::shared_ptr<KWTSubtitle> entry = pass.item().selectedSubtitleTrack();
     if (!entry)
         return;
+    const std::optional<TrimWindow> trim = trimWindow(pass);
     if (typeid(*entry) == typeid(KWTSubtitle)) {
+        // A picture subtitle is carried as it is, trimmed or not.
+        if (trim && entry->isTextformat()) {
+            const QString codec = entry->codecID().toUpper();
+            const bool ass = codec == QLatin1String("S_TEXT/ASS") || codec == QLatin1String("S_TEXT/SSA");
+            appendCutSubtitleInput(pass, state,
+                                   {pass.item().path(), {}, GenSubtitleStreamMark(&pass.item(), pass.options(), false),
+                                    ass ? KWSubtitleTextFormat::ASS : KWSubtitleTextFormat::SubRip},
+                                   *trim, QString());
+            return;
+        }
         state.subtitle = SubtitleKind::Inner;
         return;
     }
@@ -193,15 +267,25 @@ void appendSubtitleInput(const KWVideoArgvPass &pass, RoadState &state)
         KWNoteSubtitleLeftOut(pass.item(), external.path());
         return;
     }
+    QList<QByteArray> inputOptions;
     if (microDVD) {
         const QString rate = KWMicroDVDRateText(pass.track().fps());
-        if (!rate.isNull()) {
-            KWArgumentAppend(pass.argument(), "-subfps");
-            KWArgumentAppendText(pass.argument(), rate);
-        }
-        KWArgumentAppend(pass.argument(), "-f");
-        KWArgumentAppend(pass.argument(), kMicroDVDFormat);
+        if (!rate.isNull())
+            inputOptions << "-subfps" << rate.toLatin1();
+        inputOptions << "-f" << kMicroDVDFormat;
     }
+    const QString kind = QFileInfo(external.path()).suffix().toLower();
+    if (trim) {
+        const bool ass = !microDVD && (kind == QLatin1String("ass") || kind == QLatin1String("ssa"));
+        const bool asItIs = ass || (!microDVD && kind == QLatin1String("srt"));
+        appendCutSubtitleInput(pass, state,
+                               {copy, inputOptions, asItIs ? QString() : QStringLiteral("0:s:0"),
+                                ass ? KWSubtitleTextFormat::ASS : KWSubtitleTextFormat::SubRip},
+                               *trim, external.path());
+        return;
+    }
+    for (const QByteArray &option : std::as_const(inputOptions))
+        KWArgumentAppend(pass.argument(), option.constData());
     KWArgumentAppend(pass.argument(), "-i");
     KWArgumentAppendText(pass.argument(), copy);
     state.subtitle = SubtitleKind::External;
@@ -209,7 +293,7 @@ void appendSubtitleInput(const KWVideoArgvPass &pass, RoadState &state)
     // whatever its file is called) have no place in the containers and are written as SRT.
     static const QStringList copied{QStringLiteral("srt"), QStringLiteral("ass"), QStringLiteral("ssa"),
                                     QStringLiteral("vtt")};
-    state.externalCopies = !microDVD && copied.contains(QFileInfo(external.path()).suffix().toLower());
+    state.externalCopies = !microDVD && copied.contains(kind);
 }
 
 // S8.
@@ -405,7 +489,7 @@ void appendMapping(const KWVideoArgvPass &pass, const RoadState &state)
         if (muxed) {
             if (item.subtitleTracks().isEmpty() || setting.subtitleIndex() < 0) {
                 KWArgumentAppend(argument, "-sn");
-            } else if (state.subtitle == SubtitleKind::External) {
+            } else if (state.subtitle == SubtitleKind::External || state.subtitle == SubtitleKind::Cut) {
                 KWArgumentAppend(argument, "-map");
                 KWArgumentAppend(argument, kExternalSubtitleStream);
             } else if (state.subtitle == SubtitleKind::Inner) {
@@ -518,7 +602,8 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     if (mergePart)
         appendMergePartLength(pass);
     if (muxed && state.subtitle != SubtitleKind::None) {
-        // MP4 timed text has no place in other containers as it stands: it is written as SRT.
+        // MP4 timed text has no place in other containers as it stands: it is written as SRT. A
+        // cut copy is SRT or ASS already.
         const std::shared_ptr<KWTSubtitle> entry = item.selectedSubtitleTrack();
         const bool timedText = state.subtitle == SubtitleKind::Inner && entry && entry->isTimedText();
         const bool otherText = state.subtitle == SubtitleKind::External && !state.externalCopies;
