@@ -37,6 +37,15 @@ namespace previewsnapshot {
 // Hang guards only: every wait below ends on an event.
 constexpr int kHangGuardMs = 180000;
 
+// A copy of a clip of the snapshot fixtures in a folder of this test: the processes that name it
+// are this test's, whatever other tests play meanwhile.
+QString ownCopyOf(const char *clip)
+{
+    const QString copy = makeTempDir() + QLatin1Char('/') + QLatin1String(clip);
+    EXPECT_TRUE(QFile::copy(fixturePath(QStringLiteral("media/snapshot/") + QLatin1String(clip)), copy)) << clip;
+    return copy;
+}
+
 class ZQPreviewSnapshotGuiTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,7 +120,7 @@ TEST_F(ZQPreviewSnapshotGuiTest, TheCameraSavesTheShownPictureAndPlaybackGoesOn)
                  {"phone-1080x1920.mp4", {1080, 1920}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.clip);
-        const QString clip = fixturePath(QStringLiteral("media/snapshot/") + QLatin1String(c.clip));
+        const QString clip = ownCopyOf(c.clip);
         for (const QString &old : shots())
             QFile::remove(m_snapshots + QLatin1Char('/') + old);
         ASSERT_TRUE(play(clip));
@@ -139,8 +148,8 @@ TEST_F(ZQPreviewSnapshotGuiTest, TheCameraSavesTheShownPictureAndPlaybackGoesOn)
         // Stop ends the player program and everything it started.
         click(m_play);
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_control->playerPid() == 0; }, kHangGuardMs));
-        const NamedProcesses left = processesNaming(QFile::encodeName(clip));
-        EXPECT_TRUE(left.pids.isEmpty()) << left.pids.size() << " left, " << left.orphans << " with init for parent";
+        const PlayerProcesses left = playerProcessesNaming(QFile::encodeName(clip));
+        EXPECT_TRUE(left.pids.isEmpty()) << left.description();
     }
 }
 
@@ -148,7 +157,7 @@ TEST_F(ZQPreviewSnapshotGuiTest, TheCameraSavesTheShownPictureAndPlaybackGoesOn)
 // so does Quit.
 TEST_F(ZQPreviewSnapshotGuiTest, StopAndQuitEndAPlayerThatTakesNoCommands)
 {
-    const QString clip = fixturePath(QStringLiteral("media/snapshot/web-854x480.mp4"));
+    const QString clip = ownCopyOf("web-854x480.mp4");
     const QByteArray named = QFile::encodeName(clip);
     for (const bool quit : {false, true}) {
         SCOPED_TRACE(quit ? "Quit" : "Stop");
@@ -161,10 +170,10 @@ TEST_F(ZQPreviewSnapshotGuiTest, StopAndQuitEndAPlayerThatTakesNoCommands)
             m_delegate->applicationWillTerminate();
         } else {
             click(m_play);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return processesNaming(named).pids.isEmpty(); }, kHangGuardMs));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return playerProcessesNaming(named).pids.isEmpty(); }, kHangGuardMs));
         }
-        const NamedProcesses left = processesNaming(named);
-        EXPECT_TRUE(left.pids.isEmpty()) << left.pids.size() << " left, " << left.orphans << " with init for parent";
+        const PlayerProcesses left = playerProcessesNaming(named);
+        EXPECT_TRUE(left.pids.isEmpty()) << left.description();
         for (const pid_t pid : left.pids)
             ::kill(pid, SIGKILL);
     }

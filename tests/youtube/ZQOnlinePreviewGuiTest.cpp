@@ -524,8 +524,8 @@ TEST_F(ZQOnlinePreviewSnapshotTest, TheCameraSavesTheShownPictureAtWebSizesAndPl
 
         m_controller->ytPlayStop()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 0; }, kHangGuardMs));
-        const velmora::test::NamedProcesses left = velmora::test::processesNaming(address.toUtf8());
-        EXPECT_TRUE(left.pids.isEmpty()) << left.pids.size() << " left, " << left.orphans << " with init for parent";
+        const velmora::test::PlayerProcesses left = velmora::test::playerProcessesNaming(address.toUtf8());
+        EXPECT_TRUE(left.pids.isEmpty()) << left.description();
     }
 }
 
@@ -556,11 +556,11 @@ TEST_F(ZQOnlinePreviewSnapshotTest, StopAndQuitEndAPlayerThatTakesNoCommandsWith
             KWKillAllPlayerProcesses();
         } else {
             m_controller->ytPlayStop()->click();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return velmora::test::processesNaming(named).pids.isEmpty(); },
+            EXPECT_TRUE(QTest::qWaitFor([&] { return velmora::test::playerProcessesNaming(named).pids.isEmpty(); },
                                         kHangGuardMs));
         }
-        const velmora::test::NamedProcesses left = velmora::test::processesNaming(named);
-        EXPECT_TRUE(left.pids.isEmpty()) << left.pids.size() << " left, " << left.orphans << " with init for parent";
+        const velmora::test::PlayerProcesses left = velmora::test::playerProcessesNaming(named);
+        EXPECT_TRUE(left.pids.isEmpty()) << left.description();
         for (const pid_t pid : left.pids)
             ::kill(pid, SIGKILL);
     }
