@@ -31,15 +31,13 @@ QString firstFreeName(const QDir &folder)
     }
 }
 
-} // namespace
-
-QString KWWritePlayerSnapshot(const QImage &frame, const QSize &shownSize, const QString &folderPath)
+void writeSnapshot(const QImage &frame, const QSize &shownSize, const QString &folderPath)
 {
     if (frame.isNull() || folderPath.isEmpty())
-        return {};
+        return;
     if (!QDir().mkpath(folderPath)) {
         KWLog("snapshot: the folder %@ cannot be made", folderPath);
-        return {};
+        return;
     }
     const QSize size = shownSize.isEmpty() ? frame.size() : shownSize;
     const QImage picture =
@@ -47,16 +45,15 @@ QString KWWritePlayerSnapshot(const QImage &frame, const QSize &shownSize, const
     const QString path = firstFreeName(QDir(folderPath));
     // Written aside and renamed when complete: nobody ever sees half a picture under the name.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
         KWLog("snapshot: %@ cannot be written: %@", path, file.errorString());
-        return {};
-    }
-    return path;
 }
+
+} // namespace
 
 void KWSavePlayerSnapshot(const QImage &frame, const QSize &shownSize, const QString &folder)
 {
     if (frame.isNull())
         return;
-    snapshotQueue().start([frame, shownSize, folder] { KWWritePlayerSnapshot(frame, shownSize, folder); });
+    snapshotQueue().start([frame, shownSize, folder] { writeSnapshot(frame, shownSize, folder); });
 }

@@ -14,10 +14,6 @@
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
-
-// Writes the picture at once on the calling thread; answers the file's path, or an empty string
-// (logged) when nothing was written: no picture, or a folder that cannot be made or written.
-QString KWWritePlayerSnapshot(const QImage &frame, const QSize &shownSize, const QString &folder);
-
-// The same on the snapshot thread; returns at once. A frame without pixels writes nothing.
+// Writes the picture on the snapshot thread and returns at once. A frame without pixels writes
+// nothing; a folder that cannot be made or written is logged.
 void KWSavePlayerSnapshot(const QImage &frame, const QSize &shownSize, const QString &folder);

@@ -2,8 +2,9 @@
 // test server: frames in the video view, pause and continue, a snapshot, the end, Stop, the
 // addresses that are never played, a stream without sound, no player left after the window
 // closes, players ended off the window's thread when previews switch or the window closes; a
-// stand-in player for the commands sent while paused; and the position slider's
-// loaded mark.
+// stand-in player for the commands sent while paused; snapshots at the 480p web sizes taken from
+// the picture shown while the clip plays on; a player that takes no commands ended with its cache
+// child by Stop and by Quit; and the position slider's loaded mark.
 
 #include "CustomerTable/KWButton.h"
 #include "CustomerTable/ZQSlider.h"

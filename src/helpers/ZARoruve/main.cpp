@@ -41,8 +41,8 @@ namespace {
 
 volatile sig_atomic_t g_child = 0;
 
-// mplayer's group: its process id (it leads the group). The group's number stays taken while
-// mplayer is not reaped, so signals to it never reach another program's processes.
+// Signals go to mplayer's group (its process id, as it leads the group) while mplayer is not
+// reaped: till then the group's number cannot be another program's.
 void forwardSignal(int signal)
 {
     if (g_child > 0) {
@@ -406,6 +406,8 @@ int main(int argc, char **argv)
     while (::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
     ::kill(-child, SIGKILL);
+    // Nothing is passed on once mplayer is reaped: its number may then be another's.
+    g_child = 0;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
