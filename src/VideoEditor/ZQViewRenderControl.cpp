@@ -4,6 +4,7 @@
 #include "model/KWFileNode.h"
 #include "model/KWMediaNodePredicates.h"
 #include "platform/KWFrameTransport.h"
+#include "playerModel/KWPlayerSnapshot.h"
 #include "playerModel/ZQMPlayerView.h"
 
 #include <QtCore/QDir>
@@ -174,8 +175,24 @@ void ZQViewRenderControl::clearViews()
 
 void ZQViewRenderControl::saveSnapshotToDirectory(const QString &)
 {
-    // The picture lands in the player's working folder, whatever folder was asked for.
-    sendToMplayersInput("screenshot 0\n");
+    // The picture shown (unedited), at the size the source is shown at, into the home folder's
+    // Pictures whatever folder was asked for; the player is not asked, so it plays on.
+    QImage frame;
+    {
+        std::lock_guard lock(m_frameMutex);
+        frame = m_latestFrame;
+    }
+    if (!m_process || !m_showsFrames || frame.isNull())
+        return;
+    const QSizeF shown = KWDisplaySize(m_originalWidth, m_originalHeight, m_displayAspect);
+    const QSize size = shown.width() >= 1 && shown.height() >= 1 ? QSize(qRound(shown.width()), qRound(shown.height()))
+                                                                  : frame.size();
+    KWSavePlayerSnapshot(frame, size, playerWorkingDirectory());
+}
+
+QString ZQViewRenderControl::playerWorkingDirectory()
+{
+    return QDir::homePath() + QStringLiteral("/Pictures");
 }
 
 QStringList ZQViewRenderControl::launchArguments(const QStringList &itemArguments) const
@@ -213,7 +230,7 @@ void ZQViewRenderControl::launch(const QStringList &itemArguments)
     m_isPaused = false;
     auto self = std::make_shared<std::weak_ptr<ZQPlayerProcess>>();
     m_process = ZQPlayerProcess::launch(
-        this, launchArguments(itemArguments), QDir::homePath() + QStringLiteral("/Pictures"),
+        this, launchArguments(itemArguments), playerWorkingDirectory(),
         [this, self](const KWPlayerLine &record) {
             if (m_process && m_process == self->lock())
                 handleRecord(record);

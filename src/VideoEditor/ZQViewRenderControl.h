@@ -108,7 +108,11 @@ public:
     void stopPlay();
     // Both views show no picture (black) until the next player's first frame.
     void clearViews();
+    // Saves the picture shown, unedited, at the source's shown size (KWPlayerSnapshot.h) into the
+    // player's working folder, whatever folder is given.
     void saveSnapshotToDirectory(const QString &ignored);
+    // The home folder's Pictures.
+    static QString playerWorkingDirectory();
 
     int videoWidth() const { return m_videoWidth; }
     int videoHeight() const { return m_videoHeight; }

@@ -57,6 +57,8 @@ public:
     virtual void exitFullScreenMode() = 0;
     // The full-screen view's time display, once a second while playing full screen.
     virtual void playbackTimerStep(double seconds) = 0;
+    // Saves the picture shown, upright at its shown size, into the snapshot folder; playback
+    // goes on.
     virtual void getSnapshotAtCurrentTime() = 0;
     virtual QString snapshotSavePath() const = 0;
 

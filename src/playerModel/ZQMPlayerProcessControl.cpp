@@ -1,5 +1,6 @@
 #include "playerModel/ZQMPlayerProcessControl.h"
 
+#include "playerModel/KWPlayerSnapshot.h"
 #include "model/KWDVDNode.h"
 #include "model/KWMediaNodePredicates.h"
 #include "model/ZQBasicMediaNode.h"
@@ -315,7 +316,14 @@ void ZQMPlayerProcessControl::lowerSpeaker()
 
 void ZQMPlayerProcessControl::getSnapshotAtCurrentTime()
 {
-    sendToMplayersInput("screenshot 0\n");
+    // The picture shown, at the size it is shown at (a DVD title's display aspect applied); the
+    // player is not asked, so it plays on.
+    const QImage frame = m_openGLView ? m_openGLView->frame() : QImage();
+    if (!m_run || frame.isNull())
+        return;
+    const QSize shown = m_videoWidth > 0 && m_videoHeight > 0 ? QSize(qRound(m_videoWidth), qRound(m_videoHeight))
+                                                              : frame.size();
+    KWSavePlayerSnapshot(frame, shown, snapshotSavePath());
 }
 
 QString ZQMPlayerProcessControl::snapshotSavePath() const

@@ -1,6 +1,7 @@
 #include "youtube/ZQOVPlayerControl.h"
 
 #include "CustomerTable/KWButton.h"
+#include "playerModel/KWPlayerSnapshot.h"
 #include "playerModel/ZQMPlayerView.h"
 #include "playerModel/ZQPlayerProcess.h"
 #include "platform/KWPlayerProtocol.h"
@@ -242,5 +243,9 @@ void ZQOVPlayerControl::forceRedraw()
 
 void ZQOVPlayerControl::saveSnapshotToDirectory(const QString &)
 {
-    sendKeepingPause("screenshot 0\n");
+    // The picture shown, at its frame's size (the view shows the frame's shape), into the Pictures
+    // folder; the player is not asked, so it plays on.
+    const QImage frame = m_openGLView->frame();
+    if (m_run && !frame.isNull())
+        KWSavePlayerSnapshot(frame, frame.size(), snapshotDirectory());
 }

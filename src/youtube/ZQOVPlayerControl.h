@@ -72,7 +72,7 @@ public:
 
     // Commands, dropped while no player runs.
     void sendToMplayersInput(const QByteArray &command);
-    // Volume, seek and snapshot: sent with "pausing_keep_force" while paused, so they do not
+    // Volume and seek: sent with "pausing_keep_force" while paused, so they do not
     // resume playback behind the window's back.
     void sendKeepingPause(const QByteArray &command);
     void setPlayerVolume(float volume);
@@ -84,8 +84,8 @@ public:
     // Asks the player to quit; one that has not ended 2 s later is terminated.
     void stopPlay();
     void forceRedraw();
-    // The player writes the picture into its working folder, the Pictures folder; the folder
-    // given is not used.
+    // Saves the picture shown into the Pictures folder (KWPlayerSnapshot.h); the folder given is
+    // not used.
     void saveSnapshotToDirectory(const QString &folder);
     // The player's working folder: where snapshots go.
     static QString snapshotDirectory();

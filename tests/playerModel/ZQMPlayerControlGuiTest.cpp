@@ -414,8 +414,18 @@ TEST_F(ZQMPlayerControlGuiTest, DVDTitleOfARealRateDiscPlaysWithThePlayersClock)
             return control.currentTime() >= 30;
         },
         120000);
+    // A snapshot is the picture at its shown size: the 720 x 576 frame at 16:9.
+    control.getSnapshotAtCurrentTime();
     control.stopPlay();
     ASSERT_TRUE(reached) << "the clock at " << control.currentTime() << " s";
+    QStringList shots;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shots = QDir(snapshots).entryList({"shot*.png"}, QDir::Files);
+            return !shots.isEmpty();
+        },
+        120000));
+    EXPECT_EQ(QImage(snapshots + QLatin1Char('/') + shots.value(0)).size(), QSize(1024, 576));
     ASSERT_FALSE(samples.empty());
     // Once the clock has first reached 1 s (the first pictures may be what the decoder holds
     // before the title's first frame), within 2 s of the clock: the title's time stamps start a

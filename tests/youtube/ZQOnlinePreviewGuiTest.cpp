@@ -2,8 +2,9 @@
 // test server: frames in the video view, pause and continue, a snapshot, the end, Stop, the
 // addresses that are never played, a stream without sound, no player left after the window
 // closes, players ended off the window's thread when previews switch or the window closes; a
-// stand-in player for the commands sent while paused; and the position slider's
-// loaded mark.
+// stand-in player for the commands sent while paused; snapshots at the 480p web sizes taken from
+// the picture shown while the clip plays on; a player that takes no commands ended with its cache
+// child by Stop and by Quit; and the position slider's loaded mark.
 
 #include "CustomerTable/KWButton.h"
 #include "CustomerTable/ZQSlider.h"
@@ -13,8 +14,11 @@
 #include "platform/KWProcessRunner.h"
 #include "settings/KWSetting.h"
 #include "settings/ZQVideoDownloadSetting.h"
+#include "platform/KWPlayerProcessRegistry.h"
+#include "support/ChildProcesses.h"
 #include "support/GuiTestSupport.h"
 #include "support/KWTestHTTPServer.h"
+#include "support/PictureMark.h"
 #include "support/TestSupport.h"
 #include "youtube/KWYoutubeCell.h"
 #include "youtube/KWYoutubeDownloadManager.h"
@@ -471,6 +475,96 @@ TEST_F(ZQOnlinePreviewTest, SwitchingAndClosingPreviewsEndThePlayersOffTheWindow
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return processesNaming(address.toUtf8()) == 0; }, kPlayTimeoutMs))
         << processesNaming(address.toUtf8());
+    KWSetting::shareSetting()->downloadSetting()->setDonotShowQuitWarningAgain(false);
+}
+
+// Snapshots and stopping of the preview, a ctest entry of their own.
+class ZQOnlinePreviewSnapshotTest : public ZQOnlinePreviewTest {};
+
+// Clips at the 480p web sizes, whose snapshot mplayer never answers: the camera button, clicked
+// while the clip plays, saves the picture shown at the clip's size into the Pictures folder, and
+// the clock goes on; Stop leaves no process of the player behind.
+TEST_F(ZQOnlinePreviewSnapshotTest, TheCameraSavesTheShownPictureAtWebSizesAndPlaybackGoesOn)
+{
+    constexpr int kHangGuardMs = 180000;
+    const QString pictures = ZQOVPlayerControl::snapshotDirectory();
+    for (const QSize size : {QSize(854, 480), QSize(856, 480)}) {
+        const QString name = QStringLiteral("web-%1x%2.mp4").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(name.toStdString());
+        KWTestHTTPServer::Resource clip;
+        clip.body = velmora::test::readFile(velmora::test::fixturePath(QStringLiteral("media/snapshot/") + name));
+        ASSERT_FALSE(clip.body.isEmpty());
+        clip.contentType = "video/mp4";
+        m_server.setResource(("/" + name).toUtf8(), clip);
+        const QString address = m_server.url(QLatin1Char('/') + name);
+        const auto job = addJob(address);
+        job->youtubeLink()->setDuration(8);
+        job->selectedSgmt()->setVideoSize(clip.body.size());
+        QDir(pictures).removeRecursively();
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }, kHangGuardMs));
+        m_controller->ytPlayStop()->click();
+        KWButton *camera = m_controller->snapshotButton();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return camera->isEnabled() && !m_preview->openglView()->frame().isNull(); }, kHangGuardMs));
+        QTest::mouseClick(camera, Qt::LeftButton, {}, camera->rect().center());
+        const double snapped = m_preview->currentPlaybackTime();
+        QStringList shots;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                shots = QDir(pictures).entryList({"shot*.png"}, QDir::Files);
+                return !shots.isEmpty();
+            },
+            kHangGuardMs));
+        const QImage shot(pictures + QLatin1Char('/') + shots.first());
+        EXPECT_EQ(shot.size(), size);
+        EXPECT_TRUE(velmora::test::sameArea(velmora::test::markIn(shot), velmora::test::kUprightMark, 0.04))
+            << velmora::test::describeArea(velmora::test::markIn(shot));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_preview->currentPlaybackTime() >= snapped + 1; }, kHangGuardMs))
+            << "the clock stands at " << m_preview->currentPlaybackTime() << " s";
+
+        m_controller->ytPlayStop()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 0; }, kHangGuardMs));
+        const velmora::test::PlayerProcesses left = velmora::test::playerProcessesNaming(address.toUtf8());
+        EXPECT_TRUE(left.pids.isEmpty()) << left.description();
+    }
+}
+
+// A player whose mplayer no longer takes commands (held still) while its cache child reads the
+// stream: Stop ends the player program, mplayer and the cache child, which would otherwise stay
+// behind with init for parent, holding the stream's connection; and so does Quit.
+TEST_F(ZQOnlinePreviewSnapshotTest, StopAndQuitEndAPlayerThatTakesNoCommandsWithItsCacheChild)
+{
+    constexpr int kHangGuardMs = 180000;
+    const QString address = m_server.url(QStringLiteral("/clip.mp4"));
+    const QByteArray named = address.toUtf8();
+    KWSetting::shareSetting()->downloadSetting()->setDonotShowQuitWarningAgain(true);
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "Quit" : "Stop");
+        // Long and large enough for a network cache: mplayer runs a cache child beside itself.
+        const auto job = addJob(address);
+        job->youtubeLink()->setDuration(600);
+        job->selectedSgmt()->setVideoSize(30.0 * 1048576);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }, kHangGuardMs));
+        m_controller->ytPlayStop()->click();
+        const QList<pid_t> tree = playerTree(m_preview);
+        ASSERT_GE(tree.size(), 3);
+        ASSERT_EQ(::kill(tree[1], SIGSTOP), 0);
+        if (quit) {
+            // What the quit does: the window closes, then every player is ended and waited for.
+            m_controller->window()->close();
+            m_controller.reset();
+            KWKillAllPlayerProcesses();
+        } else {
+            m_controller->ytPlayStop()->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return velmora::test::playerProcessesNaming(named).pids.isEmpty(); },
+                                        kHangGuardMs));
+        }
+        const velmora::test::PlayerProcesses left = velmora::test::playerProcessesNaming(named);
+        EXPECT_TRUE(left.pids.isEmpty()) << left.description();
+        for (const pid_t pid : left.pids)
+            ::kill(pid, SIGKILL);
+    }
     KWSetting::shareSetting()->downloadSetting()->setDonotShowQuitWarningAgain(false);
 }
 

@@ -8,9 +8,11 @@
 //   the current one (a new stream) is a stop and a start; an identical header (a loop) is not.
 // - The program and mplayer end with their parent (PR_SET_PDEATHSIG, SIGTERM): a paused mplayer
 //   whose pipes are closed would otherwise run forever.
-// - SIGTERM, SIGINT and SIGHUP are passed on to mplayer (SIGTERM ends its cache child too, SIGKILL
-//   would leave it running); mplayer still running kKWPlayerStopGraceSeconds (5 s) later is
-//   killed. The program ends when mplayer has ended.
+// - mplayer runs in a process group of its own, with every process it starts (its network-cache
+//   child): SIGTERM, SIGINT and SIGHUP are passed on to that group, and whatever of it still runs
+//   kKWPlayerStopGraceSeconds (5 s) later is killed. mplayer killed alone would leave its cache
+//   child running, holding the stream's connection, with no parent but init.
+// - The program ends when mplayer has ended, and ends what mplayer left of its group first.
 // - VELMORA_PLAYER_AUDIO_OUT, when set, replaces the audio output that "-ao coreaudio" becomes.
 //
 // Exit status: mplayer's, 128 + signal when a signal ended it, 125 when it could not be started.
@@ -39,10 +41,12 @@ namespace {
 
 volatile sig_atomic_t g_child = 0;
 
+// Signals go to mplayer's group (its process id, as it leads the group) while mplayer is not
+// reaped: till then the group's number cannot be another program's.
 void forwardSignal(int signal)
 {
     if (g_child > 0) {
-        ::kill(g_child, signal);
+        ::kill(-g_child, signal);
         ::alarm(kKWPlayerStopGraceSeconds);
     }
 }
@@ -50,7 +54,7 @@ void forwardSignal(int signal)
 void killChild(int)
 {
     if (g_child > 0)
-        ::kill(g_child, SIGKILL);
+        ::kill(-g_child, SIGKILL);
 }
 
 bool writeAll(int fd, const void *data, size_t size)
@@ -323,6 +327,7 @@ int main(int argc, char **argv)
         return 125;
     }
     if (child == 0) {
+        ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != self)
             ::_exit(125);
@@ -348,6 +353,8 @@ int main(int argc, char **argv)
         ::execvp("mplayer", childArgv.data());
         ::_exit(125);
     }
+    // Both sides set the group, so that it exists before a signal is passed on to it.
+    ::setpgid(child, child);
     g_child = child;
     ::close(frames[1]);
 
@@ -392,6 +399,15 @@ int main(int argc, char **argv)
         break;
     }
     ::close(frames[0]);
+    // mplayer's end, without reaping it yet: while it is not reaped its group's number cannot
+    // be taken by another process, so what is left of the group (a cache child of a killed
+    // mplayer) is ended here, and nothing else.
+    siginfo_t info {};
+    while (::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    ::kill(-child, SIGKILL);
+    // Nothing is passed on once mplayer is reaped: its number may then be another's.
+    g_child = 0;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
