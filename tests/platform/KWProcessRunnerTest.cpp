@@ -298,22 +298,31 @@ TEST_F(KWProcessRunnerTest, StopReturnsWhileTheChildIsStillEnding)
     EXPECT_EQ(lines, (QList<QByteArray>{"started", "term"}));
 }
 
-TEST_F(KWProcessRunnerTest, ChildIgnoringSigtermIsKilledAfterTheGracePeriod)
+// The SIGKILL after the grace period goes to the child's process group: a process the child
+// started (which holds none of its streams and gets no SIGTERM) ends with it.
+TEST_F(KWProcessRunnerTest, ChildIgnoringSigtermIsKilledWithWhatItStartedAfterTheGracePeriod)
 {
     KWProcessRunner::Options options;
     options.stopGraceMs = 300;
-    std::atomic<bool> ready{false};
-    options.onStdoutLine = [&](const QByteArray &) { ready = true; };
+    std::atomic<pid_t> started{0};
+    options.onStdoutLine = [&](const QByteArray &line) { started = pid_t(line.toInt()); };
     std::thread stopper([&] {
-        while (!ready)
+        while (started == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         m_runner.stop();
     });
     const KWProcessResult result =
-        sh(QStringLiteral("trap '' TERM; echo ready; while :; do sleep 0.05; done"), options);
+        sh(QStringLiteral("trap '' TERM; sleep 600 </dev/null >/dev/null 2>&1 & echo $!; while :; do sleep 0.05; done"),
+           options);
     stopper.join();
     EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
     EXPECT_EQ(result.signal, SIGKILL);
+    const pid_t grandchild = started;
+    const bool ended = velmora::test::waitFor([&] { return !velmora::test::processAlive(grandchild); },
+                                              int(velmora::test::kStopHangGuardMs));
+    EXPECT_TRUE(ended) << "what the child started outlived it";
+    if (!ended)
+        ::kill(grandchild, SIGKILL);
 }
 
 TEST_F(KWProcessRunnerTest, StopBeforeTheRunStopsItWithoutStartingIt)
