@@ -188,8 +188,20 @@ void ZelkVideoConverterAppDelegate::terminate()
 
 void ZelkVideoConverterAppDelegate::requestQuit()
 {
-    if (m_quitAfterRun)
-        return;   // the run is stopping; the program quits once it has ended
+    if (m_quitAfterRun) {
+        // Asked again (Quit, the close box) while the run stops: the program quits as soon as the
+        // run has ended, which a stopped engine that shows no work cannot put off for more than a
+        // few minutes. The request is noted, and the sheet that says "Stopping..." comes to the
+        // front.
+        KWLog("Quit was asked again while the conversion stops: the application quits once it has stopped.");
+        if (ZQProgressController *sheet = m_appController ? m_appController->progressController() : nullptr) {
+            if (QDialog *panel = sheet->progressPanel()) {
+                panel->raise();
+                panel->activateWindow();
+            }
+        }
+        return;
+    }
     if (!m_appController || !m_appController->isConverting()) {
         terminate();
         return;

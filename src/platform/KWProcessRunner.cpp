@@ -126,7 +126,9 @@ int spawnChild(pid_t &pid, std::vector<char *> &argv, std::vector<char *> &envp,
     sigfillset(&allSignals);
     posix_spawnattr_setsigmask(&attributes, &noSignals);
     posix_spawnattr_setsigdefault(&attributes, &allSignals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own, led by the child, so that a SIGKILL reaches all it started.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
@@ -159,6 +161,8 @@ int spawnTiedChild(pid_t &pid, std::vector<char *> &argv, std::vector<char *> &e
             ::_exit(127);
         };
         ::close(report[0]);
+        if (::setpgid(0, 0) != 0)   // a process group of its own, as spawnChild gives
+            fail(errno);
         if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
             fail(errno);
         if (::getppid() != parent)   // we died before the request was in place
@@ -177,6 +181,8 @@ int spawnTiedChild(pid_t &pid, std::vector<char *> &argv, std::vector<char *> &e
         fail(errno);
     }
     const int forkError = child < 0 ? errno : 0;
+    if (child > 0)
+        ::setpgid(child, child);   // also here, so that the group stands before we signal it
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(report[1]);
     if (forkError != 0) {
@@ -270,6 +276,9 @@ QString KWProcessResult::description() const
     case KWProcessOutcome::StartFailed:
         return QStringLiteral("could not be started (%1)").arg(QString::fromLocal8Bit(std::strerror(startError)));
     case KWProcessOutcome::Stopped:
+        if (killedComputingOnly)
+            return QStringLiteral("stopped by the user; killed after %1 s of using the processor without output or "
+                                  "progress").arg(KWProcessRunner::kProcessorOnlyMs / 1000);
         return QStringLiteral("stopped by the user");
     case KWProcessOutcome::TimedOut:
         return QStringLiteral("stopped after running too long");
@@ -288,6 +297,21 @@ QString KWProcessResult::description() const
 }
 
 // ---- KWProcessRunner ----
+
+namespace {
+std::atomic<KWProcessRunner::TimeSource> g_timeSource{nullptr};
+}
+
+void KWProcessRunner::setTimeSource(TimeSource source)
+{
+    g_timeSource.store(source);
+}
+
+KWProcessRunner::Clock::time_point KWProcessRunner::now()
+{
+    const TimeSource source = g_timeSource.load();
+    return source ? source() : Clock::now();
+}
 
 struct KWProcessRunner::Pipes {
     UniqueFd stdoutRead;
@@ -332,7 +356,7 @@ void KWProcessRunner::stop()
     m_stopRequested.store(true);
     std::lock_guard lock(m_mutex);
     if (m_pid > 0 && m_stopTime == Clock::time_point()) {
-        m_stopTime = Clock::now();
+        m_stopTime = now();
         ::kill(m_pid, SIGTERM);
     }
 }
@@ -355,11 +379,11 @@ void KWProcessRunner::killNow()
     m_killRequested.store(true);
     std::lock_guard lock(m_mutex);
     if (m_stopTime == Clock::time_point())
-        m_stopTime = Clock::now();
+        m_stopTime = now();
     // A child being started has no pid here yet: run() kills it once it has one.
     if (m_pid > 0) {
         m_killed = true;
-        signalChildLocked(SIGKILL);
+        killGroupLocked();
     }
 }
 
@@ -430,11 +454,21 @@ void KWProcessRunner::signalChildLocked(int signal)
         ::kill(m_pid, signal);
 }
 
+// SIGKILL to the child's process group, and to the child itself should it have left the group.
+// The child is not reaped yet, so the group's number is still its own.
+void KWProcessRunner::killGroupLocked()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(-m_pid, SIGKILL);
+    ::kill(m_pid, SIGKILL);
+}
+
 // Sends SIGTERM when the run passed its time limit and SIGKILL when a stopped child outlived
 // its grace period. True once a stop (ours or the user's) is under way.
 bool KWProcessRunner::deadlinePassed(const Options &options, Clock::time_point started)
 {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = KWProcessRunner::now();
     std::lock_guard lock(m_mutex);
     if (options.timeoutMs > 0 && !m_timedOut && !m_stopRequested
         && now - started >= std::chrono::milliseconds(options.timeoutMs)) {
@@ -462,14 +496,14 @@ bool KWProcessRunner::deadlinePassed(const Options &options, Clock::time_point s
     }
     if (stopping && !m_killed && m_pid > 0 && (m_killRequested || graceOver(options, now))) {
         m_killed = true;
-        signalChildLocked(SIGKILL);
+        killGroupLocked();
     }
     return stopping;
 }
 
 void KWProcessRunner::noteProgress()
 {
-    m_lastProgress.store(Clock::now().time_since_epoch().count());
+    m_lastProgress.store(now().time_since_epoch().count());
 }
 
 // Called with the mutex held. Notes when the expected output last changed size.
@@ -520,15 +554,26 @@ bool KWProcessRunner::madeNoProgress(const Options &options, Clock::time_point n
 }
 
 // Called with the mutex held, while a stop is under way: whether the stopped child has had its
-// time. Past the grace period, one the user stopped goes on while it is still at work, with no
-// limit: on a busy machine an encoder may need minutes to finish its file.
-bool KWProcessRunner::graceOver(const Options &options, Clock::time_point now) const
+// time. Past the grace period, one the user stopped goes on while its work shows (its output or
+// its progress moves), with no limit: on a busy machine an encoder may need minutes to finish its
+// file. Without work that shows, its use of the processor keeps it for kProcessorOnlyMs at most,
+// counted from the stop or from its last shown work, whichever came later.
+bool KWProcessRunner::graceOver(const Options &options, Clock::time_point now)
 {
     if (now - m_stopTime < std::chrono::milliseconds(options.stopGraceMs))
         return false;
     if (!options.stopWaitsWhileWorking || m_timedOut || m_stalled)
         return true;
-    return now - std::max(m_lastOutputChange, m_lastProcessorUse) >= std::chrono::milliseconds(kStillWorkingMs);
+    const Clock::time_point lastProgress{Clock::duration(m_lastProgress.load())};
+    const Clock::time_point lastShown = std::max(m_lastOutputChange, lastProgress);
+    if (now - lastShown < std::chrono::milliseconds(kStillWorkingMs))
+        return false;
+    if (now - m_lastProcessorUse >= std::chrono::milliseconds(kStillWorkingMs))
+        return true;   // it does nothing at all
+    if (now - std::max(lastShown, m_stopTime) < std::chrono::milliseconds(kProcessorOnlyMs))
+        return false;
+    m_killedComputingOnly = true;
+    return true;
 }
 
 void KWProcessRunner::readLoop(Pipes &pipes, const Options &options, KWProcessResult &result,
@@ -539,7 +584,7 @@ void KWProcessRunner::readLoop(Pipes &pipes, const Options &options, KWProcessRe
     const LineHandler noLines = [](const QByteArray &) {};
     const LineHandler &onOut = options.onStdoutLine ? options.onStdoutLine : noLines;
     const LineHandler &onErr = options.onStderrLine ? options.onStderrLine : noLines;
-    const Clock::time_point started = Clock::now();
+    const Clock::time_point started = now();
     Clock::time_point lastCheck = started;
     std::vector<char> buffer(kReadChunk);
 
@@ -611,7 +656,7 @@ void KWProcessRunner::readLoop(Pipes &pipes, const Options &options, KWProcessRe
         }
         // The deadlines and the child's end are looked at once a poll interval, not on every
         // line a chatty child writes.
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now = KWProcessRunner::now();
         if (ready <= 0 || hungUp || now - lastCheck >= std::chrono::milliseconds(kPollIntervalMs)) {
             lastCheck = now;
             deadlinePassed(options, started);
@@ -658,7 +703,7 @@ KWProcessResult KWProcessRunner::run(const QString &program, const QStringList &
 KWProcessResult KWProcessRunner::run(const QByteArray &program, const QList<QByteArray> &arguments,
                                      const Options &options)
 {
-    const Clock::time_point started = Clock::now();
+    const Clock::time_point started = now();
     KWProcessResult result;
     result.noProgressMs = options.noProgressMs;
     m_lastProgress.store(started.time_since_epoch().count());
@@ -681,6 +726,7 @@ KWProcessResult KWProcessRunner::run(const QByteArray &program, const QList<QByt
             runner->m_pid = 0;
             runner->m_stopTime = Clock::time_point();
             runner->m_killed = false;
+            runner->m_killedComputingOnly = false;
             runner->m_killRequested = false;
             runner->m_timedOut = false;
             runner->m_stalled = false;
@@ -691,7 +737,7 @@ KWProcessResult KWProcessRunner::run(const QByteArray &program, const QList<QByt
     auto finishWith = [&](KWProcessResult &r) -> KWProcessResult {
         facts.stopRequested = m_stopRequested.load();
         r.outcome = decideOutcome(facts);
-        r.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+        r.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now() - started).count();
         return r;
     };
 
@@ -767,6 +813,10 @@ KWProcessResult KWProcessRunner::run(const QByteArray &program, const QList<QByt
     facts.exitCode = result.exitCode;
     facts.timedOut = m_timedOut.load();
     facts.stalled = m_stalled.load();
+    {
+        std::lock_guard lock(m_mutex);
+        result.killedComputingOnly = m_killedComputingOnly;
+    }
     if (!options.expectedOutputFile.isEmpty()) {
         const QFileInfo output(options.expectedOutputFile);
         facts.outputSize = output.exists() ? output.size() : -1;

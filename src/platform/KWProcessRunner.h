@@ -13,7 +13,11 @@
 // - A child may be tied to our process (Options::dieWithParent): it gets SIGKILL when we die,
 //   however we die, so a child that never ends by itself cannot outlive us.
 // - stop() may be called from any thread at any time and never waits: it sends SIGTERM to that
-//   one child, and run() follows up with SIGKILL when the child outlives the grace period.
+//   one child, and run() follows up with SIGKILL when the child outlives the grace period. Each
+//   child leads a process group of its own, and SIGKILL goes to that whole group: what the child
+//   started goes with it.
+// - The limits are read on one clock, the steady clock unless a test put its own in place
+//   (setTimeSource), so that minutes of the runner's time can pass in seconds.
 // - How the run ended is decided in one function, in this order: not found or not started,
 //   stopped by the user, timed out or stalled, crashed (killed by a signal), non-zero exit code, missing or
 //   empty output. A stop is never a failure, a failure is never a success.
@@ -88,6 +92,10 @@ struct KWProcessResult {
     qint64 elapsedMs = 0;
     int noProgressMs = 0;        // the watchdog's limit, for the description of a stalled run
 
+    // A stopped child that showed no work (its output and its progress stood still) and only used
+    // the processor for KWProcessRunner::kProcessorOnlyMs was ended with SIGKILL.
+    bool killedComputingOnly = false;
+
     bool succeeded() const { return outcome == KWProcessOutcome::Succeeded; }
     bool stopped() const { return outcome == KWProcessOutcome::Stopped; }
     // One phrase for the log: "succeeded", "stopped by the user", "exited with code 3", ...
@@ -112,12 +120,15 @@ public:
         bool stdinPipe = false;                 // writeToStdin() allowed; otherwise stdin is /dev/null
         int stopGraceMs = 1500;                 // SIGTERM, then SIGKILL after this long
         // A child the user stopped (stop()) that is still at work when the grace period has run
-        // out (within the last kStillWorkingMs it used the processor or changed the size of its
-        // expected output) is left to go on for as long as it works, and gets SIGKILL once it
-        // stops working: an encoder that finishes its file on SIGTERM may need minutes on a busy
-        // machine to encode the frames it holds and write the file's index, and a killed one
-        // leaves a file with no index. A child stopped for a time limit or the no-progress
-        // watchdog gets the grace period only.
+        // out is left to go on for as long as its work shows, and gets SIGKILL once it stops
+        // working: an encoder that finishes its file on SIGTERM may need minutes on a busy machine
+        // to encode the frames it holds and write the file's index, and a killed one leaves a
+        // file with no index. Its work shows when, within the last kStillWorkingMs, its expected
+        // output changed size or noteProgress() was called; without either, its use of the
+        // processor alone keeps it for kProcessorOnlyMs at most (counted from the stop, or from
+        // its last shown work when that came later): a hung decoder that spins after SIGTERM
+        // would otherwise be waited for without end. A child stopped for a time limit or the
+        // no-progress watchdog gets the grace period only.
         bool stopWaitsWhileWorking = false;
         int timeoutMs = 0;                      // 0: no limit
         // No-progress watchdog: the child is stopped (SIGTERM, then SIGKILL) as Stalled when
@@ -134,9 +145,20 @@ public:
         int outputBatchMs = 0;
     };
 
-    // How recently a stopped child must have used the processor or changed its expected output
-    // to count as still at work (Options::stopWaitsWhileWorking).
+    using Clock = std::chrono::steady_clock;
+    using TimeSource = Clock::time_point (*)();
+
+    // How recently a stopped child must have used the processor, changed its expected output or
+    // made progress to count as still at work (Options::stopWaitsWhileWorking).
     static constexpr int kStillWorkingMs = 5000;
+    // How long a stopped child that shows no work is kept for its use of the processor alone.
+    static constexpr int kProcessorOnlyMs = 5 * 60 * 1000;
+
+    // Any thread. The clock every runner reads from now on; null: the steady clock. Tests put a
+    // clock of their own in place to let minutes of the runner's time pass in seconds.
+    static void setTimeSource(TimeSource source);
+    // The time on the runners' clock.
+    static Clock::time_point now();
 
     KWProcessRunner() = default;
     KWProcessRunner(const KWProcessRunner &) = delete;
@@ -182,8 +204,6 @@ public:
     static KWProcessOutcome decideOutcome(const KWProcessFacts &facts);
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     struct Pipes;
     void readLoop(Pipes &pipes, const Options &options, KWProcessResult &result,
                   bool &reaped, int &status);
@@ -191,14 +211,16 @@ private:
     bool madeNoProgress(const Options &options, Clock::time_point now);
     void checkOutputFile(const Options &options, Clock::time_point now);
     void checkProcessorTime(Clock::time_point now);
-    bool graceOver(const Options &options, Clock::time_point now) const;
+    bool graceOver(const Options &options, Clock::time_point now);
     void signalChildLocked(int signal);
+    void killGroupLocked();
 
     mutable std::mutex m_mutex;        // guards m_pid, m_stdinFd and the stop time
     pid_t m_pid = 0;                   // the child while it is not reaped; 0 otherwise
     int m_stdinFd = -1;
     Clock::time_point m_stopTime;
     bool m_killed = false;
+    bool m_killedComputingOnly = false;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_killRequested{false};
     std::atomic<bool> m_timedOut{false};

@@ -323,11 +323,11 @@ TEST_F(KWMEncoderCoreEngineTest, StopEndsTheTwoStepPassLeavingNoChild)
     const velmora::test::EnvironmentOverride again(kKWMEncoderEnvironmentVariable, QFile::encodeName(wrapper));
     const PassResult pass = runPass(QString::fromLatin1(kIPodVector), 0,
                                     [](const KWEncodeProgress &progress) { return progress.frame_number > 0; });
-    const qint64 stopToEnd = std::chrono::duration_cast<std::chrono::milliseconds>(pass.ended - m_stopTime).count();
+    // The pass ended as stopped (runPass fails the test when only its hang guard ends it;
+    // bench_engine_stop measures how long Stop takes).
     EXPECT_EQ(pass.result, kEncoderStopped);
+    EXPECT_GE(pass.ended, m_stopTime);
     EXPECT_EQ(s_events, 1);            // stopped while mencoder was encoding
-    // Only a hang guard: bench_engine_stop measures how long Stop takes.
-    EXPECT_LT(stopToEnd, velmora::test::kStopHangGuardMs);
     EXPECT_EQ(velmora::test::childrenOf(getpid()).size(), 0);
     // Stopped in its mencoder step: ffmpeg never ran, nothing was written where asked.
     EXPECT_FALSE(QFileInfo::exists(out("Movie_T1.m4v")));

@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -267,7 +268,7 @@ TEST_F(ZQImageEngineEngineTest, StopWhileRenderingEndsTheEngineAndFfmpegAndLeave
     ASSERT_TRUE(item);
     KWConvertRun run;
     run.prepare();
-    std::thread worker([&] { run.convertVideos({item}); });
+    std::future<void> worker = std::async(std::launch::async, [&] { run.convertVideos({item}); });
     const bool rendering = waitFor([&] {
         const std::optional<QVariantMap> info = run.updaterConvert();
         return info && info->value(kZQCurrentFrameKey).toDouble() > 0;
@@ -278,16 +279,16 @@ TEST_F(ZQImageEngineEngineTest, StopWhileRenderingEndsTheEngineAndFfmpegAndLeave
     // folder.
     const QStringList inOutput = outputFiles();
     const QStringList intermediates = QDir(run.runFolder()).entryList({"Zelk Converter *.mov"}, QDir::Files);
-    const auto stopped = TestClock::now();
     run.interruptConvert();
-    worker.join();
+    // The run ends on the engine's exit; one still going after the hang guard has the processes
+    // below the test killed, and fails.
+    EXPECT_TRUE(endsAfterStop(worker)) << "the run went on after the Stop";
     ASSERT_TRUE(rendering) << logText().toStdString();
     EXPECT_TRUE(inOutput.isEmpty()) << inOutput.join(' ').toStdString();
     EXPECT_EQ(intermediates.size(), 1);
     ASSERT_EQ(engines.size(), 1);
     ASSERT_EQ(encoders.size(), 1);
     EXPECT_TRUE(waitFor([&] { return !processAlive(engines.first()) && !processAlive(encoders.first()); }, kStopHangGuardMs));
-    EXPECT_LT(msSince(stopped), kStopHangGuardMs);
     EXPECT_TRUE(run.wasStopped());
     EXPECT_FALSE(run.failed());
     EXPECT_TRUE(run.outputs().isEmpty());

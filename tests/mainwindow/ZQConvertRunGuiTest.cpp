@@ -27,7 +27,6 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDirIterator>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
@@ -49,6 +48,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 #include <sys/resource.h>
@@ -574,8 +574,6 @@ TEST_F(ZQConvertRunGuiTest, StopEndsTheRunWithoutTheAlert)
     EXPECT_EQ(sheet->state_remain_above_progress()->text(), QStringLiteral("Converting..."));
     EXPECT_NE(sheet->converttime()->text(), QStringLiteral("00:00:00"));
 
-    QElapsedTimer stopping;
-    stopping.start();
     sheet->stopButton()->click();
     EXPECT_EQ(sheet->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
     EXPECT_FALSE(sheet->stopButton()->isEnabled());
@@ -678,12 +676,33 @@ TEST_F(ZQConvertRunGuiTest, QuitDuringARunEndsCleanly)
     m_controller->startConvertProgressView();
     ZQProgressController *sheet = m_controller->progressController();
     ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->stopButton()->isEnabled(); }, 60000));
+    QList<pid_t> engines;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        engines = childrenOf(::getpid(), "ffmpeg");
+        return sheet->curProgress()->value() > 0 && engines.size() == 1;
+    }, 60000));
 
-    QElapsedTimer quitting;
-    quitting.start();
+    // The quit returns once the engine has ended; one that does not return within the hang guard
+    // has the processes below the test killed, and fails.
+    std::atomic<bool> returned{false};
+    std::atomic<bool> guardStruck{false};
+    std::thread guard([&] {
+        const auto start = TestClock::now();
+        while (!returned) {
+            if (msSince(start) > kStopHangGuardMs) {
+                guardStruck = true;
+                killDescendants();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
     m_controller->onApplicationWillTerminate();
     m_controller.reset();
-    EXPECT_LT(quitting.elapsed(), velmora::test::kStopHangGuardMs);
+    returned = true;
+    guard.join();
+    EXPECT_FALSE(guardStruck) << "the quit did not end the engine";
+    EXPECT_FALSE(processAlive(engines.first()));
 }
 
 // The remaining time of a merged group works from the group's own percent, from the group's

@@ -7,6 +7,10 @@
 // A stopped engine that goes on working for long (a stand-in that works until the test releases
 // it) is left to work while the window takes clicks and says it is stopping; Stop and Quit each
 // end the run only once it stops working, and keep its file.
+// A stopped engine that shows no more work but spins on the processor (a stand-in that finished
+// its file) is ended once it has spun for the bound, on a runners' clock the test speeds up: the
+// run ends, its file is kept as incomplete, and Quit quits, once, however often it was asked
+// meanwhile.
 
 #include "convertAndProfile/ConvertManagerTestSupport.h"
 #include "mainwindow/KWAnimation.h"
@@ -19,6 +23,7 @@
 #include "support/ChildProcesses.h"
 #include "support/GuiTestSupport.h"
 #include "support/KWTestXServer.h"
+#include "support/RunnerClock.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +91,25 @@ QString workUntilReleasedFFmpeg(const QString &marks)
                             "  sleep 0.5\n"
                             "done\n"
                             "touch \"$marks/released\"; trap '' TERM; exec sleep 600\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
+// A stand-in for ffmpeg whose marks go into the folder: on SIGTERM the real ffmpeg (which dies
+// with the stand-in) finishes its file, the mark "stopped" is left, and the stand-in then spins
+// on the processor without writing anything, deaf to SIGTERM, as a hung decoder does: only
+// SIGKILL ends it.
+QString spinsAfterStopFFmpeg(const QString &marks)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return QString();
+    const QString script = marks + QStringLiteral("/ffmpeg");
+    writeFile(script, "#!/bin/bash\nmarks='" + marks.toUtf8() + "'\nsetpriv --pdeathsig KILL -- '" + ffmpeg.toUtf8()
+                          + "' \"$@\" &\nchild=$!\ntrap 'stopping=1' TERM\nwait \"$child\"; status=$?\n"
+                            "[ -n \"$stopping\" ] || exit \"$status\"\n"
+                            "kill -TERM \"$child\"; wait \"$child\"; touch \"$marks/stopped\"\n"
+                            "trap '' TERM; while :; do :; done\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return script;
 }
@@ -172,7 +196,7 @@ protected:
     {
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         EXPECT_EQ(sheet()->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_terminations == 1; }, kRunTimeoutMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_terminations == 1; }, kStopHangGuardMs));
         EXPECT_FALSE(m_controller->isConverting());
         m_delegate->applicationWillTerminate();
         EXPECT_TRUE(childProcesses().isEmpty());
@@ -421,14 +445,83 @@ TEST_F(ZQConvertStopAndQuitGuiTest, AStoppedEngineThatWorksOnIsWaitedForWithTheW
         // Released, it stops working without ending: it is ended, and the run with it.
         writeFile(release.file, "");
         if (ending == Ending::Stop)
-            ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kReleaseGuardMs));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kStopHangGuardMs));
         else
-            ASSERT_TRUE(QTest::qWaitFor([this] { return m_terminations == 1; }, kReleaseGuardMs));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return m_terminations == 1; }, kStopHangGuardMs));
         EXPECT_TRUE(QFileInfo::exists(marks + QStringLiteral("/released")));
         EXPECT_TRUE(m_controller->convertRun().wasStopped());
         if (ending == Ending::Quit) {
             EXPECT_TRUE(logText().contains(QLatin1String("The conversion has stopped: the application quits.")));
             m_delegate->applicationWillTerminate();
+        }
+        EXPECT_TRUE(childProcesses().isEmpty());
+        const QString output = item->outputName();
+        ASSERT_FALSE(output.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(output));
+        const QFileInfo info(output);
+        const QString aside = info.dir().filePath(info.completeBaseName() + QStringLiteral(".incomplete.") + info.suffix());
+        EXPECT_TRUE(KWOutputHasDecodableFrame(aside)) << aside.toStdString();
+        EXPECT_EQ(m_fake->calls(), QStringList());
+        QFile::remove(aside);
+    }
+}
+
+// A stopped engine that shows no work (its file finished, no progress) but spins on the processor
+// is ended once it has spun for the bound; the runners' clock runs 30 times as fast from the
+// moment it spins, so the test waits seconds, not minutes. By Stop, the run then ends as stopped;
+// by Quit, a second Quit and the close box meanwhile are noted in the log and keep the program
+// until then, and it quits once. Either way the file the engine finished is kept whole under the
+// incomplete mark, and no child process is left.
+TEST_F(ZQConvertStopAndQuitGuiTest, AStoppedEngineThatOnlySpinsIsEndedAfterTheBound)
+{
+    const QString again = QStringLiteral("Quit was asked again while the conversion stops");
+    enum class Ending { Stop, Quit };
+    for (const Ending ending : {Ending::Stop, Ending::Quit}) {
+        SCOPED_TRACE(ending == Ending::Stop ? "Stop" : "Quit");
+        const RunnerClock clock;
+        const QString marks = makeTempDir();
+        const QString ffmpeg = spinsAfterStopFFmpeg(marks);
+        ASSERT_FALSE(ffmpeg.isEmpty());
+        const EnvironmentOverride standIn(kKWFFmpegEnvironmentVariable, ffmpeg.toUtf8());
+        KWLogger::discardSharedLoggerForTesting();
+        m_terminations = 0;
+        const auto item = startLongRun();
+        ASSERT_TRUE(item);
+        if (ending == Ending::Stop) {
+            QTest::mouseClick(sheet()->stopButton(), Qt::LeftButton);
+        } else {
+            m_delegate->requestQuit();
+            QMessageBox *box = question();
+            ASSERT_TRUE(box);
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        }
+        EXPECT_EQ(sheet()->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marks + QStringLiteral("/stopped")); }, 60000))
+            << "the engine was not stopped";
+        if (ending == Ending::Quit) {
+            // Asked again while the run stops: noted, not lost, and no second question.
+            m_delegate->requestQuit();
+            m_delegate->window()->close();
+            EXPECT_EQ(logText().count(again), 2) << logText().toStdString();
+            QMessageBox *shown = m_delegate->quitDuringConversionAlert();
+            EXPECT_TRUE(!shown || !shown->isVisible());
+            EXPECT_EQ(m_terminations, 0);
+            EXPECT_TRUE(m_controller->isConverting());
+        }
+        RunnerClock::setRate(30);
+        if (ending == Ending::Stop)
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kStopHangGuardMs));
+        else
+            ASSERT_TRUE(QTest::qWaitFor([this] { return m_terminations > 0; }, kStopHangGuardMs));
+        EXPECT_TRUE(logText().contains(QLatin1String("killed after 300 s of using the processor without output or progress")))
+            << logText().toStdString();
+        EXPECT_TRUE(m_controller->convertRun().wasStopped());
+        if (ending == Ending::Quit) {
+            EXPECT_EQ(m_terminations, 1);
+            EXPECT_TRUE(logText().contains(QLatin1String("The conversion has stopped: the application quits.")));
+            m_delegate->applicationWillTerminate();
+        } else {
+            EXPECT_EQ(m_terminations, 0);
         }
         EXPECT_TRUE(childProcesses().isEmpty());
         const QString output = item->outputName();

@@ -452,15 +452,15 @@ const QByteArray kStallingEngine = "#!/bin/sh\n"
                                    "printf 'Pos:   0.1s      3f ( 5%%)  0.00fps Trem:   0min   0mb  A-V:0.000 [0:0]\\r'\n"
                                    "exec sleep 120\n";
 
-// A stand-in that reports a moving position every 50 ms until it has run for twice the
-// watchdog's limit (%1 s) by its own clock, then writes its output and mencoder's closing
+// A stand-in that reports a moving position every 50 ms until it has run for the watchdog's limit
+// (%1 s) and half of it again by its own clock, then writes its output and mencoder's closing
 // summary: however busy the machine, the step outlives the limit while it moves.
 const char kProgressingEngine[] =
     "#!/bin/bash\n"
     "out=''; previous=''\n"
     "for word in \"$@\"; do [ \"$previous\" = '-o' ] && out=\"$word\"; previous=\"$word\"; done\n"
     "echo 'MPEG-PS file format detected.'\n"
-    "end=$((${EPOCHREALTIME/[.,]/} + %1 * 2000000))\n"
+    "end=$((${EPOCHREALTIME/[.,]/} + %1 * 1500000))\n"
     "i=1\n"
     "while [ \"${EPOCHREALTIME/[.,]/}\" -lt $end ]; do\n"
     "  printf 'Pos: %3d.%ds %6df (%2d%%)  0.00fps Trem:   0min   0mb  A-V:0.000 [0:0]\\r' $((i/10)) $((i%10)) $i $((i % 99))\n"
@@ -471,16 +471,19 @@ const char kProgressingEngine[] =
     "echo 'Video stream:  800.000 kbit/s  (100000 B/s)  size: 500000 bytes  5.000 secs  50 frames'\n"
     "echo 'Audio stream:  128.000 kbit/s  (16000 B/s)  size: 80000 bytes  5.000 secs'\n";
 
+// The stalling step gets a short limit; the moving step one of 20 s, which no gap between two of
+// its status lines reaches however busy the machine.
 TEST_F(DVDWholeTitleTest, AStepThatStopsMovingIsEndedAndTheNextItemRuns)
 {
     constexpr int kLimitSeconds = 3;
+    constexpr int kMovingLimitSeconds = 20;
     KWUserDefaults::standardUserDefaults().setObject(kKWEngineNoProgressSecondsKey, kLimitSeconds);
     const auto defaultLimit = qScopeGuard(
         [] { KWUserDefaults::standardUserDefaults().removeObjectForKey(kKWEngineNoProgressSecondsKey); });
     const QString folder = makeTempDir();
     const QString stalling = writeFile(folder + QStringLiteral("/stalling"), kStallingEngine);
-    const QString progressing
-        = writeFile(folder + QStringLiteral("/progressing"), QString::fromLatin1(kProgressingEngine).arg(kLimitSeconds).toUtf8());
+    const QString progressing = writeFile(folder + QStringLiteral("/progressing"),
+                                          QString::fromLatin1(kProgressingEngine).arg(kMovingLimitSeconds).toUtf8());
     for (const QString &script : {stalling, progressing})
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -495,6 +498,7 @@ TEST_F(DVDWholeTitleTest, AStepThatStopsMovingIsEndedAndTheNextItemRuns)
     }
     EXPECT_TRUE(logText().contains(QStringLiteral("stopped by the watchdog: no progress for %1 s").arg(kLimitSeconds)))
         << logText().toStdString();
+    KWUserDefaults::standardUserDefaults().setObject(kKWEngineNoProgressSecondsKey, kMovingLimitSeconds);
     {
         const EnvironmentOverride engine(kKWMEncoderEnvironmentVariable, progressing.toUtf8());
         auto node = item();

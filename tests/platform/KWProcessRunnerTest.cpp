@@ -3,6 +3,7 @@
 
 #include "platform/KWProcessRunner.h"
 
+#include "support/RunnerClock.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@
 
 using velmora::test::makeTempDir;
 using velmora::test::msSince;
+using velmora::test::clockMs;
 using velmora::test::readFile;
+using velmora::test::RunnerClock;
 using velmora::test::TestClock;
 using velmora::test::writeFile;
 
@@ -295,22 +298,31 @@ TEST_F(KWProcessRunnerTest, StopReturnsWhileTheChildIsStillEnding)
     EXPECT_EQ(lines, (QList<QByteArray>{"started", "term"}));
 }
 
-TEST_F(KWProcessRunnerTest, ChildIgnoringSigtermIsKilledAfterTheGracePeriod)
+// The SIGKILL after the grace period goes to the child's process group: a process the child
+// started (which holds none of its streams and gets no SIGTERM) ends with it.
+TEST_F(KWProcessRunnerTest, ChildIgnoringSigtermIsKilledWithWhatItStartedAfterTheGracePeriod)
 {
     KWProcessRunner::Options options;
     options.stopGraceMs = 300;
-    std::atomic<bool> ready{false};
-    options.onStdoutLine = [&](const QByteArray &) { ready = true; };
+    std::atomic<pid_t> started{0};
+    options.onStdoutLine = [&](const QByteArray &line) { started = pid_t(line.toInt()); };
     std::thread stopper([&] {
-        while (!ready)
+        while (started == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         m_runner.stop();
     });
     const KWProcessResult result =
-        sh(QStringLiteral("trap '' TERM; echo ready; while :; do sleep 0.05; done"), options);
+        sh(QStringLiteral("trap '' TERM; sleep 600 </dev/null >/dev/null 2>&1 & echo $!; while :; do sleep 0.05; done"),
+           options);
     stopper.join();
     EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
     EXPECT_EQ(result.signal, SIGKILL);
+    const pid_t grandchild = started;
+    const bool ended = velmora::test::waitFor([&] { return !velmora::test::processAlive(grandchild); },
+                                              int(velmora::test::kStopHangGuardMs));
+    EXPECT_TRUE(ended) << "what the child started outlived it";
+    if (!ended)
+        ::kill(grandchild, SIGKILL);
 }
 
 TEST_F(KWProcessRunnerTest, StopBeforeTheRunStopsItWithoutStartingIt)
@@ -384,6 +396,84 @@ TEST_F(KWProcessRunnerTest, StoppedChildIsLeftToWorkAndEndedWhenItStopsWorking)
         EXPECT_EQ(result.signal, c.signal) << result.description().toStdString();
         if (c.lines >= 0) {
             EXPECT_EQ(readFile(output).count('x'), c.lines);
+        }
+    }
+}
+
+// A stopped child is judged by the work it shows on the runners' clock, which the test moves on,
+// never by a fixed limit: one that writes its output or reports progress every 4 s for ten
+// minutes after the stop is left to end by itself; one that shows no work and only uses the
+// processor gets SIGKILL once it has done so for the bound, counted from the stop or from its
+// last shown work. The clock moves 4 s at each "work" or "progress" line the child writes, and
+// runs 30 times as fast as real time once it writes "spin".
+TEST_F(KWProcessRunnerTest, StoppedChildIsJudgedByTheWorkItShowsNotByAFixedLimit)
+{
+    using Clock = RunnerClock::Clock;
+    struct Case {
+        const char *name;
+        const char *onTerm;   // what the child (bash, its output file as $1) does on SIGTERM
+        bool killed;          // for using only the processor past the bound
+        int lines;            // in its output then
+    };
+    const char *const kWritesTenMinutes = "for i in $(seq 150); do echo x >> \"$1\"; echo work; done; ";
+    const Case cases[] = {
+        {"writes its output for 10 min, then ends", "exit 0", false, 151},
+        {"reports progress for 10 min, then ends", "for i in $(seq 150); do echo progress; done; exit 0",
+         false, 1},
+        {"only computes", "echo spin; while :; do :; done", true, 1},
+        {"writes its output for 10 min, then only computes", "echo spin; while :; do :; done", true, 151},
+    };
+    constexpr std::chrono::seconds kStep{4};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunnerClock clock;
+        const QString dir = makeTempDir();
+        const QString output = dir + QStringLiteral("/out.bin");
+        QByteArray onTerm = c.onTerm;
+        if (c.lines > 1)
+            onTerm.prepend(kWritesTenMinutes);
+        const QString child = writeFile(dir + QStringLiteral("/child.sh"),
+                                        "trap '" + onTerm + "' TERM; echo x > \"$1\"; echo started; "
+                                        "while :; do sleep 0.05; done\n");
+        KWProcessRunner::Options options;
+        options.expectedOutputFile = output;
+        options.stopGraceMs = 300;
+        options.stopWaitsWhileWorking = true;
+        std::atomic<bool> started{false};
+        Clock::time_point lastWork;   // on the runners' clock
+        options.onStdoutLine = [&](const QByteArray &line) {
+            if (line == "started")
+                started = true;
+            if (line == "work" || line == "progress") {
+                RunnerClock::advance(kStep);
+                lastWork = RunnerClock::now();
+            }
+            if (line == "progress")
+                m_runner.noteProgress();
+            if (line == "spin")
+                RunnerClock::setRate(30);
+        };
+        Clock::time_point stoppedAt;
+        std::thread stopper([&] {
+            while (!started)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            stoppedAt = RunnerClock::now();
+            m_runner.stop();
+        });
+        const KWProcessResult result = sh(QStringLiteral("exec bash '%1' '%2'").arg(child, output), options);
+        const Clock::time_point endedAt = RunnerClock::now();
+        stopper.join();
+        EXPECT_EQ(result.outcome, KWProcessOutcome::Stopped);
+        EXPECT_EQ(result.signal, c.killed ? SIGKILL : 0) << result.description().toStdString();
+        EXPECT_EQ(result.killedComputingOnly, c.killed);
+        EXPECT_EQ(readFile(output).count('x'), c.lines);
+        if (c.lines > 1 || !c.killed) {
+            EXPECT_GE(clockMs(stoppedAt, lastWork), 10 * 60 * 1000);
+        }
+        if (c.killed) {
+            EXPECT_GE(clockMs(std::max(stoppedAt, lastWork), endedAt), KWProcessRunner::kProcessorOnlyMs);
+            EXPECT_TRUE(result.description().contains(QLatin1String("without output or progress")))
+                << result.description().toStdString();
         }
     }
 }

@@ -103,9 +103,11 @@ inline qint64 msSince(TestClock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(TestClock::now() - start).count();
 }
 
-// The program promises to stop a run or quit within 2-3 s; the benchmarks measure how long that
-// takes. Tests bound those stops only by this hang guard, which a loaded machine cannot reach.
-constexpr qint64 kStopHangGuardMs = 30000;
+// A stopped engine is left to finish its file for as long as it works, which takes minutes on a
+// busy machine; the benchmarks measure how long a Stop takes. Tests bound the end of a stopped
+// run, engine or child only by this hang guard: longer than a stopped engine that shows no work
+// is kept for its processor time alone, so that only a Stop that never ends anything reaches it.
+constexpr qint64 kStopHangGuardMs = 6 * 60 * 1000;
 
 // Waits, for the hang guard's time (or a longer one), for a run (a std::future) that was
 // stopped to end. A run still going then has the processes below this test killed, so that it
