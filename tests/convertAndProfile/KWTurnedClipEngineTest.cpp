@@ -591,27 +591,39 @@ TEST_P(KWPortraitLedMergeEngineTest, EveryPartKeepsItsShapeUprightInAFrameTheOut
 
 constexpr double kNTSCRate = 30000.0 / 1001;
 
-// Each fixed-frame road that merges, led by the turned clip, and by the clip stored upright. DV and
-// DVD profiles state 4:3 or 16:9 by default: "keep origin" asks them for the leader's shape.
+std::string fixedFrameMergeName(const ::testing::TestParamInfo<FixedFrameMerge> &info)
+{
+    return std::string(info.param.name);
+}
+
+// Each fixed-frame road that merges, led by the turned clip, and by the clip stored upright, in
+// three tables that run as processes of their own. DV and DVD profiles state 4:3 or 16:9 by
+// default: "keep origin" asks them for the leader's shape.
 INSTANTIATE_TEST_SUITE_P(
-    FixedFrames, KWPortraitLedMergeEngineTest,
+    FixedFramesMPEG, KWPortraitLedMergeEngineTest,
     ::testing::Values(FixedFrameMerge{"MPEG1", "Video_MPEG1_Profile.plist", "rot90.mp4", 30},
                       FixedFrameMerge{"MPEG1Upright", "Video_MPEG1_Profile.plist", "upright-rot90.mp4", 30},
                       FixedFrameMerge{"MPEG2", "Video_MPEG2_Profile.plist", "rot90.mp4", 30},
                       FixedFrameMerge{"MPEG2Upright", "Video_MPEG2_Profile.plist", "upright-rot270.mp4", 30},
                       FixedFrameMerge{"VOB", "Video_VOB_Profile.plist", "rot270.mp4", 30},
-                      FixedFrameMerge{"VOBUpright", "Video_VOB_Profile.plist", "upright-rot90.mp4", 30},
-                      FixedFrameMerge{"FLVSorenson", "Video_FLV_Sorenson_Profile.plist", "rot90.mp4", 30},
+                      FixedFrameMerge{"VOBUpright", "Video_VOB_Profile.plist", "upright-rot90.mp4", 30}),
+    fixedFrameMergeName);
+INSTANTIATE_TEST_SUITE_P(
+    FixedFramesFlash, KWPortraitLedMergeEngineTest,
+    ::testing::Values(FixedFrameMerge{"FLVSorenson", "Video_FLV_Sorenson_Profile.plist", "rot90.mp4", 30},
                       FixedFrameMerge{"FLVSorensonUpright", "Video_FLV_Sorenson_Profile.plist", "upright-rot90.mp4", 30},
                       FixedFrameMerge{"SWF", "Video_SWF_Profile.plist", "rot270.mp4", 30},
                       FixedFrameMerge{"SWFUpright", "Video_SWF_Profile.plist", "upright-rot270.mp4", 30},
-                      FixedFrameMerge{"RM", "Video_RealMedia_Profile.plist", "rot90.mp4", 30},
-                      FixedFrameMerge{"DVNTSC", "Video_DV_NTSC_Profile.plist", "rot90.mp4", kNTSCRate,
+                      FixedFrameMerge{"RM", "Video_RealMedia_Profile.plist", "rot90.mp4", 30}),
+    fixedFrameMergeName);
+INSTANTIATE_TEST_SUITE_P(
+    FixedFramesDV, KWPortraitLedMergeEngineTest,
+    ::testing::Values(FixedFrameMerge{"DVNTSC", "Video_DV_NTSC_Profile.plist", "rot90.mp4", kNTSCRate,
                                       "keep origin"},
                       FixedFrameMerge{"DVPALUpright", "Video_DV_PAL_Profile.plist", "upright-rot90.mp4", 25},
                       FixedFrameMerge{"NTSCDVD", "Video_NTSC_DVD_Profile.plist", "rot270.mp4", kNTSCRate,
                                       "keep origin"},
                       FixedFrameMerge{"PALDVDUpright", "Video_PAL_DVD_Profile.plist", "upright-rot90.mp4", 25}),
-    [](const ::testing::TestParamInfo<FixedFrameMerge> &info) { return std::string(info.param.name); });
+    fixedFrameMergeName);
 
 } // namespace

@@ -654,7 +654,7 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
     }
     if (node->nodeKind() == ZQNodeKind::FileGroup)
         return KWConcatArgument(node, options,
-                                KWConcatJoin{road.audio ? road.audioCodec : nullptr, road.mergeJoinVideo,
+                                KWConcatJoin{road.audioCodec, road.mergeJoinVideo,
                                              road.mergeJoinVideo ? road.containerFormat : nullptr});
     auto *item = ZQNodeAs<KWFileNode>(node);
     if (!item) {
