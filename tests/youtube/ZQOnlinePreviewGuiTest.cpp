@@ -3,9 +3,9 @@
 // addresses that are never played, a stream without sound, no player left after the window
 // closes, players ended off the window's thread when previews switch or the window closes; a
 // stand-in player for the commands sent while paused; snapshots at the 480p web sizes taken from
-// the picture shown while the clip plays on, and a turned phone clip's shown upright; a player
-// that takes no commands ended with its cache child by Stop and by Quit; and the position
-// slider's loaded mark.
+// the picture shown while the clip plays on, and a turned phone clip's shown upright; a Stop
+// before the stream's header is read launches nothing; a player that takes no commands ended with
+// its cache child by Stop and by Quit; and the position slider's loaded mark.
 
 #include "CustomerTable/KWButton.h"
 #include "CustomerTable/ZQSlider.h"
