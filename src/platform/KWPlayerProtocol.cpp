@@ -168,10 +168,12 @@ QStringList KWOnlineCacheArguments(double cacheMiB)
     return {QStringLiteral("-cache"), QString::number(qint64(std::ceil(cacheMiB * 1024)))};
 }
 
-QStringList KWOnlinePreviewArguments(const QStringList &itemArguments, const QString &bufferName, double cacheMiB,
+QStringList KWOnlinePreviewArguments(const QStringList &given, const QString &bufferName, double cacheMiB,
                                      double volume)
 {
-    return QStringList{QStringLiteral("-vf"), QStringLiteral("screenshot"), QStringLiteral("-identify"),
+    QStringList itemArguments = given;
+    const QString filters = filterChain(itemArguments, QStringLiteral("screenshot"));
+    return QStringList{QStringLiteral("-vf"), filters, QStringLiteral("-identify"),
                        QStringLiteral("-slave"), QStringLiteral("-vo"),
                        QStringLiteral("corevideo:buffer_name=\"%1\"").arg(bufferName)}
         + KWOnlineCacheArguments(cacheMiB) + QStringList{QStringLiteral("-volume"), KWFormatFixed(volume, 2)}

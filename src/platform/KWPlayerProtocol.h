@@ -51,7 +51,7 @@ QStringList KWEditorPreviewArguments(const QStringList &itemArguments, double sc
 // "EDIT_VIDEO_BUFFER_NAME_1->N".
 QString KWEditorBufferName(int counter);
 // The online preview's: the fixed arguments, the cache, the volume, then the item's arguments
-// (the stream address last).
+// (the stream address last); filters among the item's arguments go first in the one chain.
 QStringList KWOnlinePreviewArguments(const QStringList &itemArguments, const QString &bufferName, double cacheMiB,
                                      double volume);
 // "-cache" and the size in KiB (rounded up) for a cache above 0 MiB; nothing otherwise.

@@ -5,12 +5,15 @@
 #include "playerModel/ZQMPlayerView.h"
 #include "playerModel/ZQPlayerProcess.h"
 #include "platform/KWPlayerProtocol.h"
+#include "platform/KWStreamTurn.h"
 #include "Utilities/KWLog.h"
 #include "youtube/KWYoutubeImageView.h"
 #include "youtube/ZQButton.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtWidgets/QWidget>
@@ -28,6 +31,13 @@ bool isStreamAddress(const QString &address)
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         && !url.host().isEmpty();
+}
+
+// Where the streams' headers are read: a start never waits behind other work of the program.
+QThreadPool &turnProbes()
+{
+    static QThreadPool pool;
+    return pool;
 }
 
 } // namespace
@@ -53,6 +63,7 @@ ZQOVPlayerControl::~ZQOVPlayerControl()
 {
     // The player is stopped without waiting for it (the window is closing); nobody is told.
     m_delegate = nullptr;
+    cancelPendingLaunch();
     ZQPlayerProcess::retire(std::move(m_run));
     m_render.reset();
 }
@@ -102,6 +113,8 @@ void ZQOVPlayerControl::startPlaybackWithParams(const QStringList &params)
     // ends off this thread; the new player gets a receiver of its own, since the old one may
     // still hold the old name's frame object for a while.
     m_stopGuard->stop();
+    cancelPendingLaunch();
+    ++m_startSerial;
     if (m_run) {
         ZQPlayerProcess::retire(std::move(m_run));
         m_render.reset();
@@ -109,11 +122,44 @@ void ZQOVPlayerControl::startPlaybackWithParams(const QStringList &params)
     m_state.start();
     if (!m_render) {
         ++m_renderSerial;
-        m_render = std::make_unique<MPlayerVideoRenderer>(m_openGLView, KWOnlineBufferName(++g_onlinePreviewCounter));
+        m_bufferName = KWOnlineBufferName(++g_onlinePreviewCounter);
+        m_render = std::make_unique<MPlayerVideoRenderer>(m_openGLView, m_bufferName);
         m_render->setTarget(this);
     }
-    const QStringList arguments = KWOnlinePreviewArguments(
-        params, KWOnlineBufferName(g_onlinePreviewCounter), m_state.cacheBufferSizeInMB(), m_volumes);
+
+    // The stream's header is read off this thread; the player is launched when it is known how
+    // the picture stands (a header that cannot be read asks for no turn).
+    auto pending = std::make_shared<std::atomic<bool>>(false);
+    m_pendingLaunch = pending;
+    const QString address = params.value(params.size() - 1);
+    const QPointer<ZQOVPlayerControl> guard(this);
+    turnProbes().start([guard, pending, params, address] {
+        const int turn = KWProbeStreamTurn(address, pending.get());
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application || pending->load())
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [guard, pending, params, turn] {
+                if (!guard || pending->load() || guard->m_pendingLaunch != pending)
+                    return;
+                guard->m_pendingLaunch.reset();
+                guard->launchPlayer(params, turn);
+            },
+            Qt::QueuedConnection);
+    });
+    if (m_delegate)
+        m_delegate->playbackCacheUnavilabled(this);
+}
+
+void ZQOVPlayerControl::launchPlayer(const QStringList &params, int clockwiseTurn)
+{
+    QStringList itemArguments = params;
+    // A clip stored on its side or upside down plays upright.
+    if (const QString turn = KWPlayerTurnFilter(clockwiseTurn); !turn.isEmpty())
+        itemArguments = QStringList{QStringLiteral("-vf"), turn} + itemArguments;
+    const QStringList arguments =
+        KWOnlinePreviewArguments(itemArguments, m_bufferName, m_state.cacheBufferSizeInMB(), m_volumes);
     auto run = std::make_shared<std::weak_ptr<ZQPlayerProcess>>();
     m_run = ZQPlayerProcess::launchWithOutput(
         this, arguments, snapshotDirectory(),
@@ -123,8 +169,15 @@ void ZQOVPlayerControl::startPlaybackWithParams(const QStringList &params)
         },
         [this, run] { mplayerTerminated(run->lock()); });
     *run = m_run;
-    if (m_delegate)
-        m_delegate->playbackCacheUnavilabled(this);
+}
+
+bool ZQOVPlayerControl::cancelPendingLaunch()
+{
+    if (!m_pendingLaunch)
+        return false;
+    m_pendingLaunch->store(true);
+    m_pendingLaunch.reset();
+    return true;
 }
 
 void ZQOVPlayerControl::readOutputC(const QByteArray &chunk)
@@ -143,8 +196,13 @@ void ZQOVPlayerControl::mplayerTerminated(const std::shared_ptr<ZQPlayerProcess>
 {
     if (!run || m_run != run)
         return;
-    m_stopGuard->stop();
     m_run.reset();
+    playbackEnded();
+}
+
+void ZQOVPlayerControl::playbackEnded()
+{
+    m_stopGuard->stop();
     m_state.end();
     // The receiver goes with its player; the next start makes one under the next name.
     m_render.reset();
@@ -229,8 +287,21 @@ void ZQOVPlayerControl::pauseOrContinue()
 
 void ZQOVPlayerControl::stopPlay()
 {
-    if (!m_run)
+    if (!m_run) {
+        // Stopped while the stream's header is read: nothing is launched, and the preview ends
+        // as a player's end would end it, after this call (unless another start came first).
+        if (cancelPendingLaunch()) {
+            const int serial = m_startSerial;
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial] {
+                    if (m_startSerial == serial && !m_run && !m_pendingLaunch)
+                        playbackEnded();
+                },
+                Qt::QueuedConnection);
+        }
         return;
+    }
     sendToMplayersInput("quit\n");
     m_stopGuard->start();
 }

@@ -5,6 +5,10 @@
 // It also holds the window's buttons, given their highlight images at set-up.
 //
 // - Only http and https addresses are played.
+// - The player program ignores the turn in a clip's header: before it is launched, the stream's
+//   header is read on a worker thread (KWStreamTurn.h), and a clip stored on its side or upside
+//   down is played through the turn filter, upright. Until then the preview waits as it does for
+//   the cache; Stop or another start in that time drops the launch.
 // - The player runs on a worker thread of its own and is registered with the player registry
 //   (ZQPlayerProcess); its output and its end come back to the main thread, those of a player
 //   that was replaced are dropped.
@@ -110,7 +114,13 @@ public:
 private:
     void startPlaybackWithParams(const QStringList &params);
     void readOutputC(const QByteArray &chunk);
+    // Launches the player once the stream's turn is known (0: none).
+    void launchPlayer(const QStringList &params, int clockwiseTurn);
+    // Drops a launch still waiting for the stream's turn; true when there was one.
+    bool cancelPendingLaunch();
     void mplayerTerminated(const std::shared_ptr<ZQPlayerProcess> &run);
+    // The player ended, or a launch was dropped: the preview is idle again.
+    void playbackEnded();
     void fitPicture(unsigned width, unsigned height);
 
     ZQMPlayerOpenGLView *m_openGLView = nullptr;
@@ -118,7 +128,12 @@ private:
     std::unique_ptr<MPlayerVideoRenderer> m_render;
     // Which receiver m_render is: a report of one that has gone is dropped.
     std::atomic<int> m_renderSerial{0};
+    QString m_bufferName;
     std::shared_ptr<ZQPlayerProcess> m_run;
+    // The flag of the launch waiting for its stream's turn (none: null); raised to drop it.
+    std::shared_ptr<std::atomic<bool>> m_pendingLaunch;
+    // Counts the starts: what was queued for an earlier one is dropped.
+    int m_startSerial = 0;
     QTimer *m_stopGuard = nullptr;
     ZQOVPlayerControlDelegate *m_delegate = nullptr;
     KWOnlinePreviewState m_state;

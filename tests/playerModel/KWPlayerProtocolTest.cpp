@@ -114,6 +114,11 @@ TEST(KWPlayerProtocolTest, LaunchVectors)
               QStringList({"-vf", "screenshot", "-identify", "-slave", "-vo",
                            "corevideo:buffer_name=\"ONLINE_VIDEO_BUFFER_NAME<->3\"", "-cache", "512", "-volume",
                            "20.00", "https://h/v.mp4"}));
+    // A turn for a clip stored on its side comes first in the one chain.
+    EXPECT_EQ(KWOnlinePreviewArguments({"-vf", KWPlayerTurnFilter(90), "https://h/v.mp4"}, KWOnlineBufferName(4), -1, 0),
+              QStringList({"-vf", "rotate=1,screenshot", "-identify", "-slave", "-vo",
+                           "corevideo:buffer_name=\"ONLINE_VIDEO_BUFFER_NAME<->4\"", "-volume", "0.00",
+                           "https://h/v.mp4"}));
 }
 
 // The online preview's cache, given in MiB, goes to the player in KiB, rounded up.

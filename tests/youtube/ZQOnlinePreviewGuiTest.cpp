@@ -3,8 +3,9 @@
 // addresses that are never played, a stream without sound, no player left after the window
 // closes, players ended off the window's thread when previews switch or the window closes; a
 // stand-in player for the commands sent while paused; snapshots at the 480p web sizes taken from
-// the picture shown while the clip plays on; a player that takes no commands ended with its cache
-// child by Stop and by Quit; and the position slider's loaded mark.
+// the picture shown while the clip plays on, and a turned phone clip's shown upright; a Stop
+// before the stream's header is read launches nothing; a player that takes no commands ended with
+// its cache child by Stop and by Quit; and the position slider's loaded mark.
 
 #include "CustomerTable/KWButton.h"
 #include "CustomerTable/ZQSlider.h"
@@ -481,15 +482,24 @@ TEST_F(ZQOnlinePreviewTest, SwitchingAndClosingPreviewsEndThePlayersOffTheWindow
 // Snapshots and stopping of the preview, a ctest entry of their own.
 class ZQOnlinePreviewSnapshotTest : public ZQOnlinePreviewTest {};
 
-// Clips at the 480p web sizes, whose snapshot mplayer never answers: the camera button, clicked
-// while the clip plays, saves the picture shown at the clip's size into the Pictures folder, and
-// the clock goes on; Stop leaves no process of the player behind.
+// Clips at the 480p web sizes, whose snapshot mplayer never answers, and a phone's upright clip
+// stored on its side with the turn in its header, which mplayer alone would show on its side: the
+// camera button, clicked while the clip plays, saves the upright picture shown at the clip's
+// shown size into the Pictures folder, and the clock goes on; Stop leaves no process of the player
+// behind.
 TEST_F(ZQOnlinePreviewSnapshotTest, TheCameraSavesTheShownPictureAtWebSizesAndPlaybackGoesOn)
 {
     constexpr int kHangGuardMs = 180000;
     const QString pictures = ZQOVPlayerControl::snapshotDirectory();
-    for (const QSize size : {QSize(854, 480), QSize(856, 480)}) {
-        const QString name = QStringLiteral("web-%1x%2.mp4").arg(size.width()).arg(size.height());
+    const struct {
+        const char *clip;
+        QSize shown;
+    } cases[] = {{"web-854x480.mp4", {854, 480}},
+                 {"web-856x480.mp4", {856, 480}},
+                 {"phone-1080x1920.mp4", {1080, 1920}}};
+    for (const auto &c : cases) {
+        const QString name = QLatin1String(c.clip);
+        const QSize size = c.shown;
         SCOPED_TRACE(name.toStdString());
         KWTestHTTPServer::Resource clip;
         clip.body = velmora::test::readFile(velmora::test::fixturePath(QStringLiteral("media/snapshot/") + name));
@@ -528,6 +538,38 @@ TEST_F(ZQOnlinePreviewSnapshotTest, TheCameraSavesTheShownPictureAtWebSizesAndPl
         const velmora::test::PlayerProcesses left = velmora::test::playerProcessesNaming(address.toUtf8());
         EXPECT_TRUE(left.pids.isEmpty()) << left.description();
     }
+}
+
+// Stop while the stream's header is still being read (the server holds its answer): no player is
+// launched, the window is idle at once after the Stop, and a header that arrives later starts
+// nothing; the next preview plays.
+TEST_F(ZQOnlinePreviewSnapshotTest, StopBeforeTheHeaderIsReadLaunchesNoPlayer)
+{
+    constexpr int kHangGuardMs = 180000;
+    KWTestHTTPServer::Resource held;
+    held.body = servedClip();
+    held.contentType = "video/mp4";
+    held.gated = true;
+    m_server.setResource("/held.mp4", held);
+    const QString heldAddress = m_server.url(QStringLiteral("/held.mp4"));
+    const auto job = addJob(heldAddress);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }, kHangGuardMs));
+    m_controller->ytPlayStop()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() >= 1; }, kHangGuardMs));
+    EXPECT_EQ(m_preview->status(), 2);
+    EXPECT_EQ(m_preview->playerPid(), 0);
+    m_controller->ytPlayStop()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 0; }, kHangGuardMs));
+    expectIdle(job);
+
+    m_server.releaseGate();
+    addJob(m_server.url(QStringLiteral("/clip.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }, kHangGuardMs));
+    m_controller->ytPlayStop()->click();
+    ASSERT_TRUE(waitForPicture());
+    EXPECT_EQ(processesNaming(heldAddress.toUtf8()), 0);
+    m_controller->ytPlayStop()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 0; }, kHangGuardMs));
 }
 
 // A player whose mplayer no longer takes commands (held still) while its cache child reads the

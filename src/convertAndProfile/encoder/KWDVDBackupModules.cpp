@@ -376,7 +376,7 @@ int KWMPlayer::startMplayerEndPos(const QStringList &arguments, int endPos)
         return outcome;
 
     if (cut) {
-        KWLastLines ffmpegLines(kLastMessageLines);
+        KWLastLines ffmpegLines(kBackupLastMessageLines);
         KWProcessRunner::Options cutOptions;
         cutOptions.expectedOutputFile = plan.dumpFile;
         cutOptions.stopGraceMs = kStopGraceMs;
