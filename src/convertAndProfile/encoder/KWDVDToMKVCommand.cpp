@@ -2,6 +2,7 @@
 // the chapters and ffmpeg's arguments (KWDVDToMKV.h).
 
 #include "convertAndProfile/encoder/KWDVDToMKV.h"
+#include "convertAndProfile/encoder/KWMEncoder.h"
 
 #include <QtCore/QLocale>
 
@@ -96,18 +97,9 @@ bool parseFrame(const QString &text, int *width, int *height)
 }
 
 // "16:9", "16/9" or "1.778" as width over height; 0 for anything else.
-double parseRatio(const QString &text)
+double parseRatio(QString text)
 {
-    QString ratio = text;
-    ratio.replace(QLatin1Char(':'), QLatin1Char('/'));
-    const QStringList parts = ratio.split(QLatin1Char('/'));
-    if (parts.size() > 2)
-        return 0;
-    bool ok = false, okDenominator = true;
-    const double numerator = parts.first().toDouble(&ok);
-    const double denominator = parts.size() == 2 ? parts.last().toDouble(&okDenominator) : 1;
-    const double value = ok && okDenominator && numerator > 0 && denominator > 0 ? numerator / denominator : 0;
-    return std::isfinite(value) ? value : 0;
+    return KWFrameRateValue(text.replace(QLatin1Char(':'), QLatin1Char('/')));
 }
 
 // "none" or "2,6": one channel count (1 to 6) per audio stream.
