@@ -64,12 +64,10 @@ bool clickOnScreen(const QPoint &point)
     return moveOnScreen(point, true);
 }
 
-// A stand-in for ffmpeg whose marks go into the folder: on SIGTERM the real ffmpeg (which dies
-// with the stand-in) finishes its file, the mark "stopped" is left, and the stand-in goes on using
-// the processor, writing the seconds it has worked into "worked", until the file "release"
-// appears (or, so that a test that went wrong cannot hang, 150 s have passed). It then leaves
-// "released" and waits without working for a signal that ends it: only SIGKILL does.
-QString workUntilReleasedFFmpeg(const QString &marks)
+// A stand-in for ffmpeg in the folder MARKS: it runs the real ffmpeg (which dies with the
+// stand-in) and ends with it, unless SIGTERM came meanwhile; then AFTERSTOP runs, with $child the
+// real ffmpeg and $marks the folder. Null when there is no ffmpeg.
+QString standInFFmpeg(const QString &marks, const QByteArray &afterStop)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty())
@@ -78,40 +76,41 @@ QString workUntilReleasedFFmpeg(const QString &marks)
     writeFile(script, "#!/bin/bash\nmarks='" + marks.toUtf8() + "'\nsetpriv --pdeathsig KILL -- '" + ffmpeg.toUtf8()
                           + "' \"$@\" &\nchild=$!\ntrap 'stopping=1' TERM\nwait \"$child\"; status=$?\n"
                             "[ -n \"$stopping\" ] || exit \"$status\"\n"
-                            // The runner sees the stand-in's processor time, not ffmpeg's: it
-                            // works while ffmpeg finishes.
-                            "kill -TERM \"$child\"\n"
-                            "while kill -0 \"$child\" 2>/dev/null; do i=0; while ((i < 20000)); do ((i++)); done; done\n"
-                            "wait \"$child\"; touch \"$marks/stopped\"\n"
-                            "start=$SECONDS\n"
-                            // A burst of work every half second: its processor time grows
-                            // without taking a core from the tests beside it.
-                            "while [ ! -e \"$marks/release\" ] && ((SECONDS - start < 150)); do\n"
-                            "  i=0; while ((i < 20000)); do ((i++)); done; echo $((SECONDS - start)) > \"$marks/worked\"\n"
-                            "  sleep 0.5\n"
-                            "done\n"
-                            "touch \"$marks/released\"; trap '' TERM; exec sleep 600\n");
+                          + afterStop);
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return script;
 }
 
-// A stand-in for ffmpeg whose marks go into the folder: on SIGTERM the real ffmpeg (which dies
-// with the stand-in) finishes its file, the mark "stopped" is left, and the stand-in then spins
-// on the processor without writing anything, deaf to SIGTERM, as a hung decoder does: only
-// SIGKILL ends it.
+// A stand-in for ffmpeg whose marks go into the folder: on SIGTERM the real ffmpeg finishes its
+// file, the mark "stopped" is left, and the stand-in goes on using the processor, writing the
+// seconds it has worked into "worked", until the file "release" appears (or, so that a test that
+// went wrong cannot hang, 150 s have passed). It then leaves "released" and waits without working
+// for a signal that ends it: only SIGKILL does.
+QString workUntilReleasedFFmpeg(const QString &marks)
+{
+    return standInFFmpeg(marks,
+                         // The runner sees the stand-in's processor time, not ffmpeg's: it works
+                         // while ffmpeg finishes.
+                         "kill -TERM \"$child\"\n"
+                         "while kill -0 \"$child\" 2>/dev/null; do i=0; while ((i < 20000)); do ((i++)); done; done\n"
+                         "wait \"$child\"; touch \"$marks/stopped\"\n"
+                         "start=$SECONDS\n"
+                         // A burst of work every half second: its processor time grows without
+                         // taking a core from the tests beside it.
+                         "while [ ! -e \"$marks/release\" ] && ((SECONDS - start < 150)); do\n"
+                         "  i=0; while ((i < 20000)); do ((i++)); done; echo $((SECONDS - start)) > \"$marks/worked\"\n"
+                         "  sleep 0.5\n"
+                         "done\n"
+                         "touch \"$marks/released\"; trap '' TERM; exec sleep 600\n");
+}
+
+// A stand-in for ffmpeg whose marks go into the folder: on SIGTERM the real ffmpeg finishes its
+// file, the mark "stopped" is left, and the stand-in then spins on the processor without writing
+// anything, deaf to SIGTERM, as a hung decoder does: only SIGKILL ends it.
 QString spinsAfterStopFFmpeg(const QString &marks)
 {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return QString();
-    const QString script = marks + QStringLiteral("/ffmpeg");
-    writeFile(script, "#!/bin/bash\nmarks='" + marks.toUtf8() + "'\nsetpriv --pdeathsig KILL -- '" + ffmpeg.toUtf8()
-                          + "' \"$@\" &\nchild=$!\ntrap 'stopping=1' TERM\nwait \"$child\"; status=$?\n"
-                            "[ -n \"$stopping\" ] || exit \"$status\"\n"
-                            "kill -TERM \"$child\"; wait \"$child\"; touch \"$marks/stopped\"\n"
-                            "trap '' TERM; while :; do :; done\n");
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return script;
+    return standInFFmpeg(marks, "kill -TERM \"$child\"; wait \"$child\"; touch \"$marks/stopped\"\n"
+                                "trap '' TERM; while :; do :; done\n");
 }
 
 class ZQConvertStopAndQuitGuiTest : public ::testing::Test {
