@@ -2,7 +2,8 @@
 # Screenshots of the real program's main window for a person to look at (never committed):
 # main-window-empty.png, main-window-three-videos.png with three generated test videos handed
 # over on the command line, and main-window-left-out.png with twelve, one of them an MP4 cut
-# off half-way (the alert naming it over the list). Each capture runs the built program under its own Xvfb
+# off half-way (the profile chooser over the list), then main-window-left-out-after-chooser.png
+# once Return ended the chooser (the alert naming the cut file over the list). Each capture runs the built program under its own Xvfb
 # (xvfb-run) in a throw-away home folder, waits for its window (xdotool search --sync), captures
 # the screen (ImageMagick's import -window root) and ends the program with SIGTERM.
 #
@@ -32,7 +33,7 @@ capture() {
   local home
   home=$(mktemp -d)
   mkdir -m 700 "$home/run"
-  HOME=$home XDG_RUNTIME_DIR=$home/run SHOT="$OUT/$name.png" PROGRAM=$PROGRAM EXPECTED=$# \
+  HOME=$home XDG_RUNTIME_DIR=$home/run SHOT="$OUT/$name.png" PROGRAM=$PROGRAM EXPECTED=$# DONE_SHOT=${DONE_SHOT:-} \
     xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash -c '
       set -euo pipefail
       unset XDG_CONFIG_HOME XDG_DATA_HOME QT_QPA_PLATFORM WAYLAND_DISPLAY
@@ -50,6 +51,13 @@ capture() {
       [ "$added" -ge "$EXPECTED" ] || echo "warning: $added of $EXPECTED files were added" >&2
       sleep 1
       import -window root "$SHOT"
+      # The profile chooser that follows a load into an empty list ended with Return (Done),
+      # and what comes up after it.
+      if [ -n "${DONE_SHOT:-}" ]; then
+        xdotool key Return
+        sleep 1
+        import -window root "$DONE_SHOT"
+      fi
       kill -TERM "$pid"
       status=0
       wait "$pid" || status=$?
@@ -69,5 +77,5 @@ for name in a b c d e f g h i j k l; do
   TWELVE+=("$CLIPS/$name.mp4")
 done
 truncate -s $(($(stat -c %s "$CLIPS/g.mp4") / 2)) "$CLIPS/g.mp4"
-capture main-window-left-out "${TWELVE[@]}"
+DONE_SHOT=$OUT/main-window-left-out-after-chooser.png capture main-window-left-out "${TWELVE[@]}"
 rm -rf "$CLIPS"

@@ -378,6 +378,13 @@ int runTwoPasses(ZQBasicMediaNode *item, int index, KWConvertOptions options, bo
     const int first = runPass(item, index, options);
     if (first != kKWVideoConverterSucceeded || isInterrupted())
         return first == kKWVideoConverterSucceeded ? kKWVideoConverterStopped : first;
+    // A builder that writes the same vector in both passes (the file builders) has written a
+    // whole output in the first: it goes, so that the second writes under the same name instead
+    // of leaving two files. The first pass's path did not exist before it (output paths are made
+    // unique), and a first pass to /dev/null leaves nothing there.
+    const QString firstOutput = KWVideoConverterOutputOf(item, index);
+    if (!firstOutput.isEmpty() && QFileInfo(firstOutput).isFile())
+        QFile::remove(firstOutput);
     options.passIndex = 1;
     if (logPasses)
         KWLog("two pass encode - second encode..");
@@ -654,6 +661,10 @@ int mergeFileGroup(KWFileGroupNode *group, int index, const KWConvertOptions &op
         KWLog("The temporary folder %@ cannot hold the group's parts; the group fails", partsFolder);
         return kKWVideoConverterFailed;
     }
+    // From the first part on, the group names the file its join will write (the row's name, or
+    // "Untitled" when it was emptied): the join builds the same path and names it again.
+    if (const std::shared_ptr<KWNodeInfo> info = group->nodeInfo())
+        group->setOutputName(GenOutputPath(KWArgvOutputDirectory(options), info->outputName(), profile->fileNameSuffix()));
     PartFiles parts(partsFolder);
     for (const std::shared_ptr<KWFileNode> &member : std::as_const(members)) {
         group->setPath(member->path());   // the sheet shows the part being converted

@@ -219,6 +219,11 @@ double KWVideoConverterTitleSeconds(const KWDVDTitle &title)
     return titleSeconds(title);
 }
 
+QString KWVideoConverterOutputOf(ZQBasicMediaNode *item, int titleIndex)
+{
+    return item ? outputOf(item, titleIndex) : QString();
+}
+
 QString KWVideoConverterSetAsideIncompleteOutput(ZQBasicMediaNode *item, int titleIndex)
 {
     const QString output = item ? outputOf(item, titleIndex) : QString();

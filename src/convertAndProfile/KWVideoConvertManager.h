@@ -211,6 +211,10 @@ bool KWVideoConverterAddCoverArt(const QString &outputPath, const QImage &cover)
 // decodable frame, are removed instead. The new path; null when nothing was kept.
 QString KWVideoConverterSetAsideIncompleteOutput(ZQBasicMediaNode *item, int titleIndex);
 
+// The file the item's last pass wrote, as its builder stored it on the item (the title's, for a
+// DVD item); null when the item keeps none.
+QString KWVideoConverterOutputOf(ZQBasicMediaNode *item, int titleIndex);
+
 // One encoder module as the manager drives it.
 struct KWEncoderModuleDriver {
     // Before a pass: the module's init and its event (and log) callbacks, with the pass options.

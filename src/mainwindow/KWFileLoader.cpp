@@ -3,6 +3,7 @@
 #include "Utilities/KWLog.h"
 #include "Utilities/Utilities.h"
 #include "Utilities/ZQAction.h"
+#include "mainwindow/KWWindow.h"
 #include "model/KWFileNode.h"
 #include "model/KWGraphicsNode.h"
 #include "model/ZQBasicMediaNode.h"
@@ -281,8 +282,18 @@ void KWFileLoader::reportLeftOutFiles(const QList<LeftOutFile> &files)
                                        : tr("%1 files were not added to the task list.").arg(count));
     m_leftOutAlert->setInformativeText(named.join(QLatin1Char('\n')));
     m_leftOutAlert->setDetailedText(count > kLeftOutNamedFiles ? all.join(QLatin1Char('\n')) : QString());
-    m_leftOutAlert->show();
-    m_leftOutAlert->raise();
+    // A sheet on the window (the profile chooser that follows a load into an empty list) blocks
+    // the window's other dialogs: the alert could be seen but not answered. It is shown once the
+    // sheet has ended.
+    if (KWOpenSheetOfWindow(m_attachWindow.data()))
+        m_leftOutAlert->hide();
+    const QPointer<QMessageBox> alert = m_leftOutAlert;
+    KWShowAfterOpenSheet(m_attachWindow.data(), this, [alert] {
+        if (!alert)
+            return;
+        alert->show();
+        alert->raise();
+    });
 }
 
 // ---- Photo folders ----

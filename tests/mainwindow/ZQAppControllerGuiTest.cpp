@@ -426,8 +426,8 @@ TEST_F(ZQAppControllerGuiTest, AClipCutShortAmongTwelveDroppedIsNamedInOneAlert)
     listed.removeAt(6);
     EXPECT_EQ(listedPaths(), listed);
 
-    QMessageBox *leftOut = m_controller->fileLoader()->leftOutAlert();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (leftOut = m_controller->fileLoader()->leftOutAlert()) && leftOut->isVisible(); },
+    QMessageBox *leftOut = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (leftOut = m_controller->fileLoader()->leftOutAlert()) != nullptr; },
                                 kLoadTimeoutMs));
     EXPECT_EQ(leftOut->text(), QStringLiteral("A file was not added to the task list."));
     EXPECT_EQ(leftOut->informativeText(), QStringLiteral("g.mp4: cut short (its end is missing)"));
@@ -438,13 +438,15 @@ TEST_F(ZQAppControllerGuiTest, AClipCutShortAmongTwelveDroppedIsNamedInOneAlert)
         << log.toStdString();
     EXPECT_FALSE(log.contains(cut + QStringLiteral(": it has no video stream")));
 
-    // The profile chooser that follows a load into an empty list is a sheet of its own; the
-    // alert stays readable beside it.
+    // The profile chooser that follows a load into an empty list is a sheet, which blocks the
+    // window's other dialogs: the alert waits for it and comes up, answerable, as it ends.
     ZQProfileChooserController *chooser = m_controller->profileController()->profileChooseController();
     ASSERT_TRUE(QTest::qWaitFor([chooser] { return chooser->choosePanel()->isVisible() && chooser->doneButton()->isEnabled(); }, 30000));
-    saveScreenshotWithSheet(m_window, leftOut, QStringLiteral("left-out-alert"));
-    chooser->doneButton()->click();
+    EXPECT_FALSE(leftOut->isVisible());
+    QTest::mouseClick(chooser->doneButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([chooser] { return !chooser->choosePanel()->isVisible(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return leftOut->isVisible(); }, 30000));
+    saveScreenshotWithSheet(m_window, leftOut, QStringLiteral("left-out-alert"));
 
     // With the alert still up, another drop is taken and its file left out joins the alert.
     EXPECT_TRUE(leftOut->isVisible());
@@ -458,6 +460,13 @@ TEST_F(ZQAppControllerGuiTest, AClipCutShortAmongTwelveDroppedIsNamedInOneAlert)
     EXPECT_EQ(leftOut->informativeText(),
               QStringLiteral("g.mp4: cut short (its end is missing)\nnot-media.mp4: cannot be read"));
     EXPECT_EQ(listedPaths(), listed + more);
+
+    // A real click answers it.
+    QAbstractButton *ok = leftOut->buttons().value(0);
+    ASSERT_TRUE(ok);
+    const QPointer<QMessageBox> alert = leftOut;
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alert || !alert->isVisible(); }, 30000));
 }
 
 TEST_F(ZQAppControllerGuiTest, DropsUnderASheetOfISOImagesAndOfVideosOverADVDAreRefused)

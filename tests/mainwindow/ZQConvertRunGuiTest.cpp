@@ -599,11 +599,28 @@ TEST_F(ZQConvertRunGuiTest, TwoPassesAndAFileGroupConvertAndLeaveNoPrivateFiles)
     const auto group = KWFileGroupNode::fileGroupNodeWithNodes({first, second});
     ASSERT_TRUE(group);
     group->setProfile(makeManagerProfile(kH264Builder));
+    // The group's output name emptied in its row: the file is "Untitled", and so says the sheet.
+    group->nodeInfo()->setOutputName(QString());
     m_controller->mediaFiles() = {twoPass, group};
     const QStringList privateBefore = QDir(KWTemporaryFolder::processFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
+    QStringList named;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const ZQProgressController *sheet = m_controller->progressController();
+        const QString text = sheet ? sheet->currentTargetName()->text() : QString();
+        // "fetching..." stands there until an item's engine starts.
+        if (!text.isEmpty() && text != QLatin1String("fetching...") && !named.contains(text))
+            named.append(text);
+    });
+    watch.start(10);
     ASSERT_TRUE(runToEnd());
+    watch.stop();
     EXPECT_EQ(m_ends, QList<int>{0}) << logText().toStdString();
+    EXPECT_EQ(QFileInfo(group->outputName()).fileName(), QStringLiteral("Untitled.mp4"));
+    EXPECT_EQ(named, (QStringList{QStringLiteral("twopass.mp4"), QStringLiteral("Untitled.mp4")}));
+    // The two passes of the first item leave one file under its own name.
+    EXPECT_EQ(outputs(QStringLiteral("*")), (QStringList{QStringLiteral("Untitled.mp4"), QStringLiteral("twopass.mp4")}));
     double seconds = 0;
     EXPECT_TRUE(isPlayableH264(twoPass->outputName(), &seconds)) << twoPass->outputName().toStdString();
     EXPECT_NEAR(seconds, 5.0, 0.6);
