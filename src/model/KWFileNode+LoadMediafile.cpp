@@ -14,6 +14,7 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -263,6 +264,11 @@ bool KWFileNode::loadMediaFileFromSource(const KWMediaInfoSource &source, size_t
             // belongs to is not known), for the grid a variable-rate track lies on.
             if (videoCount == 1 && counts->video == 1 && m_videoTracks.size() == 1)
                 m_videoTracks.first()->setBaseFps(counts->videoBaseRate);
+            // Where each sound starts against the picture, when both probes see the same streams.
+            if (m_sameStreams) {
+                for (qsizetype i = 0; i < m_audioTracks.size(); ++i)
+                    m_audioTracks.at(i)->setStartAfterVideo(counts->audioStartsAfterVideo.value(i));
+            }
         }
     }
     return true;
@@ -398,7 +404,9 @@ std::optional<KWStreamCounts> KWFileNode::avEncoderStreamCounts(const QString &p
     const double baseRate = record->videoBaseRateNum > 0 && record->videoBaseRateDen > 0
         ? double(record->videoBaseRateNum) / record->videoBaseRateDen
         : 0;
-    const KWStreamCounts counts{record->videoStreamCount, record->audioStreamCount, baseRate};
+    KWStreamCounts counts{record->videoStreamCount, record->audioStreamCount, baseRate, {}};
+    for (int i = 0; i < std::min<int>(record->audioStreamCount, kAVEncoderMediaInfoAudioStarts); ++i)
+        counts.audioStartsAfterVideo.append(record->audioStartAfterVideoMicroseconds[i] / 1e6);
     AVEncoderMediaInfoRelease(record);
     return counts;
 }

@@ -35,6 +35,9 @@ struct KWStreamCounts {
     int video = 0;
     int audio = 0;
     double videoBaseRate = 0;   // the first video stream's r_frame_rate; 0 when unknown
+    // Seconds each audio stream starts after the first video stream (negative: before), in
+    // stream order; missing or 0 when unknown.
+    QList<double> audioStartsAfterVideo = {};
 };
 // The cross-check probe: the counts, or nullopt when it cannot read the file.
 using KWStreamCountProbe = std::function<std::optional<KWStreamCounts>(const QString &path)>;

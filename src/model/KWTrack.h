@@ -123,6 +123,10 @@ public:
     void setLanguage(const QString &v) { m_language = v; }
     QString durationString() const { return m_durationString; }
     void setDurationString(const QString &v) { m_durationString = v; }
+    // Seconds the track's first sample comes after the picture's first frame (negative: before),
+    // from the streams' start times; 0 when not known.
+    double startAfterVideo() const { return m_startAfterVideo; }
+    void setStartAfterVideo(double v) { m_startAfterVideo = v; }
 
 private:
     int m_aid = -1;
@@ -130,6 +134,7 @@ private:
     int m_bitRate = 0;
     int m_channel = 0;
     float m_duration = 0;
+    double m_startAfterVideo = 0;
     QString m_codec;
     QString m_codecCC;
     QString m_language;

@@ -64,7 +64,9 @@ TEST(KWAVEncoderTranslationTest, BuildersVocabularyBecomesFFmpegs)
         {"dts and strict untouched", "encoder -i /a -strict -2 -c:a dts /o.dts", "-i /a -strict -2 -c:a dts /o.dts"},
         {"option as last argument", "encoder -i /a -rc_lookahead", "-i /a -rc_lookahead"},
         // WMA sound: a frame of silence at its head (counted at the output's rate where the vector
-        // names one), its packets a frame earlier; not where it has no sound or a graph makes it.
+        // names one), its packets a frame earlier, also where a graph's unlabelled output makes it
+        // (the join of an audio-only merge); not where it has no sound, nor after a graph output
+        // that is not known to be the sound.
         {"wma sound aligned", "encoder -i /a -c:v wmv2 -c:a wmav2 -b:a 128k -ar 44100 -ac 2 -sn /o.wmv",
          "-i /a -c:v wmv2 -c:a wmav2 -b:a 128k -ar 44100 -ac 2 -sn -filter:a aresample=44100,%STAGE% "
          "-bsf:a %PACKETS% /o.wmv"},
@@ -77,8 +79,13 @@ TEST(KWAVEncoderTranslationTest, BuildersVocabularyBecomesFFmpegs)
          "-i /a -filter_complex [0:v:0]scale=320:240[video] -c:a wmav2 -map [video] -map 0:a:0 -filter:a %STAGE% "
          "-bsf:a %PACKETS% /o.wmv"},
         {"wma without sound", "encoder -i /a -c:v wmv2 -c:a wmav2 -an /o.wmv", "-i /a -c:v wmv2 -c:a wmav2 -an /o.wmv"},
-        {"wma made by a graph", "encoder -i /a -i /b -c:a wmav2 -filter_complex [0:0][1:0]concat=n=2:v=0:a=1 /o.wma",
-         "-i /a -i /b -c:a wmav2 -filter_complex [0:0][1:0]concat=n=2:v=0:a=1 /o.wma"},
+        {"wma made by a graph",
+         "encoder -i /a -i /b -c:a wmav2 -ar 44100 -filter_complex [0:0][1:0]concat=n=2:v=0:a=1 /o.wma",
+         "-i /a -i /b -c:a wmav2 -ar 44100 -filter_complex [0:0][1:0]concat=n=2:v=0:a=1,aresample=44100,%STAGE% "
+         "-bsf:a %PACKETS% /o.wma"},
+        {"wma from a labelled graph output",
+         "encoder -i /a -i /b -c:a wmav2 -filter_complex [0:0][1:0]concat=n=2:v=0:a=1[s] -map [s] /o.wma",
+         "-i /a -i /b -c:a wmav2 -filter_complex [0:0][1:0]concat=n=2:v=0:a=1[s] -map [s] /o.wma"},
         {"other sound untouched", "encoder -i /a -c:a libmp3lame -ar 44100 /o.mp3", "-i /a -c:a libmp3lame -ar 44100 /o.mp3"},
     };
     for (const Case &c : cases) {

@@ -4,7 +4,7 @@
 // read back for its streams' first time stamps, its first decoded sound and its marks. Players
 // that play the sound by its samples from the stream's first time (mplayer) hear it where the
 // decoder's first sound lies; those that follow the decoded time stamps (ffmpeg) where it is
-// stamped: both must meet the flash.
+// stamped: both must meet the flash. A WMA merge of sound alone keeps its head as a WAV one does.
 
 #include "ConvertManagerTestSupport.h"
 #include "support/MediaMarks.h"
@@ -102,6 +102,34 @@ TEST_F(KWWMASoundEngineTest, WMVAndASFSoundStartsWithThePictureAndMeetsEachFlash
             }
         }
     }
+}
+
+// The join of an audio-only merge makes its sound with a filter graph: its WMA keeps its head as
+// the WAV merge of the same clips does (three clips, among them one with mono 22.05 kHz sound).
+TEST_F(KWWMASoundEngineTest, WMAMergeOfSoundAloneKeepsItsHeadAsWAVDoes)
+{
+    const QStringList clips = {QStringLiteral("compact-43.avi"), QStringLiteral("camcorder.ts"),
+                               QStringLiteral("action-2997.mp4")};
+    const QString reference = convert("Audio_WAV_Profile.plist", clips);
+    ASSERT_FALSE(reference.isEmpty());
+    const MediaMarks wav = readMediaMarks(reference);
+    ASSERT_EQ(wav.beepsByTime.size(), 2 * clips.size());
+    const QString output = convert("Audio_WMA_Profile.plist", clips);
+    ASSERT_FALSE(output.isEmpty());
+    const MarkedStreams read = readMarkedStreams(output);
+    EXPECT_EQ(read.errors.join(QLatin1Char('\n')).toStdString(), "");
+    const double audioStart = wmaStreamStart(read.probe, "audio");
+    const MediaMarks &marks = read.marks;
+    EXPECT_NEAR(marks.soundStart, audioStart, kWMASoundStartTolerance) << "the first sound decoded";
+    // The first clip's beeps where the WAV merge has them, by time stamp and by samples.
+    ASSERT_GE(marks.beepsByTime.size(), 2);
+    ASSERT_GE(marks.beepsBySamples.size(), 2);
+    for (qsizetype i = 0; i < 2; ++i) {
+        const double beep = wav.beepsByTime.at(i);
+        EXPECT_NEAR(marks.beepsByTime.at(i), beep, kWMABeepAllowance) << "by time stamp, beep " << i;
+        EXPECT_NEAR(marks.beepsBySamples.at(i), beep, kWMABeepAllowance) << "by samples, beep " << i;
+    }
+    EXPECT_GE(read.audioSeconds, wav.beepsByTime.last()) << "the merge holds every clip's sound";
 }
 
 } // namespace

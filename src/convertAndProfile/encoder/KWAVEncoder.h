@@ -39,6 +39,9 @@ struct AVEncoderStatus {
 };
 static_assert(offsetof(AVEncoderStatus, rate) == 4 && offsetof(AVEncoderStatus, position) == 8);
 
+// The audio streams whose start AVEncoderMediaInfoRecord tells.
+inline constexpr int kAVEncoderMediaInfoAudioStarts = 16;
+
 // Media information of one file (1048 bytes). The callers read the two stream counts; the other
 // fields are this driver's.
 struct AVEncoderMediaInfoRecord {
@@ -47,7 +50,11 @@ struct AVEncoderMediaInfoRecord {
     int64_t bitRate;            // bits per second; 0 when unknown
     int32_t streamCount;
     int32_t subtitleStreamCount;
-    char reserved[1028 - 256 - 8 - 8 - 4 - 4 - 8];
+    char reserved[1028 - 256 - 8 - 8 - 4 - 4 - 8 - 4 * kAVEncoderMediaInfoAudioStarts];
+    // Where each of the first audio streams starts against the first video stream, in
+    // microseconds (from their start times): positive when the sound starts after the picture;
+    // 0 when either start is unknown.
+    int32_t audioStartAfterVideoMicroseconds[kAVEncoderMediaInfoAudioStarts];
     int32_t videoBaseRateNum;   // the first video stream's base rate (r_frame_rate); 0/0 when
     int32_t videoBaseRateDen;   // unknown
     int32_t videoStreamCount;   // attached pictures (cover art) are not counted

@@ -104,26 +104,36 @@ QByteArray lastValue(const QList<QByteArray> &arguments, const std::function<boo
     return value;
 }
 
-// Whether the vector's sound is encoded with wmav2 from an input's audio stream: not when it has
-// no sound, nor when a complex filter graph makes the sound (a graph whose only mapped outputs
-// are its own labels, or that is mapped by default).
-bool encodesWMAFromInput(const QList<QByteArray> &given)
+// Where the sound that the vector encodes with wmav2 comes from.
+enum class WMASound {
+    None,        // no wmav2, or no sound
+    FromInput,   // an input's audio stream (through the vector's audio filter, if any)
+    FromGraph,   // the complex filter graph's unlabelled output (a join of sound files)
+};
+
+// A complex filter graph makes the sound when no "-map" names an input's stream: its outputs
+// are then all that is mapped (by their labels, or by default).
+WMASound wmaSoundSource(const QList<QByteArray> &given)
 {
     if (lastValue(given, isAudioCodecOption) != kWMAEncoder || given.contains("-an"))
-        return false;
+        return WMASound::None;
     if (!given.contains("-filter_complex"))
-        return true;
+        return WMASound::FromInput;
     for (qsizetype i = 1; i + 1 < given.size(); ++i) {
         if (given[i] == "-map" && !given[i + 1].startsWith('['))
-            return true;
+            return WMASound::FromInput;
     }
-    return false;
+    // Only an unlabelled last output is known to be the sound (the graphs our builders give
+    // ffmpeg to make sound end with one); a labelled one is left as it is.
+    const QByteArray graph = lastValue(given, [](const QByteArray &o) { return o == "-filter_complex"; }).trimmed();
+    return graph.isEmpty() || graph.endsWith(']') ? WMASound::None : WMASound::FromGraph;
 }
 
 // The silence at the head of the sound and the packets' times, before the output path.
 void alignWMASound(const QList<QByteArray> &given, QList<QByteArray> &out)
 {
-    if (!encodesWMAFromInput(given) || out.size() < 2)
+    const WMASound source = wmaSoundSource(given);
+    if (source == WMASound::None || out.size() < 2)
         return;
     // At the output's rate when the vector names one, so that the frame is counted in its samples.
     const QByteArray rate = lastValue(given, [](const QByteArray &o) { return o == "-ar"; });
@@ -131,16 +141,18 @@ void alignWMASound(const QList<QByteArray> &given, QList<QByteArray> &out)
     const int sampleRate = rate.toInt(&numeric);
     QByteArray stage = numeric && sampleRate > 0 ? "aresample=" + QByteArray::number(sampleRate) + "," : QByteArray();
     stage += QByteArray("asetpts=PTS+") + kWMAFrameSeconds + "/TB,aresample=async=1:first_pts=0";
-    // The output path stays last; an audio filter of the vector (the builders' volume, which ends
-    // with an output label) is followed by the stage.
+    // The output path stays last. A graph that makes the sound ends with the stage; an audio
+    // filter of the vector (the builders' volume, which ends with an output label) is followed
+    // by it.
+    const bool graph = source == WMASound::FromGraph;
     qsizetype filter = -1;
     for (qsizetype i = 1; i + 2 < out.size(); ++i) {
-        if (isAudioFilterOption(out[i]))
+        if (graph ? out[i] == "-filter_complex" : isAudioFilterOption(out[i]))
             filter = i + 1;
     }
     if (filter >= 0) {
-        QByteArray chain = out[filter];
-        if (chain.endsWith(']') && chain.lastIndexOf('[') >= 0)
+        QByteArray chain = out[filter].trimmed();
+        if (!graph && chain.endsWith(']') && chain.lastIndexOf('[') >= 0)
             chain.truncate(chain.lastIndexOf('['));
         out[filter] = chain.isEmpty() ? stage : chain + ',' + stage;
     } else {

@@ -36,7 +36,8 @@ struct KWAVEncoderTranslationContext {
 // - "-f concat" gains "-safe 0" (our list holds absolute paths)
 // - a libx264 video codec gains "-pix_fmt yuv420p" when the vector names no pixel format
 // - sound encoded with wmav2 from an input's audio stream gains one encoder frame of silence at
-//   its head (after its audio filter, if any, whose output label goes) and packets laid one frame
+//   its head (after its audio filter, if any, whose output label goes; sound made by a complex
+//   filter graph, at the end of its unlabelled output) and packets laid one frame
 //   earlier ("-bsf:a setts=..."), so that its first decoded sound and its picture start together at
 //   0 (the reasons are told where it is done)
 QList<QByteArray> KWAVEncoderTranslateArguments(const QList<QByteArray> &given,

@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -26,6 +28,14 @@ void silenceLibraryLog()
 {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+// A stream's start time in microseconds; AV_NOPTS_VALUE when unknown.
+int64_t startMicroseconds(const AVStream *stream)
+{
+    if (stream->start_time == AV_NOPTS_VALUE)
+        return AV_NOPTS_VALUE;
+    return av_rescale_q(stream->start_time, stream->time_base, AVRational{1, AV_TIME_BASE});
 }
 
 } // namespace
@@ -72,6 +82,7 @@ AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
     record->durationMicroseconds = format->duration == AV_NOPTS_VALUE ? -1 : format->duration;
     record->bitRate = format->bit_rate;
     record->streamCount = static_cast<int32_t>(format->nb_streams);
+    int64_t videoStart = AV_NOPTS_VALUE;   // in microseconds
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream *stream = format->streams[i];
         switch (stream->codecpar->codec_type) {
@@ -81,6 +92,7 @@ AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
                 record->videoHeight = stream->codecpar->height;
                 record->videoBaseRateNum = stream->r_frame_rate.num;
                 record->videoBaseRateDen = stream->r_frame_rate.den;
+                videoStart = startMicroseconds(stream);
             }
             break;
         case AVMEDIA_TYPE_AUDIO:
@@ -91,6 +103,21 @@ AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
             break;
         default:
             break;
+        }
+    }
+    // The sound's start against the picture's, once the first video stream is known (it may come
+    // after the audio streams).
+    if (videoStart != AV_NOPTS_VALUE) {
+        int audio = 0;
+        for (unsigned i = 0; i < format->nb_streams && audio < kAVEncoderMediaInfoAudioStarts; ++i) {
+            const AVStream *stream = format->streams[i];
+            if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+                continue;
+            const int64_t start = startMicroseconds(stream);
+            if (start != AV_NOPTS_VALUE)
+                record->audioStartAfterVideoMicroseconds[audio] =
+                    static_cast<int32_t>(std::clamp<int64_t>(start - videoStart, INT32_MIN, INT32_MAX));
+            ++audio;
         }
     }
     avformat_close_input(&format);

@@ -90,6 +90,7 @@ const KWVideoArgvRoad kAVIRoad = {
     .keepOriginRate = &kKWKeepOriginRateFromSource,
     .videoCodec = mpeg4Options,
     .rateControl = mpeg4RateControl,
+    .padLateSound = true,
     .audioCodec = "libmp3lame",
     .pixelFormat = KWPixelFormatRule::None,
     .container = aviContainer,

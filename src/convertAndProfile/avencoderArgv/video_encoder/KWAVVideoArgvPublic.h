@@ -327,6 +327,10 @@ struct KWVideoArgvRoad {
     // display shape the codec can flag (null: none).
     const char *aspectPadStage = nullptr;
     bool audio = true;                                   // S16 written at all
+    // S17: the container keeps no start time for the sound (AVI, RealMedia, SWF: a player plays it
+    // from the picture's first frame), so a sound that starts after the picture is given silence
+    // at its head up to the output's start.
+    bool padLateSound = false;
     // S16, and the codec a group's join encodes the parts' sound with; null: the profile's
     // AudioCodec value.
     const char *audioCodec = nullptr;

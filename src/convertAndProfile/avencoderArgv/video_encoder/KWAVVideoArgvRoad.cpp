@@ -96,6 +96,12 @@ constexpr int kSilentTrackRate = 48000;
 // that takes any codec and keeps the streams' own time stamps exactly.
 constexpr char kMergePartAudioCodec[] = "pcm_s16le";
 constexpr char kMergePartContainer[] = "nut";
+// The audio stage that fills the sound's head with silence from the output's start (and takes
+// no later correction), so that it starts with the picture.
+constexpr char kSoundFromOutputStart[] = "aresample=async=1:first_pts=0";
+// A sound starting this much after the picture is padded where its container loses the start;
+// closer starts are the encoders' own priming.
+constexpr double kLateSoundSeconds = 0.005;
 
 // The "-r" text the pass has written; null when none.
 QString writtenRate(const KWVideoArgvPass &pass)
@@ -449,14 +455,20 @@ void appendAudio(const KWVideoArgvPass &pass, const RoadState &state)
         KWArgumentAppendText(pass.argument(), currentValue(profile.audioChannel()));
     }
     const QString volume = GenVolumeFilter(&pass.item());
-    if (KWAVVideoArgvIsMergePart() && state.silentInput < 0) {
-        // The source's own sound, from the part's start and padded with silence past its end.
+    const std::shared_ptr<KWTAudio> sound = pass.item().selectedAudioTrack();
+    const bool padHead = road.padLateSound && sound && sound->startAfterVideo() > kLateSoundSeconds;
+    if ((KWAVVideoArgvIsMergePart() || padHead) && state.silentInput < 0) {
+        // The source's own sound from the output's start; a merge part's padded with silence past
+        // its end too.
         QString filter = volume;
         filter.remove(QStringLiteral("[audio]"));
         if (!filter.isEmpty())
             filter += QLatin1Char(',');
+        filter += QLatin1String(kSoundFromOutputStart);
+        if (KWAVVideoArgvIsMergePart())
+            filter += QStringLiteral(",apad");
         KWArgumentAppend(pass.argument(), "-filter:a");
-        KWArgumentAppendText(pass.argument(), filter + QStringLiteral("aresample=async=1:first_pts=0,apad"));
+        KWArgumentAppendText(pass.argument(), filter);
     } else if (!volume.isNull() && state.silentInput < 0) {
         KWArgumentAppend(pass.argument(), "-filter:a");
         KWArgumentAppendText(pass.argument(), volume);
