@@ -142,6 +142,10 @@ TEST_P(KWRateGridMergeEngineTest, TheGroupRunsAt30WithEveryPartWhole)
     EXPECT_NEAR(pictureEnd(decoded), decoded.audioSeconds, kGridMarkTolerance) << "the picture's end against the sound's";
 
     const MediaMarks &marks = decoded.marks;
+    // No step in the picture: a part that lost its last frame leaves two frames' time at its join.
+    for (qsizetype i = 1; i < marks.frames.size(); ++i)
+        EXPECT_LT(marks.frames.at(i).seconds - marks.frames.at(i - 1).seconds, 1.5 / rate)
+            << "a step before the frame at " << marks.frames.at(i).seconds << " s";
     EXPECT_EQ(marks.flashes.size(), std::lround(total));
     expectBeepsOnFlashes(marks);
     for (const Part &part : std::as_const(parts)) {

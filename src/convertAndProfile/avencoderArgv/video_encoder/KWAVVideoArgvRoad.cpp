@@ -529,6 +529,15 @@ void appendPixelFormat(const KWVideoArgvPass &pass)
     }
 }
 
+// The stage that lays the frames on a rate. It keeps the last frame where the stream's end is not
+// known beyond it: a phone clip states no length for its frames, the stream's end is then its last
+// frame's time stamp, and the rate stage would end on the grid step before that frame. A merge
+// part's "-t" cuts what the part holds past its whole frames.
+QString rateStage(const QString &rate)
+{
+    return QStringLiteral("fps=") + rate + QStringLiteral(":eof_action=pass");
+}
+
 // The safe-mode stage, which numbers the frames one after another at the stream's rate. A
 // variable-rate track's frames are first laid on its grid, a dropped frame's place held by the
 // frame before it: numbered as they come, the frames after each gap would move up into it, and
@@ -539,7 +548,7 @@ QString safeModeStage(const KWVideoArgvPass &pass)
     if (!(pass.track().maximumFps() > 0))
         return numbering;
     const QString grid = KWExactFrameRate(pass.track().gridFps());
-    return grid.isNull() ? numbering : QStringLiteral("fps=") + grid + QLatin1Char(',') + numbering;
+    return grid.isNull() ? numbering : rateStage(grid) + QLatin1Char(',') + numbering;
 }
 
 // S5 to S23 of one file item.
@@ -603,7 +612,7 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     // sound, which reaches the part's length first, ends the output without them: a 25 fps part
     // written at 50 lost its last frame, and the join left a gap there.
     if (mergePart && !writtenRate(pass).isNull())
-        tail << QStringLiteral("fps=") + writtenRate(pass);
+        tail << rateStage(writtenRate(pass));
     const QString extra = tail.join(QLatin1Char(','));
     state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed, road.expandToProfile, frameAspect);
     if (!state.chain.isNull()) {
