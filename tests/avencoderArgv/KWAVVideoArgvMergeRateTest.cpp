@@ -91,9 +91,9 @@ TEST_P(KWAVVideoArgvPartRateTest, WritesThePartsRateExactlyAndItsLengthInWholeFr
     if (!c.mergePart)
         return;
     // The filter graph brings the picture to that rate too, so the part's last frames are there
-    // when its sound ends it.
+    // when its sound ends it, the source's last frame kept where its length is not stated.
     const QString chain = vector.value(vector.indexOf(QStringLiteral("-filter_complex")) + 1);
-    EXPECT_TRUE(chain.endsWith(QStringLiteral("fps=%1[video]").arg(QLatin1String(c.expectedRate)))) << chain.toStdString();
+    EXPECT_TRUE(chain.endsWith(QStringLiteral("fps=%1:eof_action=pass[video]").arg(QLatin1String(c.expectedRate)))) << chain.toStdString();
     const qsizetype length = vector.lastIndexOf(QStringLiteral("-t"));
     ASSERT_GE(length, 0);
     EXPECT_NEAR(vector.value(length + 1).toDouble(), c.partSeconds, 1e-6);

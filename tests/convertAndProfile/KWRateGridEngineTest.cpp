@@ -3,7 +3,9 @@
 // (its probe's largest rate says 31.5) leads a landscape clip into MP4, MKV and MPEG-2, and the
 // merge runs at 30 with every part's frames, shape and beeps; with the main window's Safe Mode on,
 // or from a RealMedia source, a "keep origin" profile writes a 50, 59.94 or 60 fps clip at its own
-// rate with every frame.
+// rate with every frame. A phone clip that dropped frames (runs of half a second) keeps its length
+// and its beeps on their flashes under Safe Mode, alone and leading a merge: the gaps are filled,
+// not closed.
 
 #include "ConvertManagerTestSupport.h"
 #include "mencoderArgv/DVDEngineTestSupport.h"
@@ -42,6 +44,14 @@ double rateOf(const QString &text)
     return denominator > 0 ? text.section(QLatin1Char('/'), 0, 0).toDouble() / denominator : 0;
 }
 
+// Where the picture ends: its last frame's time stamp and that frame's length.
+double pictureEnd(const MarkedStreams &decoded)
+{
+    return decoded.marks.frames.isEmpty() || !(decoded.frameRate > 0)
+        ? 0
+        : decoded.marks.frames.last().seconds + 1 / decoded.frameRate;
+}
+
 // Every flash has its beep, by time stamp and by sample count.
 void expectBeepsOnFlashes(const MediaMarks &marks)
 {
@@ -77,6 +87,8 @@ struct JitteryMerge {
     const char *name;
     const char *profile;
     bool mpeg;   // MPEG video states 30 or 29.97, both rates it has
+    const char *leader = "phone/jitter30.mp4";
+    bool safeMode = false;
 };
 
 void PrintTo(const JitteryMerge &merge, std::ostream *os)
@@ -89,6 +101,7 @@ class KWRateGridMergeEngineTest : public ManagerRunTest, public ::testing::WithP
 TEST_P(KWRateGridMergeEngineTest, TheGroupRunsAt30WithEveryPartWhole)
 {
     const JitteryMerge &merge = GetParam();
+    setManagerSettings(m_output, merge.safeMode);
     const auto profile = shippedProfile(merge.profile);
     ASSERT_TRUE(profile);
     struct Part {
@@ -97,7 +110,7 @@ TEST_P(KWRateGridMergeEngineTest, TheGroupRunsAt30WithEveryPartWhole)
     QList<Part> parts;
     QList<std::shared_ptr<KWFileNode>> members;
     double total = 0;
-    for (const char *clip : {"phone/jitter30.mp4", "cameras/action-2997.mp4"}) {
+    for (const char *clip : {merge.leader, "cameras/action-2997.mp4"}) {
         auto member = KWFileNode::fileNodeWithFile(mediaPath(clip));
         ASSERT_TRUE(member && member->selectedVideoTrack()) << clip;
         const std::shared_ptr<KWTVideo> track = member->selectedVideoTrack();
@@ -126,9 +139,14 @@ TEST_P(KWRateGridMergeEngineTest, TheGroupRunsAt30WithEveryPartWhole)
     EXPECT_NEAR(double(decoded.videoFrames), frames, frames * kFramesTolerance)
         << "decoded frames at " << rate << " frames a second; the parts hold " << total << " s";
     EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
+    EXPECT_NEAR(pictureEnd(decoded), decoded.audioSeconds, kGridMarkTolerance) << "the picture's end against the sound's";
 
     const MediaMarks &marks = decoded.marks;
-    EXPECT_EQ(marks.flashes.size(), 2 * parts.size());
+    // No step in the picture: a part that lost its last frame leaves two frames' time at its join.
+    for (qsizetype i = 1; i < marks.frames.size(); ++i)
+        EXPECT_LT(marks.frames.at(i).seconds - marks.frames.at(i - 1).seconds, 1.5 / rate)
+            << "a step before the frame at " << marks.frames.at(i).seconds << " s";
+    EXPECT_EQ(marks.flashes.size(), std::lround(total));
     expectBeepsOnFlashes(marks);
     for (const Part &part : std::as_const(parts)) {
         EXPECT_LT(distanceToNearest(marks.flashes, part.start + 0.5), kGridMarkTolerance)
@@ -143,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
     Profiles, KWRateGridMergeEngineTest,
     ::testing::Values(JitteryMerge{"MP4", "Video_MP4_H264_Profile.plist", false},
                       JitteryMerge{"MKV", "Video_MKV_H264_Profile.plist", false},
-                      JitteryMerge{"MPEG2", "Video_MPEG2_Profile.plist", true}),
+                      JitteryMerge{"MPEG2", "Video_MPEG2_Profile.plist", true},
+                      JitteryMerge{"SafeDroppedMP4", "Video_MP4_H264_Profile.plist", false, "phone/dropped30.mp4", true}),
     [](const ::testing::TestParamInfo<JitteryMerge> &info) { return std::string(info.param.name); });
 
 // ---- The source's own rate ----
@@ -157,6 +176,7 @@ struct SourceRate {
     const char *profile;
     bool safeMode;
     const char *videoCodec = nullptr;   // the profile's choice; null: its default
+    bool droppedFrames = false;         // the clip lies on the rate with gaps where frames were dropped
 };
 
 void PrintTo(const SourceRate &row, std::ostream *os)
@@ -192,8 +212,13 @@ TEST_P(KWRateGridSourceRateEngineTest, TheOutputKeepsTheSourcesRateAndEveryFrame
     EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
     // Exactly, but for Matroska's and RealMedia's millisecond times (59.94 reads as 59.940063).
     EXPECT_NEAR(decoded.frameRate, row.rate, 1e-4);
-    EXPECT_NEAR(double(decoded.videoFrames), double(original.frames), 1) << "decoded frames";
-    EXPECT_EQ(decoded.marks.flashes.size(), std::lround(original.frames / row.rate));
+    // Every frame; where frames were dropped, each gap held by the frame before it.
+    const double frames = row.droppedFrames ? std::round(item->selectedVideoTrack()->duration() * row.rate)
+                                            : double(original.frames);
+    EXPECT_NEAR(double(decoded.videoFrames), frames, 1) << "decoded frames";
+    EXPECT_NEAR(pictureEnd(decoded), decoded.audioSeconds, kGridMarkTolerance) << "the picture's end against the sound's";
+    EXPECT_EQ(decoded.marks.flashes.size(), std::lround(frames / row.rate));
+    EXPECT_EQ(decoded.marks.beepsByTime.size(), decoded.marks.flashes.size()) << "beeps without their flash";
     expectBeepsOnFlashes(decoded.marks);
 }
 
@@ -216,6 +241,12 @@ INSTANTIATE_TEST_SUITE_P(
         SourceRate{"SafeMPEG450", "phone/fps50.mp4", 50, "Video_MP4_MPEG4_Profile.plist", true},
         SourceRate{"SafeMPEG45994", "phone/fps5994.mp4", 60000.0 / 1001, "Video_MP4_MPEG4_Profile.plist", true},
         SourceRate{"SafeMPEG460", "phone/fps60.mp4", 60, "Video_MP4_MPEG4_Profile.plist", true},
+        // Dropped frames, mono 44.1 kHz sound; 3GP through its default H.264 choice.
+        SourceRate{"SafeMKVDropped", "phone/dropped30.mp4", 30, "Video_MKV_H264_Profile.plist", true, nullptr, true},
+        SourceRate{"SafeAVIDropped", "phone/dropped30.mp4", 30, "Video_AVI_Xvid_Profile.plist", true, nullptr, true},
+        SourceRate{"SafeASFDropped", "phone/dropped30.mp4", 30, "Video_ASF_Profile.plist", true, nullptr, true},
+        SourceRate{"Safe3GPDropped", "phone/dropped30.mp4", 30, "Video_Mobile_3GP_Profile.plist", true, nullptr, true},
+        SourceRate{"SafeMPEG4Dropped", "phone/dropped30.mp4", 30, "Video_MP4_MPEG4_Profile.plist", true, nullptr, true},
         // A RealMedia source has its rate written without Safe Mode.
         SourceRate{"RealMediaMPEG450", "phone/fps50.rm", 50, "Video_MP4_MPEG4_Profile.plist", false},
         SourceRate{"RealMediaMKV50", "phone/fps50.rm", 50, "Video_MKV_H264_Profile.plist", false}),

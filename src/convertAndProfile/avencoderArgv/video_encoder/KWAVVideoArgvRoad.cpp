@@ -541,6 +541,28 @@ void appendPixelFormat(const KWVideoArgvPass &pass)
     }
 }
 
+// The stage that lays the frames on a rate. It keeps the last frame where the stream's end is not
+// known beyond it: a phone clip states no length for its frames, the stream's end is then its last
+// frame's time stamp, and the rate stage would end on the grid step before that frame. A merge
+// part's "-t" cuts what the part holds past its whole frames.
+QString rateStage(const QString &rate)
+{
+    return QStringLiteral("fps=") + rate + QStringLiteral(":eof_action=pass");
+}
+
+// The safe-mode stage, which numbers the frames one after another at the stream's rate. A
+// variable-rate track's frames are first laid on its grid, a dropped frame's place held by the
+// frame before it: numbered as they come, the frames after each gap would move up into it, and
+// a phone clip that dropped a second's frames would end a second before its sound.
+QString safeModeStage(const KWVideoArgvPass &pass)
+{
+    const QString numbering = QString::fromLatin1(kKWSafeModeFilterStage);
+    if (!(pass.track().maximumFps() > 0))
+        return numbering;
+    const QString grid = KWExactFrameRate(pass.track().gridFps());
+    return grid.isNull() ? numbering : rateStage(grid) + QLatin1Char(',') + numbering;
+}
+
 // S5 to S23 of one file item.
 void runSteps(KWVideoArgvPass &pass, RoadState &state)
 {
@@ -596,13 +618,13 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     if (road.aspectPadStage && !pass.contains("-aspect"))
         tail << QString::fromLatin1(road.aspectPadStage);
     if (pass.options().safeModeArgs)
-        tail << QString::fromLatin1(kKWSafeModeFilterStage);
+        tail << safeModeStage(pass);
     // A part of a merge is brought to its rate in the filter graph too. The output's own rate
     // conversion holds a source frame's last repeats until the next frame comes, and the part's
     // sound, which reaches the part's length first, ends the output without them: a 25 fps part
     // written at 50 lost its last frame, and the join left a gap there.
     if (mergePart && !writtenRate(pass).isNull())
-        tail << QStringLiteral("fps=") + writtenRate(pass);
+        tail << rateStage(writtenRate(pass));
     const QString extra = tail.join(QLatin1Char(','));
     state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed, road.expandToProfile, frameAspect);
     if (!state.chain.isNull()) {
