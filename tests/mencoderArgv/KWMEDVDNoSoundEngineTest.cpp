@@ -27,13 +27,15 @@ QString noSoundDisc()
 struct NoSoundRoad {
     const char *name;
     const char *profile;
+    const char *mergedLanguage = nullptr;   // of the merged sound; null: not read
 };
 
 const NoSoundRoad kNoSoundRoads[] = {
     {"AVI", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder"},
     {"MP4", "DVD_To_MacGen_MP4_H264_With_MEncoder"},
-    // "Title to MKV": the MKV backup's parts, joined by the av encoder.
-    {"MKVBackup", "DVD_Backup_To_MKV"},
+    // "Title to MKV": the MKV backup's parts, joined by the av encoder. Title 1's part holds
+    // silence, yet the track is the disc's English one.
+    {"MKVBackup", "DVD_Backup_To_MKV", "eng"},
 };
 
 class DVDNoSoundTest : public ManagerRunTest, public ::testing::WithParamInterface<NoSoundRoad> {};
@@ -88,6 +90,9 @@ TEST_P(DVDNoSoundTest, AMergeGivesATitleWithoutSoundSilenceForItsLength)
         ASSERT_EQ(beeps.size(), 3) << "title 2's beeps and no other";
         for (qsizetype i = 0; i < beeps.size(); ++i)
             EXPECT_NEAR(beeps[i], titleTwoFlashes[i], kNoSoundMarkTolerance) << "title 2, second " << i;
+    }
+    if (GetParam().mergedLanguage) {
+        EXPECT_EQ(MediaProbe::of(output).languages("audio"), QStringList{QString::fromLatin1(GetParam().mergedLanguage)});
     }
 }
 
