@@ -202,13 +202,15 @@ struct TimedCue {
 };
 
 // The cues of the first subtitle stream of a file as ffmpeg decodes them (on the clock its
-// decoded frames and sound have): times and text lines joined by "|".
+// decoded frames and sound have): times and text lines (which ffmpeg ends with CR LF inside a
+// cue) joined by "|".
 QList<TimedCue> decodedCues(const QString &path)
 {
-    const QString srt = QString::fromUtf8(runCapture(
+    QString srt = QString::fromUtf8(runCapture(
         QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                    QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:s:0"),
                                    QStringLiteral("-f"), QStringLiteral("srt"), QStringLiteral("-")}));
+    srt.remove(QLatin1Char('\r'));
     static const QRegularExpression times(
         QStringLiteral("^(\\d+):(\\d\\d):(\\d\\d),(\\d{3}) --> (\\d+):(\\d\\d):(\\d\\d),(\\d{3})$"));
     QList<TimedCue> cues;
