@@ -214,13 +214,8 @@ TEST_P(DVDMergeSoundRoadTest, EveryTitlesBeepsFallOnItsFlashes)
     auto node = readDisc(markedDisc(), shippedDVDProfile(GetParam().profile));
     ASSERT_TRUE(node);
     ASSERT_EQ(node->titles().size(), kMarkedTitles.size());
-    for (const auto &title : node->titles())
-        title->setIsSelected(true);
-    node->setMergeIntoOne(true);
-    const auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
-    ASSERT_TRUE(group);
-    ASSERT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterSucceeded);
-    const QString output = group->outputName();
+    const QString output = convertEveryTitleMerged(node);
+    ASSERT_FALSE(output.isNull());
 
     const DecodedStreams decoded = decodeStreams(output);
     EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
@@ -251,13 +246,7 @@ TEST_F(DVDMergeSoundTest, ATitleToMKVMergeKeepsEachTracksPlaceLanguageAndRate)
     auto node = readDisc(shortSoundDisc(), shippedDVDProfile("DVD_Backup_To_MKV"));
     ASSERT_TRUE(node);
     ASSERT_EQ(node->titles().size(), kShortSoundTitles.size());
-    for (const auto &title : node->titles())
-        title->setIsSelected(true);
-    node->setMergeIntoOne(true);
-    const auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
-    ASSERT_TRUE(group);
-    ASSERT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterSucceeded) << logText().toStdString();
-    const QString output = group->outputName();
+    const QString output = convertEveryTitleMerged(node);
     ASSERT_TRUE(output.endsWith(QLatin1String(".mkv"))) << output.toStdString();
 
     const DecodedStreams decoded = decodeStreams(output);

@@ -65,13 +65,8 @@ TEST_P(DVDNoSoundTest, AMergeGivesATitleWithoutSoundSilenceForItsLength)
     auto node = readDisc(noSoundDisc(), shippedDVDProfile(GetParam().profile));
     ASSERT_TRUE(node);
     ASSERT_EQ(node->titles().size(), 3);
-    for (const auto &title : node->titles())
-        title->setIsSelected(true);
-    node->setMergeIntoOne(true);
-    const auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
-    ASSERT_TRUE(group);
-    ASSERT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterSucceeded) << logText().toStdString();
-    const QString output = group->outputName();
+    const QString output = convertEveryTitleMerged(node);
+    ASSERT_FALSE(output.isNull());
     for (const auto &title : node->titles())
         EXPECT_FALSE(QFileInfo::exists(title->outputName())) << "the part " << title->outputName().toStdString();
 
