@@ -3,8 +3,11 @@
 #include "model/KWLanguageTables.h"
 #include "platform/KWBundle.h"
 
+#include <QtCore/QLocale>
+
 #include <uchardet/uchardet.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -18,6 +21,7 @@ namespace {
 
 constexpr std::size_t kCodeLengthLimit = 3;
 constexpr std::size_t kTwoLetterCodeLength = 2;
+constexpr char kUndeterminedLanguage[] = "und";
 
 const char *const kTraditionalChineseCode = "zh-Hant";
 const char *const kTraditionalChineseFont = "fonts/SimSun.ttf";
@@ -160,6 +164,25 @@ const char *KWLanguageNameForCode(const char *code)
     if (length == kCodeLengthLimit)
         return findLanguage(KWThreeLetterLanguageRows(), key);
     return nullptr;
+}
+
+QString KWThreeLetterLanguageCode(const QString &code)
+{
+    const QString language = code.section(QLatin1Char('-'), 0, 0).trimmed().toLower();
+    const auto letters = [](const QString &text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); });
+    };
+    if (!letters(language))
+        return QString();
+    if (language.size() == int(kCodeLengthLimit))
+        return language == QLatin1String(kUndeterminedLanguage) ? QString() : language;
+    if (language.size() != int(kTwoLetterCodeLength))
+        return QString();
+    const QLocale::Language found = QLocale::codeToLanguage(language, QLocale::ISO639Part1);
+    if (found == QLocale::AnyLanguage || found == QLocale::C)
+        return QString();
+    const QString three = QLocale::languageToCode(found, QLocale::ISO639Part2B);
+    return three.isEmpty() ? QString() : three;
 }
 
 QString KWSubtitleFontPathForLanguage(const QString &code)

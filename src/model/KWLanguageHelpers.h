@@ -10,6 +10,13 @@
 // and for codes without a row. The result is a static UTF-8 string.
 const char *KWLanguageNameForCode(const char *code);
 
+// The three-letter (ISO 639-2, bibliographic) code of a language code as media files and discs
+// store it: a two-letter code (any case) becomes its three-letter one ("en" -> "eng", "de" ->
+// "ger"), a three-letter code stays, and a tag with a region or script ("en-US") counts by its
+// language. This is the code every container's muxer takes (MP4 and MOV pack three letters).
+// Null for a null or empty code, "und", and anything else.
+QString KWThreeLetterLanguageCode(const QString &code);
+
 // Full path of the font file used to burn in subtitles of a language: SimSun for Traditional
 // Chinese ("zh-Hant", any case), Arial for every other code.
 QString KWSubtitleFontPathForLanguage(const QString &code);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -170,6 +171,44 @@ int64_t lastStampInPack(const unsigned char *pack, int streamId)
     return stamp;
 }
 
+// AC-3 frames: the sync word, then two bytes of CRC and the byte of the sample rate code (two
+// bits) and the frame size code (six bits), whose half indexes the bit rates.
+constexpr uint8_t kAC3Sync[] = {0x0B, 0x77};
+constexpr int kAC3SizeCodeOffset = 4;
+constexpr uint8_t kAC3SizeCodeMask = 0x3f;
+constexpr int kAC3Kilobits[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
+constexpr int kLastAC3StreamId = kAC3StreamIdBase + 7;
+// A DVD's private stream 1 audio packet: the sub-stream byte, the count of frames that begin in
+// it and (two bytes) where the first of them begins, counted from the pointer's last byte.
+constexpr int kPrivateAudioHeader = 4;
+// How far into the title the first frame header is looked for (the first VOBUs).
+constexpr int kKilobitsScanBlocks = 1024;
+
+// The bit rate of the AC-3 frame whose header starts the packet of streamId in this pack; 0 when
+// the pack carries none.
+int ac3KilobitsInPack(const unsigned char *pack, int streamId)
+{
+    if (!isStartCode(pack, kPackStartCode) || (pack[4] >> 6) != 1)
+        return 0;
+    int at = kPackHeaderLength + (pack[kPackHeaderLength - 1] & kPackStuffingMask);
+    while (at + 9 <= int(kKWDVDSectorSize)) {
+        if (pack[at] != 0 || pack[at + 1] != 0 || pack[at + 2] != 1 || pack[at + 3] < kFirstPESStreamId)
+            break;
+        const int next = std::min(at + 6 + (int(pack[at + 4]) << 8 | pack[at + 5]), int(kKWDVDSectorSize));
+        const int headerEnd = at + 9 + pack[at + 8];
+        if (pack[at + 3] == kPrivateStream1 && headerEnd + kPrivateAudioHeader <= next && pack[headerEnd] == streamId
+            && pack[headerEnd + 1] > 0) {
+            const int frame = headerEnd + 3 + (int(pack[headerEnd + 2]) << 8 | pack[headerEnd + 3]);
+            if (frame + kAC3SizeCodeOffset < next && pack[frame] == kAC3Sync[0] && pack[frame + 1] == kAC3Sync[1]) {
+                const int code = (pack[frame + kAC3SizeCodeOffset] & kAC3SizeCodeMask) / 2;
+                return code < int(std::size(kAC3Kilobits)) ? kAC3Kilobits[code] : 0;
+            }
+        }
+        at = next;
+    }
+    return 0;
+}
+
 // The start time stamp of the video object unit whose navigation pack this is; -1 when the block
 // is no navigation pack.
 int64_t unitStartStamp(const unsigned char *pack)
@@ -280,6 +319,28 @@ std::optional<KWDVDTitleLayout> KWDVDTitleReader::titleLayout(int titleNumber)
 
     fillStreams(layout, *titleSet->vtsi_mat, chain);
     return layout;
+}
+
+std::optional<int> KWDVDTitleReader::ac3Kilobits(const KWDVDTitleLayout &layout, int streamId)
+{
+    if (streamId < kAC3StreamIdBase || streamId > kLastAC3StreamId)
+        return std::nullopt;
+    std::vector<unsigned char> blocks(size_t(kScanBlocks) * size_t(kKWDVDSectorSize));
+    int left = kKilobitsScanBlocks;
+    for (const KWDVDCell &cell : layout.cells) {
+        for (int64_t begin = cell.firstSector; left > 0 && begin <= int64_t(cell.lastSector);) {
+            const int count = int(std::min<int64_t>({kScanBlocks, int64_t(left), int64_t(cell.lastSector) + 1 - begin}));
+            if (!readBlocks(layout.titleSet, uint32_t(begin), count, blocks.data()))
+                return std::nullopt;
+            for (int i = 0; i < count; ++i) {
+                if (const int kilobits = ac3KilobitsInPack(blocks.data() + size_t(i) * size_t(kKWDVDSectorSize), streamId))
+                    return kilobits;
+            }
+            begin += count;
+            left -= count;
+        }
+    }
+    return std::nullopt;
 }
 
 bool KWDVDTitleReader::readBlocks(int titleSet, uint32_t sector, int count, unsigned char *buffer)

@@ -83,6 +83,11 @@ public:
     // shows. nullopt when the stream has no packet in the title or the blocks cannot be read.
     std::optional<double> soundEndSeconds(const KWDVDTitleLayout &layout, int streamId);
 
+    // The bit rate in kbit/s of the AC-3 stream streamId (0x80 + n), read from the header of its
+    // first frame in the title's first blocks; nullopt for another stream, or when no frame
+    // header shows in them or the blocks cannot be read.
+    std::optional<int> ac3Kilobits(const KWDVDTitleLayout &layout, int streamId);
+
 private:
     struct Private;
     explicit KWDVDTitleReader(std::unique_ptr<Private> d);

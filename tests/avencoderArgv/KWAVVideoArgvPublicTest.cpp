@@ -4,6 +4,7 @@
 
 #include "ArgvTestSupport.h"
 
+#include "convertAndProfile/KWVideoConvertManager.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvSubtitleCut.h"
 #include "convertAndProfile/encoder/KWConcatList.h"
@@ -695,12 +696,36 @@ TEST_F(KWAVVideoArgvStreamRoadTest, ExternalSubtitleIsASecondInputBeforeTheTrim)
     EXPECT_EQ(cut.readAll().toStdString(), "1\n00:00:10,000 --> 00:00:12,500\nAcross the start\n\n");
 }
 
+// An ASS file that the encoder reads but whose event the cutter cannot: kept uncut it would show
+// at the wrong times, so the trimmed item converts without it, and the user is told.
+TEST_F(KWAVVideoArgvStreamRoadTest, ATrimmedSubtitleTheCutterCannotReadIsLeftOut)
+{
+    node->addExtraSubtitle(writeFile(makeTempDir() + QStringLiteral("/broken.ass"),
+                                     "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
+                                     "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                                     "Dialogue: 0,0:00:12.00,0:00:14.00,Default,,0,0,0,,Fine\n"
+                                     "Dialogue: 0,0:00:15.00,soon,Default,,0,0,0,,Broken\n"));
+    node->setting()->setSubtitleIndex(0);
+    node->setting()->setTrimEnable(true);
+    node->setting()->setTrimStartPercent(0.1f);
+    node->setting()->setTrimEndPercent(0.5f);
+    KWVideoConverterTakeNotes();
+    const QString vector = build();
+    EXPECT_FALSE(vector.contains(QStringLiteral(" -f ass"))) << vector.toStdString();
+    EXPECT_FALSE(vector.contains(QStringLiteral("-map 1:0"))) << vector.toStdString();
+    EXPECT_EQ(KWVideoConverterTakeNotes(),
+              QStringList{QStringLiteral("The subtitle file \"broken.ass\" could not be read; \"source.mp4\" was converted "
+                                         "without it.")});
+}
+
 // Cues cut to the seconds 4 to 9: a cue on screen at the start begins there, one past the end
-// ends there, cues wholly outside (or only touching the cut) are left out.
+// ends there, cues wholly outside (or only touching the cut) are left out. SRT is read as the
+// encoder reads it, blank lines or none; a text the cutter cannot read gives no cut at all.
 TEST(KWAVVideoArgvSubtitleCutTest, CuesAreClippedToTheCut)
 {
     constexpr KWSubtitleTextFormat srt = KWSubtitleTextFormat::SubRip;
     constexpr KWSubtitleTextFormat ass = KWSubtitleTextFormat::ASS;
+    const QByteArray kUnreadable = "(unreadable)";
     const char *const assHead = "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
                                 "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
     struct Row {
@@ -721,7 +746,17 @@ TEST(KWAVVideoArgvSubtitleCutTest, CuesAreClippedToTheCut)
         {"srt: no time, points, positions, CRLF, a byte-order mark, no numbers", srt,
          "\xEF\xBB\xBF" "1\r\n00:00:05.5 --> 00:00:08.000 X1:10 X2:20\r\nPoint\r\n\r\nno time here\r\n\r\n"
          "00:00:08,000 --> 00:00:08,000\r\nNo length\r\n",
-         "1\n00:00:05,005 --> 00:00:08,000\nPoint\n\n2\n00:00:08,000 --> 00:00:08,000\nNo length\n\n"},
+         "1\n00:00:05,005 --> 00:00:08,000\nPoint\nno time here\n\n2\n00:00:08,000 --> 00:00:08,000\nNo length\n\n"},
+        {"srt: no blank lines between the cues", srt,
+         "1\n00:00:01,000 --> 00:00:02,000\nOne\n2\n00:00:03,000 --> 00:00:05,000\nTwo\n3\n00:00:05,500 --> 00:00:06,000\n"
+         "Three\non two lines\n4\n00:00:08,000 --> 00:00:12,000\nFour\n5\n00:00:13,000 --> 00:00:14,000\nFive\n",
+         "1\n00:00:04,000 --> 00:00:05,000\nTwo\n\n2\n00:00:05,500 --> 00:00:06,000\nThree\non two lines\n\n"
+         "3\n00:00:08,000 --> 00:00:09,000\nFour\n\n"},
+        {"srt: numbers as text, a cue without text, blank lines inside a cue", srt,
+         "00:00:04,500 --> 00:00:05,000\n42 apples\n00:00:05,000 --> 00:00:05,500\n\n00:00:06,000 --> 00:00:07,000\n"
+         "Count\n\n7\nto the end\n8\n00:00:07,500 --> 00:00:08,000\n1999\n",
+         "1\n00:00:04,500 --> 00:00:05,000\n42 apples\n\n2\n00:00:06,000 --> 00:00:07,000\nCount\n7\nto the end\n\n"
+         "3\n00:00:07,500 --> 00:00:08,000\n1999\n\n"},
         {"srt: hours", srt, "7\n100:00:00,000 --> 100:00:09,000\nLong\n", ""},
         {"ass: header kept, events clipped, dropped, commas in the text kept", ass,
          QByteArray(assHead) + "Dialogue: 0,0:00:03.00,0:00:06.00,Default,,0,0,0,,Across, the start\n"
@@ -731,12 +766,20 @@ TEST(KWAVVideoArgvSubtitleCutTest, CuesAreClippedToTheCut)
          QByteArray(assHead) + "Dialogue: 0,0:00:04.00,0:00:06.00,Default,,0,0,0,,Across, the start\n"
              "Comment: 0,0:00:05.00,0:00:05.50,Default,,0,0,0,,A note\n"
              "Dialogue: 0,0:00:07.25,0:00:09.00,Top,,0,0,0,,{\\i1}Across{\\i0} the end\n"},
-        {"ssa: the first field is Marked; an event without times stays", ass,
-         "[Events]\r\nDialogue: Marked=0,0:00:03.00,0:00:05.00,Default,NTP,0,0,0,!Effect,Text\r\nDialogue: broken\r\n",
-         "[Events]\nDialogue: Marked=0,0:00:04.00,0:00:05.00,Default,NTP,0,0,0,!Effect,Text\nDialogue: broken\n"},
+        {"ssa: the first field is Marked", ass,
+         "[Events]\r\nDialogue: Marked=0,0:00:03.00,0:00:05.00,Default,NTP,0,0,0,!Effect,Text\r\n",
+         "[Events]\nDialogue: Marked=0,0:00:04.00,0:00:05.00,Default,NTP,0,0,0,!Effect,Text\n"},
+        // Kept as they stand, these would show at the wrong times.
+        {"srt: lines but no time line", srt, "1\n00:00:05 --> 00:00:06\nNo milliseconds\n", kUnreadable},
+        {"ass: an event without times", ass,
+         "[Events]\nDialogue: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,Fine\nDialogue: broken\n", kUnreadable},
+        {"srt: nothing but blank lines", srt, "\r\n\n", ""},
     };
-    for (const Row &row : rows)
-        EXPECT_EQ(KWCutSubtitleText(row.text, row.format, 4000, 9000).toStdString(), row.cut.toStdString()) << row.name;
+    for (const Row &row : rows) {
+        EXPECT_EQ(KWCutSubtitleText(row.text, row.format, 4000, 9000).value_or(kUnreadable).toStdString(),
+                  row.cut.toStdString())
+            << row.name;
+    }
 }
 
 TEST_F(KWAVVideoArgvStreamRoadTest, InnerSubtitleIsMappedAndNoneGivesSnInsideTheMapping)

@@ -202,13 +202,15 @@ struct TimedCue {
 };
 
 // The cues of the first subtitle stream of a file as ffmpeg decodes them (on the clock its
-// decoded frames and sound have): times and text lines joined by "|".
+// decoded frames and sound have): times and text lines (which ffmpeg ends with CR LF inside a
+// cue) joined by "|".
 QList<TimedCue> decodedCues(const QString &path)
 {
-    const QString srt = QString::fromUtf8(runCapture(
+    QString srt = QString::fromUtf8(runCapture(
         QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                    QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:s:0"),
                                    QStringLiteral("-f"), QStringLiteral("srt"), QStringLiteral("-")}));
+    srt.remove(QLatin1Char('\r'));
     static const QRegularExpression times(
         QStringLiteral("^(\\d+):(\\d\\d):(\\d\\d),(\\d{3}) --> (\\d+):(\\d\\d):(\\d\\d),(\\d{3})$"));
     QList<TimedCue> cues;
@@ -226,26 +228,71 @@ QList<TimedCue> decodedCues(const QString &path)
     return cues;
 }
 
-// Items trimmed to their seconds 4 to 9 into MKV and HD MKV with their subtitle as a stream: a
-// Matroska text track, MP4 and MOV timed text, and external SRT and ASS files. A cue on screen at
-// the cut's start shows from the output's first frame, a cue that runs past the cut's end ends
-// with it, a cue before the cut is gone, and picture, sound and subtitle all end with the cut.
+// An SRT of five cues without blank lines between them, as some tools write it: 1-3 s before
+// 10 s, 8-12 s across 10 s, 13-15 s, 18-24 s across 20 s, 21-22 s after 20 s.
+constexpr char kNoBlankLineCues[] = "1\n00:00:01,000 --> 00:00:03,000\nBefore the cut\n"
+                                    "2\n00:00:08,000 --> 00:00:12,000\nAcross the start\n"
+                                    "3\n00:00:13,000 --> 00:00:15,000\nInside\non two lines\n"
+                                    "4\n00:00:18,000 --> 00:00:24,000\nAcross the end\n"
+                                    "5\n00:00:21,000 --> 00:00:22,000\nAfter the cut\n";
+
+// A 25 s clip (320x180 test picture at 25 fps, a mono 44.1 kHz tone) with those cues as a French
+// SubRip track, and the cues as a file beside it. Made once per test program.
+struct NoBlankLineSource {
+    QString clip;
+    QString subtitle;
+};
+const NoBlankLineSource &noBlankLineSource()
+{
+    static const NoBlankLineSource source = [] {
+        const QString folder = makeTempDir();
+        NoBlankLineSource made{folder + QStringLiteral("/long-cues.mkv"), folder + QStringLiteral("/no-blank-lines.srt")};
+        writeFile(made.subtitle, kNoBlankLineCues);
+        runCapture(QStringLiteral("ffmpeg"),
+                   QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=25 -f lavfi "
+                                  "-i sine=frequency=440:sample_rate=44100:duration=25 -i %1 -map 0 -map 1 -map 2 "
+                                  "-c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -c:a aac -b:a 64k -ac 1 -c:s srt "
+                                  "-metadata:s:s:0 language=fre %2")
+                       .arg(made.subtitle, made.clip)
+                       .split(QLatin1Char(' ')));
+        return made;
+    }();
+    return source;
+}
+
+// Items trimmed into MKV and HD MKV with their subtitle as a stream: a Matroska text track, MP4
+// and MOV timed text, and external SRT and ASS files, cut to their seconds 4 to 9; an SRT file
+// without blank lines and a French track, cut to seconds 10 to 20 of a longer clip. A cue on
+// screen at the cut's start shows from the output's first frame, a cue that runs past the cut's
+// end ends with it, a cue before the cut is gone, picture, sound and subtitle all end with the
+// cut, and a track of the source keeps its language.
 TEST_F(KWFileProfilesMKVEngineTest, TrimmedSubtitlesShowTheCuesOfTheCutAndEndWithIt)
 {
     KWAVVideoArgvSetTemporaryFolder(temporary);
-    constexpr double kCut = 5.0;
     constexpr double kTwoFrames = 2.0 / 25;   // the sources' and the outputs' rate
     const QList<TimedCue> trackCues = {{0, 2, "Across the start"}, {3, 5, "Across the end"}};
     const QList<TimedCue> fileCues = {{0, 1.5, "Across the start"}};
+    const QList<TimedCue> noBlankLineCues = {{0, 2, "Across the start"}, {3, 5, "Inside|on two lines"},
+                                             {8, 10, "Across the end"}};
+    const NoBlankLineSource &longSource = noBlankLineSource();
+    const QByteArray longClip = longSource.clip.toUtf8();
+    const QByteArray noBlankLines = longSource.subtitle.toUtf8();
     struct Row {
         const char *name;
         KWArgvAssembler builder;
-        const char *source;
+        const char *source;     // in media/trim-cues, or an absolute path
         const char *external;   // a subtitle file beside the source, chosen; null: its own track
         const char *codec;      // of the output's subtitle stream
         const QList<TimedCue> &cues;
+        int from = 4;           // the whole seconds of the source kept
+        int to = 9;
+        const char *language = nullptr;   // of the output's subtitle stream; null: not read
     };
     const Row rows[] = {
+        {"srt file without blank lines into mkv", &Video_To_MKV_With_AVEncoder, longClip.constData(),
+         noBlankLines.constData(), "subrip", noBlankLineCues, 10, 20},
+        {"french track into hd mkv", &Video_To_HD_MKV_With_AVEncoder, longClip.constData(), nullptr, "subrip",
+         noBlankLineCues, 10, 20, "fre"},
         {"mkv track into mkv", &Video_To_MKV_With_AVEncoder, "cues.mkv", nullptr, "subrip", trackCues},
         {"mkv track into hd mkv", &Video_To_HD_MKV_With_AVEncoder, "cues.mkv", nullptr, "subrip", trackCues},
         {"mp4 timed text into mkv", &Video_To_MKV_With_AVEncoder, "cues.mp4", nullptr, "subrip", trackCues},
@@ -254,32 +301,43 @@ TEST_F(KWFileProfilesMKVEngineTest, TrimmedSubtitlesShowTheCuesOfTheCutAndEndWit
         {"ass file into hd mkv", &Video_To_HD_MKV_With_AVEncoder, "cues.mkv", "across-start.ass", "ass", fileCues},
     };
     const QString fixtures = fixturePath(QStringLiteral("media/trim-cues/"));
+    const auto inFixtures = [&](const char *name) {
+        const QString path = QString::fromUtf8(name);
+        return path.startsWith(QLatin1Char('/')) ? path : fixtures + path;
+    };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        auto item = probe(fixtures + QLatin1String(row.source), engineProfile({{"FileNameSuffix", "mkv"}}));
+        auto item = probe(inFixtures(row.source), engineProfile({{"FileNameSuffix", "mkv"}}));
         ASSERT_TRUE(item);
         if (row.external)
-            item->addExtraSubtitle(fixtures + QLatin1String(row.external));
+            item->addExtraSubtitle(inFixtures(row.external));
         ASSERT_FALSE(item->subtitleTracks().isEmpty());
         item->setting()->setSubtitleIndex(row.external ? int(item->subtitleTracks().size()) - 1 : 0);
         item->setting()->setTrimEnable(true);
-        item->setting()->setTrimStartPercent(4.5f / 12);   // whole seconds 4 and 9 of the 12 s source
-        item->setting()->setTrimEndPercent(9.5f / 12);
+        const float seconds = item->selectedVideoTrack()->duration();
+        ASSERT_GT(seconds, float(row.to));
+        item->setting()->setTrimStartPercent((float(row.from) + 0.5f) / seconds);   // whole seconds from and to
+        item->setting()->setTrimEndPercent((float(row.to) + 0.5f) / seconds);
+        const double cut = row.to - row.from;
         const QString folder = out + QLatin1Char('/') + QString::fromLatin1(row.name).replace(QLatin1Char(' '), QLatin1Char('-'));
         QDir().mkpath(folder);
         int duration = 0;
         if (!convertItem(row.builder, item.get(), folder, &duration))
             continue;
-        EXPECT_EQ(duration, 5);
+        EXPECT_EQ(duration, int(cut));
 
         const MarkedStreams decoded = readMarkedStreams(item->outputName());
         EXPECT_TRUE(decoded.errors.isEmpty()) << decoded.errors.join(QLatin1Char('\n')).toStdString();
         ASSERT_FALSE(decoded.marks.frames.isEmpty());
         const double first = decoded.marks.frames.first().seconds;
-        EXPECT_NEAR(decoded.marks.frames.last().seconds + 1.0 / 25 - first, kCut, kTwoFrames);
-        EXPECT_NEAR(decoded.audioSeconds - first, kCut, kTwoFrames);
-        EXPECT_NEAR(formatDuration(decoded.probe), kCut, kTwoFrames);
+        EXPECT_NEAR(decoded.marks.frames.last().seconds + 1.0 / 25 - first, cut, kTwoFrames);
+        EXPECT_NEAR(decoded.audioSeconds - first, cut, kTwoFrames);
+        EXPECT_NEAR(formatDuration(decoded.probe), cut, kTwoFrames);
         EXPECT_EQ(text(firstStream(decoded.probe, "subtitle"), "codec_name"), row.codec);
+        if (row.language) {
+            const QJsonObject tags = firstStream(decoded.probe, "subtitle").value(QStringLiteral("tags")).toObject();
+            EXPECT_EQ(tags.value(QStringLiteral("language")).toString().toStdString(), row.language);
+        }
 
         const QList<TimedCue> cues = decodedCues(item->outputName());
         if (cues.size() != row.cues.size()) {

@@ -147,6 +147,19 @@ inline QString logText()
     return QString::fromUtf8(readFile(KWCurrentLogFilePath()));
 }
 
+// Every title of the DVD item selected and merged into one, converted; the merged file, or null
+// (and a test failure with the log) when the conversion does not succeed.
+inline QString convertEveryTitleMerged(const std::shared_ptr<KWDVDNode> &node)
+{
+    for (const auto &title : node->titles())
+        title->setIsSelected(true);
+    node->setMergeIntoOne(true);
+    const auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
+    const int result = group ? KWVideoConverterStart(group, -1, nullptr, nullptr) : kKWVideoConverterFailed;
+    EXPECT_EQ(result, kKWVideoConverterSucceeded) << logText().toStdString();
+    return result == kKWVideoConverterSucceeded ? group->outputName() : QString();
+}
+
 // Files of a folder whose names begin with the prefix.
 inline QStringList filesStartingWith(const QString &folder, const QString &prefix)
 {

@@ -165,10 +165,10 @@ std::optional<KWMEncoderTitleInfo> fakeTitle(const QByteArray &device, int title
     if (device != kDevice || (title != 1 && title != 2 && title != 4 && title != 5))
         return std::nullopt;
     if (title == 4)
-        return KWMEncoderTitleInfo{6.0, {128}, "16:9", 720, 576, 25};
+        return KWMEncoderTitleInfo{6.0, {128}, "16:9", 720, 576, 25, {}};
     if (title == 5)
-        return KWMEncoderTitleInfo{8.0, {160}, {}, 0, 0, 0};
-    return title == 1 ? KWMEncoderTitleInfo{8.0, {128, 129}, {}, 0, 0, 0} : KWMEncoderTitleInfo{3.0, {0}, {}, 0, 0, 0};
+        return KWMEncoderTitleInfo{8.0, {160}, {}, 0, 0, 0, {}};
+    return title == 1 ? KWMEncoderTitleInfo{8.0, {128, 129}, {}, 0, 0, 0, {}} : KWMEncoderTitleInfo{3.0, {0}, {}, 0, 0, 0, {}};
 }
 
 KWMEncoderPlan plan(const QByteArray &vector, int duration = 0, bool mergePart = false)

@@ -230,14 +230,20 @@ inline void makePALWideTitle(const QString &path, const QString &picture, const 
 }
 
 // A PAL 16:9 disc authored by dvdauthor in the folder, one title a titleset for each program
-// stream, with English sound; answers the disc's folder.
-inline QString authorPALWideDisc(const QString &folder, const QStringList &titles)
+// stream; each title's sound tracks in the languages given for it (ISO 639-1 codes), English
+// sound where none are given. Answers the disc's folder.
+inline QString authorPALWideDisc(const QString &folder, const QStringList &titles,
+                                 const QList<QStringList> &languages = {})
 {
     QString xml = QStringLiteral("<dvdauthor><vmgm/>");
-    for (const QString &title : titles)
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        QString audio;
+        for (const QString &language : languages.value(i, {QStringLiteral("en")}))
+            audio += QStringLiteral("<audio lang=\"%1\"/>").arg(language);
         xml += QStringLiteral("<titleset><titles><video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
-                              "<audio lang=\"en\"/><pgc><vob file=\"%1\"/></pgc></titles></titleset>")
-                   .arg(title);
+                              "%2<pgc><vob file=\"%1\"/></pgc></titles></titleset>")
+                   .arg(titles[i], audio);
+    }
     xml += QStringLiteral("</dvdauthor>\n");
     const QString xmlPath = writeFile(folder + QStringLiteral("/dvd.xml"), xml.toUtf8());
     const EnvironmentOverride format("VIDEO_FORMAT", "PAL");

@@ -30,30 +30,51 @@ constexpr int kMarkSampleRate = 8000;     // the sound is read back as mono at t
 struct MarkedTitle {
     int picture;   // whole seconds
     int sound;
+    QStringList languages = {QStringLiteral("en")};   // one AC-3 stereo track each, all with the beeps
+    int kilobits = 192;                                // of each track
 };
 const QList<MarkedTitle> kMarkedTitles = {{6, 3}, {3, 3}};
+// Title 1's sound a second shorter than its picture, in German at the 448 kbit/s of many discs;
+// title 2 with an English and a French track, which title 1 lacks.
+const QList<MarkedTitle> kShortSoundTitles = {{3, 2, {QStringLiteral("de")}, 448},
+                                              {3, 3, {QStringLiteral("en"), QStringLiteral("fr")}, 192}};
 
-// The disc of kMarkedTitles, authored by the shared real-rate helper; made once per test program.
+// A disc of the titles, authored by the shared real-rate helper.
+QString makeMarkedDisc(const QList<MarkedTitle> &spec)
+{
+    const QString folder = makeTempDir();
+    QStringList titles;
+    QList<QStringList> languages;
+    for (qsizetype i = 0; i < spec.size(); ++i) {
+        const QString mark = QStringLiteral("between(mod(t,1),%1,%2)").arg(kMarkAt).arg(kMarkAt + kMarkLength);
+        titles << folder + QStringLiteral("/title%1.mpg").arg(i + 1);
+        languages << spec[i].languages;
+        QStringList arguments = {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                 QStringLiteral("testsrc2=size=720x576:rate=%1:duration=%2,noise=alls=12:allf=t,"
+                                                "drawbox=w=iw:h=ih:color=white:t=fill:enable='%3'")
+                                     .arg(kMarkedRate).arg(spec[i].picture).arg(mark)};
+        for (qsizetype track = 0; track < spec[i].languages.size(); ++track)
+            arguments << "-f" << "lavfi" << "-i"
+                      << QStringLiteral("aevalsrc='0.5*sin(2*PI*1000*t)*%1':s=48000:d=%2").arg(mark).arg(spec[i].sound);
+        for (qsizetype input = 0; input <= spec[i].languages.size(); ++input)
+            arguments << "-map" << QString::number(input);
+        arguments << "-target" << "pal-dvd" << "-aspect" << "16:9" << "-b:v" << "4500k" << "-maxrate" << "8000k"
+                  << "-c:a" << "ac3" << "-b:a" << QStringLiteral("%1k").arg(spec[i].kilobits) << "-ac" << "2" << titles.last();
+        runCapture(QStringLiteral("ffmpeg"), arguments);
+    }
+    return authorPALWideDisc(folder, titles, languages);
+}
+
+// The discs of kMarkedTitles and kShortSoundTitles; each made once per test program.
 QString markedDisc()
 {
-    static const QString disc = [] {
-        const QString folder = makeTempDir();
-        QStringList titles;
-        for (qsizetype i = 0; i < kMarkedTitles.size(); ++i) {
-            const QString mark = QStringLiteral("between(mod(t,1),%1,%2)").arg(kMarkAt).arg(kMarkAt + kMarkLength);
-            titles << folder + QStringLiteral("/title%1.mpg").arg(i + 1);
-            runCapture(QStringLiteral("ffmpeg"),
-                       {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                        QStringLiteral("testsrc2=size=720x576:rate=%1:duration=%2,noise=alls=12:allf=t,"
-                                       "drawbox=w=iw:h=ih:color=white:t=fill:enable='%3'")
-                            .arg(kMarkedRate).arg(kMarkedTitles[i].picture).arg(mark),
-                        "-f", "lavfi", "-i",
-                        QStringLiteral("aevalsrc='0.5*sin(2*PI*1000*t)*%1':s=48000:d=%2").arg(mark).arg(kMarkedTitles[i].sound),
-                        "-target", "pal-dvd", "-aspect", "16:9", "-b:v", "4500k", "-maxrate", "8000k", "-c:a", "ac3",
-                        "-b:a", "192k", "-ac", "2", titles.last()});
-        }
-        return authorPALWideDisc(folder, titles);
-    }();
+    static const QString disc = makeMarkedDisc(kMarkedTitles);
+    return disc;
+}
+
+QString shortSoundDisc()
+{
+    static const QString disc = makeMarkedDisc(kShortSoundTitles);
     return disc;
 }
 
@@ -142,11 +163,12 @@ QList<double> beepTimes(const QString &path, bool byTimeStamps)
 
 // Every title's flashes come one a second through its picture, and each of its beeps (one a
 // second through its sound) within kMarkTolerance of the flash of the same second.
-void expectBeepsOnTheirFlashes(const QList<double> &flashes, const QList<double> &beeps, const char *reading)
+void expectBeepsOnTheirFlashes(const QList<MarkedTitle> &titles, const QList<double> &flashes,
+                               const QList<double> &beeps, const char *reading)
 {
     SCOPED_TRACE(reading);
     int pictures = 0, sounds = 0;
-    for (const MarkedTitle &title : kMarkedTitles) {
+    for (const MarkedTitle &title : titles) {
         pictures += title.picture;
         sounds += title.sound;
     }
@@ -154,14 +176,14 @@ void expectBeepsOnTheirFlashes(const QList<double> &flashes, const QList<double>
     ASSERT_EQ(beeps.size(), sounds);
     qsizetype flash = 0, beep = 0;
     double furthest = 0;
-    for (qsizetype part = 0; part < kMarkedTitles.size(); ++part) {
-        for (int second = 0; second < kMarkedTitles[part].sound; ++second) {
+    for (qsizetype part = 0; part < titles.size(); ++part) {
+        for (int second = 0; second < titles[part].sound; ++second) {
             EXPECT_NEAR(beeps[beep + second], flashes[flash + second], kMarkTolerance)
                 << "title " << part + 1 << ", second " << second;
             furthest = std::max(furthest, std::abs(beeps[beep + second] - flashes[flash + second]));
         }
-        flash += kMarkedTitles[part].picture;
-        beep += kMarkedTitles[part].sound;
+        flash += titles[part].picture;
+        beep += titles[part].sound;
     }
     // The largest gap between a beep and its flash, in the test's XML report.
     ::testing::Test::RecordProperty(QByteArray("furthest_beep_").append(reading).replace(' ', '_').toStdString(),
@@ -173,11 +195,12 @@ using DVDMergeSoundTest = ManagerRunTest;
 struct MarkedMergeRoad {
     const char *name;
     const char *profile;
+    const char *language = nullptr;   // of the merged file's sound; null: the container has none
 };
 
 const MarkedMergeRoad kMarkedMergeRoads[] = {
     {"AVI", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder"},
-    {"MP4", "DVD_To_MacGen_MP4_H264_With_MEncoder"},
+    {"MP4", "DVD_To_MacGen_MP4_H264_With_MEncoder", "eng"},
     {"WMV", "DVD_To_WP8Mobile_General_WMV_With_MEncoder"},
     {"MPEG2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder"},
 };
@@ -191,13 +214,8 @@ TEST_P(DVDMergeSoundRoadTest, EveryTitlesBeepsFallOnItsFlashes)
     auto node = readDisc(markedDisc(), shippedDVDProfile(GetParam().profile));
     ASSERT_TRUE(node);
     ASSERT_EQ(node->titles().size(), kMarkedTitles.size());
-    for (const auto &title : node->titles())
-        title->setIsSelected(true);
-    node->setMergeIntoOne(true);
-    const auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
-    ASSERT_TRUE(group);
-    ASSERT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterSucceeded);
-    const QString output = group->outputName();
+    const QString output = convertEveryTitleMerged(node);
+    ASSERT_FALSE(output.isNull());
 
     const DecodedStreams decoded = decodeStreams(output);
     EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
@@ -209,12 +227,54 @@ TEST_P(DVDMergeSoundRoadTest, EveryTitlesBeepsFallOnItsFlashes)
     EXPECT_NEAR(decoded.audioSeconds, picture, kSoundTolerance) << "sound to the end of the last picture";
 
     const QList<double> flashes = flashTimes(output);
-    expectBeepsOnTheirFlashes(flashes, beepTimes(output, true), "by time stamps");
-    expectBeepsOnTheirFlashes(flashes, beepTimes(output, false), "by sample count");
+    expectBeepsOnTheirFlashes(kMarkedTitles, flashes, beepTimes(output, true), "by time stamps");
+    expectBeepsOnTheirFlashes(kMarkedTitles, flashes, beepTimes(output, false), "by sample count");
+    if (GetParam().language) {
+        EXPECT_EQ(MediaProbe::of(output).languages("audio"), QStringList{QString::fromLatin1(GetParam().language)});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, DVDMergeSoundRoadTest, ::testing::ValuesIn(kMarkedMergeRoads),
                          [](const ::testing::TestParamInfo<MarkedMergeRoad> &info) { return info.param.name; });
+
+// "Title to MKV" merges title 1, whose sound ends a second before its picture, with title 2: the
+// part of title 1 is given silence to its picture's end, so title 2's beeps stay on its flashes;
+// each sound track keeps the language of the first title that has it (title 2's French one, which
+// title 1 lacks, too) and the first keeps the 448 kbit/s of title 1's sound.
+TEST_F(DVDMergeSoundTest, ATitleToMKVMergeKeepsEachTracksPlaceLanguageAndRate)
+{
+    auto node = readDisc(shortSoundDisc(), shippedDVDProfile("DVD_Backup_To_MKV"));
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->titles().size(), kShortSoundTitles.size());
+    const QString output = convertEveryTitleMerged(node);
+    ASSERT_TRUE(output.endsWith(QLatin1String(".mkv"))) << output.toStdString();
+
+    const DecodedStreams decoded = decodeStreams(output);
+    EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
+    const int picture = kShortSoundTitles[0].picture + kShortSoundTitles[1].picture;
+    EXPECT_NEAR(double(decoded.videoFrames), picture * kMarkedRate, picture * kMarkedRate * kFramesTolerance);
+    EXPECT_NEAR(decoded.audioSeconds, picture, kSoundTolerance);
+    EXPECT_NEAR(decodedAudioSeconds(output, 1), picture, kSoundTolerance) << "the French track";
+
+    const QList<double> flashes = flashTimes(output);
+    expectBeepsOnTheirFlashes(kShortSoundTitles, flashes, beepTimes(output, true), "by time stamps");
+    expectBeepsOnTheirFlashes(kShortSoundTitles, flashes, beepTimes(output, false), "by sample count");
+
+    const MediaProbe probe = MediaProbe::of(output);
+    EXPECT_EQ(probe.languages("audio"), (QStringList{QStringLiteral("ger"), QStringLiteral("fre")}));
+    EXPECT_EQ(probe.first("audio").value(QStringLiteral("bit_rate")).toString(), QStringLiteral("448000"));
+}
+
+// A title's sound converted into MP4 alone carries the disc's language for it.
+TEST_F(DVDMergeSoundTest, ATitlesSoundInMP4CarriesItsLanguage)
+{
+    auto node = readDisc(shortSoundDisc(), shippedDVDProfile("DVD_To_MacGen_MP4_H264_With_MEncoder"));
+    ASSERT_TRUE(node);
+    ASSERT_EQ(KWVideoConverterStart(node, 0, nullptr, nullptr), kKWVideoConverterSucceeded) << logText().toStdString();
+    const QString output = node->titleAtIndex(0)->outputName();
+    expectWholeStreams(output, kShortSoundTitles[0].picture, true, false);
+    EXPECT_EQ(MediaProbe::of(output).languages("audio"), QStringList{QStringLiteral("ger")});
+}
 
 // The task list keeps a DVD item with a music profile unmerged; merged titles that reach the
 // conversion with one fail at once, before any title is converted, and the log says why.

@@ -27,13 +27,15 @@ QString noSoundDisc()
 struct NoSoundRoad {
     const char *name;
     const char *profile;
+    const char *mergedLanguage = nullptr;   // of the merged sound; null: not read
 };
 
 const NoSoundRoad kNoSoundRoads[] = {
     {"AVI", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder"},
     {"MP4", "DVD_To_MacGen_MP4_H264_With_MEncoder"},
-    // "Title to MKV": the MKV backup's parts, joined by the av encoder.
-    {"MKVBackup", "DVD_Backup_To_MKV"},
+    // "Title to MKV": the MKV backup's parts, joined by the av encoder. Title 1's part holds
+    // silence, yet the track is the disc's English one.
+    {"MKVBackup", "DVD_Backup_To_MKV", "eng"},
 };
 
 class DVDNoSoundTest : public ManagerRunTest, public ::testing::WithParamInterface<NoSoundRoad> {};
@@ -63,13 +65,8 @@ TEST_P(DVDNoSoundTest, AMergeGivesATitleWithoutSoundSilenceForItsLength)
     auto node = readDisc(noSoundDisc(), shippedDVDProfile(GetParam().profile));
     ASSERT_TRUE(node);
     ASSERT_EQ(node->titles().size(), 3);
-    for (const auto &title : node->titles())
-        title->setIsSelected(true);
-    node->setMergeIntoOne(true);
-    const auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
-    ASSERT_TRUE(group);
-    ASSERT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterSucceeded) << logText().toStdString();
-    const QString output = group->outputName();
+    const QString output = convertEveryTitleMerged(node);
+    ASSERT_FALSE(output.isNull());
     for (const auto &title : node->titles())
         EXPECT_FALSE(QFileInfo::exists(title->outputName())) << "the part " << title->outputName().toStdString();
 
@@ -88,6 +85,9 @@ TEST_P(DVDNoSoundTest, AMergeGivesATitleWithoutSoundSilenceForItsLength)
         ASSERT_EQ(beeps.size(), 3) << "title 2's beeps and no other";
         for (qsizetype i = 0; i < beeps.size(); ++i)
             EXPECT_NEAR(beeps[i], titleTwoFlashes[i], kNoSoundMarkTolerance) << "title 2, second " << i;
+    }
+    if (GetParam().mergedLanguage) {
+        EXPECT_EQ(MediaProbe::of(output).languages("audio"), QStringList{QString::fromLatin1(GetParam().mergedLanguage)});
     }
 }
 

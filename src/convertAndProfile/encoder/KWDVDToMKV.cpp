@@ -227,15 +227,19 @@ int runJob(const KWDVDToMKVJob &job, int32_t limit)
     // A merge part's every audio stream must be there: a track the title lists but its blocks do
     // not carry becomes silence (found by reading the title's blocks from its end, all of them
     // for a track that is not there).
+    // Each is encoded at its track's bit rate, read from the track's first frame.
     QList<bool> soundPresent;
+    QList<int> soundKilobits;
     if (job.mergePart) {
         for (const int number : job.audioTracks) {
             const bool listed = number >= 1 && number <= int(layout->audioStreams.size());
-            soundPresent.append(
-                listed && reader->soundEndSeconds(*layout, layout->audioStreams[size_t(number - 1)].streamId).has_value());
+            const int streamId = listed ? layout->audioStreams[size_t(number - 1)].streamId : 0;
+            soundPresent.append(listed && reader->soundEndSeconds(*layout, streamId).has_value());
+            soundKilobits.append(listed ? reader->ac3Kilobits(*layout, streamId).value_or(0) : 0);
         }
     }
-    const QStringList arguments = KWDVDToMKVFFmpegArguments(job, *layout, *window, fifo, chapters, soundPresent);
+    const QStringList arguments =
+        KWDVDToMKVFFmpegArguments(job, *layout, *window, fifo, chapters, soundPresent, soundKilobits);
     KWLog("MKV backup: title %d of %@ (%.3f s from %.3f s) with ffmpeg %@", job.title, job.input,
           window->jobSeconds, window->feedStartSeconds + window->skipSeconds, arguments.join(QLatin1Char(' ')));
 

@@ -24,7 +24,8 @@
 //                    shown shape into the frame (padded), shown at the aspect, at the constant
 //                    rate; exactly one audio stream per channel count given, the n-th chosen
 //                    track where the title's blocks carry it, else silence, each as AC-3 at
-//                    48 kHz with that many channels and as long as the part ("none": no audio);
+//                    48 kHz with that many channels, at the track's bit rate (else 448 kbit/s),
+//                    and as long as the part ("none": no audio);
 //                    the subpictures after them. Every part of a merge so has the same streams,
 //                    and the parts are joined without a new encode.
 // The limit of appMain bounds the length backed up (0: to the title's end).
@@ -89,10 +90,14 @@ QByteArray KWDVDToMKVChapterMetadata(const KWDVDTitleLayout &layout, const KWDVD
 // ffmpeg's arguments after the program: the fed stream at inputPath, the chapters at
 // chaptersPath (none when empty), progress blocks on standard output. For a merge part,
 // soundPresent tells for each chosen audio track whether the title's blocks carry it (a title may
-// list a track it does not hold); a track not named there counts as carried.
+// list a track it does not hold); a track not named there counts as carried. soundKilobits gives
+// each chosen track's bit rate where it is known (0 or not named: unknown): a part's sound is
+// encoded at its track's rate, else at kKWDVDToMKVPartKilobits, the rate of a disc's AC-3.
 QStringList KWDVDToMKVFFmpegArguments(const KWDVDToMKVJob &job, const KWDVDTitleLayout &layout,
                                       const KWDVDToMKVWindow &window, const QString &inputPath,
-                                      const QString &chaptersPath, const QList<bool> &soundPresent = {});
+                                      const QString &chaptersPath, const QList<bool> &soundPresent = {},
+                                      const QList<int> &soundKilobits = {});
+inline constexpr int kKWDVDToMKVPartKilobits = 448;
 
 // ISO 639-2 (bibliographic) code for a disc's ISO 639-1 code; null when unknown.
 QString KWDVDToMKVLanguageCode(const std::string &discCode);

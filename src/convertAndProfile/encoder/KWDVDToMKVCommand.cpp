@@ -3,8 +3,7 @@
 
 #include "convertAndProfile/encoder/KWDVDToMKV.h"
 #include "convertAndProfile/encoder/KWMEncoder.h"
-
-#include <QtCore/QLocale>
+#include "model/KWLanguageHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -283,19 +282,14 @@ QByteArray KWDVDToMKVChapterMetadata(const KWDVDTitleLayout &layout, const KWDVD
 
 QString KWDVDToMKVLanguageCode(const std::string &discCode)
 {
-    if (discCode.size() != 2)
-        return QString();
-    const QLocale::Language language =
-        QLocale::codeToLanguage(QString::fromLatin1(discCode.c_str()).toLower(), QLocale::ISO639Part1);
-    if (language == QLocale::AnyLanguage || language == QLocale::C)
-        return QString();
-    const QString code = QLocale::languageToCode(language, QLocale::ISO639Part2B);
-    return code.isEmpty() ? QString() : code;
+    // The disc stores ISO 639-1 codes only.
+    return discCode.size() == 2 ? KWThreeLetterLanguageCode(QString::fromLatin1(discCode.c_str())) : QString();
 }
 
 QStringList KWDVDToMKVFFmpegArguments(const KWDVDToMKVJob &job, const KWDVDTitleLayout &layout,
                                       const KWDVDToMKVWindow &window, const QString &inputPath,
-                                      const QString &chaptersPath, const QList<bool> &soundPresent)
+                                      const QString &chaptersPath, const QList<bool> &soundPresent,
+                                      const QList<int> &soundKilobits)
 {
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
                      QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-n"),
@@ -378,7 +372,10 @@ QStringList KWDVDToMKVFFmpegArguments(const KWDVDToMKVJob &job, const KWDVDTitle
         std::snprintf(end, sizeof end, "%.3f", partSeconds);
         for (qsizetype i = 0; i < partSound.size(); ++i) {
             const PartSound &sound = partSound[i];
+            // The track's own rate (the encoder's default would be 192 kbit/s for stereo).
+            const int kilobits = sound.stream && soundKilobits.value(i) > 0 ? soundKilobits.value(i) : kKWDVDToMKVPartKilobits;
             args << QStringLiteral("-c:a:%1").arg(i) << QLatin1String(kPartAudioCodec)
+                 << QStringLiteral("-b:a:%1").arg(i) << QStringLiteral("%1k").arg(kilobits)
                  << QStringLiteral("-ar:a:%1").arg(i) << QLatin1String(kPartSampleRate)
                  << QStringLiteral("-ac:a:%1").arg(i) << QString::number(sound.channels);
             if (sound.stream) {

@@ -198,11 +198,30 @@ int copiedStream(const KWMEncoderCommandLine &line, const std::optional<KWMEncod
     return title ? title->audioStreamIds.value(0, -1) : -1;
 }
 
+// The language of the audio track a DVD vector takes (copiedStream), as the title gives it; null
+// when unknown or the vector has no sound.
+QByteArray chosenTrackLanguage(const KWMEncoderCommandLine &line, const std::optional<KWMEncoderTitleInfo> &title)
+{
+    if (!title || line.has("-nosound"))
+        return QByteArray();
+    const qsizetype position = title->audioStreamIds.indexOf(copiedStream(line, title));
+    return position >= 0 ? title->audioLanguages.value(position) : QByteArray();
+}
+
+// The sound's language on the ffmpeg step that writes it into the output (mencoder writes none:
+// the container would call the track undetermined).
+void appendSoundLanguage(QList<QByteArray> &arguments, const QByteArray &language)
+{
+    if (!language.isEmpty())
+        arguments << "-metadata:s:a:0" << "language=" + language;
+}
+
 // mencoder writes into the work folder; ffmpeg takes the AC-3 track out of that file (for a raw
 // AC-3 output the file is the track), the track is cut to the title's first frame, and ffmpeg
 // joins the picture with the cut track into the output, stream copies both. False when ffmpeg
 // has no container for the vector's muxer (the vector then runs as written).
-bool planAC3Trim(KWMEncoderCommandLine &line, const KWMEncoderPlanContext &context, KWMEncoderPlan &plan)
+bool planAC3Trim(KWMEncoderCommandLine &line, const QByteArray &language, const KWMEncoderPlanContext &context,
+                 KWMEncoderPlan &plan)
 {
     const QByteArray output = line.value("-o");
     const bool raw = line.value("-of") == "rawaudio";
@@ -266,7 +285,9 @@ bool planAC3Trim(KWMEncoderCommandLine &line, const KWMEncoderPlanContext &conte
         if (programStream)
             mux.arguments << "-fflags" << "+genpts";
         mux.arguments << "-i" << intermediate << "-f" << "ac3" << "-i" << trimmed << "-map" << "0:v?" << "-map" << "1:a"
-                      << "-c" << "copy" << "-f" << format << output;
+                      << "-c" << "copy";
+        appendSoundLanguage(mux.arguments, language);
+        mux.arguments << "-f" << format << output;
         plan.steps.append(mux);
     }
     plan.route = KWMEncoderRoute::MEncoderThenAC3Trim;
@@ -485,7 +506,7 @@ void raiseH264Level(KWMEncoderCommandLine &line, const std::optional<KWMEncoderT
 
 // PCM into a temporary AVI, then ffmpeg encodes the audio into the container asked for.
 void planTwoStep(KWMEncoderCommandLine &line, AudioEncoder encoder, const QByteArray &bitrate,
-                 const KWMEncoderPlanContext &context, KWMEncoderPlan &plan)
+                 const QByteArray &language, const KWMEncoderPlanContext &context, KWMEncoderPlan &plan)
 {
     const QByteArray output = line.value("-o");
     const bool audioOnly = line.value("-of") == "rawaudio" || line.value("-ovc") == "frameno";
@@ -533,6 +554,7 @@ void planTwoStep(KWMEncoderCommandLine &line, AudioEncoder encoder, const QByteA
     mux.arguments << "-c:a" << codec;
     if (isPositiveNumber(bitrate))
         mux.arguments << "-b:a" << bitrate.trimmed() + "k";
+    appendSoundLanguage(mux.arguments, language);
     mux.arguments << "-f" << format << output;
     plan.steps.append(mux);
     plan.changes << QStringLiteral("audio written as PCM into a temporary AVI, then encoded to %1 by ffmpeg (-f %2)")
@@ -980,8 +1002,9 @@ KWMEncoderPlan planOfVector(const QList<QByteArray> &arguments, int duration, co
         bitrate = KWMEncoderSubOption(options, "abitrate");
     }
 
+    const QByteArray language = dvd ? chosenTrackLanguage(line, title) : QByteArray();
     if (encoder == AudioEncoder::AAC || encoder == AudioEncoder::AC3) {
-        planTwoStep(line, encoder, bitrate, context, plan);
+        planTwoStep(line, encoder, bitrate, language, context, plan);
         return plan;
     }
     if (encoder == AudioEncoder::MP2) {
@@ -995,7 +1018,7 @@ KWMEncoderPlan planOfVector(const QList<QByteArray> &arguments, int duration, co
     // prefix; after a seek it begins inside a frame.
     if (dvd && title && audioCodec == "copy" && !line.has("-nosound") && output != kNullOutput) {
         const int stream = copiedStream(line, title);
-        if (stream >= kFirstAC3Stream && stream <= kLastAC3Stream && planAC3Trim(line, context, plan))
+        if (stream >= kFirstAC3Stream && stream <= kLastAC3Stream && planAC3Trim(line, language, context, plan))
             return plan;
     }
 

@@ -109,6 +109,9 @@ struct KWMEncoderTitleInfo {
     int width = 0;                // the stored frame; 0 when unknown
     int height = 0;
     double frameRate = 0;         // 25 or 29.97; 0 when unknown
+    // The three-letter (ISO 639-2) code of each audio track's language, by position; null where
+    // the disc gives none. The ffmpeg step that writes a title's sound into its container tags it.
+    QList<QByteArray> audioLanguages;
 };
 
 // The lowest H.264 level (10 x the level number: 30 is 3.0) whose frame size and macroblock rate

@@ -8,6 +8,7 @@
 #include "convertAndProfile/encoder/KWLastLines.h"
 #include "convertAndProfile/encoder/KWMEncoderCommand.h"
 #include "convertAndProfile/encoder/KWOutputStreams.h"
+#include "model/KWLanguageHelpers.h"
 #include "platform/KWDVDStructure.h"
 #include "platform/KWDVDTitleReader.h"
 #include "platform/KWEngineWatchdog.h"
@@ -117,8 +118,10 @@ std::optional<KWMEncoderTitleInfo> readTitleInfo(const QByteArray &device, int t
         info.lengthSeconds += found.frames / 25.0;
     else if (found.frameRateCode == kKWDVDFrameRateCode2997)
         info.lengthSeconds += found.frames / 29.97;
-    for (const KWDVDAudioStreamInfo &audio : found.audioStreams)
+    for (const KWDVDAudioStreamInfo &audio : found.audioStreams) {
         info.audioStreamIds.append(audio.streamId);
+        info.audioLanguages.append(KWThreeLetterLanguageCode(QString::fromStdString(audio.language)).toLatin1());
+    }
     if (found.frameRateCode == kKWDVDFrameRateCode25)
         info.frameRate = 25;
     else if (found.frameRateCode == kKWDVDFrameRateCode2997)

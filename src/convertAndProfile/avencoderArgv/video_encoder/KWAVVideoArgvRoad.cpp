@@ -10,7 +10,9 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvConcat.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvSubtitleCut.h"
 #include "convertAndProfile/encoder/KWAVEncoder.h"
+#include "convertAndProfile/encoder/KWAVEncoderMediaFile.h"
 #include "model/KWFileNode.h"
+#include "model/KWLanguageHelpers.h"
 #include "model/KWMediaNodePredicates.h"
 #include "platform/KWTemporaryFolder.h"
 
@@ -23,6 +25,10 @@
 #include <memory>
 #include <optional>
 #include <typeinfo>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace {
 
@@ -87,6 +93,7 @@ struct RoadState {
     bool externalCopies = false;      // the external file's kind goes into the output as it is
     QString chain;                    // the filter chain; null without one
     int silentInput = -1;             // the input of a silent track for a merge part without sound
+    QString cutLanguage;              // a cut subtitle's source language (ISO 639-2); null: none
 };
 
 // ---- Parts of a merge ----
@@ -198,6 +205,34 @@ struct SubtitleSource {
     KWSubtitleTextFormat format;
 };
 
+// The language of the source's stream that the mark ("0:#ID" or "0:s:N") names, as a three-letter
+// code; null when the file cannot be read, the stream is not there or states no language.
+QString sourceStreamLanguage(const QString &path, const QString &mark)
+{
+    const QString stream = mark.section(QLatin1Char(':'), 1);
+    const bool byId = stream.startsWith(QLatin1Char('#'));
+    bool ok = false;
+    const int number = byId ? stream.mid(1).toInt(&ok) : stream.section(QLatin1Char(':'), 1).toInt(&ok);
+    if (!ok || (!byId && !stream.startsWith(QLatin1String("s:"))))
+        return QString();
+    AVFormatContext *context = KWOpenMediaFile(QFile::encodeName(path));
+    if (!context)
+        return QString();
+    QString language;
+    int subtitles = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream *candidate = context->streams[i];
+        const bool subtitle = candidate->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+        if (byId ? candidate->id == number : subtitle && subtitles++ == number) {
+            const AVDictionaryEntry *tag = av_dict_get(candidate->metadata, "language", nullptr, 0);
+            language = tag ? KWThreeLetterLanguageCode(QString::fromUtf8(tag->value)) : QString();
+            break;
+        }
+    }
+    avformat_close_input(&context);
+    return language;
+}
+
 // S9 for a trimmed item with a text subtitle: the subtitle is written as SRT, or as ASS where it
 // is ASS or SSA (keeping its styles), into the temporary folder, cut to the trim there
 // (KWAVVideoArgvSubtitleCut.h), and given as the second input; the encoder then carries it as it
@@ -230,6 +265,9 @@ void appendCutSubtitleInput(const KWVideoArgvPass &pass, RoadState &state, const
     KWArgumentAppend(pass.argument(), "-i");
     KWArgumentAppendText(pass.argument(), cut);
     state.subtitle = SubtitleKind::Cut;
+    // The cut copy states no language: a track of the source keeps its own, as it does untrimmed.
+    if (externalPath.isNull() && !asItIs)
+        state.cutLanguage = sourceStreamLanguage(source.path, source.map);
 }
 
 // S7 with a subtitle carried as a stream: the chosen entry's kind, and the external file's UTF-8
@@ -643,6 +681,10 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
         const bool otherText = state.subtitle == SubtitleKind::External && !state.externalCopies;
         KWArgumentAppend(argument, "-c:s");
         KWArgumentAppend(argument, timedText || otherText ? "srt" : "copy");
+        if (!state.cutLanguage.isNull()) {
+            KWArgumentAppend(argument, "-metadata:s:s:0");
+            KWArgumentAppendText(argument, QStringLiteral("language=") + state.cutLanguage);
+        }
     }
     if (road.tags)
         KWArgvAppendTags(argument, item.nodeInfo().get());

@@ -8,6 +8,7 @@
 #include <QtCore/QSaveFile>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 
@@ -19,6 +20,7 @@ constexpr qint64 kMsPerHour = 60 * kMsPerMinute;
 constexpr qint64 kMsPerHundredth = 10;
 // A subtitle file larger than this is no subtitle (the bound of the UTF-8 copy).
 constexpr qint64 kMaxCutFileBytes = 32 * 1024 * 1024;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 struct Span {
     qint64 start;
@@ -78,33 +80,80 @@ QByteArray subRipTime(qint64 ms)
     return QByteArray(text);
 }
 
-QByteArray cutSubRip(const QList<QByteArray> &lines, qint64 startMs, qint64 endMs)
+// A line that begins with a whole number that is not negative ("12", "3 extra"): a cue's number
+// when a time line follows, else text. standalone: nothing follows the number.
+bool beginsWithNumber(const QByteArray &line, bool *standalone)
+{
+    qsizetype at = 0;
+    while (at < line.size() && std::isspace(static_cast<unsigned char>(line.at(at))))
+        ++at;
+    const bool negative = at < line.size() && line.at(at) == '-';
+    if (at < line.size() && (line.at(at) == '-' || line.at(at) == '+'))
+        ++at;
+    const qsizetype first = at;
+    bool nonZero = false;
+    while (at < line.size() && std::isdigit(static_cast<unsigned char>(line.at(at)))) {
+        nonZero = nonZero || line.at(at) != '0';
+        ++at;
+    }
+    if (at == first || (negative && nonZero))
+        return false;
+    *standalone = at == line.size();
+    return true;
+}
+
+// Cues as the encoder reads SRT: blank lines part nothing, every time line begins a cue, and the
+// lines up to the next time line are its text, but for a number line just before a time line (the
+// next cue's number; kept as text only when it is not a bare number and the cue has no other
+// text). Lines before the first time line are not read; a cue without text is left out. Null when
+// the text holds lines but no time line: it is no SRT the cutter can read.
+std::optional<QByteArray> cutSubRip(const QList<QByteArray> &lines, qint64 startMs, qint64 endMs)
 {
     QByteArray cut;
     int number = 0;
-    for (qsizetype i = 0; i < lines.size();) {
-        if (lines.at(i).trimmed().isEmpty()) {
-            ++i;
+    std::optional<Span> cue;
+    QList<QByteArray> text;
+    QByteArray held;   // a number line, text unless a time line follows
+    bool anyLine = false;
+    const auto finish = [&](bool keepHeld) {
+        if (keepHeld && !held.isNull())
+            text.append(held);
+        held = QByteArray();
+        const std::optional<Span> kept = cue && !text.isEmpty() ? clipped(*cue, startMs, endMs) : std::nullopt;
+        if (kept) {
+            cut += QByteArray::number(++number) + '\n' + subRipTime(kept->start) + " --> " + subRipTime(kept->end) + '\n';
+            for (const QByteArray &line : std::as_const(text))
+                cut += line + '\n';
+            cut += '\n';
+        }
+        text.clear();
+    };
+    for (const QByteArray &line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        anyLine = true;
+        if (const std::optional<Span> times = subRipTimes(line)) {
+            bool standalone = false;
+            finish(text.isEmpty() && !held.isNull() && beginsWithNumber(held, &standalone) && !standalone);
+            cue = times;
             continue;
         }
-        qsizetype end = i;
-        while (end < lines.size() && !lines.at(end).trimmed().isEmpty())
-            ++end;
-        for (qsizetype t = i; t < end; ++t) {
-            const std::optional<Span> span = subRipTimes(lines.at(t));
-            if (!span)
-                continue;
-            if (const std::optional<Span> kept = clipped(*span, startMs, endMs)) {
-                cut += QByteArray::number(++number) + '\n' + subRipTime(kept->start) + " --> " + subRipTime(kept->end)
-                    + '\n';
-                for (qsizetype text = t + 1; text < end; ++text)
-                    cut += lines.at(text) + '\n';
-                cut += '\n';
-            }
-            break;
+        if (!cue)
+            continue;
+        if (!held.isNull()) {
+            text.append(held);
+            held = QByteArray();
         }
-        i = end;
+        bool standalone = false;
+        if (beginsWithNumber(line, &standalone))
+            held = line;
+        else
+            text.append(line);
     }
+    if (cue)
+        finish(true);
+    else if (anyLine)
+        return std::nullopt;
     return cut;
 }
 
@@ -129,7 +178,8 @@ QByteArray assTime(qint64 ms)
     return QByteArray(text);
 }
 
-QByteArray cutASS(const QList<QByteArray> &lines, qint64 startMs, qint64 endMs)
+// Null when an event's times cannot be read: kept as it stands it would show at the wrong time.
+std::optional<QByteArray> cutASS(const QList<QByteArray> &lines, qint64 startMs, qint64 endMs)
 {
     QByteArray cut;
     for (const QByteArray &line : lines) {
@@ -141,6 +191,8 @@ QByteArray cutASS(const QList<QByteArray> &lines, qint64 startMs, qint64 endMs)
         const qsizetype third = second >= 0 ? line.indexOf(',', second + 1) : -1;
         const std::optional<qint64> start = third >= 0 ? assTime(line.mid(first + 1, second - first - 1)) : std::nullopt;
         const std::optional<qint64> end = third >= 0 ? assTime(line.mid(second + 1, third - second - 1)) : std::nullopt;
+        if (event && (!start || !end))
+            return std::nullopt;
         if (!start || !end) {
             cut += line + '\n';
             continue;
@@ -153,9 +205,11 @@ QByteArray cutASS(const QList<QByteArray> &lines, qint64 startMs, qint64 endMs)
 
 } // namespace
 
-QByteArray KWCutSubtitleText(const QByteArray &text, KWSubtitleTextFormat format, qint64 startMs, qint64 endMs)
+std::optional<QByteArray> KWCutSubtitleText(const QByteArray &text, KWSubtitleTextFormat format, qint64 startMs,
+                                            qint64 endMs)
 {
-    const QList<QByteArray> lines = linesOf(text);
+    // A byte-order mark is no part of the first line.
+    const QList<QByteArray> lines = linesOf(text.startsWith(kByteOrderMark) ? text.mid(3) : text);
     return format == KWSubtitleTextFormat::ASS ? cutASS(lines, startMs, endMs) : cutSubRip(lines, startMs, endMs);
 }
 
@@ -171,8 +225,14 @@ bool KWCutSubtitleFile(const QString &path, const QString &targetPath, KWSubtitl
         KWLog("The subtitle %@ is too large to be cut to the trim (%lld bytes)", path, static_cast<long long>(source.size()));
         return false;
     }
-    const QByteArray cut = KWCutSubtitleText(source.readAll(), format, startMs, endMs);
+    const std::optional<QByteArray> read = KWCutSubtitleText(source.readAll(), format, startMs, endMs);
     source.close();
+    if (!read) {
+        KWLog("The subtitle %@ cannot be read as %s to be cut to the trim", path,
+              format == KWSubtitleTextFormat::ASS ? "ASS" : "SRT");
+        return false;
+    }
+    const QByteArray &cut = *read;
     QSaveFile target(targetPath);
     if (!target.open(QIODevice::WriteOnly) || target.write(cut) != cut.size() || !target.commit()) {
         KWLog("The subtitle %@ cannot be written cut to the trim: %@", targetPath, target.errorString());

@@ -5,11 +5,13 @@
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
 #include "convertAndProfile/encoder/KWAVEncoderMediaFile.h"
 #include "convertAndProfile/encoder/KWConcatList.h"
+#include "convertAndProfile/encoder/KWDVDToMKV.h"
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWDVDBackupArgvSupport.h"
 #include "model/KWDVDGroupTitle.h"
 #include "model/KWDVDNode.h"
 #include "model/KWDVDTrack.h"
 #include "model/ZQDVDSourceInfo.h"
+#include "platform/KWDVDTitleReader.h"
 #include "platform/KWTemporaryFolder.h"
 
 #include <QtCore/QFile>
@@ -158,6 +160,33 @@ QByteArray joinedChapters(const QStringList &parts)
     return text.isEmpty() ? text : ";FFMETADATA1\n" + text;
 }
 
+// The language of each sound track of the joined file, by position: the join keeps the first
+// part's stream tags, and a part whose title lacks the track holds silence without a language, so
+// each position takes the language of the first title whose track there states one (read from the
+// disc's title tables). Null where none does or the disc cannot be read.
+QStringList joinedSoundLanguages(const QString &disc, const KWDVDTitleList &titles)
+{
+    QStringList languages;
+    const std::unique_ptr<KWDVDTitleReader> reader = KWDVDTitleReader::open(disc);
+    if (!reader)
+        return languages;
+    for (const std::shared_ptr<KWDVDTitle> &title : titles) {
+        const std::optional<KWDVDTitleLayout> layout = reader->titleLayout(title->index() + 1);
+        const auto &tracks = title->audioTracks();
+        for (qsizetype i = 0; layout && i < tracks.size(); ++i) {
+            const int number = tracks[i] ? tracks[i]->index() : -1;
+            const QString language = number >= 0 && number < int(layout->audioStreams.size())
+                ? KWDVDToMKVLanguageCode(layout->audioStreams[size_t(number)].language)
+                : QString();
+            if (i >= languages.size())
+                languages.resize(i + 1);
+            if (languages[i].isNull())
+                languages[i] = language;
+        }
+    }
+    return languages;
+}
+
 KWArgument *joinTitles(KWDVDGroupTitle &group, const KWConvertOptions &options)
 {
     const KWDVDTitleList titles = group.titles();
@@ -199,6 +228,14 @@ KWArgument *joinTitles(KWDVDGroupTitle &group, const KWConvertOptions &options)
     }
     KWArgumentAppend(argument, "-map");
     KWArgumentAppend(argument, "0");
+    const QStringList languages =
+        joinedSoundLanguages(group.sourceInfo() ? group.sourceInfo()->path() : QString(), titles);
+    for (qsizetype i = 0; i < languages.size(); ++i) {
+        if (languages[i].isNull())
+            continue;
+        KWArgumentAppendFormat(argument, "-metadata:s:a:%d", int(i));
+        KWArgumentAppendText(argument, QStringLiteral("language=") + languages[i]);
+    }
     if (!chaptersFile.isNull()) {
         KWArgumentAppend(argument, "-map_chapters");
         KWArgumentAppend(argument, "1");
