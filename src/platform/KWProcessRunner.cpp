@@ -492,7 +492,7 @@ bool KWProcessRunner::deadlinePassed(const Options &options, Clock::time_point s
     if (options.stopWaitsWhileWorking) {
         checkOutputFile(options, now);
         if (stopping)
-            checkProcessorTime(now);
+            checkProcessorTime();
     }
     if (stopping && !m_killed && m_pid > 0 && (m_killRequested || graceOver(options, now))) {
         m_killed = true;
@@ -520,9 +520,11 @@ void KWProcessRunner::checkOutputFile(const Options &options, Clock::time_point 
 }
 
 // Called with the mutex held, while the child is not reaped (its pid is still its own). Notes
-// when the child's processor time (user and system, from /proc) last grew.
-void KWProcessRunner::checkProcessorTime(Clock::time_point now)
+// when the child's processor time (user and system, from /proc) last grew, on the steady clock:
+// whether the child got the processor is a matter of real time, whatever clock the limits use.
+void KWProcessRunner::checkProcessorTime()
 {
+    const Clock::time_point now = Clock::now();
     if (m_lastProcessorUse == Clock::time_point())
         m_lastProcessorUse = now;   // the first look after the stop
     if (m_pid <= 0)
@@ -568,7 +570,7 @@ bool KWProcessRunner::graceOver(const Options &options, Clock::time_point now)
     const Clock::time_point lastShown = std::max(m_lastOutputChange, lastProgress);
     if (now - lastShown < std::chrono::milliseconds(kStillWorkingMs))
         return false;
-    if (now - m_lastProcessorUse >= std::chrono::milliseconds(kStillWorkingMs))
+    if (Clock::now() - m_lastProcessorUse >= std::chrono::milliseconds(kStillWorkingMs))
         return true;   // it does nothing at all
     if (now - std::max(lastShown, m_stopTime) < std::chrono::milliseconds(kProcessorOnlyMs))
         return false;

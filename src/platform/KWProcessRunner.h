@@ -17,7 +17,10 @@
 //   child leads a process group of its own, and SIGKILL goes to that whole group: what the child
 //   started goes with it.
 // - The limits are read on one clock, the steady clock unless a test put its own in place
-//   (setTimeSource), so that minutes of the runner's time can pass in seconds.
+//   (setTimeSource), so that minutes of the runner's time can pass in seconds. Whether a stopped
+//   child still gets the processor is the one judgement always made on the steady clock: it
+//   depends on the scheduler, which gives a child its turns in real time, so a clock running
+//   faster would take a child the machine left waiting for a moment for one that does nothing.
 // - How the run ended is decided in one function, in this order: not found or not started,
 //   stopped by the user, timed out or stalled, crashed (killed by a signal), non-zero exit code, missing or
 //   empty output. A stop is never a failure, a failure is never a success.
@@ -149,7 +152,8 @@ public:
     using TimeSource = Clock::time_point (*)();
 
     // How recently a stopped child must have used the processor, changed its expected output or
-    // made progress to count as still at work (Options::stopWaitsWhileWorking).
+    // made progress to count as still at work (Options::stopWaitsWhileWorking). Its use of the
+    // processor is looked back on over this much of the steady clock, whatever clock is in place.
     static constexpr int kStillWorkingMs = 5000;
     // How long a stopped child that shows no work is kept for its use of the processor alone.
     static constexpr int kProcessorOnlyMs = 5 * 60 * 1000;
@@ -210,7 +214,7 @@ private:
     bool deadlinePassed(const Options &options, Clock::time_point started);
     bool madeNoProgress(const Options &options, Clock::time_point now);
     void checkOutputFile(const Options &options, Clock::time_point now);
-    void checkProcessorTime(Clock::time_point now);
+    void checkProcessorTime();
     bool graceOver(const Options &options, Clock::time_point now);
     void signalChildLocked(int signal);
     void killGroupLocked();
@@ -229,5 +233,5 @@ private:
     qint64 m_lastOutputSize = -1;                // of the expected output, at the last check
     Clock::time_point m_lastOutputChange;        // when that size last changed (or the run began)
     qint64 m_lastProcessorTicks = -1;            // the stopped child's processor time, at the last check
-    Clock::time_point m_lastProcessorUse;        // when that time last grew (or the stop came)
+    Clock::time_point m_lastProcessorUse;        // when that time last grew (or the stop came), on the steady clock
 };

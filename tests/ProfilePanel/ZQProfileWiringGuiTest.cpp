@@ -48,7 +48,6 @@ using namespace velmora::test;
 namespace {
 
 constexpr int kLoadTimeoutMs = 30000;
-constexpr int kRunTimeoutMs = 180000;
 
 // A one-second 160x120 clip with sound, made for the test (the smallest input a whole
 // conversion road needs).
@@ -175,7 +174,7 @@ protected:
         ASSERT_TRUE(start);
         QTest::mouseClick(start, Qt::LeftButton);
         ASSERT_TRUE(m_controller->isConverting());
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunHangGuardMs));
     }
 
     QStringList outputs() const { return QDir(m_output).entryList(QDir::Files, QDir::Name); }

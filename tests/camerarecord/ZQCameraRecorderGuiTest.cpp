@@ -34,6 +34,8 @@
 
 #include <sys/stat.h>
 
+using velmora::test::kRunHangGuardMs;
+using velmora::test::kStopHangGuardMs;
 using velmora::test::makeTempDir;
 using velmora::test::writeFile;
 using velmora::test::MediaProbe;
@@ -125,10 +127,10 @@ protected:
         EXPECT_TRUE(m_recorder->isRecording());
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return !m_recorder->captureSession()->configuration().outputFile.isEmpty() && elapsed >= microseconds; },
-            60000));
+            kRunHangGuardMs));
         m_recorder->setRecording(true);   // a toggle: stops
         EXPECT_FALSE(m_recorder->isRecording());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kStopHangGuardMs));
         QObject::disconnect(watch);
         QObject::disconnect(end);
         return finished;
@@ -204,7 +206,7 @@ TEST_F(ZQCameraRecorderGuiTest, LostRecordingIsNotRemembered)
     EXPECT_TRUE(QFileInfo(hidden).fileName().startsWith(QLatin1Char('.'))) << "under a hidden name";
     QFile::remove(hidden);
     m_recorder->setRecording(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kStopHangGuardMs));
     EXPECT_TRUE(path.isEmpty());
     EXPECT_TRUE(m_recorder->lastRecordedFile().isEmpty());
     EXPECT_TRUE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -239,9 +241,9 @@ TEST_F(ZQCameraRecorderGuiTest, PreviewIsMirroredAndTheMeterReadsTheSource)
         m_recorder->toolWindow()->grab().save(QString::fromUtf8(folder) + QStringLiteral("/camera-recorder.png"));
     }
     // Stopped once the recording has run for a second, so that its file is a playable one.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->timeRecordView()->texts().last() != QLatin1String("00"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->timeRecordView()->texts().last() != QLatin1String("00"); }, kRunHangGuardMs));
     m_recorder->setRecording(true);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_recorder->lastRecordedFile().isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_recorder->lastRecordedFile().isEmpty(); }, kStopHangGuardMs));
 }
 
 TEST_F(ZQCameraRecorderGuiTest, ClosingIsRefusedWhileRecording)
@@ -254,10 +256,10 @@ TEST_F(ZQCameraRecorderGuiTest, ClosingIsRefusedWhileRecording)
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->text(), QStringLiteral("Please stop video recording before leaving screen recorder."));
     alert->accept();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->timeRecordView()->texts().last() != QLatin1String("00"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->timeRecordView()->texts().last() != QLatin1String("00"); }, kRunHangGuardMs));
     m_recorder->setRecording(true);
     // Refused until the child has finished the file, then allowed.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_recorder->lastRecordedFile().isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_recorder->lastRecordedFile().isEmpty(); }, kStopHangGuardMs));
     EXPECT_TRUE(m_recorder->toolWindow()->close());
 }
 

@@ -246,7 +246,7 @@ TEST_F(KWAVEncoderEngineTest, StopEndsTheEncodeAndIsReportedAsStopped)
         finished = TestClock::now();
         done = true;
     });
-    waitFor([&] { return AVEncoderCurrentTime() >= 1 || done; }, 30000);
+    waitFor([&] { return AVEncoderCurrentTime() >= 1 || done; }, velmora::test::kRunHangGuardMs);
     ASSERT_FALSE(done) << "the encode ended before it could be stopped";
     const int secondsAtStop = AVEncoderCurrentTime();
     const TestClock::time_point stopped = TestClock::now();
@@ -445,7 +445,7 @@ TEST_F(KWAVEncoderEngineTest, OneShotJobsDoNotHoldTheProgressLock)
     const QString small = fixturePath(QStringLiteral("media/small.mp4"));
 
     std::thread grab([&] { EXPECT_TRUE(AVEncoderExtractImage(small, 120, 0, 1).isNull()); });
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(marker); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(marker); }, velmora::test::kRunHangGuardMs));
     AVEncoderProgress();
     AVEncoderSpeed();
     AVEncoderCurrentTime();

@@ -110,7 +110,7 @@ public:
     bool waitForPassStarts(int count)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::minutes(2), [&] { return m_passStarts >= count; });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kRunHangGuardMs), [&] { return m_passStarts >= count; });
     }
 
 private:

@@ -284,7 +284,8 @@ TEST(KWDVDBackupEngineTest, StopEndsEveryModule)
         EventCounter::reset();
         std::future<int> result = std::async(std::launch::async, [&] { return iso ? runISO(*argument) : runMKV(*argument); });
         // Running: the copy reported sectors, or the engine's stand-in started.
-        ASSERT_TRUE(waitFor([&] { return iso && !c.hasChildEngine ? EventCounter::started > 0 : QFileInfo::exists(pidFile); }));
+        ASSERT_TRUE(waitFor([&] { return iso && !c.hasChildEngine ? EventCounter::started > 0 : QFileInfo::exists(pidFile); },
+                            kRunHangGuardMs));
         const int enginePid = c.hasChildEngine ? readFile(pidFile).trimmed().toInt() : 0;
         iso ? ISOBackupStop() : void(DVD2MKVStop());
         // The wait is only a hang guard: bench_engine_stop measures how long Stop takes.

@@ -686,7 +686,7 @@ TEST(KWDVDBackupModuleTest, StopDuringARunEndsItAsStopped)
         SCOPED_TRACE(module.name);
         QFile::remove(started);
         std::future<int> result = std::async(std::launch::async, module.run);
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(started); }));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(started); }, kRunHangGuardMs));
         module.stop();
         // The stand-ins would sleep 600 s: a run that ends before that ended on the Stop.
         ASSERT_TRUE(velmora::test::endsAfterStop(result)) << "the run went on after Stop";
@@ -749,7 +749,7 @@ TEST(KWDVDBackupModuleTest, StopUnderTheLockTheCallbackTakes)
     inCallback = false;
     ISOBackupSetCallback(callback, nullptr);
     std::future<int> result = std::async(std::launch::async, [&] { return ISOBackupStart(3, argv.data(), 10); });
-    ASSERT_TRUE(waitFor([] { return inCallback.load(); }));
+    ASSERT_TRUE(waitFor([] { return inCallback.load(); }, kRunHangGuardMs));
     std::future<void> stop = std::async(std::launch::async, ISOBackupStop);
     // Order, not time: Stop returns while this thread still holds the lock.
     EXPECT_EQ(stop.wait_for(std::chrono::milliseconds(velmora::test::kStopHangGuardMs)), std::future_status::ready);

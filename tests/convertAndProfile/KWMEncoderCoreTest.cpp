@@ -908,7 +908,7 @@ TEST_F(KWMEncoderCoreFakeTest, StopEndsTheRunAsStoppedAndAStopBeforeTheEntryStar
     std::atomic<intptr_t> result{-100};
     std::thread run([&] { result = entry("until-stopped"); });
     // Wait until the fake is running (its first event).
-    waitFor([] { return s_events > 0; }, 30000);
+    waitFor([] { return s_events > 0; }, velmora::test::kRunHangGuardMs);
     ASSERT_EQ(s_events, 1);
     const TestClock::time_point stopped = TestClock::now();
     QB_Encoder_Stop();
@@ -1000,7 +1000,7 @@ TEST_F(KWMEncoderDriverTest, OnePassFiltersProgressAndAStopBeforeStartEndsItAtOn
         return waitFor([&] {
             Encoder_Progress(&progress);
             return progress.convertedTime == seconds;
-        }, 30000);
+        }, velmora::test::kRunHangGuardMs);
     };
     EXPECT_TRUE(progressAt(1));
     EXPECT_EQ(progress.frame_number, 25);

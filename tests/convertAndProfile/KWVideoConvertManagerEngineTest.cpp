@@ -414,7 +414,7 @@ TEST_F(KWVideoConvertManagerEngineTest, PacedEncodeReportsRisingProgressAndStops
         KWVideoConverterUpdateProgress(&progress);
         secondsAtStop = progress.convertedTime;
         return (s_passStarts == 2 && progress.current_percent > 0 && progress.current_percent < 50) || done;
-    }, 30000);
+    }, kRunHangGuardMs);
     ASSERT_FALSE(done) << "the encode ended before it could be stopped";
     const TestClock::time_point stopped = TestClock::now();
     KWVideoConverterInterrupt();

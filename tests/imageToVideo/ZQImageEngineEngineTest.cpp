@@ -272,7 +272,7 @@ TEST_F(ZQImageEngineEngineTest, StopWhileRenderingEndsTheEngineAndFfmpegAndLeave
     const bool rendering = waitFor([&] {
         const std::optional<QVariantMap> info = run.updaterConvert();
         return info && info->value(kZQCurrentFrameKey).toDouble() > 0;
-    }, 60000);
+    }, kRunHangGuardMs);
     const QList<pid_t> engines = childrenOf(::getpid(), "QuorvaneAVEngine");
     const QList<pid_t> encoders = engines.isEmpty() ? QList<pid_t>() : childrenOf(engines.first(), "ffmpeg");
     // The movie being drawn is an intermediate in the run's private folder, not in the output
@@ -334,7 +334,7 @@ TEST_F(ZQImageEngineEngineTest, StopEndsTheDrawingAtOnceAndTheEnginesFfmpegWithI
         engine.setVideoFrameResolution(QSizeF(kWidth, kHeight));
         engine.setFrameRate(kFps);
         std::thread worker([&] { engine.beginEncoding(); });
-        const bool drawing = waitFor([&] { return engine.currentFrame() >= 10; }, 60000);
+        const bool drawing = waitFor([&] { return engine.currentFrame() >= 10; }, kRunHangGuardMs);
         const QList<pid_t> engines = childrenOf(::getpid(), "QuorvaneAVEngine");
         const QList<pid_t> encoders = engines.isEmpty() ? QList<pid_t>() : childrenOf(engines.first(), "ffmpeg");
         // The progress shown trails the drawing by the frames still in the pipe, more of them on

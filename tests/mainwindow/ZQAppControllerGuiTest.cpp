@@ -75,7 +75,6 @@ using namespace velmora::test;
 namespace {
 
 constexpr int kLoadTimeoutMs = 30000;
-constexpr int kRunTimeoutMs = 180000;
 
 // With VELMORA_SCREENSHOT_DIR set, saves a picture of the widget there for a person to look at.
 using velmora::test::saveScreenshot;
@@ -658,7 +657,7 @@ TEST_F(ZQAppControllerGuiTest, StartConvertsTheListedFilesUnderTheProgressSheet)
     EXPECT_EQ(sheet->parentWidget(), m_window.data());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(logText().contains(QStringLiteral("start button click. convert...")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunHangGuardMs));
     const QStringList outputs = QDir(m_output).entryList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Name);
     EXPECT_EQ(outputs.size(), 3) << outputs.join(QLatin1Char(' ')).toStdString();
 }

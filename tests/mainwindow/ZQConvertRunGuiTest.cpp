@@ -59,7 +59,6 @@ using namespace velmora::test;
 namespace {
 
 const QString kH264Builder = QStringLiteral("Video_To_H264_With_AVEncoder");
-constexpr int kRunTimeoutMs = 180000;
 
 // The whole file decodes without an error and has an H.264 video stream.
 bool isPlayableH264(const QString &path, double *seconds = nullptr)
@@ -68,7 +67,7 @@ bool isPlayableH264(const QString &path, double *seconds = nullptr)
     decode.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-xerror"),
                                             QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"),
                                             QStringLiteral("-")});
-    if (!decode.waitForFinished(60000) || decode.exitStatus() != QProcess::NormalExit || decode.exitCode() != 0)
+    if (!decode.waitForFinished(kRunHangGuardMs) || decode.exitStatus() != QProcess::NormalExit || decode.exitCode() != 0)
         return false;
     return probeIsH264(path, seconds);
 }
@@ -95,7 +94,7 @@ QString ordinaryClip(int width, int height, int seconds)
                      .arg(qint64(width) * height * 15 * 25 / 100 / 1000)
                      .split(QLatin1Char(' '))
                      << file);
-    const bool ok = ffmpeg.waitForFinished(180000) && ffmpeg.exitStatus() == QProcess::NormalExit
+    const bool ok = ffmpeg.waitForFinished(kRunHangGuardMs) && ffmpeg.exitStatus() == QProcess::NormalExit
                     && ffmpeg.exitCode() == 0;
     made[key] = ok ? file : QString();
     return made[key];
@@ -115,7 +114,7 @@ QString fortySecondClip()
                                     "-pix_fmt yuv420p -c:a aac -b:a 128k")
                              .split(QLatin1Char(' '))
                          << file);
-        const bool made = ffmpeg.waitForFinished(180000) && ffmpeg.exitStatus() == QProcess::NormalExit
+        const bool made = ffmpeg.waitForFinished(kRunHangGuardMs) && ffmpeg.exitStatus() == QProcess::NormalExit
                           && ffmpeg.exitCode() == 0;
         return made ? file : QString();
     }();
@@ -337,7 +336,7 @@ protected:
         m_controller->startConvertProgressView();
         if (!m_controller->isConverting())
             return false;
-        return QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs);
+        return QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunHangGuardMs);
     }
 
     // A change of the sheet's percent, remaining time or member being converted, with when it
@@ -383,7 +382,7 @@ protected:
                 readings->append(now);
         });
         poll.start(50);
-        const bool ended = QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs);
+        const bool ended = QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunHangGuardMs);
         poll.stop();
         return ended ? clock() : qint64(-1);
     }
@@ -429,7 +428,7 @@ TEST_F(ZQConvertRunGuiTest, FilesLoadedThroughTheLoaderConvertUnderTheSheet)
     EXPECT_EQ(sheet->progressPanel()->windowModality(), Qt::WindowModal);
     // The list may change while the run goes on: the run converts what was there at Start.
     m_controller->mediaFiles().clear();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunHangGuardMs));
 
     EXPECT_EQ(m_ends, QList<int>{0});
     EXPECT_EQ(sheet->state_remain()->text(), QStringLiteral("3 / 3 Converting"));
@@ -567,9 +566,9 @@ TEST_F(ZQConvertRunGuiTest, StopEndsTheRunWithoutTheAlert)
     m_controller->mediaFiles() = {item, next};
     m_controller->startConvertProgressView();
     ZQProgressController *sheet = m_controller->progressController();
-    ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->stopButton()->isEnabled(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->stopButton()->isEnabled(); }, kRunHangGuardMs));
     // The one-second poll shows the encode under way.
-    ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->curProgress()->value() > 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->curProgress()->value() > 0; }, kRunHangGuardMs));
     ASSERT_TRUE(m_controller->isConverting()) << "the encode ended before Stop";
     EXPECT_EQ(sheet->state_remain_above_progress()->text(), QStringLiteral("Converting..."));
     EXPECT_NE(sheet->converttime()->text(), QStringLiteral("00:00:00"));
@@ -580,7 +579,7 @@ TEST_F(ZQConvertRunGuiTest, StopEndsTheRunWithoutTheAlert)
     // The 30-minute source ends early only on the Stop.
     if (!QTest::qWaitFor([this] { return !m_controller->isConverting(); }, velmora::test::kStopHangGuardMs)) {
         velmora::test::killDescendants();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunHangGuardMs));
         FAIL() << "the encode went on after Stop";
     }
     EXPECT_EQ(m_ends, QList<int>{0});
@@ -692,12 +691,12 @@ TEST_F(ZQConvertRunGuiTest, QuitDuringARunEndsCleanly)
     m_controller->mediaFiles() = {item};
     m_controller->startConvertProgressView();
     ZQProgressController *sheet = m_controller->progressController();
-    ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->stopButton()->isEnabled(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([sheet] { return sheet->stopButton()->isEnabled(); }, kRunHangGuardMs));
     QList<pid_t> engines;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         engines = childrenOf(::getpid(), "ffmpeg");
         return sheet->curProgress()->value() > 0 && engines.size() == 1;
-    }, 60000));
+    }, kRunHangGuardMs));
 
     // The quit returns once the engine has ended; one that does not return within the hang guard
     // has the processes below the test killed, and fails.
@@ -965,7 +964,8 @@ TEST_F(ZQConvertRunGuiTest, StopWhileTheSlideshowsPhotosAreDrawnLeavesNoEngineAn
     ASSERT_TRUE(sheet);
     // The drawing stage as the sheet shows it: the photo page, frames counted.
     const QRegularExpression drawing(QStringLiteral("^[1-9][0-9]* / [0-9]+ Frame Finished$"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.match(sheet->encodeFrameLabel()->text()).hasMatch(); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.match(sheet->encodeFrameLabel()->text()).hasMatch(); },
+                                kRunHangGuardMs))
         << logText().toStdString();
     ASSERT_TRUE(m_controller->isConverting());
     EXPECT_TRUE(sheet->photoEncodeView()->isVisible());
@@ -1032,7 +1032,7 @@ TEST_F(ZQConvertRunGuiTest, StopInASlideshowsConversionNamesTheSlideshowAndLeave
             target = sheet->currentTargetName()->text();
             return sheet->videoConvertView()->isVisible() && sheet->stopButton()->isEnabled()
                    && target.endsWith(QLatin1String(".mp4")) && QFileInfo::exists(m_output + QLatin1Char('/') + target);
-        }, kRunTimeoutMs)) << logText().toStdString();
+        }, kRunHangGuardMs)) << logText().toStdString();
         const QString source = sheet->currentTitle()->text();
         const QStringList during = QDir(m_output).entryList(QDir::Files | QDir::Hidden);
         QTest::mouseClick(sheet->stopButton(), Qt::LeftButton);

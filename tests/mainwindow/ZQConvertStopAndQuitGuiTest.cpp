@@ -20,6 +20,7 @@
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWOutputStreams.h"
 #include "platform/KWPlatformActions.h"
+#include "support/ChildPauser.h"
 #include "support/ChildProcesses.h"
 #include "support/GuiTestSupport.h"
 #include "support/KWTestXServer.h"
@@ -44,7 +45,6 @@ using namespace velmora::test;
 namespace {
 
 const QString kH264Builder = QStringLiteral("Video_To_H264_With_AVEncoder");
-constexpr int kRunTimeoutMs = 180000;
 const QString kQuestion = QStringLiteral("Stop the conversion and quit?");
 
 // The pointer moved to a point of the screen, and with click a left click there, through the X
@@ -164,7 +164,7 @@ protected:
             return nullptr;
         m_controller->mediaFiles() = {item};
         m_controller->startConvertProgressView();
-        if (!sheet() || !QTest::qWaitFor([this] { return sheet()->curProgress()->value() > 0; }, 60000)) {
+        if (!sheet() || !QTest::qWaitFor([this] { return sheet()->curProgress()->value() > 0; }, kRunHangGuardMs)) {
             ADD_FAILURE() << "the encode did not show progress";
             return nullptr;
         }
@@ -263,7 +263,7 @@ TEST_F(ZQConvertStopAndQuitGuiTest, WhenDoneOptionsFollowOnlyARunThatEndsByItsel
     QFile::remove(vanishing);   // probed, then gone before the run
     m_controller->mediaFiles() = {failing};
     m_controller->startConvertProgressView();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kRunHangGuardMs));
     EXPECT_TRUE(m_controller->convertRun().failed());
     EXPECT_EQ(m_fake->calls(), QStringList{QStringLiteral("powerOff")});
 }
@@ -411,7 +411,8 @@ TEST_F(ZQConvertStopAndQuitGuiTest, AStoppedEngineThatWorksOnIsWaitedForWithTheW
             QAbstractButton *ok = box->button(QMessageBox::Ok);
             ASSERT_TRUE(clickOnScreen(ok->mapToGlobal(ok->rect().center())));
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marks + QStringLiteral("/stopped")); }, 60000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marks + QStringLiteral("/stopped")); },
+                                    kStopHangGuardMs))
             << "the engine was not stopped";
 
         // While it works: every click on the option box is taken, the sheet says it is stopping.
@@ -467,7 +468,9 @@ TEST_F(ZQConvertStopAndQuitGuiTest, AStoppedEngineThatWorksOnIsWaitedForWithTheW
 
 // A stopped engine that shows no work (its file finished, no progress) but spins on the processor
 // is ended once it has spun for the bound; the runners' clock runs 30 times as fast from the
-// moment it spins, so the test waits seconds, not minutes. By Stop, the run then ends as stopped;
+// moment it spins, so the test waits seconds, not minutes. The engine is left without the
+// processor for a quarter second of every half second all along, as on a busy machine, and is
+// still not taken for one that does nothing. By Stop, the run then ends as stopped;
 // by Quit, a second Quit and the close box meanwhile are noted in the log and keep the program
 // until then, and it quits once. Either way the file the engine finished is kept whole under the
 // incomplete mark, and no child process is left.
@@ -484,6 +487,7 @@ TEST_F(ZQConvertStopAndQuitGuiTest, AStoppedEngineThatOnlySpinsIsEndedAfterTheBo
         const EnvironmentOverride standIn(kKWFFmpegEnvironmentVariable, ffmpeg.toUtf8());
         KWLogger::discardSharedLoggerForTesting();
         m_terminations = 0;
+        const ChildPauser pauser([] { return childrenOf(::getpid(), "ffmpeg"); });
         const auto item = startLongRun();
         ASSERT_TRUE(item);
         if (ending == Ending::Stop) {
@@ -495,7 +499,8 @@ TEST_F(ZQConvertStopAndQuitGuiTest, AStoppedEngineThatOnlySpinsIsEndedAfterTheBo
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         }
         EXPECT_EQ(sheet()->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marks + QStringLiteral("/stopped")); }, 60000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marks + QStringLiteral("/stopped")); },
+                                    kStopHangGuardMs))
             << "the engine was not stopped";
         if (ending == Ending::Quit) {
             // Asked again while the run stops: noted, not lost, and no second question.
@@ -514,6 +519,7 @@ TEST_F(ZQConvertStopAndQuitGuiTest, AStoppedEngineThatOnlySpinsIsEndedAfterTheBo
             ASSERT_TRUE(QTest::qWaitFor([this] { return m_terminations > 0; }, kStopHangGuardMs));
         EXPECT_TRUE(logText().contains(QLatin1String("killed after 300 s of using the processor without output or progress")))
             << logText().toStdString();
+        EXPECT_GT(pauser.pauses(), 0);
         EXPECT_TRUE(m_controller->convertRun().wasStopped());
         if (ending == Ending::Quit) {
             EXPECT_EQ(m_terminations, 1);

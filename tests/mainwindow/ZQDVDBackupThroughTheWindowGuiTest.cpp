@@ -38,7 +38,6 @@ using namespace velmora::test;
 namespace {
 
 constexpr int kLoadTimeoutMs = 30000;
-constexpr int kRunTimeoutMs = 180000;
 
 TEST(ZQDVDBackupThroughTheWindow, AFolderInAnEmptyListOffersDVDProfilesAndBacksUpToAnISOImage)
 {
@@ -91,7 +90,7 @@ TEST(ZQDVDBackupThroughTheWindow, AFolderInAnEmptyListOffersDVDProfilesAndBacksU
     // Start: the run backs the whole disc up into one image that reads back as the same DVD.
     controller->mainWindow()->findChild<KWButton *>(QStringLiteral("right_run_btn"))->click();
     ASSERT_TRUE(controller->isConverting());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isConverting(); }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isConverting(); }, kRunHangGuardMs));
     const QStringList images = QDir(output).entryList({QStringLiteral("*.iso")}, QDir::Files);
     ASSERT_EQ(images.size(), 1) << logText().toStdString();
     const QString image = output + QLatin1Char('/') + images.first();

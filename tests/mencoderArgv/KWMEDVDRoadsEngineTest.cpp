@@ -441,7 +441,7 @@ TEST_F(DVDRoadsEngineTest, StopDuringTheAudioStepOfATSH264TitleEndsItAsStopped)
         done = true;
     });
     const bool audioStep = waitFor([&] { return done || logText().contains(QLatin1String("EncoderCore: running ffmpeg")); },
-                                   120000);
+                                   kRunHangGuardMs);
     KWVideoConverterInterrupt();
     const bool ended = waitFor([&] { return done.load(); }, int(kStopHangGuardMs));
     if (!ended)

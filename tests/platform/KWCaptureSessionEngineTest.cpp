@@ -110,10 +110,11 @@ SessionRun record(const KWCaptureConfiguration &configuration, qint64 stopAfterU
     EXPECT_TRUE(session.start(configuration));
     EXPECT_FALSE(session.start(configuration)) << "one child per session at a time";
     const bool reached = QTest::qWaitFor(
-        [&] { return run.ended || (run.elapsedUs >= stopAfterUs && run.levels.size() >= minLevels); }, 60000);
+        [&] { return run.ended || (run.elapsedUs >= stopAfterUs && run.levels.size() >= minLevels); },
+        velmora::test::kRunHangGuardMs);
     EXPECT_TRUE(reached);
     session.stop();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return run.ended; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run.ended; }, velmora::test::kStopHangGuardMs));
     return run;
 }
 

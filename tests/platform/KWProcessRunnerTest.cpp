@@ -3,6 +3,7 @@
 
 #include "platform/KWProcessRunner.h"
 
+#include "support/ChildPauser.h"
 #include "support/RunnerClock.h"
 #include "support/TestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+using velmora::test::ChildPauser;
 using velmora::test::makeTempDir;
 using velmora::test::msSince;
 using velmora::test::clockMs;
@@ -405,7 +407,9 @@ TEST_F(KWProcessRunnerTest, StoppedChildIsLeftToWorkAndEndedWhenItStopsWorking)
 // minutes after the stop is left to end by itself; one that shows no work and only uses the
 // processor gets SIGKILL once it has done so for the bound, counted from the stop or from its
 // last shown work. The clock moves 4 s at each "work" or "progress" line the child writes, and
-// runs 30 times as fast as real time once it writes "spin".
+// runs 30 times as fast as real time once it writes "spin". The child is left without the
+// processor for a quarter second of every half second meanwhile, as on a busy machine: a child
+// that spins is not taken for one that does nothing because the clock ran on while it waited.
 TEST_F(KWProcessRunnerTest, StoppedChildIsJudgedByTheWorkItShowsNotByAFixedLimit)
 {
     using Clock = RunnerClock::Clock;
@@ -453,6 +457,7 @@ TEST_F(KWProcessRunnerTest, StoppedChildIsJudgedByTheWorkItShowsNotByAFixedLimit
             if (line == "spin")
                 RunnerClock::setRate(30);
         };
+        const ChildPauser pauser([this] { return QList<pid_t>{m_runner.pid()}; });
         Clock::time_point stoppedAt;
         std::thread stopper([&] {
             while (!started)
@@ -471,6 +476,7 @@ TEST_F(KWProcessRunnerTest, StoppedChildIsJudgedByTheWorkItShowsNotByAFixedLimit
             EXPECT_GE(clockMs(stoppedAt, lastWork), 10 * 60 * 1000);
         }
         if (c.killed) {
+            EXPECT_GT(pauser.pauses(), 0);
             EXPECT_GE(clockMs(std::max(stoppedAt, lastWork), endedAt), KWProcessRunner::kProcessorOnlyMs);
             EXPECT_TRUE(result.description().contains(QLatin1String("without output or progress")))
                 << result.description().toStdString();

@@ -53,7 +53,7 @@ TEST_F(KWPlayerEngineTest, FramesMatchFfmpegsDecodeInBothByteOrders)
         recorder.receiver->setPixelFormat(format);
         PlayerProcess player;
         player.start(playerArguments(clip, name, {"-benchmark"}));
-        ASSERT_TRUE(player.waitDone(30000));
+        ASSERT_TRUE(player.waitDone());
         EXPECT_TRUE(player.result.succeeded()) << player.result.description().toStdString();
         // The end of the frames reaches the receiver's thread after the last frame, and may do so
         // after the player has exited.
@@ -103,7 +103,7 @@ TEST_F(KWPlayerEngineTest, FlatColourConvertsToFfmpegsRgbWithinThreeLevels)
     FrameRecorder recorder(QStringLiteral("flat"), 1);
     PlayerProcess player;
     player.start(playerArguments(flat, QStringLiteral("flat"), {"-benchmark"}));
-    ASSERT_TRUE(player.waitDone(30000));
+    ASSERT_TRUE(player.waitDone());
     ASSERT_GE(recorder.frameCount(), 1u);
     const FrameRecorder::Frame first = recorder.frames().front();
     const QImage image = KWPacked422ToImage(first.packed.data(), 64, 48, first.format);
@@ -210,7 +210,7 @@ TEST_F(KWPlayerEngineTest, SegmentsOfTwoSizesRestartTheFrames)
     FrameRecorder recorder(QStringLiteral("joined"));
     PlayerProcess player;
     player.start(playerArguments(joined, QStringLiteral("joined"), {"-benchmark"}));
-    ASSERT_TRUE(player.waitDone(30000));
+    ASSERT_TRUE(player.waitDone());
     EXPECT_TRUE(waitFor([&] { return recorder.stops() >= 2; }));
     EXPECT_EQ(recorder.starts(), (std::vector<std::pair<int, int>>{{160, 120}, {320, 240}}));
     EXPECT_EQ(recorder.stops(), 2);

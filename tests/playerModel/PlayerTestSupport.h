@@ -191,7 +191,7 @@ public:
 
     bool send(const QByteArray &command) { return runner.writeToStdin(command); }
     bool done() const { return m_done; }
-    bool waitDone(int ms = 30000) { return waitFor([this] { return m_done.load(); }, ms); }
+    bool waitDone(int ms = kRunHangGuardMs) { return waitFor([this] { return m_done.load(); }, ms); }
 
     struct Timed {
         KWPlayerLine record;

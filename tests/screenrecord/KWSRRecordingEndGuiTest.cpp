@@ -69,7 +69,7 @@ TEST_F(KWSRRecordingEndGuiTest, ARecordingStoppedFromTheStopWindowKeepsTheScreen
     openWindow();
     chooseSound(KWTestSoundServer::monitorSource());
     m_recorder->onStartRecord();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->recorderState() == KWSRWindowController::Recording; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->recorderState() == KWSRWindowController::Recording; }, kRunHangGuardMs));
     KWSRStatusItem *item = m_recorder->statusBarItem();
     ASSERT_TRUE(item && item->window()) << "without a tray: the Stop window";
 
@@ -80,7 +80,7 @@ TEST_F(KWSRRecordingEndGuiTest, ARecordingStoppedFromTheStopWindowKeepsTheScreen
         if (blankMs < 0 && item->duration() != QLatin1String("00:00:00"))
             blankMs = msSince(announced);
         return item->duration() >= QLatin1String("00:00:04");
-    }, 60000));
+    }, kRunHangGuardMs));
     std::printf("the Stop window showed 00:00:00 for %lld ms\n", static_cast<long long>(blankMs));
     CaptureStopWatch stopWatch;
     watchCaptureStop(&stopWatch);
@@ -88,7 +88,7 @@ TEST_F(KWSRRecordingEndGuiTest, ARecordingStoppedFromTheStopWindowKeepsTheScreen
     const qint64 clockAtClick = m_recorder->recordingClockMs();
     item->stopButton()->click();
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished(); }, kStopHangGuardMs));
     ASSERT_FALSE(m_kept->isEmpty());
     expectAskedToStopAtTheClick(stopWatch, clockAtClick);
 
@@ -145,7 +145,7 @@ TEST_F(KWSRRecordingEndGuiTest, StopWaitsUntilTheChildsOutputHasReachedTheClickO
     m_recorder->onStartRecord();
     m_recorder->readyStartRecording();
     ASSERT_EQ(m_recorder->recorderState(), KWSRWindowController::Recording);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->isRecordingClockRunning(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->isRecordingClockRunning(); }, kRunHangGuardMs));
     EXPECT_GE(m_recorder->recordingClockMs(), 2000) << "the clock runs from the named first grab";
     ASSERT_TRUE(m_recorder->statusBarItem());
     const QString shown = m_recorder->statusBarItem()->duration();
@@ -157,10 +157,10 @@ TEST_F(KWSRRecordingEndGuiTest, StopWaitsUntilTheChildsOutputHasReachedTheClickO
     m_recorder->statusBarItem()->stopButton()->click();
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
     writeFile(folder + QStringLiteral("/step1"), "go");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reported == 1000000; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported == 1000000; }, kRunHangGuardMs));
     // The report has been handled: a stop it caused has been asked of the child by now.
     writeFile(folder + QStringLiteral("/step2"), "go");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished(); }, kStopHangGuardMs));
     EXPECT_EQ(QString::fromUtf8(readFile(log)).split(u'\n', Qt::SkipEmptyParts),
               (QStringList{QStringLiteral("report 1"), QStringLiteral("report 30"), QStringLiteral("TERM")}));
     // Asked at the report of 30 s, the first past the click (the child goes on reporting after it).

@@ -100,7 +100,7 @@ protected:
                                                 if (!m_recorder->screenRecorder()->captureSession()->configuration().outputFile.isEmpty())
                                                     elapsed = us;
                                             });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return elapsed >= microseconds; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return elapsed >= microseconds; }, kRunHangGuardMs));
         QObject::disconnect(watch);
     }
 
@@ -114,7 +114,7 @@ protected:
         waitForRecorded(microseconds);
         m_recorder->onStartRecord();   // while recording: stops
         EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, kStopHangGuardMs));
         QObject::disconnect(end);
         return kept;
     }
@@ -214,7 +214,7 @@ TEST_F(KWSRWindowControllerGuiTest, CountdownFiresAfterItsTicksAndRecordingStart
     countdown->countDownCallback();
     EXPECT_TRUE(QTest::qWaitFor([&] { return countdown.isNull(); }, 30000)) << "the countdown goes once it has fired";
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::CountingDown);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->recorderState() == KWSRWindowController::Recording; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_recorder->recorderState() == KWSRWindowController::Recording; }, kRunHangGuardMs));
     EXPECT_GE(sinceFiring.elapsed(), KWSRWindowController::kStartDelayMs);
 
     EXPECT_TRUE(m_recorder->startButton()->isEnabled()) << "it stops now";
@@ -239,7 +239,7 @@ TEST_F(KWSRWindowControllerGuiTest, CountdownFiresAfterItsTicksAndRecordingStart
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
     EXPECT_FALSE(m_recorder->toolWindow()->isMinimized());
     EXPECT_FALSE(m_recorder->statusBarItem());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, kStopHangGuardMs));
     EXPECT_FALSE(kept.isEmpty());
     m_recorder->toolWindow()->close();
     EXPECT_FALSE(m_recorder->toolWindow()->isVisible()) << "idle: the window closes";
@@ -317,7 +317,7 @@ TEST_F(KWSRWindowControllerGuiTest, PickedRegionDecidesTheCropTheBoxAndTheVeil)
             EXPECT_FALSE(veil->isVisible());
         }
         const qsizetype recorded = &row - rows + 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->recordFiles().size() == recorded; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->recordFiles().size() == recorded; }, kStopHangGuardMs));
     }
     // The full-screen box takes the whole screen back.
     m_recorder->fullscreenBox()->click();
@@ -380,7 +380,7 @@ TEST_F(KWSRWindowControllerGuiTest, FailedCapturesAreReportedAndNotHandedOver)
             waitForRecorded(1000000);
             ::kill(m_recorder->screenRecorder()->captureSession()->pid(), row.signal);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, kRunHangGuardMs));
         EXPECT_TRUE(kept.isEmpty());
         EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
         EXPECT_FALSE(m_recorder->statusBarItem());
@@ -447,7 +447,7 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
     // 3.2 s have passed since its first report.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return item->duration() >= QLatin1String("00:00:04") && firstReport && msSince(*firstReport) >= 3200;
-    }, 60000));
+    }, kRunHangGuardMs));
     QObject::disconnect(watch);
     saveScreenshot(item->window(), QStringLiteral("screen-recorder-stop-window.png"));
     const qint64 startToFirstReport = std::chrono::duration_cast<std::chrono::milliseconds>(*firstReport - started).count();
@@ -457,7 +457,7 @@ TEST_F(KWSRWindowControllerGuiTest, FullScreenRecordingStoppedFromTheStopWindow)
     const TestClock::time_point stopClicked = TestClock::now();
     item->stopButton()->click();
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, kStopHangGuardMs));
     const qint64 stopToHandover = msSince(stopClicked);
     ASSERT_FALSE(kept.isEmpty());
     expectAskedToStopAtTheClick(stopWatch, clockAtStop);
@@ -529,14 +529,14 @@ TEST_F(KWSRWindowControllerGuiTest, ClockStartsAtTheCaptureChildsFirstFrame)
     EXPECT_EQ(m_recorder->recordingClockMs(), 0);
 
     writeFile(told, "report");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_recorder->isRecordingClockRunning(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_recorder->isRecordingClockRunning(); }, kRunHangGuardMs));
 
     QString kept = QStringLiteral("unset");
     QObject::connect(m_recorder.get(), &KWSRWindowController::recordingFinished, [&](const QString &path) { kept = path; });
     m_recorder->onStartRecord();
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
     EXPECT_FALSE(m_recorder->isRecordingClockRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, kStopHangGuardMs));
 }
 
 } // namespace

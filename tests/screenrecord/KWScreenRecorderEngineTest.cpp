@@ -94,10 +94,10 @@ protected:
                     return false;
             }
             return true;
-        }, 120000));
+        }, kRunHangGuardMs));
         for (KWScreenRecorder *recorder : recorders)
             recorder->stopRecord();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !done.contains(false); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !done.contains(false); }, kStopHangGuardMs));
         for (const QMetaObject::Connection &connection : connections)
             QObject::disconnect(connection);
         return outcomes;

@@ -109,6 +109,10 @@ inline qint64 msSince(TestClock::time_point start)
 // is kept for its processor time alone, so that only a Stop that never ends anything reaches it.
 constexpr qint64 kStopHangGuardMs = 6 * 60 * 1000;
 
+// A run on the engines that takes half a minute alone took over four on a machine at load 30 to
+// 50. Tests bound a wait for a run's end, or for its first progress, only by this hang guard.
+constexpr int kRunHangGuardMs = 6 * 60 * 1000;
+
 // Waits, for the hang guard's time (or a longer one), for a run (a std::future) that was
 // stopped to end. A run still going then has the processes below this test killed, so that it
 // returns, and the answer is false: the Stop never reached its child.

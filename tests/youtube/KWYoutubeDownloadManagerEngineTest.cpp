@@ -24,6 +24,7 @@
 namespace {
 
 using velmora::test::KWTestHTTPServer;
+using velmora::test::kRunHangGuardMs;
 using velmora::test::readFile;
 using velmora::test::sha256;
 using velmora::test::testMedia;
@@ -108,7 +109,7 @@ protected:
         return job;
     }
 
-    bool waitForRunEnd(int timeoutMs = 30000)
+    bool waitForRunEnd(int timeoutMs = kRunHangGuardMs)
     {
         return QTest::qWaitFor([&] { return !m_manager.isDownloading(); }, timeoutMs);
     }
@@ -166,7 +167,7 @@ TEST_F(KWYoutubeDownloadManagerTest, MergesAudioIntoTheVideoHeldByAStandInFFmpeg
     const auto job = makeJob("Song", "mp4", {serve("/v", mediaBytes(testMedia().h264Mp4))},
                              {serve("/small", "unused"), serve("/audio", mediaBytes(testMedia().aacM4a))});
     ASSERT_TRUE(m_manager.addJob(job, m_folder));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(gate + ".started"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(gate + ".started"); }, kRunHangGuardMs));
     // While the merge is held the job is still downloading: no file yet, nothing announced.
     EXPECT_EQ(job->state(), KWYoutubeNodeStateDownloading);
     EXPECT_FALSE(QFileInfo::exists(m_folder + "/Song.mp4") && QFileInfo(m_folder + "/Song.mp4").size() > 0);
@@ -242,7 +243,7 @@ TEST_F(KWYoutubeDownloadManagerTest, FailuresEndTheirJobOnly)
     }
     const auto last = makeJob("Last", "mp4", {serve("/last", video)});
     ASSERT_TRUE(m_manager.addJob(last, m_folder));
-    ASSERT_TRUE(waitForRunEnd(60000));
+    ASSERT_TRUE(waitForRunEnd());
 
     for (const auto &job : jobs)
         EXPECT_EQ(job->state(), KWYoutubeNodeStateFailed) << job->youtubeLink()->title().toStdString();
@@ -321,7 +322,7 @@ TEST_F(KWYoutubeDownloadManagerTest, SkipAtEachStep)
     m_manager.stopDownload(duringAudio);
     EXPECT_EQ(duringAudio->state(), KWYoutubeNodeStateSkipped);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(gate + ".started"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(gate + ".started"); }, kRunHangGuardMs));
     EXPECT_EQ(m_manager.currentJob(), duringMerge);
     EXPECT_EQ(duringMerge->state(), KWYoutubeNodeStateDownloading);
     m_manager.stopDownload(duringMerge);

@@ -46,8 +46,7 @@
 namespace {
 
 using velmora::test::KWTestHTTPServer;
-
-constexpr int kRunTimeoutMs = 30000;
+using velmora::test::kRunHangGuardMs;
 
 // With VELMORA_SCREENSHOT_DIR set, saves a picture of the widget there for a person to look at.
 using velmora::test::saveScreenshot;
@@ -132,11 +131,11 @@ protected:
     bool waitForRunEnd()
     {
         return QTest::qWaitFor([] { return !KWYoutubeDownloadManager::isYoutubeDownloaderDownloading(); },
-                               kRunTimeoutMs);
+                               kRunHangGuardMs);
     }
     bool waitForState(const std::shared_ptr<KWYoutubeNode> &job, int state)
     {
-        return QTest::qWaitFor([&] { return job->state() == state; }, kRunTimeoutMs);
+        return QTest::qWaitFor([&] { return job->state() == state; }, kRunHangGuardMs);
     }
     bool requested(const QString &name) const
     {
@@ -173,7 +172,7 @@ TEST_F(ZQYoutubeControlllerTest, DownloadNowRunsTheRowsAndHandsOverTheFilesInOrd
 
     clickDownloadNow();
     EXPECT_EQ(buttonTitle(), QStringLiteral("Stop All"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_server.heldCount() > 0; }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_server.heldCount() > 0; }, kRunHangGuardMs));
     EXPECT_EQ(first->state(), KWYoutubeNodeStateWaiting);
     EXPECT_EQ(first->cell()->stateField()->text(), QStringLiteral("Wait for download"));
     EXPECT_TRUE(queued(second));
@@ -224,15 +223,15 @@ TEST_F(ZQYoutubeControlllerTest, AnAddressAcceptedInTheAddURLSheetBecomesARow)
         QStringLiteral("title\tFrom the sheet\nduration\t90\nstream\t2097152\th264\tmp4\t360\t")
         + m_server.url(QStringLiteral("/sheet.mp4")) + QLatin1Char('\n')));
     QTest::mouseClick(sheet->analyzeButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->okButton()->isEnabled(); }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->okButton()->isEnabled(); }, kRunHangGuardMs));
     QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
 
     // The row comes with the sheet's hand-over, 0.25 s after it closed.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->youtubeTable()->dataSource().size() == 1; }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->youtubeTable()->dataSource().size() == 1; }, kRunHangGuardMs));
     EXPECT_EQ(m_controller->youtubeTable()->dataSource().first()->youtubeLink()->title(), QStringLiteral("From the sheet"));
     EXPECT_FALSE(sheet->panel()->isVisible());
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return plugin.uninstallCalls() == plugin.initializeCalls(); }, kRunTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plugin.uninstallCalls() == plugin.initializeCalls(); }, kRunHangGuardMs));
     KWYoutubeParseController::setDylibPathForTesting(QString());
 }
 
@@ -246,13 +245,13 @@ TEST_F(ZQYoutubeControlllerTest, AStreamOfUnknownSizeReadsNotApplicableInTheShee
     QTest::mouseClick(m_controller->addNewButton(), Qt::LeftButton);
     KWYoutubeParseController *sheet = m_controller->parseController();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->panel()->isVisible(); }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->panel()->isVisible(); }, kRunHangGuardMs));
     sheet->youtubeURLAddress()->setText(velmora::test::testPluginPage(
         QStringLiteral("title\tUnsized\nduration\t90\nstream\t0\th264\tmp4\t720\t")
         + m_server.url(QStringLiteral("/unsized.mp4")) + QStringLiteral("\nstream\t3145728\th264\tmp4\t360\t")
         + m_server.url(QStringLiteral("/sized.mp4")) + QLatin1Char('\n')));
     QTest::mouseClick(sheet->analyzeButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->videoList()->rowCount() == 2; }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->videoList()->rowCount() == 2; }, kRunHangGuardMs));
     EXPECT_EQ(sheet->videoList()->item(0, 2)->text(), QStringLiteral("N/A"));
     EXPECT_EQ(sheet->videoList()->item(1, 2)->text(), QStringLiteral("3.00 M"));
     saveScreenshot(sheet->panel(), QStringLiteral("add-url-sheet-unknown-size"));
@@ -261,7 +260,7 @@ TEST_F(ZQYoutubeControlllerTest, AStreamOfUnknownSizeReadsNotApplicableInTheShee
     QTest::mouseClick(sheet->videoList()->viewport(), Qt::LeftButton, {}, first.center());
     ASSERT_TRUE(sheet->okButton()->isEnabled());
     QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->youtubeTable()->dataSource().size() == 1; }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->youtubeTable()->dataSource().size() == 1; }, kRunHangGuardMs));
 
     const auto job = m_controller->youtubeTable()->dataSource().first();
     ASSERT_TRUE(job->selectedSgmt());
@@ -271,7 +270,7 @@ TEST_F(ZQYoutubeControlllerTest, AStreamOfUnknownSizeReadsNotApplicableInTheShee
     ASSERT_EQ(row->videoInfo()->count(), 2);
     EXPECT_TRUE(row->videoInfo()->itemText(0).endsWith(QStringLiteral("\tSize:N/A"))) << row->videoInfo()->itemText(0).toStdString();
     EXPECT_TRUE(row->videoInfo()->itemText(1).endsWith(QStringLiteral("\tSize:3.0Mb"))) << row->videoInfo()->itemText(1).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row->stateField()->text() == QStringLiteral("0.00/N/A Mb"); }, kRunTimeoutMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row->stateField()->text() == QStringLiteral("0.00/N/A Mb"); }, kRunHangGuardMs))
         << row->stateField()->text().toStdString();
     // Bytes arriving count up against the unknown total.
     job->setState(KWYoutubeNodeStateDownloading);
@@ -281,7 +280,7 @@ TEST_F(ZQYoutubeControlllerTest, AStreamOfUnknownSizeReadsNotApplicableInTheShee
     EXPECT_EQ(row->stateField()->text(), QStringLiteral("3.00/N/A M"));
     saveScreenshot(m_controller->window(), QStringLiteral("online-video-unknown-size-row"));
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return plugin.uninstallCalls() == plugin.initializeCalls(); }, kRunTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plugin.uninstallCalls() == plugin.initializeCalls(); }, kRunHangGuardMs));
     KWYoutubeParseController::setDylibPathForTesting(QString());
 }
 
@@ -486,7 +485,7 @@ TEST_F(ZQYoutubeControlllerTest, ClosingDuringAMergeWarnsAndTheMergedFileReaches
     job->youtubeLink()->setBiggestSizeOfAudioStream({m_server.url(QStringLiteral("/Song-audio.m4a"))});
 
     clickDownloadNow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(gate + ".started"); }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(gate + ".started"); }, kRunHangGuardMs));
     EXPECT_EQ(job->state(), KWYoutubeNodeStateDownloading);
     EXPECT_NE(job->cell()->stateField()->text(), QStringLiteral("Finished"));
 
