@@ -1,9 +1,10 @@
 // Frame rates as phones and old players write them, through the task list's conversion with the
 // shipped profiles: a phone clip at 30 fps whose time stamps wander a millisecond off the grid
-// (its probe's largest rate says 31.5) leads a landscape clip into MP4, MKV and MPEG-2, and the
-// merge runs at 30 with every part's frames, shape and beeps; with the main window's Safe Mode on,
-// or from a RealMedia source, a "keep origin" profile writes a 50, 59.94 or 60 fps clip at its own
-// rate with every frame.
+// (its probe's largest rate says 31.5), or the same copied into Matroska, where MediaInfo states no
+// rate at all, leads a 29.97 fps landscape clip into MP4, MKV and MPEG-2, and the merge runs at 30
+// with every part's frames, shape and beeps; with the main window's Safe Mode on, or from a
+// RealMedia source, a "keep origin" profile writes a 50, 59.94 or 60 fps clip, and one whose rate
+// MediaInfo does not state, at its own rate with every frame and its length.
 
 #include "ConvertManagerTestSupport.h"
 #include "mencoderArgv/DVDEngineTestSupport.h"
@@ -23,6 +24,7 @@ using namespace velmora::test;
 
 constexpr double kGridMarkTolerance = 0.1;     // seconds between a flash and its beep
 constexpr double kGridAspectTolerance = 0.02;  // of a part's shown aspect
+constexpr double kLengthTolerance = 0.1;       // seconds between a source's length and its output's
 
 QString mediaPath(const char *name)
 {
@@ -54,8 +56,10 @@ void expectBeepsOnFlashes(const MediaMarks &marks)
 }
 
 // The probe: the jittery clip states a variable rate whose largest is above 31 and lies on 30;
-// the RealMedia clip is known as such and lies on 50.
-TEST(KWRateGridProbeEngineTest, TheJitteryClipLiesOn30AndTheRealMediaClipOn50)
+// the RealMedia clip is known as such and lies on 50; the clips whose rate MediaInfo does not
+// state have their stream's: the transport stream its base rate, the Matroska copy of a jittery
+// clip (an odd base rate) the rate its time stamps lie on.
+TEST(KWRateGridProbeEngineTest, TheJitteryClipsLieOn30AndThe50FpsClipsOn50)
 {
     const auto jittery = KWFileNode::fileNodeWithFile(mediaPath("phone/jitter30.mp4"));
     ASSERT_TRUE(jittery && jittery->selectedVideoTrack());
@@ -69,6 +73,14 @@ TEST(KWRateGridProbeEngineTest, TheJitteryClipLiesOn30AndTheRealMediaClipOn50)
     ASSERT_TRUE(real && real->selectedVideoTrack());
     EXPECT_TRUE(KWIsRealMediaNode(real.get()));
     EXPECT_FLOAT_EQ(real->selectedVideoTrack()->gridFps(), 50);
+
+    for (const auto &[clip, rate] : {std::pair{"phone/fps50.ts", 50}, std::pair{"phone/jitter30.mkv", 30}}) {
+        const auto item = KWFileNode::fileNodeWithFile(mediaPath(clip));
+        ASSERT_TRUE(item && item->selectedVideoTrack()) << clip;
+        const std::shared_ptr<KWTVideo> stated = item->selectedVideoTrack();
+        EXPECT_FLOAT_EQ(stated->fps(), rate) << clip;
+        EXPECT_FLOAT_EQ(stated->gridFps(), rate) << clip;
+    }
 }
 
 // ---- The jittery clip leads a merge ----
@@ -77,6 +89,7 @@ struct JitteryMerge {
     const char *name;
     const char *profile;
     bool mpeg;   // MPEG video states 30 or 29.97, both rates it has
+    const char *leader = "phone/jitter30.mp4";
 };
 
 void PrintTo(const JitteryMerge &merge, std::ostream *os)
@@ -97,7 +110,7 @@ TEST_P(KWRateGridMergeEngineTest, TheGroupRunsAt30WithEveryPartWhole)
     QList<Part> parts;
     QList<std::shared_ptr<KWFileNode>> members;
     double total = 0;
-    for (const char *clip : {"phone/jitter30.mp4", "cameras/action-2997.mp4"}) {
+    for (const char *clip : {merge.leader, "cameras/action-2997.mp4"}) {
         auto member = KWFileNode::fileNodeWithFile(mediaPath(clip));
         ASSERT_TRUE(member && member->selectedVideoTrack()) << clip;
         const std::shared_ptr<KWTVideo> track = member->selectedVideoTrack();
@@ -143,7 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
     Profiles, KWRateGridMergeEngineTest,
     ::testing::Values(JitteryMerge{"MP4", "Video_MP4_H264_Profile.plist", false},
                       JitteryMerge{"MKV", "Video_MKV_H264_Profile.plist", false},
-                      JitteryMerge{"MPEG2", "Video_MPEG2_Profile.plist", true}),
+                      JitteryMerge{"MPEG2", "Video_MPEG2_Profile.plist", true},
+                      // MediaInfo states no rate for the Matroska copy.
+                      JitteryMerge{"MP4FromMatroska", "Video_MP4_H264_Profile.plist", false, "phone/jitter30.mkv"},
+                      JitteryMerge{"MPEG2FromMatroska", "Video_MPEG2_Profile.plist", true, "phone/jitter30.mkv"}),
     [](const ::testing::TestParamInfo<JitteryMerge> &info) { return std::string(info.param.name); });
 
 // ---- The source's own rate ----
@@ -193,6 +209,7 @@ TEST_P(KWRateGridSourceRateEngineTest, TheOutputKeepsTheSourcesRateAndEveryFrame
     // Exactly, but for Matroska's and RealMedia's millisecond times (59.94 reads as 59.940063).
     EXPECT_NEAR(decoded.frameRate, row.rate, 1e-4);
     EXPECT_NEAR(double(decoded.videoFrames), double(original.frames), 1) << "decoded frames";
+    EXPECT_NEAR(formatDuration(decoded.probe), formatDuration(ffprobe(source)), kLengthTolerance) << "length";
     EXPECT_EQ(decoded.marks.flashes.size(), std::lround(original.frames / row.rate));
     expectBeepsOnFlashes(decoded.marks);
 }
@@ -216,6 +233,18 @@ INSTANTIATE_TEST_SUITE_P(
         SourceRate{"SafeMPEG450", "phone/fps50.mp4", 50, "Video_MP4_MPEG4_Profile.plist", true},
         SourceRate{"SafeMPEG45994", "phone/fps5994.mp4", 60000.0 / 1001, "Video_MP4_MPEG4_Profile.plist", true},
         SourceRate{"SafeMPEG460", "phone/fps60.mp4", 60, "Video_MP4_MPEG4_Profile.plist", true},
+        // Clips whose rate MediaInfo does not state: H.264 in MPEG-TS at 50, and a jittery 30 fps
+        // phone clip copied into Matroska.
+        SourceRate{"SafeMKVStatesNo50", "phone/fps50.ts", 50, "Video_MKV_H264_Profile.plist", true},
+        SourceRate{"SafeAVIStatesNo50", "phone/fps50.ts", 50, "Video_AVI_Xvid_Profile.plist", true},
+        SourceRate{"SafeASFStatesNo50", "phone/fps50.ts", 50, "Video_ASF_Profile.plist", true},
+        SourceRate{"Safe3GPStatesNo50", "phone/fps50.ts", 50, "Video_Mobile_3GP_Profile.plist", true, "xvid"},
+        SourceRate{"SafeMPEG4StatesNo50", "phone/fps50.ts", 50, "Video_MP4_MPEG4_Profile.plist", true},
+        SourceRate{"SafeMKVStatesNo30", "phone/jitter30.mkv", 30, "Video_MKV_H264_Profile.plist", true},
+        SourceRate{"SafeAVIStatesNo30", "phone/jitter30.mkv", 30, "Video_AVI_Xvid_Profile.plist", true},
+        SourceRate{"SafeASFStatesNo30", "phone/jitter30.mkv", 30, "Video_ASF_Profile.plist", true},
+        SourceRate{"Safe3GPStatesNo30", "phone/jitter30.mkv", 30, "Video_Mobile_3GP_Profile.plist", true, "xvid"},
+        SourceRate{"SafeMPEG4StatesNo30", "phone/jitter30.mkv", 30, "Video_MP4_MPEG4_Profile.plist", true},
         // A RealMedia source has its rate written without Safe Mode.
         SourceRate{"RealMediaMPEG450", "phone/fps50.rm", 50, "Video_MP4_MPEG4_Profile.plist", false},
         SourceRate{"RealMediaMKV50", "phone/fps50.rm", 50, "Video_MKV_H264_Profile.plist", false}),
