@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 namespace {
 
 using namespace velmora::test;
@@ -141,7 +143,10 @@ TEST_P(KWRateGridMergeEngineTest, TheGroupRunsAt30WithEveryPartWhole)
     EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
 
     const MediaMarks &marks = decoded.marks;
-    EXPECT_EQ(marks.flashes.size(), 2 * parts.size());
+    // A flash at 0.5 s into each whole second of each part.
+    const auto flashes = std::accumulate(parts.begin(), parts.end(), qsizetype(0),
+                                         [](qsizetype sum, const Part &part) { return sum + std::lround(part.seconds); });
+    EXPECT_EQ(marks.flashes.size(), flashes);
     expectBeepsOnFlashes(marks);
     for (const Part &part : std::as_const(parts)) {
         EXPECT_LT(distanceToNearest(marks.flashes, part.start + 0.5), kGridMarkTolerance)
