@@ -59,8 +59,8 @@ void expectBeepsOnFlashes(const MediaMarks &marks)
 
 // The probe: the jittery clip states a variable rate whose largest is above 31 and lies on 30;
 // the RealMedia clip is known as such and lies on 50; the clips whose rate MediaInfo does not
-// state have their stream's: the transport stream its base rate, the Matroska copy of a jittery
-// clip (an odd base rate) the rate its time stamps lie on.
+// state have their stream's: the transport stream its base rate, the Matroska copies of a jittery
+// clip (an odd base rate), one with dropped frames, the rate their time stamps lie on.
 TEST(KWRateGridProbeEngineTest, TheJitteryClipsLieOn30AndThe50FpsClipsOn50)
 {
     const auto jittery = KWFileNode::fileNodeWithFile(mediaPath("phone/jitter30.mp4"));
@@ -76,7 +76,8 @@ TEST(KWRateGridProbeEngineTest, TheJitteryClipsLieOn30AndThe50FpsClipsOn50)
     EXPECT_TRUE(KWIsRealMediaNode(real.get()));
     EXPECT_FLOAT_EQ(real->selectedVideoTrack()->gridFps(), 50);
 
-    for (const auto &[clip, rate] : {std::pair{"phone/fps50.ts", 50}, std::pair{"phone/jitter30.mkv", 30}}) {
+    for (const auto &[clip, rate] : {std::pair{"phone/fps50.ts", 50}, std::pair{"phone/jitter30.mkv", 30},
+                                     std::pair{"phone/dropped30.mkv", 30}}) {
         const auto item = KWFileNode::fileNodeWithFile(mediaPath(clip));
         ASSERT_TRUE(item && item->selectedVideoTrack()) << clip;
         const std::shared_ptr<KWTVideo> stated = item->selectedVideoTrack();
@@ -162,9 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(JitteryMerge{"MP4", "Video_MP4_H264_Profile.plist", false},
                       JitteryMerge{"MKV", "Video_MKV_H264_Profile.plist", false},
                       JitteryMerge{"MPEG2", "Video_MPEG2_Profile.plist", true},
-                      // MediaInfo states no rate for the Matroska copy.
+                      // MediaInfo states no rate for the Matroska copies; libavformat's average
+                      // for the one with dropped frames is 27.3, which MPEG-2 would write as 25.
                       JitteryMerge{"MP4FromMatroska", "Video_MP4_H264_Profile.plist", false, "phone/jitter30.mkv"},
-                      JitteryMerge{"MPEG2FromMatroska", "Video_MPEG2_Profile.plist", true, "phone/jitter30.mkv"}),
+                      JitteryMerge{"MPEG2FromMatroska", "Video_MPEG2_Profile.plist", true, "phone/dropped30.mkv"}),
     [](const ::testing::TestParamInfo<JitteryMerge> &info) { return std::string(info.param.name); });
 
 // ---- The source's own rate ----
