@@ -8,7 +8,6 @@
 #include "Utilities/Utilities.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
-#include "convertAndProfile/encoder/KWAVEncoderMediaFile.h"
 #include "convertAndProfile/encoder/KWMEncoderCore.h"
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWHBDVDArgv+FullBackup+MKV.h"
 #include "model/KWDVDGroupTitle.h"
@@ -531,17 +530,11 @@ QString partsFrameRate(const std::shared_ptr<ZQProfileInfoBase> &profileRate, co
 }
 
 // A member's frame rate: the rate its probe says its frames are laid on (a variable-rate phone
-// clip's largest, not its average), or, where the probe stated none (H.264 in MPEG-TS), the
-// average rate libavformat measures from the stream; 0 when neither knows it.
+// clip's largest, not its average; where MediaInfo states none, the stream's); 0 when unknown.
 float memberFrameRate(const KWFileNode &member)
 {
     const std::shared_ptr<KWTVideo> track = member.selectedVideoTrack();
-    if (track && track->gridFps() > 0)
-        return track->gridFps();
-    const double measured = KWMediaFileAverageFrameRate(QFile::encodeName(member.path()));
-    if (measured > 0)
-        KWLog("%@ states no frame rate; its stream averages %.3f frames a second", member.path(), measured);
-    return static_cast<float>(measured);
+    return track ? track->gridFps() : 0;
 }
 
 // Gives a group member the group's profile, tags and a setting without edits for the part's

@@ -261,9 +261,15 @@ bool KWFileNode::loadMediaFileFromSource(const KWMediaInfoSource &source, size_t
             if (!m_sameStreams)
                 KWLog("%@", kKWStreamCountWarning);
             // The base rate of the one video stream both probes see (which stream of several it
-            // belongs to is not known), for the grid a variable-rate track lies on.
-            if (videoCount == 1 && counts->video == 1 && m_videoTracks.size() == 1)
-                m_videoTracks.first()->setBaseFps(counts->videoBaseRate);
+            // belongs to is not known), for the grid a variable-rate track lies on; and the
+            // stream's rate for a track whose rate MediaInfo does not state, so that it is shown,
+            // kept and given to a group at the rate its frames have.
+            if (videoCount == 1 && counts->video == 1 && m_videoTracks.size() == 1) {
+                const std::shared_ptr<KWTVideo> &track = m_videoTracks.first();
+                track->setBaseFps(counts->videoBaseRate);
+                if (!(track->fps() > 0))
+                    track->setFps(KWStreamFrameRate(counts->videoBaseRate, counts->videoStampRate));
+            }
             // Where each sound starts against the picture, when both probes see the same streams.
             if (m_sameStreams) {
                 for (qsizetype i = 0; i < m_audioTracks.size(); ++i)
@@ -401,10 +407,10 @@ std::optional<KWStreamCounts> KWFileNode::avEncoderStreamCounts(const QString &p
     AVEncoderMediaInfoRecord *record = AVEncoderMediaInfo(utf8.constData());
     if (!record)
         return std::nullopt;
-    const double baseRate = record->videoBaseRateNum > 0 && record->videoBaseRateDen > 0
-        ? double(record->videoBaseRateNum) / record->videoBaseRateDen
-        : 0;
-    KWStreamCounts counts{record->videoStreamCount, record->audioStreamCount, baseRate, {}};
+    const auto rate = [](int32_t num, int32_t den) { return num > 0 && den > 0 ? double(num) / den : 0; };
+    KWStreamCounts counts{record->videoStreamCount, record->audioStreamCount,
+                          rate(record->videoBaseRateNum, record->videoBaseRateDen),
+                          rate(record->videoStampRateNum, record->videoStampRateDen), {}};
     for (int i = 0; i < std::min<int>(record->audioStreamCount, kAVEncoderMediaInfoAudioStarts); ++i)
         counts.audioStartsAfterVideo.append(record->audioStartAfterVideoMicroseconds[i] / 1e6);
     AVEncoderMediaInfoRelease(record);

@@ -35,6 +35,7 @@ struct KWStreamCounts {
     int video = 0;
     int audio = 0;
     double videoBaseRate = 0;   // the first video stream's r_frame_rate; 0 when unknown
+    double videoStampRate = 0;  // the rate its time stamps lie on, where read; else 0
     // Seconds each audio stream starts after the first video stream (negative: before), in
     // stream order; missing or 0 when unknown.
     QList<double> audioStartsAfterVideo = {};

@@ -43,6 +43,16 @@ float KWGridFrameRate(float fps, float maximumFps, double baseFps)
     return nearest > 0 ? float(nearest) : maximumFps;
 }
 
+float KWStreamFrameRate(double baseFps, double stampFps)
+{
+    if (const double common = KWCommonFrameRate(baseFps))
+        return float(common);
+    // A rate read from the stamps is its own largest and average alike.
+    if (std::isfinite(stampFps) && stampFps > 0)
+        return KWGridFrameRate(float(stampFps), float(stampFps), 0);
+    return std::isfinite(baseFps) && baseFps > 0 ? float(baseFps) : 0;
+}
+
 std::shared_ptr<KWTExtAudio> KWTExtAudio::extAudioTrack(const QString &path)
 {
     auto track = std::make_shared<KWTExtAudio>();

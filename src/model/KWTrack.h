@@ -23,6 +23,11 @@ inline constexpr double kKWCommonFrameRates[] = {24000.0 / 1001, 24, 25, 30000.0
 // - else the largest rate as it is.
 // A constant-rate track (no largest rate) is on its own rate: fps.
 float KWGridFrameRate(float fps, float maximumFps, double baseFps);
+// The rate of a stream whose probe states none (MediaInfo gives none for H.264 in MPEG-TS and for
+// some variable-rate Matroska files): the base rate (libavformat's r_frame_rate) where it is a
+// common rate; else the rate its time stamps lie on, on the grid's common rate within 1 % of it;
+// else the base rate; 0 when neither is known.
+float KWStreamFrameRate(double baseFps, double stampFps);
 // The common rate within a ten-thousandth of the rate (a rate stated with three decimals, or
 // held in a float, is within that of its exact value); 0 when none is.
 double KWCommonFrameRate(double rate);

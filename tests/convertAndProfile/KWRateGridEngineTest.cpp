@@ -1,11 +1,12 @@
 // Frame rates as phones and old players write them, through the task list's conversion with the
 // shipped profiles: a phone clip at 30 fps whose time stamps wander a millisecond off the grid
-// (its probe's largest rate says 31.5) leads a landscape clip into MP4, MKV and MPEG-2, and the
-// merge runs at 30 with every part's frames, shape and beeps; with the main window's Safe Mode on,
-// or from a RealMedia source, a "keep origin" profile writes a 50, 59.94 or 60 fps clip at its own
-// rate with every frame. A phone clip that dropped frames (runs of half a second) keeps its length
-// and its beeps on their flashes under Safe Mode, alone and leading a merge: the gaps are filled,
-// not closed.
+// (its probe's largest rate says 31.5), or the same copied into Matroska, where MediaInfo states no
+// rate at all, leads a 29.97 fps landscape clip into MP4, MKV and MPEG-2, and the merge runs at 30
+// with every part's frames, shape and beeps; with the main window's Safe Mode on, or from a
+// RealMedia source, a "keep origin" profile writes a 50, 59.94 or 60 fps clip, and one whose rate
+// MediaInfo does not state, at its own rate with every frame and its length. A phone clip that
+// dropped frames (runs of half a second) keeps its length and its beeps on their flashes under
+// Safe Mode, alone and leading a merge: the gaps are filled, not closed.
 
 #include "ConvertManagerTestSupport.h"
 #include "mencoderArgv/DVDEngineTestSupport.h"
@@ -19,12 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 namespace {
 
 using namespace velmora::test;
 
 constexpr double kGridMarkTolerance = 0.1;     // seconds between a flash and its beep
 constexpr double kGridAspectTolerance = 0.02;  // of a part's shown aspect
+constexpr double kLengthTolerance = 0.1;       // seconds between a source's length and its output's
 
 QString mediaPath(const char *name)
 {
@@ -64,8 +68,10 @@ void expectBeepsOnFlashes(const MediaMarks &marks)
 }
 
 // The probe: the jittery clip states a variable rate whose largest is above 31 and lies on 30;
-// the RealMedia clip is known as such and lies on 50.
-TEST(KWRateGridProbeEngineTest, TheJitteryClipLiesOn30AndTheRealMediaClipOn50)
+// the RealMedia clip is known as such and lies on 50; the clips whose rate MediaInfo does not
+// state have their stream's: the transport stream its base rate, the Matroska copies of a jittery
+// clip (an odd base rate), one with dropped frames, the rate their time stamps lie on.
+TEST(KWRateGridProbeEngineTest, TheJitteryClipsLieOn30AndThe50FpsClipsOn50)
 {
     const auto jittery = KWFileNode::fileNodeWithFile(mediaPath("phone/jitter30.mp4"));
     ASSERT_TRUE(jittery && jittery->selectedVideoTrack());
@@ -79,6 +85,15 @@ TEST(KWRateGridProbeEngineTest, TheJitteryClipLiesOn30AndTheRealMediaClipOn50)
     ASSERT_TRUE(real && real->selectedVideoTrack());
     EXPECT_TRUE(KWIsRealMediaNode(real.get()));
     EXPECT_FLOAT_EQ(real->selectedVideoTrack()->gridFps(), 50);
+
+    for (const auto &[clip, rate] : {std::pair{"phone/fps50.ts", 50}, std::pair{"phone/jitter30.mkv", 30},
+                                     std::pair{"phone/dropped30.mkv", 30}}) {
+        const auto item = KWFileNode::fileNodeWithFile(mediaPath(clip));
+        ASSERT_TRUE(item && item->selectedVideoTrack()) << clip;
+        const std::shared_ptr<KWTVideo> stated = item->selectedVideoTrack();
+        EXPECT_FLOAT_EQ(stated->fps(), rate) << clip;
+        EXPECT_FLOAT_EQ(stated->gridFps(), rate) << clip;
+    }
 }
 
 // ---- The jittery clip leads a merge ----
@@ -146,7 +161,10 @@ TEST_P(KWRateGridMergeEngineTest, TheGroupRunsAt30WithEveryPartWhole)
     for (qsizetype i = 1; i < marks.frames.size(); ++i)
         EXPECT_LT(marks.frames.at(i).seconds - marks.frames.at(i - 1).seconds, 1.5 / rate)
             << "a step before the frame at " << marks.frames.at(i).seconds << " s";
-    EXPECT_EQ(marks.flashes.size(), std::lround(total));
+    // A flash at 0.5 s into each whole second of each part.
+    const auto flashes = std::accumulate(parts.begin(), parts.end(), qsizetype(0),
+                                         [](qsizetype sum, const Part &part) { return sum + std::lround(part.seconds); });
+    EXPECT_EQ(marks.flashes.size(), flashes);
     expectBeepsOnFlashes(marks);
     for (const Part &part : std::as_const(parts)) {
         EXPECT_LT(distanceToNearest(marks.flashes, part.start + 0.5), kGridMarkTolerance)
@@ -162,7 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(JitteryMerge{"MP4", "Video_MP4_H264_Profile.plist", false},
                       JitteryMerge{"MKV", "Video_MKV_H264_Profile.plist", false},
                       JitteryMerge{"MPEG2", "Video_MPEG2_Profile.plist", true},
-                      JitteryMerge{"SafeDroppedMP4", "Video_MP4_H264_Profile.plist", false, "phone/dropped30.mp4", true}),
+                      JitteryMerge{"SafeDroppedMP4", "Video_MP4_H264_Profile.plist", false, "phone/dropped30.mp4", true},
+                      // MediaInfo states no rate for the Matroska copies; libavformat's average
+                      // for the one with dropped frames is 27.3, which MPEG-2 would write as 25.
+                      JitteryMerge{"MP4FromMatroska", "Video_MP4_H264_Profile.plist", false, "phone/jitter30.mkv"},
+                      JitteryMerge{"MPEG2FromMatroska", "Video_MPEG2_Profile.plist", true, "phone/dropped30.mkv"}),
     [](const ::testing::TestParamInfo<JitteryMerge> &info) { return std::string(info.param.name); });
 
 // ---- The source's own rate ----
@@ -219,6 +241,7 @@ TEST_P(KWRateGridSourceRateEngineTest, TheOutputKeepsTheSourcesRateAndEveryFrame
     EXPECT_NEAR(pictureEnd(decoded), decoded.audioSeconds, kGridMarkTolerance) << "the picture's end against the sound's";
     EXPECT_EQ(decoded.marks.flashes.size(), std::lround(frames / row.rate));
     EXPECT_EQ(decoded.marks.beepsByTime.size(), decoded.marks.flashes.size()) << "beeps without their flash";
+    EXPECT_NEAR(formatDuration(decoded.probe), formatDuration(ffprobe(source)), kLengthTolerance) << "length";
     expectBeepsOnFlashes(decoded.marks);
 }
 
@@ -247,6 +270,18 @@ INSTANTIATE_TEST_SUITE_P(
         SourceRate{"SafeASFDropped", "phone/dropped30.mp4", 30, "Video_ASF_Profile.plist", true, nullptr, true},
         SourceRate{"Safe3GPDropped", "phone/dropped30.mp4", 30, "Video_Mobile_3GP_Profile.plist", true, nullptr, true},
         SourceRate{"SafeMPEG4Dropped", "phone/dropped30.mp4", 30, "Video_MP4_MPEG4_Profile.plist", true, nullptr, true},
+        // Clips whose rate MediaInfo does not state: H.264 in MPEG-TS at 50, and a jittery 30 fps
+        // phone clip copied into Matroska.
+        SourceRate{"SafeMKVStatesNo50", "phone/fps50.ts", 50, "Video_MKV_H264_Profile.plist", true},
+        SourceRate{"SafeAVIStatesNo50", "phone/fps50.ts", 50, "Video_AVI_Xvid_Profile.plist", true},
+        SourceRate{"SafeASFStatesNo50", "phone/fps50.ts", 50, "Video_ASF_Profile.plist", true},
+        SourceRate{"Safe3GPStatesNo50", "phone/fps50.ts", 50, "Video_Mobile_3GP_Profile.plist", true, "xvid"},
+        SourceRate{"SafeMPEG4StatesNo50", "phone/fps50.ts", 50, "Video_MP4_MPEG4_Profile.plist", true},
+        SourceRate{"SafeMKVStatesNo30", "phone/jitter30.mkv", 30, "Video_MKV_H264_Profile.plist", true},
+        SourceRate{"SafeAVIStatesNo30", "phone/jitter30.mkv", 30, "Video_AVI_Xvid_Profile.plist", true},
+        SourceRate{"SafeASFStatesNo30", "phone/jitter30.mkv", 30, "Video_ASF_Profile.plist", true},
+        SourceRate{"Safe3GPStatesNo30", "phone/jitter30.mkv", 30, "Video_Mobile_3GP_Profile.plist", true, "xvid"},
+        SourceRate{"SafeMPEG4StatesNo30", "phone/jitter30.mkv", 30, "Video_MP4_MPEG4_Profile.plist", true},
         // A RealMedia source has its rate written without Safe Mode.
         SourceRate{"RealMediaMPEG450", "phone/fps50.rm", 50, "Video_MP4_MPEG4_Profile.plist", false},
         SourceRate{"RealMediaMKV50", "phone/fps50.rm", 50, "Video_MKV_H264_Profile.plist", false}),

@@ -299,6 +299,20 @@ TEST(ZQFloatInfoWindow, FollowsTheSelectionWhileVisibleAndHidesForTitlesSlidesho
     EXPECT_EQ(outline->topLevelItem(1)->child(2)->text(1), QStringLiteral("160x120 pixels"));
     EXPECT_FALSE(outline->topLevelItem(1)->child(2)->flags().testFlag(Qt::ItemIsEditable));
     saveScreenshotOfScreen(&mainWindow, info.window(), QStringLiteral("media-information-file"));
+    // Clips whose rate MediaInfo does not state show their stream's: H.264 in MPEG-TS at 25 and
+    // at 50, and a jittery 30 fps phone clip copied into Matroska.
+    EXPECT_EQ(outline->topLevelItem(1)->child(4)->text(1), QStringLiteral("25.00 fps"));
+    for (const auto &[clip, shown] : {std::pair{"media/phone/fps50.ts", "50.00 fps"},
+                                      std::pair{"media/phone/jitter30.mkv", "30.00 fps"}}) {
+        const auto stated = KWFileNode::fileNodeWithFile(fixturePath(QLatin1String(clip)));
+        ASSERT_TRUE(stated) << clip;
+        info.onSelectionDidChangedNotification(stated);
+        ASSERT_GE(outline->topLevelItemCount(), 2) << clip;
+        ASSERT_GE(outline->topLevelItem(1)->childCount(), 5) << clip;
+        EXPECT_EQ(outline->topLevelItem(1)->child(4)->text(0), QStringLiteral("Frame Rate")) << clip;
+        EXPECT_EQ(outline->topLevelItem(1)->child(4)->text(1), QLatin1String(shown)) << clip;
+    }
+    saveScreenshotOfScreen(&mainWindow, info.window(), QStringLiteral("media-information-no-stated-rate"));
 
     // While visible it follows the selection.
     info.onSelectionDidChangedNotification(dvd);

@@ -114,4 +114,32 @@ TEST(KWTrack, AVariableRateTrackLiesOnACommonRateNearItsLargest)
     EXPECT_FLOAT_EQ(track.gridFps(), 30);
 }
 
+// A stream whose probe states no rate: its base rate where that is a common one, else the rate its
+// time stamps lie on, on a common rate within 1 %, else as it is; else its base rate.
+TEST(KWTrack, AStreamWithoutAStatedRateHasItsBaseOrItsTimeStampsRate)
+{
+    const struct {
+        const char *name;
+        double baseFps, stampFps;
+        double rate;
+    } cases[] = {
+        {"MPEG-TS base 50", 50, 0, 50},
+        {"base 29.97 as a ratio", 30000.0 / 1001, 29.1, 30000.0 / 1001},
+        {"a common base wins over the stamps", 25, 50, 25},
+        // A variable-rate Matroska's base rate is odd; its stamps lie on 30 within their jitter.
+        {"Matroska base 29941/1159, stamps 30.001", 29941.0 / 1159, 30.001, 30},
+        {"Matroska base 7106/237, stamps 29.99", 7106.0 / 237, 29.99, 30},
+        {"stamps 29.975: nearer 29.97", 27.2, 29.975, 30000.0 / 1001},
+        {"stamps 60.4", 0, 60.4, 60},
+        // Nothing common within 1 %: the stamps' rate as it is (a screen recording at 15).
+        {"stamps 15", 1000, 15, 15},
+        {"stamps 31.5 are no 30", 29.5, 31.5, 31.5},
+        // No stamps read: the base rate, whatever it is.
+        {"odd base without stamps", 12.5, 0, 12.5},
+        {"nothing known", 0, 0, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(KWStreamFrameRate(c.baseFps, c.stampFps), c.rate, c.rate * 1e-6 + 1e-9) << c.name;
+}
+
 } // namespace

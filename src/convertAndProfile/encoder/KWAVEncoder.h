@@ -50,11 +50,13 @@ struct AVEncoderMediaInfoRecord {
     int64_t bitRate;            // bits per second; 0 when unknown
     int32_t streamCount;
     int32_t subtitleStreamCount;
-    char reserved[1028 - 256 - 8 - 8 - 4 - 4 - 8 - 4 * kAVEncoderMediaInfoAudioStarts];
+    char reserved[1028 - 256 - 8 - 8 - 4 - 4 - 8 - 4 * kAVEncoderMediaInfoAudioStarts - 8];
     // Where each of the first audio streams starts against the first video stream, in
     // microseconds (from their start times): positive when the sound starts after the picture;
     // 0 when either start is unknown.
     int32_t audioStartAfterVideoMicroseconds[kAVEncoderMediaInfoAudioStarts];
+    int32_t videoStampRateNum;  // the rate the first video stream's time stamps lie on, read only
+    int32_t videoStampRateDen;  // where its base rate is no common rate; 0/0 when not read
     int32_t videoBaseRateNum;   // the first video stream's base rate (r_frame_rate); 0/0 when
     int32_t videoBaseRateDen;   // unknown
     int32_t videoStreamCount;   // attached pictures (cover art) are not counted
@@ -65,6 +67,7 @@ struct AVEncoderMediaInfoRecord {
 };
 static_assert(sizeof(AVEncoderMediaInfoRecord) == 1048);
 static_assert(offsetof(AVEncoderMediaInfoRecord, videoStreamCount) == 1028);
+static_assert(offsetof(AVEncoderMediaInfoRecord, videoBaseRateNum) == 1020);
 static_assert(offsetof(AVEncoderMediaInfoRecord, audioStreamCount) == 1032);
 
 // Creates the context; always 0. A second call while a context exists prints

@@ -14,8 +14,3 @@ struct AVInputFormat;
 // cannot make the demuxer reach the network, and a relative name with a colon is not taken for a
 // protocol. The library's own log is silenced. The caller closes it with avformat_close_input.
 AVFormatContext *KWOpenMediaFile(const QByteArray &path, const AVInputFormat *format = nullptr);
-
-// The average frame rate of the file's first video stream (attached pictures left out), as
-// libavformat measures it from the stream's time stamps; 0 when the file cannot be opened or the
-// rate is unknown. For files whose header states no rate (H.264 in MPEG-TS, for one).
-double KWMediaFileAverageFrameRate(const QByteArray &path);

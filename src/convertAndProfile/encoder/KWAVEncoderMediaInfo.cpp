@@ -4,6 +4,7 @@
 
 #include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "convertAndProfile/encoder/KWAVEncoderMediaFile.h"
+#include "model/KWTrack.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -13,9 +14,13 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdint>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -36,6 +41,70 @@ int64_t startMicroseconds(const AVStream *stream)
     if (stream->start_time == AV_NOPTS_VALUE)
         return AV_NOPTS_VALUE;
     return av_rescale_q(stream->start_time, stream->time_base, AVRational{1, AV_TIME_BASE});
+}
+
+// Time stamps read for a stream's grid: at most this many of its packets (ten seconds at 30 fps),
+// and at most this many packets in all, should the stream be sparse.
+constexpr size_t kStampPackets = 300;
+constexpr int kStampReads = 3000;
+
+// The rate the video stream's frames lie on by their time stamps, for a stream whose base rate is
+// no common rate (a variable-rate Matroska's lies near its average). The most common interval
+// between neighbouring stamps is one step of the grid; each stamp gets the number of whole steps
+// nearest to its distance from the first, and the rate is the steps a second of the line fitted
+// through them, so that a dropped frame (two steps) and stamps a millisecond or two off the grid
+// leave it where it is (the span from the first to the last stamp alone would carry both ends'
+// errors: 29.95 for a 2 s clip at 30 in Matroska). Packets are read, none decoded, the other
+// streams' skipped; 0/0 where fewer than two stamps differ.
+AVRational stampFrameRate(AVFormatContext *format, int index)
+{
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    std::vector<int64_t> stamps;
+    AVPacket *packet = av_packet_alloc();
+    if (!packet)
+        return {0, 0};
+    for (int reads = 0; reads < kStampReads && stamps.size() < kStampPackets && av_read_frame(format, packet) >= 0;
+         ++reads) {
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->stream_index == index && stamp != AV_NOPTS_VALUE)
+            stamps.push_back(stamp);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+
+    // Packets come in decoding order; the frames are shown in the order of their stamps.
+    std::sort(stamps.begin(), stamps.end());
+    stamps.erase(std::unique(stamps.begin(), stamps.end()), stamps.end());
+    if (stamps.size() < 2)
+        return {0, 0};
+    std::map<int64_t, int> counts;
+    for (size_t i = 1; i < stamps.size(); ++i)
+        ++counts[stamps[i] - stamps[i - 1]];
+    const int64_t step = std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
+                             return a.second < b.second;
+                         })->first;
+    // Least squares of the stamps over their steps.
+    const size_t n = stamps.size();
+    std::vector<double> steps(n, 0);
+    for (size_t i = 1; i < n; ++i)
+        steps[i] = steps[i - 1] + double(std::llround(double(stamps[i] - stamps[i - 1]) / double(step)));
+    double meanStep = 0;
+    double meanStamp = 0;
+    for (size_t i = 0; i < n; ++i) {
+        meanStep += steps[i] / double(n);
+        meanStamp += double(stamps[i] - stamps[0]) / double(n);
+    }
+    double covariance = 0;
+    double variance = 0;
+    for (size_t i = 0; i < n; ++i) {
+        covariance += (steps[i] - meanStep) * (double(stamps[i] - stamps[0]) - meanStamp);
+        variance += (steps[i] - meanStep) * (steps[i] - meanStep);
+    }
+    const double secondsPerStep = variance > 0 ? covariance / variance * av_q2d(format->streams[index]->time_base) : 0;
+    if (!std::isfinite(secondsPerStep) || !(secondsPerStep > 0))
+        return {0, 0};
+    return av_d2q(1 / secondsPerStep, INT_MAX);
 }
 
 } // namespace
@@ -83,11 +152,13 @@ AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
     record->bitRate = format->bit_rate;
     record->streamCount = static_cast<int32_t>(format->nb_streams);
     int64_t videoStart = AV_NOPTS_VALUE;   // in microseconds
+    int firstVideo = -1;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream *stream = format->streams[i];
         switch (stream->codecpar->codec_type) {
         case AVMEDIA_TYPE_VIDEO:
             if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && record->videoStreamCount++ == 0) {
+                firstVideo = int(i);
                 record->videoWidth = stream->codecpar->width;
                 record->videoHeight = stream->codecpar->height;
                 record->videoBaseRateNum = stream->r_frame_rate.num;
@@ -120,26 +191,13 @@ AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
             ++audio;
         }
     }
-    avformat_close_input(&format);
-    return record;
-}
-
-double KWMediaFileAverageFrameRate(const QByteArray &path)
-{
-    AVFormatContext *format = KWOpenMediaFile(path);
-    if (!format)
-        return 0;
-    double rate = 0;
-    for (unsigned i = 0; i < format->nb_streams && rate == 0; ++i) {
-        const AVStream *stream = format->streams[i];
-        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            continue;
-        const AVRational average = stream->avg_frame_rate;
-        const AVRational base = stream->r_frame_rate;
-        rate = average.num > 0 && average.den > 0 ? av_q2d(average) : base.num > 0 && base.den > 0 ? av_q2d(base) : -1;
+    if (firstVideo >= 0 && KWCommonFrameRate(av_q2d(format->streams[firstVideo]->r_frame_rate)) == 0) {
+        const AVRational stamped = stampFrameRate(format, firstVideo);
+        record->videoStampRateNum = stamped.num;
+        record->videoStampRateDen = stamped.den;
     }
     avformat_close_input(&format);
-    return rate > 0 ? rate : 0;
+    return record;
 }
 
 void AVEncoderMediaInfoRelease(AVEncoderMediaInfoRecord *record)
