@@ -325,7 +325,9 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
         }
     }
     // Every part of a merge brings sound to the end of its picture: a merged picture and sound of
-    // unlike lengths put later parts' sound beside the wrong picture.
+    // unlike lengths put later parts' sound beside the wrong picture. The sound counts what its
+    // packets hold: a join that read a part's sound with another part's layout (half or twice the
+    // samples) leaves gaps between its time stamps, which still run to the picture's end.
     if (!parts.isEmpty()) {
         const auto first = [&](bool audio) {
             return std::find_if(streams->begin(), streams->end(),
@@ -333,9 +335,12 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
         };
         const auto picture = first(false);
         const auto sound = first(true);
-        if (picture != streams->end() && sound != streams->end() && differ(picture->seconds, sound->seconds)) {
+        const double heard = sound == streams->end() ? 0
+            : sound->heldSeconds > 0                 ? std::min(sound->seconds, sound->heldSeconds)
+                                                     : sound->seconds;
+        if (picture != streams->end() && sound != streams->end() && differ(picture->seconds, heard)) {
             KWLog("The merged output %@ is wrong: its picture lasts %.2f s and its sound %.2f s; the item fails",
-                  output, picture->seconds, sound->seconds);
+                  output, picture->seconds, heard);
             return fail();
         }
     }

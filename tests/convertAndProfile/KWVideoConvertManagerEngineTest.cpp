@@ -483,15 +483,17 @@ TEST_F(KWVideoConvertManagerEngineTest, FileGroupJoinsItsMembersIntoOneFile)
 }
 
 // A clip of `picture` seconds of 160x120 H.264 and `sound` seconds of AAC (none for 0), each
-// stream its own length, as a part or a join might write it.
-QString streamsClip(const QString &path, double picture, double sound)
+// stream its own length, as a part or a join might write it. With a gap, the sound stops at that
+// second and goes on 4 s later (in MPEG-TS, which keeps the gap between the time stamps).
+QString streamsClip(const QString &path, double picture, double sound, double gapAt = 0)
 {
     QStringList arguments = QStringLiteral("-nostdin -loglevel error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=%1")
                                 .arg(picture)
                                 .split(QLatin1Char(' '));
     if (sound > 0)
         arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-                  << QStringLiteral("sine=frequency=440:duration=%1").arg(sound);
+                  << QStringLiteral("sine=frequency=440:duration=%1").arg(sound)
+                         + (gapAt > 0 ? QStringLiteral(",asetpts='PTS+gte(T,%1)*4/TB'").arg(gapAt) : QString());
     arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
               << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("aac")
               << path;
@@ -511,6 +513,7 @@ TEST_F(KWVideoConvertManagerEngineTest, AMergedOutputFailsWhenAStreamIsLongerOrS
         double firstSound, picture, sound;
         bool complete;
         const char *logged;
+        double soundGapAt = 0;
     };
     const Case cases[] = {
         {"parts joined whole", 6, 12, 12, true, nullptr},
@@ -519,6 +522,9 @@ TEST_F(KWVideoConvertManagerEngineTest, AMergedOutputFailsWhenAStreamIsLongerOrS
         {"sound 5 s too long", 6, 12, 17, false, "is wrong: its audio stream 1 lasts 17."},
         {"picture 5 s short", 6, 7, 12, false, "is incomplete: its video stream 1 lasts 7."},
         {"sound as its parts, 4 s short of the picture", 2, 12, 8, false, "is wrong: its picture lasts 12."},
+        // A part's sound read with another part's layout: time stamps to the picture's end, 4 s
+        // of them without sound.
+        {"sound with a gap, 8 s under 12 s of picture", 6, 12, 8, false, "is wrong: its picture lasts 12.", 4},
     };
     const QString folder = makeTempDir();
     for (const Case &c : cases) {
@@ -531,7 +537,8 @@ TEST_F(KWVideoConvertManagerEngineTest, AMergedOutputFailsWhenAStreamIsLongerOrS
         const QString tag = QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('_'));
         first->setOutputName(streamsClip(folder + QStringLiteral("/%1-a.mp4").arg(tag), 6, c.firstSound));
         second->setOutputName(streamsClip(folder + QStringLiteral("/%1-b.mp4").arg(tag), 6, 6));
-        group->setOutputName(streamsClip(folder + QStringLiteral("/%1.mp4").arg(tag), c.picture, c.sound));
+        group->setOutputName(streamsClip(folder + QStringLiteral("/%1.%2").arg(tag, c.soundGapAt > 0 ? "ts" : "mp4"),
+                                         c.picture, c.sound, c.soundGapAt));
         ASSERT_FALSE(first->outputName().isEmpty() || second->outputName().isEmpty() || group->outputName().isEmpty());
 
         const KWConvertOptions options{};

@@ -28,6 +28,7 @@ constexpr int kBeepChunkSamples = 256;
 constexpr int kCountRate = 8000;
 constexpr int kCountWindow = 40;
 constexpr double kBeepAmplitude = 32768 * 0.0316;   // -30 dB of full scale
+constexpr int kToneSamples = kCountRate / 20;         // a beep's pitch is read over 50 ms
 constexpr int kDecodeTimeoutMs = 120000;
 
 // "key=value" lines after "frame:N pts:P pts_time:T" lines, as the metadata filters print them.
@@ -176,6 +177,14 @@ MarkedStreams readMarkedStreams(const QString &path)
     marks.beepsBySamples = onsets(
         windows, [](const std::pair<double, bool> &w) { return w.first; },
         [](const std::pair<double, bool> &w) { return w.second; });
+    for (const double beep : std::as_const(marks.beepsBySamples)) {
+        const qsizetype from = qsizetype(std::llround((beep - marks.soundStart) * kCountRate));
+        const qsizetype to = std::min(count, from + kToneSamples);
+        qsizetype crossings = 0;
+        for (qsizetype i = from + 1; i < to; ++i)
+            crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+        marks.beepTones.append(to > from ? double(crossings) * kCountRate / 2 / double(to - from) : 0);
+    }
     return read;
 }
 

@@ -28,6 +28,8 @@ struct MediaMarks {
     // player that plays sound by sample count hears it).
     QList<double> beepsByTime;
     QList<double> beepsBySamples;
+    // The pitch of each beep of beepsBySamples in Hz, from the zero crossings of its first 50 ms.
+    QList<double> beepTones;
     // The first decoded sound's time stamp (0 without sound).
     double soundStart = 0;
     double sampleAspect = 1;   // of the first video stream's pixels (1 when not stated)

@@ -22,7 +22,8 @@ struct Span {
     int listed = -1;   // position in the result; -1: a stream of another kind
     double start = std::numeric_limits<double>::infinity();
     double end = -std::numeric_limits<double>::infinity();
-    double summed = 0;   // packet durations added up, for streams without time stamps
+    double summed = 0;   // packet durations added up
+    bool untimed = false;   // a packet stated no duration
 };
 
 double seconds(int64_t value, AVRational base)
@@ -137,6 +138,7 @@ std::optional<QList<KWOutputStream>> KWReadOutputStreams(const QString &path)
                 span.end = std::max(span.end, begin + duration);
             }
             span.summed += duration;
+            span.untimed = span.untimed || duration <= 0;
             ++streams[span.listed].packets;
         }
         av_packet_unref(packet);
@@ -156,6 +158,7 @@ std::optional<QList<KWOutputStream>> KWReadOutputStreams(const QString &path)
         if (std::isfinite(span.end) && std::isfinite(earliest))
             stream.seconds = std::max(0.0, span.end - earliest);
         stream.seconds = std::max(stream.seconds, span.summed);
+        stream.heldSeconds = span.untimed ? 0 : span.summed;
     }
     return streams;
 }

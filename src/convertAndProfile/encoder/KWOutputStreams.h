@@ -13,6 +13,9 @@ struct KWOutputStream {
     bool isAudio = false;    // else video (attached pictures are not listed)
     int index = 0;           // among the streams of its kind, from 0
     double seconds = 0;      // from the earliest start of any listed stream to this stream's end
+    // The packets' own durations added up: what the stream holds, gaps between its time stamps
+    // left out. 0 when a packet states no duration.
+    double heldSeconds = 0;
     qint64 packets = 0;
 };
 

@@ -98,7 +98,7 @@ struct RoadState {
 
 // ---- Parts of a merge ----
 
-constexpr int kSilentTrackRate = 48000;
+constexpr int kMergePartSampleRate = 48000;
 // A part holds its picture as the profile's codec makes it and its sound as PCM, in a container
 // that takes any codec and keeps the streams' own time stamps exactly.
 constexpr char kMergePartAudioCodec[] = "pcm_s16le";
@@ -137,18 +137,42 @@ double mergePartSeconds(const KWVideoArgvPass &pass)
     return std::max(std::round(seconds * fps), 1.0) / fps;
 }
 
-// A merge part without sound of its own: a silent track as an input of its own, at the profile's
-// sample rate and channels (where they are numbers).
-void appendSilentInput(const KWVideoArgvPass &pass, RoadState &state)
+// The sound layout every part of a merge is written with, so that the join, which reads each
+// part as it reads the first, gets the same from all: the profile's sample rate where it is a
+// number (else 48 kHz), mono where the profile asks for one channel, else stereo.
+struct MergePartSound {
+    int sampleRate;
+    bool mono;
+};
+
+MergePartSound mergePartSound(const KWVideoArgvPass &pass)
 {
     const QString rate = currentValue(pass.profile().audioSampleRate());
-    const int sampleRate = KWIsKeepOrigin(rate) || rate.toInt() <= 0 ? kSilentTrackRate : rate.toInt();
-    const bool mono = currentValue(pass.profile().audioChannel()) == QLatin1String("1");
+    return {KWIsKeepOrigin(rate) || rate.toInt() <= 0 ? kMergePartSampleRate : rate.toInt(),
+            currentValue(pass.profile().audioChannel()) == QLatin1String("1")};
+}
+
+// A merge part without sound of its own: a silent track as an input of its own, in the parts'
+// layout.
+void appendSilentInput(const KWVideoArgvPass &pass, RoadState &state)
+{
+    const MergePartSound sound = mergePartSound(pass);
     KWArgumentAppend(pass.argument(), "-f");
     KWArgumentAppend(pass.argument(), "lavfi");
     KWArgumentAppend(pass.argument(), "-i");
-    KWArgumentAppendFormat(pass.argument(), "anullsrc=r=%d:cl=%s", sampleRate, mono ? "mono" : "stereo");
+    KWArgumentAppendFormat(pass.argument(), "anullsrc=r=%d:cl=%s", sound.sampleRate, sound.mono ? "mono" : "stereo");
     state.silentInput = state.subtitle == SubtitleKind::External || state.subtitle == SubtitleKind::Cut ? 2 : 1;
+}
+
+// The parts' layout for a road that leaves the sound's rate and channels to its target: "-ar"
+// and "-ac" after the target's own.
+void appendMergePartSoundLayout(const KWVideoArgvPass &pass)
+{
+    const MergePartSound sound = mergePartSound(pass);
+    KWArgumentAppend(pass.argument(), "-ar");
+    KWArgumentAppendFormat(pass.argument(), "%d", sound.sampleRate);
+    KWArgumentAppend(pass.argument(), "-ac");
+    KWArgumentAppend(pass.argument(), sound.mono ? "1" : "2");
 }
 
 // A merge part's picture is written at a constant rate (the part's container would otherwise
@@ -699,10 +723,13 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     }
     if (mergePart) {
         // The part's container has default codecs of its own: a road that leaves the sound's
-        // codec to its format or target (DV, DVD) names the parts' PCM, after the target.
+        // codec to its format or target (DV, DVD) names the parts' PCM, after the target, with
+        // the profile's rate and channels: a target that names no channel count (DVD) would keep
+        // each source's, and the join reads every part with the first part's layout.
         if (!road.audio) {
             KWArgumentAppend(argument, "-c:a");
             KWArgumentAppend(argument, kMergePartAudioCodec);
+            appendMergePartSoundLayout(pass);
         }
         // The last "-f" names the output's container.
         KWArgumentAppend(argument, "-f");
