@@ -105,7 +105,10 @@ QMessageBox *KWShowSnapshotFailure(QWidget *window, const QString &path, const Q
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->setText(QCoreApplication::translate("KWPlayerSnapshot", "The snapshot could not be saved."));
     }
-    alert->setInformativeText(path + QLatin1Char('\n') + reason);
+    // A path has no spaces to wrap at: it may break after each separator instead.
+    QString breakable = path;
+    breakable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    alert->setInformativeText(breakable + QLatin1Char('\n') + reason);
     alert->show();
     alert->raise();
     return alert;

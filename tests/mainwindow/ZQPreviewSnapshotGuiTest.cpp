@@ -96,10 +96,16 @@ protected:
         m_controller->addFilesFromContentOfFiles({clip});
         if (!QTest::qWaitFor([&] { return m_controller->mediaFiles().size() == listed + 1; }, kHangGuardMs))
             return false;
-        // The profile chooser of a first load into an empty list: Done.
-        QCoreApplication::processEvents();
-        auto *chooser = m_delegate->window()->findChild<QDialog *>(QStringLiteral("profileChooserPanel"));
-        if (chooser && chooser->isVisible()) {
+        // A first load into an empty list opens the profile chooser: Done.
+        if (listed == 0) {
+            QDialog *chooser = nullptr;
+            if (!QTest::qWaitFor(
+                    [&] {
+                        chooser = m_delegate->window()->findChild<QDialog *>(QStringLiteral("profileChooserPanel"));
+                        return chooser && chooser->isVisible();
+                    },
+                    kHangGuardMs))
+                return false;
             auto *done = chooser->findChild<QPushButton *>(QStringLiteral("doneButton"));
             if (!done)
                 return false;
@@ -107,6 +113,7 @@ protected:
             if (!QTest::qWaitFor([&] { return !chooser->isVisible(); }, kHangGuardMs))
                 return false;
         }
+        QCoreApplication::processEvents();
         ZQMediaTableView *table = m_controller->tableView();
         table->cellSelectedAppendPostOut(table->recordForItem(m_controller->mediaFiles().last().get()), false, true);
         click(m_play);
@@ -238,7 +245,8 @@ TEST_F(ZQPreviewSnapshotGuiTest, ASnapshotThatCannotBeWrittenIsToldInTheWindowAn
     ASSERT_TRUE(QTest::qWaitFor([&] { return alerts().size() == 1 && alerts().first()->isVisible(); }, kHangGuardMs));
     QMessageBox *alert = alerts().first();
     EXPECT_EQ(alert->windowModality(), Qt::NonModal);
-    EXPECT_TRUE(alert->informativeText().contains(m_snapshots)) << alert->informativeText().toStdString();
+    EXPECT_TRUE(alert->informativeText().remove(QChar(0x200B)).contains(m_snapshots))
+        << alert->informativeText().toStdString();
     saveScreenshot(alert, QStringLiteral("snapshot-failed-alert"));
     saveScreenshot(window, QStringLiteral("snapshot-failed-main-window"));
 

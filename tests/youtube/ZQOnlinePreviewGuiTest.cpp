@@ -506,9 +506,9 @@ TEST_F(ZQOnlinePreviewSnapshotTest, TheCameraSavesTheShownPictureAtWebSizesAndPl
     } cases[] = {{"web-854x480.mp4", "video/mp4", 8, {854, 480}, PictureMarkKind::UprightBox},
                  {"web-856x480.mp4", "video/mp4", 8, {856, 480}, PictureMarkKind::UprightBox},
                  {"phone-1080x1920.mp4", "video/mp4", 6, {1080, 1920}, PictureMarkKind::UprightBox},
-                 {"rip-720x576-16x9.mp4", "video/mp4", 6, {1024, 576}, PictureMarkKind::RoundDisc},
-                 {"dv-720x480-4x3.dv", "video/x-dv", 4, {640, 480}, PictureMarkKind::RoundDisc},
-                 {"hdv-1440x1080-16x9.m2t", "video/mp2t", 6, {1920, 1080}, PictureMarkKind::RoundDisc}};
+                 {"rip-720x576-16x9.mp4", "video/mp4", 10, {1024, 576}, PictureMarkKind::RoundDisc},
+                 {"dv-720x480-4x3.dv", "video/x-dv", 6, {640, 480}, PictureMarkKind::RoundDisc},
+                 {"hdv-1440x1080-16x9.m2t", "video/mp2t", 10, {1920, 1080}, PictureMarkKind::RoundDisc}};
     for (const auto &c : cases) {
         const QString name = QLatin1String(c.clip);
         const QSize size = c.shown;
@@ -598,7 +598,8 @@ TEST_F(ZQOnlinePreviewSnapshotTest, ASnapshotThatCannotBeWrittenIsToldInTheWindo
         },
         kHangGuardMs));
     EXPECT_EQ(alert->windowModality(), Qt::NonModal);
-    EXPECT_TRUE(alert->informativeText().contains(pictures)) << alert->informativeText().toStdString();
+    EXPECT_TRUE(alert->informativeText().remove(QChar(0x200B)).contains(pictures))
+        << alert->informativeText().toStdString();
     saveScreenshot(window, QStringLiteral("online-snapshot-failed"));
 
     // The window takes clicks while the alert is up: the preview continues and plays on.
