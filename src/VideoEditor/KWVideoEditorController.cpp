@@ -15,6 +15,7 @@
 #include "model/KWFileNode.h"
 #include "model/KWVideoEditProtocol.h"
 #include "model/ZQMPlayerPlaybackProtocol.h"
+#include "playerModel/KWShownAspect.h"
 #include "playerModel/ZQMPlayerView.h"
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlayerProcessRegistry.h"
@@ -159,7 +160,7 @@ void KWVideoEditorController::setMediaNode(const std::shared_ptr<ZQBasicMediaNod
 {
     const auto *dvd = dynamic_cast<KWDVDNode *>(item.get());
     m_isDVDNode = dvd != nullptr;
-    m_displayAspect = dvd ? dvd->aspectOfSelectedVideoTrack() : QSizeF(-1, -1);
+    m_displayAspect = KWShownAspectOfItem(item);
     m_pixelAspect = 1;
     m_mediaNode = item;
     KWVideoEditProtocol *face = edit();

@@ -187,7 +187,7 @@ void ZQViewRenderControl::saveSnapshotToDirectory(const QString &)
     const QSizeF shown = KWDisplaySize(m_originalWidth, m_originalHeight, m_displayAspect);
     const QSize size = shown.width() >= 1 && shown.height() >= 1 ? QSize(qRound(shown.width()), qRound(shown.height()))
                                                                   : frame.size();
-    KWSavePlayerSnapshot(frame, size, playerWorkingDirectory());
+    KWSavePlayerSnapshot(frame, size, playerWorkingDirectory(), m_originalView);
 }
 
 QString ZQViewRenderControl::playerWorkingDirectory()

@@ -50,20 +50,37 @@ const int32_t *displayMatrix(const AVStream *stream)
 #endif
 }
 
+// The first video stream that is not a cover picture; null when there is none.
+const AVStream *firstVideo(const AVFormatContext *format)
+{
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream *stream = format->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return stream;
+    }
+    return nullptr;
+}
+
+// The container's sample aspect, else the codec's; num 0 when neither says.
+AVRational sampleAspect(AVFormatContext *format, const AVStream *stream)
+{
+    return av_guess_sample_aspect_ratio(format, const_cast<AVStream *>(stream), nullptr);
+}
+
 } // namespace
 
-int KWProbeStreamTurn(const QString &address, const std::atomic<bool> *cancelled, int timeoutMs)
+KWStreamShape KWProbeStreamShape(const QString &address, const std::atomic<bool> *cancelled, int timeoutMs)
 {
     const QByteArray url = address.toUtf8();
     if (!(url.startsWith("http://") || url.startsWith("https://")))
-        return 0;
+        return {};
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
     ProbeLimits limits{cancelled, av_gettime_relative() + int64_t(timeoutMs) * 1000};
     AVFormatContext *format = avformat_alloc_context();
     if (!format)
-        return 0;
+        return {};
     format->interrupt_callback = {interrupted, &limits};
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
@@ -73,16 +90,23 @@ int KWProbeStreamTurn(const QString &address, const std::atomic<bool> *cancelled
     const int opened = avformat_open_input(&format, url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0)
-        return 0;   // the context was freed
-    int turn = 0;
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        const AVStream *stream = format->streams[i];
-        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            continue;
+        return {};   // the context was freed
+    const AVStream *stream = firstVideo(format);
+    if (!stream || sampleAspect(format, stream).num <= 0) {
+        // The header names no video stream, or not its pixels' shape: the stream's first
+        // parameters tell them.
+        format->probesize = kKWStreamShapeProbeBytes;
+        if (avformat_find_stream_info(format, nullptr) >= 0)
+            stream = firstVideo(format);
+    }
+    KWStreamShape shape;
+    if (stream) {
         if (const int32_t *matrix = displayMatrix(stream))
-            turn = clockwiseQuarterTurn(av_display_rotation_get(matrix));
-        break;
+            shape.clockwiseTurn = clockwiseQuarterTurn(av_display_rotation_get(matrix));
+        const AVRational aspect = sampleAspect(format, stream);
+        if (aspect.num > 0 && aspect.den > 0)
+            shape.pixelAspect = av_q2d(aspect);
     }
     avformat_close_input(&format);
-    return turn;
+    return shape;
 }

@@ -1,11 +1,18 @@
 #include "playerModel/KWPlayerSnapshot.h"
 
 #include "Utilities/KWLog.h"
+#include "Utilities/Utilities.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QSaveFile>
 #include <QtCore/QThreadPool>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QWidget>
+
+#include <optional>
 
 namespace {
 
@@ -31,13 +38,16 @@ QString firstFreeName(const QDir &folder)
     }
 }
 
-void writeSnapshot(const QImage &frame, const QSize &shownSize, const QString &folderPath)
+struct SnapshotFailure {
+    QString path;
+    QString reason;
+};
+
+std::optional<SnapshotFailure> writeSnapshot(const QImage &frame, const QSize &shownSize, const QString &folderPath)
 {
-    if (frame.isNull() || folderPath.isEmpty())
-        return;
     if (!QDir().mkpath(folderPath)) {
         KWLog("snapshot: the folder %@ cannot be made", folderPath);
-        return;
+        return SnapshotFailure{folderPath, QCoreApplication::translate("KWPlayerSnapshot", "The folder cannot be made.")};
     }
     const QSize size = shownSize.isEmpty() ? frame.size() : shownSize;
     const QImage picture =
@@ -45,15 +55,61 @@ void writeSnapshot(const QImage &frame, const QSize &shownSize, const QString &f
     const QString path = firstFreeName(QDir(folderPath));
     // Written aside and renamed when complete: nobody ever sees half a picture under the name.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
-        KWLog("snapshot: %@ cannot be written: %@", path, file.errorString());
+    if (file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit())
+        return std::nullopt;
+    // The file's own error where it has one (a full disk, no permission); the encoder gives none.
+    const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+    KWLog("snapshot: %@ cannot be written: %@", path, reason);
+    return SnapshotFailure{path, reason.isEmpty()
+                                     ? QCoreApplication::translate("KWPlayerSnapshot", "The picture could not be written.")
+                                     : reason};
 }
 
 } // namespace
 
-void KWSavePlayerSnapshot(const QImage &frame, const QSize &shownSize, const QString &folder)
+void KWSavePlayerSnapshot(const QImage &frame, const QSize &shownSize, const QString &folder, QWidget *shownIn)
 {
     if (frame.isNull())
         return;
-    snapshotQueue().start([frame, shownSize, folder] { writeSnapshot(frame, shownSize, folder); });
+    QPointer<QWidget> view(shownIn);
+    snapshotQueue().start([frame, shownSize, folder, view] {
+        const std::optional<SnapshotFailure> failure =
+            folder.isEmpty() ? SnapshotFailure{folder, QCoreApplication::translate("KWPlayerSnapshot", "No folder is set for snapshots.")}
+                             : writeSnapshot(frame, shownSize, folder);
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!failure || !application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [view, failure] {
+                if (view)
+                    KWShowSnapshotFailure(view->window(), failure->path, failure->reason);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QMessageBox *KWShowSnapshotFailure(QWidget *window, const QString &path, const QString &reason)
+{
+    auto *alert = window ? window->findChild<QMessageBox *>(kKWSnapshotFailureAlertName, Qt::FindDirectChildrenOnly)
+                         : nullptr;
+    if (!alert) {
+        // Non-modal: the preview plays on and the window takes clicks while it is up.
+        alert = new QMessageBox(window);
+        alert->setObjectName(kKWSnapshotFailureAlertName);
+        alert->setWindowTitle(KWBundleName());
+        alert->setIcon(QMessageBox::Warning);
+        alert->addButton(QCoreApplication::translate("KWPlayerSnapshot", "OK"), QMessageBox::AcceptRole);
+        alert->setTextFormat(Qt::PlainText);
+        alert->setWindowModality(Qt::NonModal);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setText(QCoreApplication::translate("KWPlayerSnapshot", "The snapshot could not be saved."));
+    }
+    // A path has no spaces to wrap at: it may break after each separator instead.
+    QString breakable = path;
+    breakable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    alert->setInformativeText(breakable + QLatin1Char('\n') + reason);
+    alert->show();
+    alert->raise();
+    return alert;
 }

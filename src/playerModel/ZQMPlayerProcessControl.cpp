@@ -1,7 +1,7 @@
 #include "playerModel/ZQMPlayerProcessControl.h"
 
 #include "playerModel/KWPlayerSnapshot.h"
-#include "model/KWDVDNode.h"
+#include "playerModel/KWShownAspect.h"
 #include "model/KWMediaNodePredicates.h"
 #include "model/ZQBasicMediaNode.h"
 #include "model/ZQMPlayerPlaybackProtocol.h"
@@ -94,8 +94,9 @@ void ZQMPlayerProcessControl::startPlaybackWithNode(const std::shared_ptr<ZQBasi
     if (item && (item->nodeKind() == ZQNodeKind::DVDTitle || item->nodeKind() == ZQNodeKind::DVDGroupTitle)
         && item->parent())
         item = item->parent();
-    if (const auto dvd = ZQNodeAs<KWDVDNode>(item))
-        m_videoAspect = dvd->aspectOfSelectedVideoTrack();
+    // A frame of pixels that are not square (a DVD, a 720 x 576 rip at 16:9, DV, HDV) is shown
+    // at its display aspect.
+    m_videoAspect = KWShownAspectOfItem(item);
     const auto *playable = dynamic_cast<const ZQMPlayerPlaybackProtocol *>(item.get());
     if (!playable)
         return;
@@ -316,14 +317,14 @@ void ZQMPlayerProcessControl::lowerSpeaker()
 
 void ZQMPlayerProcessControl::getSnapshotAtCurrentTime()
 {
-    // The picture shown, at the size it is shown at (a DVD title's display aspect applied); the
-    // player is not asked, so it plays on.
+    // The picture shown, at the size it is shown at (the display aspect applied); the player is
+    // not asked, so it plays on.
     const QImage frame = m_openGLView ? m_openGLView->frame() : QImage();
     if (!m_run || frame.isNull())
         return;
     const QSize shown = m_videoWidth > 0 && m_videoHeight > 0 ? QSize(qRound(m_videoWidth), qRound(m_videoHeight))
                                                               : frame.size();
-    KWSavePlayerSnapshot(frame, shown, snapshotSavePath());
+    KWSavePlayerSnapshot(frame, shown, snapshotSavePath(), m_playbackView);
 }
 
 QString ZQMPlayerProcessControl::snapshotSavePath() const

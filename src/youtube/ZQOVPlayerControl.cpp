@@ -2,6 +2,7 @@
 
 #include "CustomerTable/KWButton.h"
 #include "playerModel/KWPlayerSnapshot.h"
+#include "playerModel/KWShownAspect.h"
 #include "playerModel/ZQMPlayerView.h"
 #include "playerModel/ZQPlayerProcess.h"
 #include "platform/KWPlayerProtocol.h"
@@ -128,23 +129,24 @@ void ZQOVPlayerControl::startPlaybackWithParams(const QStringList &params)
     }
 
     // The stream's header is read off this thread; the player is launched when it is known how
-    // the picture stands (a header that cannot be read asks for no turn).
+    // the picture stands and how wide its pixels are (a header that cannot be read asks for no
+    // turn and square pixels).
     auto pending = std::make_shared<std::atomic<bool>>(false);
     m_pendingLaunch = pending;
     const QString address = params.value(params.size() - 1);
     const QPointer<ZQOVPlayerControl> guard(this);
     turnProbes().start([guard, pending, params, address] {
-        const int turn = KWProbeStreamTurn(address, pending.get());
+        const KWStreamShape shape = KWProbeStreamShape(address, pending.get());
         QCoreApplication *application = QCoreApplication::instance();
         if (!application || pending->load())
             return;
         QMetaObject::invokeMethod(
             application,
-            [guard, pending, params, turn] {
+            [guard, pending, params, shape] {
                 if (!guard || pending->load() || guard->m_pendingLaunch != pending)
                     return;
                 guard->m_pendingLaunch.reset();
-                guard->launchPlayer(params, turn);
+                guard->launchPlayer(params, shape);
             },
             Qt::QueuedConnection);
     });
@@ -152,12 +154,14 @@ void ZQOVPlayerControl::startPlaybackWithParams(const QStringList &params)
         m_delegate->playbackCacheUnavilabled(this);
 }
 
-void ZQOVPlayerControl::launchPlayer(const QStringList &params, int clockwiseTurn)
+void ZQOVPlayerControl::launchPlayer(const QStringList &params, const KWStreamShape &shape)
 {
     QStringList itemArguments = params;
-    // A clip stored on its side or upside down plays upright.
-    if (const QString turn = KWPlayerTurnFilter(clockwiseTurn); !turn.isEmpty())
+    // A clip stored on its side or upside down plays upright: its pixels lie on their side too.
+    if (const QString turn = KWPlayerTurnFilter(shape.clockwiseTurn); !turn.isEmpty())
         itemArguments = QStringList{QStringLiteral("-vf"), turn} + itemArguments;
+    const bool onItsSide = shape.clockwiseTurn == 90 || shape.clockwiseTurn == 270;
+    m_pixelAspect = onItsSide ? 1 / shape.pixelAspect : shape.pixelAspect;
     const QStringList arguments =
         KWOnlinePreviewArguments(itemArguments, m_bufferName, m_state.cacheBufferSizeInMB(), m_volumes);
     auto run = std::make_shared<std::weak_ptr<ZQPlayerProcess>>();
@@ -223,19 +227,27 @@ void ZQOVPlayerControl::mplayerDidStart(MPlayerVideoRenderer *renderer)
         [guard, serial, width, height] {
             if (!guard || guard->m_renderSerial.load() != serial || !guard->m_render || !guard->m_run)
                 return;
-            guard->fitPicture(width, height);
+            guard->fitPicture(guard->shownSize(QSize(int(width), int(height))));
             if (guard->m_delegate)
                 guard->m_delegate->playbackDidStarted(guard);
         },
         Qt::QueuedConnection);
 }
 
-void ZQOVPlayerControl::fitPicture(unsigned width, unsigned height)
+QSize ZQOVPlayerControl::shownSize(const QSize &frame) const
+{
+    const double width = frame.width() * m_pixelAspect;
+    if (KWHasSquarePixels(frame.width(), frame.height(), width, frame.height()))
+        return frame;
+    return QSize(qRound(width), frame.height());
+}
+
+void ZQOVPlayerControl::fitPicture(const QSize &shown)
 {
     if (!m_render)
         return;
     const QSizeF bounds(m_openGLView->size());
-    m_render->boundsDidChangeTo(KWFitPictureRect(width, height, bounds), QRectF(QPointF(0, 0), bounds));
+    m_render->boundsDidChangeTo(KWFitPictureRect(shown.width(), shown.height(), bounds), QRectF(QPointF(0, 0), bounds));
 }
 
 void ZQOVPlayerControl::sendToMplayersInput(const QByteArray &command)
@@ -314,9 +326,9 @@ void ZQOVPlayerControl::forceRedraw()
 
 void ZQOVPlayerControl::saveSnapshotToDirectory(const QString &)
 {
-    // The picture shown, at its frame's size (the view shows the frame's shape), into the Pictures
-    // folder; the player is not asked, so it plays on.
+    // The picture shown, at its shown size (a 720 x 576 frame of 64:45 pixels is 1024 x 576), into
+    // the Pictures folder; the player is not asked, so it plays on.
     const QImage frame = m_openGLView->frame();
     if (m_run && !frame.isNull())
-        KWSavePlayerSnapshot(frame, frame.size(), snapshotDirectory());
+        KWSavePlayerSnapshot(frame, shownSize(frame.size()), snapshotDirectory(), m_openGLView);
 }

@@ -9,6 +9,8 @@
 //   header is read on a worker thread (KWStreamTurn.h), and a clip stored on its side or upside
 //   down is played through the turn filter, upright. Until then the preview waits as it does for
 //   the cache; Stop or another start in that time drops the launch.
+// - The picture is shown, and its snapshots saved, in its shown shape: a frame of pixels that are
+//   not square (the header's sample aspect) is widened or narrowed, keeping its height.
 // - The player runs on a worker thread of its own and is registered with the player registry
 //   (ZQPlayerProcess); its output and its end come back to the main thread, those of a player
 //   that was replaced are dropped.
@@ -20,6 +22,7 @@
 //   again, and ends.
 
 #include "playerModel/MPlayerVideoRenderer.h"
+#include "platform/KWStreamTurn.h"
 #include "youtube/KWOnlinePreviewState.h"
 
 #include <QtCore/QObject>
@@ -114,14 +117,16 @@ public:
 private:
     void startPlaybackWithParams(const QStringList &params);
     void readOutputC(const QByteArray &chunk);
-    // Launches the player once the stream's turn is known (0: none).
-    void launchPlayer(const QStringList &params, int clockwiseTurn);
+    // Launches the player once the stream's turn and pixel shape are known.
+    void launchPlayer(const QStringList &params, const KWStreamShape &shape);
     // Drops a launch still waiting for the stream's turn; true when there was one.
     bool cancelPendingLaunch();
     void mplayerTerminated(const std::shared_ptr<ZQPlayerProcess> &run);
     // The player ended, or a launch was dropped: the preview is idle again.
     void playbackEnded();
-    void fitPicture(unsigned width, unsigned height);
+    // The size an upright frame of the running player is shown at.
+    QSize shownSize(const QSize &frame) const;
+    void fitPicture(const QSize &shown);
 
     ZQMPlayerOpenGLView *m_openGLView = nullptr;
     KWYoutubeImageView *m_companyLogo = nullptr;
@@ -138,5 +143,7 @@ private:
     ZQOVPlayerControlDelegate *m_delegate = nullptr;
     KWOnlinePreviewState m_state;
     float m_volumes = 0;
+    // The running player's upright pixel: its width over its height.
+    double m_pixelAspect = 1;
     bool m_isMakeInit = false;
 };

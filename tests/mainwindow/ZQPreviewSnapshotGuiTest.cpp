@@ -1,8 +1,11 @@
 // The main window's preview of clips at the sizes web video and phones give (854x480 and 856x480,
-// whose snapshot mplayer never answers, and a 1080x1920 phone clip stored on its side), driven with
-// clicks on Play, the camera button and Stop: the snapshot is the picture shown, upright at the
-// clip's shown size, and the clock goes on; Stop and Quit leave no player process of the clip
-// behind, also when the player no longer takes commands.
+// whose snapshot mplayer never answers, and a 1080x1920 phone clip stored on its side) and of
+// clips whose pixels are not square (a 16:9 TV recording at 720x576, 4:3 DV at 720x480, 16:9 HDV
+// at 1440x1080), driven with clicks on Play, the camera button and Stop and the full-screen key:
+// the preview, full screen and the snapshot show the picture upright in its shown shape, and the
+// clock goes on; a snapshot that cannot be written is told in the window while the preview plays
+// on; Stop and Quit leave no player process of the clip behind, also when the player no longer
+// takes commands.
 
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/ZQAppController.h"
@@ -11,6 +14,7 @@
 #include "CustomerTable/KWButton.h"
 #include "model/KWFileNode.h"
 #include "platform/KWPlatformActions.h"
+#include "playerModel/KWPlayerSnapshot.h"
 #include "playerModel/MPlayerVideoRenderer.h"
 #include "playerModel/ZQMPlayerProcessControl.h"
 #include "settings/KWAppSetting.h"
@@ -25,8 +29,15 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtGui/QAction>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 #include <csignal>
 
@@ -85,8 +96,25 @@ protected:
         m_controller->addFilesFromContentOfFiles({clip});
         if (!QTest::qWaitFor([&] { return m_controller->mediaFiles().size() == listed + 1; }, kHangGuardMs))
             return false;
-        ZQMediaTableView *table = m_controller->tableView();
+        // A first load into an empty list opens the profile chooser: Done.
+        if (listed == 0) {
+            QDialog *chooser = nullptr;
+            if (!QTest::qWaitFor(
+                    [&] {
+                        chooser = m_delegate->window()->findChild<QDialog *>(QStringLiteral("profileChooserPanel"));
+                        return chooser && chooser->isVisible();
+                    },
+                    kHangGuardMs))
+                return false;
+            auto *done = chooser->findChild<QPushButton *>(QStringLiteral("doneButton"));
+            if (!done)
+                return false;
+            QTest::mouseClick(done, Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return !chooser->isVisible(); }, kHangGuardMs))
+                return false;
+        }
         QCoreApplication::processEvents();
+        ZQMediaTableView *table = m_controller->tableView();
         table->cellSelectedAppendPostOut(table->recordForItem(m_controller->mediaFiles().last().get()), false, true);
         click(m_play);
         return QTest::qWaitFor(
@@ -94,6 +122,19 @@ protected:
     }
 
     QStringList shots() const { return QDir(m_snapshots).entryList({QStringLiteral("shot*.png")}, QDir::Files); }
+
+    // The view as the user sees it: the picture letterboxed in the clip's shown shape, its mark
+    // as it was drawn.
+    static void expectShownInShape(QWidget *view, const QSize &shown, PictureMarkKind mark)
+    {
+        const QImage seen = view->grab().toImage();
+        const QRect picture = pictureIn(seen);
+        ASSERT_FALSE(picture.isEmpty());
+        EXPECT_NEAR(double(picture.width()) / picture.height(), double(shown.width()) / shown.height(),
+                    0.02 * shown.width() / shown.height())
+            << picture.width() << "x" << picture.height() << " in a view of " << seen.width() << "x" << seen.height();
+        EXPECT_TRUE(showsMark(seen, mark, picture)) << describeMark(seen, picture);
+    }
 
     // The mplayer the running player program started.
     pid_t mplayerPid() const
@@ -115,15 +156,28 @@ TEST_F(ZQPreviewSnapshotGuiTest, TheCameraSavesTheShownPictureAndPlaybackGoesOn)
     const struct {
         const char *clip;
         QSize shown;
-    } cases[] = {{"web-854x480.mp4", {854, 480}},
-                 {"web-856x480.mp4", {856, 480}},
-                 {"phone-1080x1920.mp4", {1080, 1920}}};
+        PictureMarkKind mark;
+    } cases[] = {{"web-854x480.mp4", {854, 480}, PictureMarkKind::UprightBox},
+                 {"web-856x480.mp4", {856, 480}, PictureMarkKind::UprightBox},
+                 {"phone-1080x1920.mp4", {1080, 1920}, PictureMarkKind::UprightBox},
+                 // Pixels that are not square: shown and saved at the display aspect.
+                 {"tv-720x576-16x9.mpg", {1024, 576}, PictureMarkKind::RoundDisc},
+                 {"dv-720x480-4x3.dv", {640, 480}, PictureMarkKind::RoundDisc},
+                 {"hdv-1440x1080-16x9.m2t", {1920, 1080}, PictureMarkKind::RoundDisc}};
+    QAction *fullScreen = m_delegate->window()->findChild<QAction *>(QStringLiteral("makeFullScreen"));
+    ASSERT_TRUE(fullScreen);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.clip);
         const QString clip = ownCopyOf(c.clip);
         for (const QString &old : shots())
             QFile::remove(m_snapshots + QLatin1Char('/') + old);
         ASSERT_TRUE(play(clip));
+
+        // The preview shows the picture in its shape, letterboxed.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_control->renderer()->curTextureFrame().isEmpty(); }, kHangGuardMs));
+        expectShownInShape(m_control->openGLView(), c.shown, c.mark);
+        if (c.mark == PictureMarkKind::RoundDisc && QLatin1String(c.clip).startsWith(QLatin1String("tv-")))
+            saveScreenshot(m_delegate->window(), QStringLiteral("main-preview-720x576-16x9"));
 
         // Two clicks, two pictures: each the upright picture at the clip's shown size.
         click(m_snap);
@@ -139,11 +193,30 @@ TEST_F(ZQPreviewSnapshotGuiTest, TheCameraSavesTheShownPictureAndPlaybackGoesOn)
         for (const QString &name : saved) {
             const QImage shot(m_snapshots + QLatin1Char('/') + name);
             EXPECT_EQ(shot.size(), c.shown) << name.toStdString();
-            EXPECT_TRUE(sameArea(markIn(shot), kUprightMark, 0.04)) << describeArea(markIn(shot));
+            EXPECT_TRUE(showsMark(shot, c.mark)) << describeMark(shot);
         }
         // The clock goes on, and so does the picture.
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_control->currentTime() >= snapped + 1; }, kHangGuardMs))
             << "the clock stands at " << m_control->currentTime() << " s";
+
+        // Full screen (the View menu's item, chosen with the mouse) shows the picture in the same
+        // shape.
+        if (c.mark == PictureMarkKind::RoundDisc) {
+            QMenuBar *bar = qobject_cast<QMainWindow *>(m_delegate->window())->menuBar();
+            QMenu *viewMenu = m_delegate->window()->findChild<QMenu *>(QStringLiteral("viewMenu"));
+            ASSERT_TRUE(viewMenu);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(viewMenu->menuAction()).center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return viewMenu->isVisible(); }, kHangGuardMs));
+            QTest::mouseClick(viewMenu, Qt::LeftButton, {}, viewMenu->actionGeometry(fullScreen).center());
+            ASSERT_EQ(m_control->playbackMode(), ZQMPlayerControl::kPlaybackModeFullScreen);
+            QWidget *full = m_control->playbackView()->window();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(full));
+            expectShownInShape(m_control->openGLView(), c.shown, c.mark);
+            if (QLatin1String(c.clip).startsWith(QLatin1String("tv-")))
+                saveScreenshot(full, QStringLiteral("full-screen-720x576-16x9"));
+            QTest::keyClick(m_control->playbackView(), Qt::Key_Escape);
+            ASSERT_EQ(m_control->playbackMode(), ZQMPlayerControl::kPlaybackModeWindow);
+        }
 
         // Stop ends the player program and everything it started.
         click(m_play);
@@ -151,6 +224,46 @@ TEST_F(ZQPreviewSnapshotGuiTest, TheCameraSavesTheShownPictureAndPlaybackGoesOn)
         const PlayerProcesses left = playerProcessesNaming(QFile::encodeName(clip));
         EXPECT_TRUE(left.pids.isEmpty()) << left.description();
     }
+}
+
+// A snapshot that cannot be written (the snapshot folder gone while the clip plays, a file in its
+// place, which stops root too): the window says so in an alert that does not block it, a second
+// failure joins that alert, and the preview plays on.
+TEST_F(ZQPreviewSnapshotGuiTest, ASnapshotThatCannotBeWrittenIsToldInTheWindowAndThePreviewPlaysOn)
+{
+    const QString clip = ownCopyOf("tv-720x576-16x9.mpg");
+    ASSERT_TRUE(play(clip));
+    ASSERT_TRUE(QDir(m_snapshots).removeRecursively());
+    QFile blocker(m_snapshots);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QWidget *window = m_delegate->window();
+    const auto alerts = [&] { return window->findChildren<QMessageBox *>(kKWSnapshotFailureAlertName); };
+    click(m_snap);
+    const double snapped = m_control->currentTime();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts().size() == 1 && alerts().first()->isVisible(); }, kHangGuardMs));
+    QMessageBox *alert = alerts().first();
+    EXPECT_EQ(alert->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(alert->informativeText().remove(QChar(0x200B)).contains(m_snapshots))
+        << alert->informativeText().toStdString();
+    saveScreenshot(alert, QStringLiteral("snapshot-failed-alert"));
+    saveScreenshot(window, QStringLiteral("snapshot-failed-main-window"));
+
+    // The preview plays on while the alert is up, and the window takes clicks: a second snapshot
+    // fails into the same alert.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_control->currentTime() >= snapped + 1; }, kHangGuardMs))
+        << "the clock stands at " << m_control->currentTime() << " s";
+    EXPECT_TRUE(m_control->isPlayerStarted());
+    alert->setInformativeText(QString());
+    click(m_snap);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alert->informativeText().isEmpty(); }, kHangGuardMs));
+    EXPECT_EQ(alerts().size(), 1);
+
+    QTest::mouseClick(alert->buttons().first(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts().isEmpty(); }, kHangGuardMs));
+    click(m_play);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_control->playerPid() == 0; }, kHangGuardMs));
 }
 
 // A player that no longer takes commands (its mplayer held still): Stop ends it all the same, and

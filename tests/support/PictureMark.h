@@ -1,7 +1,8 @@
 #pragma once
 // Which way is up in a picture of the phone-clip fixtures: each carries a red box in the top-left
 // corner of its upright picture, a quarter of its width and a sixth of its height, over a grey
-// noisy picture (never black, never red).
+// noisy picture (never black, never red). The clips of pixels that are not square carry a red
+// disc in the middle instead: its shape tells whether the picture is shown in its shape.
 
 #include <QtCore/QRect>
 #include <QtCore/QRectF>
@@ -91,6 +92,19 @@ inline QRectF markIn(const QImage &image, const QRect &within = QRect())
 // The mark of an upright picture: at the top left, a quarter wide and a sixth high.
 inline const QRectF kUprightMark(0, 0, 0.25, 1.0 / 6);
 
+// The red mark's width over its height in pixels, within a part of the image (the whole image
+// when none is given); 0 without a mark. The clips of pixels that are not square carry a round
+// mark in their shown picture: 1 when the picture is shown in its shape, 0.70 for a 16:9 720x576
+// frame shown as stored, 1.125 for a 4:3 DV frame, 0.75 for HDV.
+inline double markShape(const QImage &image, const QRect &within = QRect())
+{
+    const QRect part = within.isNull() ? image.rect() : within.intersected(image.rect());
+    const QRectF mark = markIn(image, part);
+    if (mark.isEmpty())
+        return 0;
+    return mark.width() * part.width() / (mark.height() * part.height());
+}
+
 // Whether two fractional rectangles agree within the tolerance on every edge.
 inline bool sameArea(const QRectF &a, const QRectF &b, double tolerance)
 {
@@ -98,11 +112,30 @@ inline bool sameArea(const QRectF &a, const QRectF &b, double tolerance)
         && std::abs(a.right() - b.right()) <= tolerance && std::abs(a.bottom() - b.bottom()) <= tolerance;
 }
 
+// The two marks of the snapshot fixtures.
+enum class PictureMarkKind { UprightBox, RoundDisc };
+
+// Whether the picture (within a part of the image) carries its mark as it is shown: the box at
+// the top left a quarter wide and a sixth high, or the disc round within 6 % (the nearest wrong
+// shape, DV's 8:9 pixels shown as stored, is 12.5 % off).
+inline bool showsMark(const QImage &image, PictureMarkKind kind, const QRect &within = QRect())
+{
+    if (kind == PictureMarkKind::UprightBox)
+        return sameArea(markIn(image, within), kUprightMark, 0.04);
+    return std::abs(markShape(image, within) - 1.0) <= 0.06;
+}
+
 // "(x, y, w, h)" for failure messages.
 inline std::string describeArea(const QRectF &a)
 {
     return "(" + std::to_string(a.x()) + ", " + std::to_string(a.y()) + ", " + std::to_string(a.width()) + ", "
         + std::to_string(a.height()) + ")";
+}
+
+// The mark's place and shape, for failure messages.
+inline std::string describeMark(const QImage &image, const QRect &within = QRect())
+{
+    return "mark " + describeArea(markIn(image, within)) + ", width over height " + std::to_string(markShape(image, within));
 }
 
 } // namespace velmora::test

@@ -3,7 +3,9 @@
 // addresses that are never played, a stream without sound, no player left after the window
 // closes, players ended off the window's thread when previews switch or the window closes; a
 // stand-in player for the commands sent while paused; snapshots at the 480p web sizes taken from
-// the picture shown while the clip plays on, and a turned phone clip's shown upright; a Stop
+// the picture shown while the clip plays on, a turned phone clip's shown upright, and clips of
+// pixels that are not square shown and saved in their shown shape; a snapshot that cannot be
+// written told in the window while the preview plays on; a Stop
 // before the stream's header is read launches nothing; a player that takes no commands ended with
 // its cache child by Stop and by Quit; and the position slider's loaded mark.
 
@@ -16,6 +18,7 @@
 #include "settings/KWSetting.h"
 #include "settings/ZQVideoDownloadSetting.h"
 #include "platform/KWPlayerProcessRegistry.h"
+#include "playerModel/KWPlayerSnapshot.h"
 #include "support/ChildProcesses.h"
 #include "support/GuiTestSupport.h"
 #include "support/KWTestHTTPServer.h"
@@ -482,21 +485,30 @@ TEST_F(ZQOnlinePreviewTest, SwitchingAndClosingPreviewsEndThePlayersOffTheWindow
 // Snapshots and stopping of the preview, a ctest entry of their own.
 class ZQOnlinePreviewSnapshotTest : public ZQOnlinePreviewTest {};
 
-// Clips at the 480p web sizes, whose snapshot mplayer never answers, and a phone's upright clip
-// stored on its side with the turn in its header, which mplayer alone would show on its side: the
-// camera button, clicked while the clip plays, saves the upright picture shown at the clip's
-// shown size into the Pictures folder, and the clock goes on; Stop leaves no process of the player
-// behind.
+// Clips at the 480p web sizes, whose snapshot mplayer never answers, a phone's upright clip
+// stored on its side with the turn in its header, which mplayer alone would show on its side, and
+// clips whose pixels are not square (a 16:9 DVD rip at 720x576 in MP4, 4:3 DV at 720x480, 16:9
+// HDV at 1440x1080 in a transport stream; the last two tell the pixels' shape only in their
+// pictures), which mplayer alone would show squeezed: the preview shows the picture in its shown shape, and the camera button, clicked
+// while the clip plays, saves the upright picture shown at the clip's shown size into the
+// Pictures folder, and the clock goes on; Stop leaves no process of the player behind.
 TEST_F(ZQOnlinePreviewSnapshotTest, TheCameraSavesTheShownPictureAtWebSizesAndPlaybackGoesOn)
 {
     constexpr int kHangGuardMs = 180000;
     const QString pictures = ZQOVPlayerControl::snapshotDirectory();
+    using velmora::test::PictureMarkKind;
     const struct {
         const char *clip;
+        const char *contentType;
+        int seconds;
         QSize shown;
-    } cases[] = {{"web-854x480.mp4", {854, 480}},
-                 {"web-856x480.mp4", {856, 480}},
-                 {"phone-1080x1920.mp4", {1080, 1920}}};
+        PictureMarkKind mark;
+    } cases[] = {{"web-854x480.mp4", "video/mp4", 8, {854, 480}, PictureMarkKind::UprightBox},
+                 {"web-856x480.mp4", "video/mp4", 8, {856, 480}, PictureMarkKind::UprightBox},
+                 {"phone-1080x1920.mp4", "video/mp4", 6, {1080, 1920}, PictureMarkKind::UprightBox},
+                 {"rip-720x576-16x9.mp4", "video/mp4", 10, {1024, 576}, PictureMarkKind::RoundDisc},
+                 {"dv-720x480-4x3.dv", "video/x-dv", 6, {640, 480}, PictureMarkKind::RoundDisc},
+                 {"hdv-1440x1080-16x9.m2t", "video/mp2t", 10, {1920, 1080}, PictureMarkKind::RoundDisc}};
     for (const auto &c : cases) {
         const QString name = QLatin1String(c.clip);
         const QSize size = c.shown;
@@ -504,11 +516,11 @@ TEST_F(ZQOnlinePreviewSnapshotTest, TheCameraSavesTheShownPictureAtWebSizesAndPl
         KWTestHTTPServer::Resource clip;
         clip.body = velmora::test::readFile(velmora::test::fixturePath(QStringLiteral("media/snapshot/") + name));
         ASSERT_FALSE(clip.body.isEmpty());
-        clip.contentType = "video/mp4";
+        clip.contentType = c.contentType;
         m_server.setResource(("/" + name).toUtf8(), clip);
         const QString address = m_server.url(QLatin1Char('/') + name);
         const auto job = addJob(address);
-        job->youtubeLink()->setDuration(8);
+        job->youtubeLink()->setDuration(c.seconds);
         job->selectedSgmt()->setVideoSize(clip.body.size());
         QDir(pictures).removeRecursively();
 
@@ -516,7 +528,23 @@ TEST_F(ZQOnlinePreviewSnapshotTest, TheCameraSavesTheShownPictureAtWebSizesAndPl
         m_controller->ytPlayStop()->click();
         KWButton *camera = m_controller->snapshotButton();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return camera->isEnabled() && !m_preview->openglView()->frame().isNull(); }, kHangGuardMs));
+            [&] {
+                // Started: the picture is fitted to the view.
+                return m_controller->isPlayerStarted() && camera->isEnabled()
+                    && !m_preview->openglView()->frame().isNull();
+            },
+            kHangGuardMs));
+        // The view shows the picture letterboxed in its shown shape, once the clip is under way.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->currentPlaybackTime() >= 0.5; }, kHangGuardMs));
+        const QImage seen = m_preview->openglView()->grab().toImage();
+        const QRect picture = velmora::test::pictureIn(seen);
+        EXPECT_NEAR(double(picture.width()) / std::max(1, picture.height()), double(size.width()) / size.height(),
+                    0.02 * size.width() / size.height())
+            << picture.width() << "x" << picture.height();
+        EXPECT_TRUE(velmora::test::showsMark(seen, c.mark, picture)) << velmora::test::describeMark(seen, picture);
+        if (name.startsWith(QLatin1String("rip-")))
+            saveScreenshot(m_controller->window(), QStringLiteral("online-preview-720x576-16x9"));
+
         QTest::mouseClick(camera, Qt::LeftButton, {}, camera->rect().center());
         const double snapped = m_preview->currentPlaybackTime();
         QStringList shots;
@@ -528,8 +556,7 @@ TEST_F(ZQOnlinePreviewSnapshotTest, TheCameraSavesTheShownPictureAtWebSizesAndPl
             kHangGuardMs));
         const QImage shot(pictures + QLatin1Char('/') + shots.first());
         EXPECT_EQ(shot.size(), size);
-        EXPECT_TRUE(velmora::test::sameArea(velmora::test::markIn(shot), velmora::test::kUprightMark, 0.04))
-            << velmora::test::describeArea(velmora::test::markIn(shot));
+        EXPECT_TRUE(velmora::test::showsMark(shot, c.mark)) << velmora::test::describeMark(shot);
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_preview->currentPlaybackTime() >= snapped + 1; }, kHangGuardMs))
             << "the clock stands at " << m_preview->currentPlaybackTime() << " s";
 
@@ -538,6 +565,54 @@ TEST_F(ZQOnlinePreviewSnapshotTest, TheCameraSavesTheShownPictureAtWebSizesAndPl
         const velmora::test::PlayerProcesses left = velmora::test::playerProcessesNaming(address.toUtf8());
         EXPECT_TRUE(left.pids.isEmpty()) << left.description();
     }
+}
+
+// A snapshot that cannot be written (the Pictures folder gone while the clip plays, a file in its
+// place, which stops root too): the online window says so in an alert that does not block it, and
+// the preview plays on.
+TEST_F(ZQOnlinePreviewSnapshotTest, ASnapshotThatCannotBeWrittenIsToldInTheWindowAndThePreviewPlaysOn)
+{
+    constexpr int kHangGuardMs = 180000;
+    const QString pictures = ZQOVPlayerControl::snapshotDirectory();
+    const auto job = addJob(m_server.url(QStringLiteral("/clip.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_controller->ytPlayStop()->isEnabled(); }, kHangGuardMs));
+    m_controller->ytPlayStop()->click();
+    KWButton *camera = m_controller->snapshotButton();
+    ASSERT_TRUE(waitForPicture());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->isEnabled(); }, kHangGuardMs));
+    // Paused, the clip stays up for as long as the test needs.
+    m_controller->ytPauseGoon()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 3; }, kHangGuardMs));
+    QDir(pictures).removeRecursively();
+    QFile blocker(pictures);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QTest::mouseClick(camera, Qt::LeftButton, {}, camera->rect().center());
+    QWidget *window = m_controller->window();
+    QMessageBox *alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            alert = window->findChild<QMessageBox *>(kKWSnapshotFailureAlertName);
+            return alert && alert->isVisible();
+        },
+        kHangGuardMs));
+    EXPECT_EQ(alert->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(alert->informativeText().remove(QChar(0x200B)).contains(pictures))
+        << alert->informativeText().toStdString();
+    saveScreenshot(window, QStringLiteral("online-snapshot-failed"));
+
+    // The window takes clicks while the alert is up: the preview continues and plays on.
+    const double snapped = m_preview->currentPlaybackTime();
+    m_controller->ytPauseGoon()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_preview->currentPlaybackTime() >= snapped + 1; }, kHangGuardMs))
+        << "the clock stands at " << m_preview->currentPlaybackTime() << " s";
+    EXPECT_EQ(m_preview->status(), 1);
+
+    QFile::remove(pictures);
+    m_controller->ytPlayStop()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_preview->status() == 0; }, kHangGuardMs));
+    expectIdle(job);
 }
 
 // Stop while the stream's header is still being read (the server holds its answer): no player is
