@@ -477,7 +477,11 @@ TEST_F(KWProcessRunnerTest, StoppedChildIsJudgedByTheWorkItShowsNotByAFixedLimit
         }
         if (c.killed) {
             EXPECT_GT(pauser.pauses(), 0);
-            EXPECT_GE(clockMs(std::max(stoppedAt, lastWork), endedAt), KWProcessRunner::kProcessorOnlyMs);
+            // The runner may see the last line reach the output before the test reads the child's
+            // "work" line after it and moves the clock: its last work can lie one step before the
+            // test's.
+            const auto slackMs = c.lines > 1 ? std::chrono::duration_cast<std::chrono::milliseconds>(kStep).count() : 0;
+            EXPECT_GE(clockMs(std::max(stoppedAt, lastWork), endedAt), KWProcessRunner::kProcessorOnlyMs - slackMs);
             EXPECT_TRUE(result.description().contains(QLatin1String("without output or progress")))
                 << result.description().toStdString();
         }
