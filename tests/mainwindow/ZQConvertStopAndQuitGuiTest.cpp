@@ -484,8 +484,7 @@ TEST_F(ZQConvertStopAndQuitGuiTest, KilledRunHelper)
     EXPECT_TRUE(QTest::qWaitFor([] { return false; }, kStopHangGuardMs)) << "the program was not killed";
 }
 
-// A program killed with SIGKILL during a conversion leaves no engine behind. The engines are
-// paused first (SIGSTOP), so that only their tie to the program can end them.
+// A program killed with SIGKILL during a conversion leaves no engine behind.
 TEST_F(ZQConvertStopAndQuitGuiTest, AKilledProgramLeavesNoEngine)
 {
     const QString marks = makeTempDir() + QStringLiteral("/output-folder");
@@ -503,13 +502,15 @@ TEST_F(ZQConvertStopAndQuitGuiTest, AKilledProgramLeavesNoEngine)
         return !output.isEmpty() || program.state() == QProcess::NotRunning;
     }, kStopHangGuardMs));
     ASSERT_FALSE(output.isEmpty()) << program.readAll().toStdString();
-    const NamedProcesses engines = processesNaming(output);
-    ASSERT_FALSE(engines.pids.isEmpty()) << "no engine writes into " << output.toStdString();
-    for (const pid_t pid : engines.pids)
-        ::kill(pid, SIGSTOP);
+    ASSERT_FALSE(processesNaming(output).pids.isEmpty()) << "no engine writes into " << output.toStdString();
 
     program.kill();
     ASSERT_TRUE(program.waitForFinished(60000));
+    // The kernel sent the tied engines SIGKILL as the program died, which a pause cannot hold
+    // off; an untied engine is paused here, so that it cannot end by itself before the guard.
+    // (Paused before the program died, its process group, orphaned then, would get SIGHUP.)
+    for (const pid_t pid : processesNaming(output).pids)
+        ::kill(pid, SIGSTOP);
     const NamedProcesses left = processesLeftNaming(output);
     EXPECT_TRUE(left.pids.isEmpty()) << left.description();
 }
