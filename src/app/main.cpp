@@ -1,5 +1,4 @@
 #include "Utilities/KWApplicationLanguage.h"
-#include "mainwindow/KWQuitSignals.h"
 #include "mainwindow/KWSingleInstance.h"
 #include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZelkVideoConverterAppDelegate.h"
@@ -92,8 +91,7 @@ int main(int argc, char **argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      &ZelkVideoConverterAppDelegate::applicationWillTerminate);
 
-    KWQuitSignals quitSignals;
-    QObject::connect(&quitSignals, &KWQuitSignals::quitRequested, &delegate, &ZelkVideoConverterAppDelegate::terminate);
+    delegate.quitOnSignals();
 
     instance.listen();
     QObject::connect(&instance, &KWSingleInstance::filesHandedOver, &delegate,

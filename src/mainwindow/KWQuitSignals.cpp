@@ -12,7 +12,7 @@
 namespace {
 
 int gSignalSockets[2] = {-1, -1};
-const int kHandledSignals[] = {SIGTERM, SIGINT};
+const int kHandledSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onQuitSignal(int signalNumber)
 {

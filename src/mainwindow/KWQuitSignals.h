@@ -1,7 +1,9 @@
 #pragma once
-// SIGTERM and SIGINT ask the application to quit: the handler writes one byte into a socket pair
-// (all a signal handler may safely do) and the GUI thread, woken by a socket notifier, emits
-// quitRequested(). Whoever receives it runs the normal quit sequence.
+// SIGTERM, SIGINT and SIGHUP (the terminal that started the program was closed) ask the
+// application to quit: the handler writes one byte into a socket pair (all a signal handler may
+// safely do) and the GUI thread, woken by a socket notifier, emits quitRequested(). Whoever
+// receives it quits as the user's Quit does. Without the SIGHUP handler a closed terminal would
+// end the program at once, in the middle of a run.
 
 #include <QtCore/QObject>
 
@@ -16,7 +18,7 @@ public:
     ~KWQuitSignals() override;
 
 Q_SIGNALS:
-    // The signal number that arrived (SIGTERM or SIGINT).
+    // The signal number that arrived (SIGTERM, SIGINT or SIGHUP).
     void quitRequested(int signalNumber);
 
 private:

@@ -6,6 +6,7 @@
 #include "Utilities/KWApplicationLanguage.h"
 #include "mainwindow/KWBlockedMenuBar.h"
 #include "mainwindow/KWBlockedWindowClose.h"
+#include "mainwindow/KWQuitSignals.h"
 #include "mainwindow/KWUpdateViewController.h"
 #include "mainwindow/ZQAboutInfoController.h"
 #include "mainwindow/ZQAppController.h"
@@ -29,6 +30,8 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+
+#include <cstring>
 
 namespace {
 
@@ -219,6 +222,28 @@ void ZelkVideoConverterAppDelegate::requestQuit()
     });
     m_quitAlert = box;
     box->open();
+}
+
+void ZelkVideoConverterAppDelegate::quitOnSignals()
+{
+    if (m_quitSignals)
+        return;
+    m_quitSignals = new KWQuitSignals(this);
+    connect(m_quitSignals, &KWQuitSignals::quitRequested, this, &ZelkVideoConverterAppDelegate::quitForSignal);
+}
+
+void ZelkVideoConverterAppDelegate::quitForSignal(int signalNumber)
+{
+    const char *name = sigabbrev_np(signalNumber);
+    KWLog("SIG%s asks the application to quit.", name ? name : "?");
+    if (m_quitAfterRun) {
+        requestQuit();   // noted; the program quits once the stopped run has ended
+        return;
+    }
+    // The question may be open: a signal answers it.
+    if (m_quitAlert)
+        m_quitAlert->reject();
+    stopTheRunAndQuit();
 }
 
 void ZelkVideoConverterAppDelegate::stopTheRunAndQuit()

@@ -21,6 +21,7 @@
 
 class KWBlockedMenuBar;
 class KWBlockedWindowClose;
+class KWQuitSignals;
 class ZQAppController;
 
 class ZelkVideoConverterAppDelegate : public QObject {
@@ -66,6 +67,10 @@ public:
     void requestQuit();
     // The question while it is open.
     QMessageBox *quitDuringConversionAlert() const { return m_quitAlert; }
+    // From now on SIGTERM, SIGINT and SIGHUP (the terminal that started the program was closed)
+    // quit as the question's OK does, nobody being there to answer it: a run is stopped, its cut
+    // output set aside, and the program quits once the run has ended; with no run, at once.
+    void quitOnSignals();
 
     // ---- Files handed over ----
     // Whether the path names a video file this program takes; adds nothing.
@@ -103,6 +108,7 @@ private:
     void onLanguageAnswer(int tag, bool restart);
     // Stops the run and quits when it has ended, without waiting on this (the GUI) thread.
     void stopTheRunAndQuit();
+    void quitForSignal(int signalNumber);
 
     ZQAppController *m_appController = nullptr;
     QPointer<QMainWindow> m_window;
@@ -116,6 +122,7 @@ private:
     QPointer<QMenu> m_languageMenu;
     QPointer<QMessageBox> m_restartAlert;
     QPointer<QMessageBox> m_quitAlert;
+    KWQuitSignals *m_quitSignals = nullptr;
     std::unique_ptr<KWBlockedWindowClose> m_closeFilter;
     std::unique_ptr<KWBlockedMenuBar> m_menuFilter;
     QString m_launchLanguageChoice;

@@ -503,7 +503,6 @@ void KWCaptureSession::runChild(KWCaptureConfiguration configuration)
     bool firstGrabNamed = false;
 
     KWProcessRunner::Options options;
-    options.dieWithParent = true;
     options.stopGraceMs = 5000;   // ffmpeg writes the file's index after SIGTERM
     options.onStdoutChunk = [&](const char *data, qsizetype size) {
         if (frameBytes <= 0)

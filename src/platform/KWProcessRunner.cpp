@@ -13,7 +13,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/prctl.h>
@@ -106,41 +105,15 @@ std::vector<char *> pointerList(QList<QByteArray> &texts)
     return pointers;
 }
 
-// Starts the child with posix_spawn. Returns 0 or the error number.
+// Starts the child with fork and exec, tied to us: the kernel kills it (SIGKILL) when the thread
+// that forked it ends, which includes our process dying however it dies, so no engine runs on
+// alone after we are gone (posix_spawn has no such step). run() holds that thread until the child
+// is reaped, so the thread cannot end first. A child whose parent was already gone by the time
+// the request stood never runs. Between fork and exec the child only makes async-signal-safe
+// calls; everything it needs was prepared before the fork. An exec that fails reports its error
+// number through a close-on-exec pipe. Returns 0 or the error number.
 int spawnChild(pid_t &pid, std::vector<char *> &argv, std::vector<char *> &envp, int stdinFd, int stdoutFd,
                int stderrFd, const QByteArray &workingDirectory)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
-    if (!workingDirectory.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.constData());
-    // The child starts with no blocked signals and every signal at its default action (we may
-    // ignore SIGPIPE; it must not).
-    sigset_t noSignals, allSignals;
-    sigemptyset(&noSignals);
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes, &allSignals);
-    // A process group of its own, led by the child, so that a SIGKILL reaches all it started.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return error;
-}
-
-// Starts the child with fork and exec, asking the kernel first to kill it when the forking
-// thread ends (posix_spawn has no such step). Between fork and exec the child only makes
-// async-signal-safe calls; everything it needs was prepared before the fork. An exec that fails
-// reports its error number through a close-on-exec pipe. Returns 0 or the error number.
-int spawnTiedChild(pid_t &pid, std::vector<char *> &argv, std::vector<char *> &envp, int stdinFd, int stdoutFd,
-                   int stderrFd, const QByteArray &workingDirectory)
 {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
@@ -161,7 +134,8 @@ int spawnTiedChild(pid_t &pid, std::vector<char *> &argv, std::vector<char *> &e
             ::_exit(127);
         };
         ::close(report[0]);
-        if (::setpgid(0, 0) != 0)   // a process group of its own, as spawnChild gives
+        // A process group of its own, led by the child, so that a SIGKILL reaches all it started.
+        if (::setpgid(0, 0) != 0)
             fail(errno);
         if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
             fail(errno);
@@ -783,9 +757,8 @@ KWProcessResult KWProcessRunner::run(const QByteArray &program, const QList<QByt
 
     const QByteArray workingDirectory = QFile::encodeName(options.workingDirectory);
     pid_t pid = 0;
-    const int spawnError = options.dieWithParent
-        ? spawnTiedChild(pid, argv, envp, stdinChild.get(), stdoutWrite.get(), stderrWrite.get(), workingDirectory)
-        : spawnChild(pid, argv, envp, stdinChild.get(), stdoutWrite.get(), stderrWrite.get(), workingDirectory);
+    const int spawnError =
+        spawnChild(pid, argv, envp, stdinChild.get(), stdoutWrite.get(), stderrWrite.get(), workingDirectory);
     if (spawnError != 0) {
         result.startError = spawnError;
         facts.programFound = spawnError != ENOENT;

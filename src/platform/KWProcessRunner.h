@@ -10,8 +10,9 @@
 //   that end with a bare CR count as lines), one callback per stream. Standard output may be
 //   captured raw instead (a frame piped out by the child), or handed over raw chunk by chunk as
 //   it arrives (a stream of frames).
-// - A child may be tied to our process (Options::dieWithParent): it gets SIGKILL when we die,
-//   however we die, so a child that never ends by itself cannot outlive us.
+// - Every child is tied to us: it gets SIGKILL when we die, however we die (a hang-up, a kill),
+//   so no engine runs on alone, writing a file nobody checks. The kernel ties it to the thread
+//   that called run(), which run() holds until the child has ended.
 // - stop() may be called from any thread at any time and never waits: it sends SIGTERM to that
 //   one child, and run() follows up with SIGKILL when the child outlives the grace period. Each
 //   child leads a process group of its own, and SIGKILL goes to that whole group: what the child
@@ -138,9 +139,6 @@ public:
         // neither noteProgress() was called nor the expected output file changed size for this
         // long. 0: no watchdog.
         int noProgressMs = 0;
-        // The child gets SIGKILL when the thread that called run() ends, which includes our
-        // process dying (PR_SET_PDEATHSIG). run() blocks that thread until the child has ended.
-        bool dieWithParent = false;
         // > 0: after reading, the output is left to gather for up to this long (the wait ends
         // at once when the child closes its streams), so a child that writes a status line per
         // frame wakes us a few times a second instead of once a line. For children whose output

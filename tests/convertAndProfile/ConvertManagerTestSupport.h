@@ -23,6 +23,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 
 #include <cstdio>
 #include <memory>
@@ -113,6 +114,43 @@ inline QString longConversionSource()
         return file;
     }();
     return path;
+}
+
+// Runs ffmpeg with the arguments (split on blanks) and the output; true when it ended well.
+inline bool runFFmpeg(const QString &arguments, const QString &output)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments.split(QLatin1Char(' ')) << output);
+    return ffmpeg.waitForFinished(300000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// A 3-minute clip of small pictures: its part of a group converts in seconds (made once per
+// process; empty when ffmpeg could not make it).
+inline QString threeMinuteClip()
+{
+    static const QString path = [] {
+        const QString file = makeTempDir() + QStringLiteral("/member.mp4");
+        return runFFmpeg(QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=180 "
+                                        "-f lavfi -i sine=frequency=440:duration=180 -c:v mpeg4 -q:v 8 -c:a aac -b:a 32k"),
+                         file)
+                   ? file
+                   : QString();
+    }();
+    return path;
+}
+
+// A stand-in for ffmpeg that joins the parts of a group at the pace of their own time (-re), so
+// that the merge pass of two 3-minute parts lasts 6 minutes; every other run is the real ffmpeg.
+inline QString pacedJoinFFmpeg()
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return QString();
+    const QString script = makeTempDir() + QStringLiteral("/ffmpeg");
+    writeFile(script, "#!/bin/sh\ncase \" $* \" in\n*\" concat \"*) exec '" + ffmpeg.toUtf8()
+                          + "' -re \"$@\" ;;\nesac\nexec '" + ffmpeg.toUtf8() + "' \"$@\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
 }
 
 // Whether ffprobe finds an H.264 video stream; the file's duration in seconds (-1 unknown).

@@ -38,29 +38,6 @@ namespace {
 const QString kH264Builder = QStringLiteral("Video_To_H264_With_AVEncoder");
 constexpr int kMakeTimeoutMs = 300000;
 
-bool runFFmpeg(const QString &arguments, const QString &output)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), arguments.split(QLatin1Char(' ')) << output);
-    return ffmpeg.waitForFinished(kMakeTimeoutMs) && ffmpeg.exitStatus() == QProcess::NormalExit
-           && ffmpeg.exitCode() == 0;
-}
-
-// A 3-minute clip of small pictures: its part of a group converts in seconds (made once per
-// process; empty when ffmpeg could not make it).
-QString threeMinuteClip()
-{
-    static const QString path = [] {
-        const QString file = makeTempDir() + QStringLiteral("/member.mp4");
-        return runFFmpeg(QStringLiteral("-nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=180 "
-                                        "-f lavfi -i sine=frequency=440:duration=180 -c:v mpeg4 -q:v 8 -c:a aac -b:a 32k"),
-                         file)
-                   ? file
-                   : QString();
-    }();
-    return path;
-}
-
 // A PAL disc with one 3-minute title (352x288 MPEG-2, AC-3 192k), made once per process; the
 // disc folder, or empty.
 QString threeMinuteDisc()
@@ -86,20 +63,6 @@ QString threeMinuteDisc()
         return made ? folder + QStringLiteral("/disc") : QString();
     }();
     return path;
-}
-
-// A stand-in for ffmpeg that joins the parts of a group at the pace of their own time (-re), so
-// that the merge pass of two 3-minute parts lasts 6 minutes; every other run is the real ffmpeg.
-QString pacedJoinFFmpeg()
-{
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return QString();
-    const QString script = makeTempDir() + QStringLiteral("/ffmpeg");
-    writeFile(script, "#!/bin/sh\ncase \" $* \" in\n*\" concat \"*) exec '" + ffmpeg.toUtf8()
-                          + "' -re \"$@\" ;;\nesac\nexec '" + ffmpeg.toUtf8() + "' \"$@\"\n");
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return script;
 }
 
 // A 1080p H.264 source at 10 Mbit/s with AAC sound at 192k lasting 40 s, far longer than its

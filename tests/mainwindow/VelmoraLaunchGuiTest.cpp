@@ -1,6 +1,6 @@
 // Starts the real program under a private X server (Xvfb) in a fresh home folder: it keeps its
-// main window open after the launch steps; closing the window, SIGTERM and SIGINT end it with
-// status 0 after the quit sequence; a second start hands its file to the first and ends; a
+// main window open after the launch steps; closing the window, SIGTERM, SIGINT and SIGHUP end
+// it with status 0 after the quit sequence; a second start hands its file to the first and ends; a
 // hostile update list is refused and the program goes on answering, or quits while reading it; a
 // hostile settings archive is refused and the program starts on its defaults.
 
@@ -242,6 +242,15 @@ TEST_F(VelmoraLaunchTest, TerminationSignalsQuitCleanlyAndTheNextStartKeepsTheLo
     expectQuitSequenceRan();
     EXPECT_EQ(readFile(previousLogPath()), first);
     EXPECT_TRUE(readFile(logPath()).contains("[Velmora]: BUILD DATE:"));
+
+    // SIGHUP too: the terminal that started the program was closed.
+    QFile::remove(settingsPath());
+    QProcess third;
+    launch(third);
+    ::kill(pid_t(third.processId()), SIGHUP);
+    EXPECT_EQ(exitStatus(third), 0) << third.readAll().toStdString();
+    expectQuitSequenceRan();
+    EXPECT_TRUE(readFile(logPath()).contains("[Velmora]: SIGHUP asks the application to quit."));
 }
 
 TEST_F(VelmoraLaunchTest, SecondStartHandsItsFileToTheFirstAndEnds)

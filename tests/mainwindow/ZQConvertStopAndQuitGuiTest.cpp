@@ -4,6 +4,8 @@
 // application menu's Quit (clicked through a private X server) and the main window's close box
 // (the window manager's close request there) ask "Stop the conversion and quit?", Cancel keeps
 // the run, and OK stops it, sets its cut output aside and quits with no child process left.
+// A hang-up (SIGHUP) during a conversion and during a group's join does what OK does, with no
+// question; a program killed with SIGKILL during a conversion leaves no engine running.
 // A stopped engine that goes on working for long (a stand-in that works until the test releases
 // it) is left to work while the window takes clicks and says it is stopping; Stop and Quit each
 // end the run only once it stops working, and keep its file.
@@ -17,6 +19,8 @@
 #include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZQProgressController.h"
 #include "mainwindow/ZelkVideoConverterAppDelegate.h"
+#include "model/KWFileGroupNode.h"
+#include "platform/KWTemporaryFolder.h"
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWOutputStreams.h"
 #include "platform/KWPlatformActions.h"
@@ -28,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
@@ -163,6 +168,7 @@ protected:
         if (!item)
             return nullptr;
         m_controller->mediaFiles() = {item};
+        m_privateFilesBefore = privateFiles();
         m_controller->startConvertProgressView();
         if (!sheet() || !QTest::qWaitFor([this] { return sheet()->curProgress()->value() > 0; }, kRunHangGuardMs)) {
             ADD_FAILURE() << "the encode did not show progress";
@@ -171,6 +177,43 @@ protected:
         EXPECT_TRUE(sheet()->shutdownButton()->isChecked());
         EXPECT_TRUE(sheet()->openButton()->isChecked());
         return item;
+    }
+
+    // Starts a run of a group of two 3-minute clips and waits until the join of their parts has
+    // written 3 s (with pacedJoinFFmpeg() in place, the join lasts 6 minutes).
+    std::shared_ptr<KWFileNode> startMergeRun()
+    {
+        const QString clip = threeMinuteClip();
+        if (clip.isEmpty()) {
+            ADD_FAILURE() << "ffmpeg could not make the 3-minute clip";
+            return nullptr;
+        }
+        const auto first = fileItem(clip);
+        const auto second = fileItem(clip);
+        const auto group = first && second ? KWFileGroupNode::fileGroupNodeWithNodes({first, second}) : nullptr;
+        if (!group)
+            return nullptr;
+        group->setProfile(makeManagerProfile(kH264Builder));
+        m_controller->mediaFiles() = {group};
+        m_privateFilesBefore = privateFiles();
+        m_controller->startConvertProgressView();
+        const auto joining = [] {
+            for (const pid_t pid : childrenOf(::getpid(), "ffmpeg", false)) {
+                if (readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains("concat"))
+                    return true;
+            }
+            return false;
+        };
+        // Each pass has a progress of its own: the figure is the join's once the join runs.
+        if (!QTest::qWaitFor([&] {
+                KWEncodeProgress progress{};
+                KWVideoConverterUpdateProgress(&progress);
+                return joining() && progress.convertedTime >= 3;
+            }, kStopHangGuardMs)) {
+            ADD_FAILURE() << "the join did not get under way";
+            return nullptr;
+        }
+        return group;
     }
 
     // The question, once open.
@@ -188,25 +231,62 @@ protected:
         return box;
     }
 
-    // OK: the run stops, the program quits once it has ended (the quit sequence runs as the event
-    // loop would end), no child process is left, the cut output stands only under the marked
-    // name, and nothing was powered off or opened.
+    // OK: the run stops, and the program quits cleanly once it has ended.
     void answerOkAndExpectACleanQuit(QMessageBox *box, const std::shared_ptr<KWFileNode> &item)
     {
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         EXPECT_EQ(sheet()->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
+        expectACleanQuit(item);
+    }
+
+    // The stopped run ends and the program quits then (the quit sequence runs as the event loop
+    // would end): neither an engine nor a part of the run is left, the output folder holds the
+    // cut output only under the marked name, where it decodes, and nothing was powered off or
+    // opened.
+    void expectACleanQuit(const std::shared_ptr<KWFileNode> &item)
+    {
         ASSERT_TRUE(QTest::qWaitFor([this] { return m_terminations == 1; }, kStopHangGuardMs));
         EXPECT_FALSE(m_controller->isConverting());
+        EXPECT_TRUE(m_controller->convertRun().wasStopped());
+        EXPECT_EQ(privateFiles(), m_privateFilesBefore);
         m_delegate->applicationWillTerminate();
         EXPECT_TRUE(childProcesses().isEmpty());
+        const NamedProcesses engines = processesNaming(QFile::encodeName(m_output));
+        EXPECT_TRUE(engines.pids.isEmpty()) << engines.description();
         const QString output = item->outputName();
         ASSERT_FALSE(output.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(output));
         const QFileInfo info(output);
         const QString aside = info.dir().filePath(info.completeBaseName() + QStringLiteral(".incomplete.") + info.suffix());
         EXPECT_TRUE(KWOutputHasDecodableFrame(aside)) << aside.toStdString();
+        EXPECT_EQ(QDir(m_output).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QFileInfo(aside).fileName()});
         EXPECT_TRUE(logText().contains(QLatin1String("The application quits during the conversion: the conversion is stopped.")));
         EXPECT_EQ(m_fake->calls(), QStringList());
+    }
+
+    // SIGHUP comes (the delegate quits on signals): the sheet says it stops, and the program
+    // quits cleanly once the run has ended.
+    void hangUpAndExpectACleanQuit(const std::shared_ptr<KWFileNode> &item)
+    {
+        ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
+        ASSERT_TRUE(QTest::qWaitFor([this] {
+            return sheet()->state_remain_above_progress()->text() == QLatin1String("Stopping...") || m_terminations > 0;
+        }, 60000));
+        EXPECT_TRUE(logText().contains(QLatin1String("SIGHUP asks the application to quit."))) << logText().toStdString();
+        expectACleanQuit(item);
+    }
+
+    // The files in this process's private temporary folder and below it.
+    static QStringList privateFiles()
+    {
+        QStringList files;
+        QDirIterator it(KWTemporaryFolder::processFolder(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        files.sort();
+        return files;
     }
 
     // Runs this test again in a child process under a private X server with the X11 window
@@ -238,6 +318,7 @@ protected:
 
     std::shared_ptr<KWFakePlatformActions> m_fake;
     QString m_output;
+    QStringList m_privateFilesBefore;
     std::unique_ptr<ZQAppController> m_controller;
     std::unique_ptr<ZelkVideoConverterAppDelegate> m_delegate;
     int m_terminations = 0;
@@ -366,6 +447,72 @@ TEST_F(ZQConvertStopAndQuitGuiTest, TheMainWindowsCloseBoxAsksBeforeStoppingTheR
     box = question();
     ASSERT_TRUE(box);
     answerOkAndExpectACleanQuit(box, item);
+}
+
+// A hang-up (the terminal that started the program was closed) quits as the question's OK does:
+// during a conversion and during a group's join (paced to last minutes), the run stops, the
+// program quits once it has ended, and no engine or part is left.
+TEST_F(ZQConvertStopAndQuitGuiTest, AHangUpDuringAConversionQuitsAsQuitDoes)
+{
+    m_delegate->quitOnSignals();
+    const auto item = startLongRun();
+    ASSERT_TRUE(item);
+    hangUpAndExpectACleanQuit(item);
+}
+
+TEST_F(ZQConvertStopAndQuitGuiTest, AHangUpDuringAMergeQuitsAsQuitDoes)
+{
+    const QString ffmpeg = pacedJoinFFmpeg();
+    ASSERT_FALSE(ffmpeg.isEmpty());
+    const EnvironmentOverride paced(kKWFFmpegEnvironmentVariable, ffmpeg.toUtf8());
+    m_delegate->quitOnSignals();
+    const auto group = startMergeRun();
+    ASSERT_TRUE(group);
+    hangUpAndExpectACleanQuit(group);
+}
+
+// Helper for the next test, run as a child program of it: converts the long source until the test
+// kills it, after writing its output folder into the file VELMORA_KILLED_RUN_MARKS names.
+TEST_F(ZQConvertStopAndQuitGuiTest, KilledRunHelper)
+{
+    const QString marks = QString::fromLocal8Bit(qgetenv("VELMORA_KILLED_RUN_MARKS"));
+    if (marks.isEmpty())
+        GTEST_SKIP() << "only run as the child of the killed-program test";
+    ASSERT_TRUE(startLongRun());
+    writeFile(marks + QStringLiteral(".new"), QFile::encodeName(m_output));
+    ASSERT_TRUE(QFile::rename(marks + QStringLiteral(".new"), marks));
+    EXPECT_TRUE(QTest::qWaitFor([] { return false; }, kStopHangGuardMs)) << "the program was not killed";
+}
+
+// A program killed with SIGKILL during a conversion leaves no engine behind.
+TEST_F(ZQConvertStopAndQuitGuiTest, AKilledProgramLeavesNoEngine)
+{
+    const QString marks = makeTempDir() + QStringLiteral("/output-folder");
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_KILLED_RUN_MARKS"), marks);
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=ZQConvertStopAndQuitGuiTest.KilledRunHelper")});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray output;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        output = readFile(marks);
+        return !output.isEmpty() || program.state() == QProcess::NotRunning;
+    }, kStopHangGuardMs));
+    ASSERT_FALSE(output.isEmpty()) << program.readAll().toStdString();
+    ASSERT_FALSE(processesNaming(output).pids.isEmpty()) << "no engine writes into " << output.toStdString();
+
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    // The kernel sent the tied engines SIGKILL as the program died, which a pause cannot hold
+    // off; an untied engine is paused here, so that it cannot end by itself before the guard.
+    // (Paused before the program died, its process group, orphaned then, would get SIGHUP.)
+    for (const pid_t pid : processesNaming(output).pids)
+        ::kill(pid, SIGSTOP);
+    const NamedProcesses left = processesLeftNaming(output);
+    EXPECT_TRUE(left.pids.isEmpty()) << left.description();
 }
 
 // A stopped engine that works on for long, by the sheet's Stop and by Quit (OK clicked): it is

@@ -307,14 +307,12 @@ TEST(KWCaptureSessionEngineTest, SoundServerSourcesRecordAndPlayBack)
     // The player: a sine into the null output for as long as the test needs.
     KWProcessRunner player;
     std::thread playing([&] {
-        KWProcessRunner::Options options;
-        options.dieWithParent = true;
         player.run(QStringLiteral("ffmpeg"),
                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-re"), QStringLiteral("-f"),
                     QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000"),
                     QStringLiteral("-f"), QStringLiteral("pulse"), QStringLiteral("-device"),
                     QLatin1String(KWTestSoundServer::kSinkName), QStringLiteral("velmora test tone")},
-                   options);
+                   KWProcessRunner::Options{});
     });
     // A loaded machine may take a while to start the player: record once its stream plays.
     EXPECT_TRUE(waitFor([] { return !sinkInput(QStringLiteral("velmora test tone")).isEmpty(); }, 30000));

@@ -4,13 +4,16 @@
 #include "platform/KWProcessRunner.h"
 
 #include "support/ChildPauser.h"
+#include "support/ChildProcesses.h"
 #include "support/RunnerClock.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +26,7 @@ using velmora::test::makeTempDir;
 using velmora::test::msSince;
 using velmora::test::clockMs;
 using velmora::test::readFile;
+using velmora::test::waitFor;
 using velmora::test::RunnerClock;
 using velmora::test::TestClock;
 using velmora::test::writeFile;
@@ -527,34 +531,83 @@ TEST_F(KWProcessRunnerTest, CapturesRawStandardOutputUpToTheLimit)
     EXPECT_EQ(sh(QStringLiteral("true"), options).outcome, KWProcessOutcome::MissingOutput);
 }
 
-// Both ways of starting a child (posix_spawn, and fork with the die-with-us request) give the
-// child the same arguments, environment and folder, and report start failures and exits alike.
+// The child gets the given arguments, environment and folder; a start failure is reported.
 TEST_F(KWProcessRunnerTest, EnvironmentWorkingFolderAndArgumentsPassUnchanged)
 {
     const QString dir = makeTempDir();
-    for (const bool tied : {false, true}) {
-        SCOPED_TRACE(tied ? "tied to us" : "spawned");
-        KWProcessRunner::Options options;
-        options.dieWithParent = tied;
-        options.workingDirectory = dir;
-        options.environment = {QStringLiteral("VELMORA_RUNNER_TEST=a b"), QStringLiteral("HOME=/elsewhere")};
-        options.captureStdout = true;
-        // No shell reads the arguments: quotes, $ and ; arrive as written.
-        KWProcessResult result = m_runner.run(
-            QStringLiteral("sh"),
-            {QStringLiteral("-c"),
-             QStringLiteral(R"(printf '%s|%s|%s|%s' "$VELMORA_RUNNER_TEST" "$HOME" "$PWD" "$1"; exit 4)"),
-             QStringLiteral("sh"), QStringLiteral("x'; $(echo no) \"é")},
-            options);
-        EXPECT_EQ(result.outcome, KWProcessOutcome::ExitCode);
-        EXPECT_EQ(result.exitCode, 4);
-        EXPECT_EQ(QString::fromUtf8(result.capturedStdout),
-                  QStringLiteral("a b|/elsewhere|%1|x'; $(echo no) \"é").arg(dir));
+    KWProcessRunner::Options options;
+    options.workingDirectory = dir;
+    options.environment = {QStringLiteral("VELMORA_RUNNER_TEST=a b"), QStringLiteral("HOME=/elsewhere")};
+    options.captureStdout = true;
+    // No shell reads the arguments: quotes, $ and ; arrive as written.
+    KWProcessResult result = m_runner.run(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral(R"(printf '%s|%s|%s|%s' "$VELMORA_RUNNER_TEST" "$HOME" "$PWD" "$1"; exit 4)"),
+         QStringLiteral("sh"), QStringLiteral("x'; $(echo no) \"é")},
+        options);
+    EXPECT_EQ(result.outcome, KWProcessOutcome::ExitCode);
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_EQ(QString::fromUtf8(result.capturedStdout), QStringLiteral("a b|/elsewhere|%1|x'; $(echo no) \"é").arg(dir));
 
-        options.workingDirectory = dir + QStringLiteral("/missing");
-        result = m_runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("true")}, options);
-        EXPECT_FALSE(result.succeeded());
-        EXPECT_EQ(result.startError, ENOENT);
+    options.workingDirectory = dir + QStringLiteral("/missing");
+    result = m_runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("true")}, options);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.startError, ENOENT);
+}
+
+// Helper for the next test, run as a child program of it: runs a shell that writes its pid into
+// the file VELMORA_RUNNER_TIED_CHILD names (its command line holds that name) and never ends by
+// itself, from the main thread, or from a worker thread with VELMORA_RUNNER_TIED_CHILD_ON_WORKER=1,
+// until this program is killed.
+TEST(KWProcessRunnerTiedChildHelper, RunsAChildUntilKilled)
+{
+    const QString marks = QString::fromLocal8Bit(qgetenv("VELMORA_RUNNER_TIED_CHILD"));
+    if (marks.isEmpty())
+        GTEST_SKIP() << "only run as the child of the tied-child test";
+    const auto runChild = [&] {
+        KWProcessRunner runner;
+        runner.run(QStringLiteral("sh"),
+                   {QStringLiteral("-c"), QStringLiteral(R"(echo $$ > "$1.new" && mv "$1.new" "$1" && while :; do sleep 1; done)"),
+                    QStringLiteral("sh"), marks},
+                   {});
+    };
+    if (qgetenv("VELMORA_RUNNER_TIED_CHILD_ON_WORKER") == "1") {
+        std::thread worker(runChild);
+        worker.join();
+    } else {
+        runChild();
+    }
+    ADD_FAILURE() << "the child ended before this program was killed";
+}
+
+// A program killed with SIGKILL takes the children its runners started with it, whichever thread
+// started them: none runs on alone.
+TEST(KWProcessRunnerTiedChildTest, AKilledProgramTakesItsChildrenWithIt)
+{
+    for (const bool onWorker : {false, true}) {
+        SCOPED_TRACE(onWorker ? "started from a worker thread" : "started from the main thread");
+        const QString marks = makeTempDir() + QStringLiteral("/child-pid");
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELMORA_RUNNER_TIED_CHILD"), marks);
+        environment.insert(QStringLiteral("VELMORA_RUNNER_TIED_CHILD_ON_WORKER"), onWorker ? QStringLiteral("1") : QStringLiteral("0"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=KWProcessRunnerTiedChildHelper.RunsAChildUntilKilled")});
+        ASSERT_TRUE(program.waitForStarted());
+        pid_t child = 0;
+        waitFor([&] {
+            child = pid_t(readFile(marks).trimmed().toInt());
+            return child > 0 || program.state() == QProcess::NotRunning;
+        }, 60000);
+        ASSERT_GT(child, 0) << program.readAll().toStdString();
+        ASSERT_TRUE(velmora::test::childrenOf(pid_t(program.processId())).contains(child));
+
+        program.kill();
+        ASSERT_TRUE(program.waitForFinished(60000));
+        const velmora::test::NamedProcesses left = velmora::test::processesLeftNaming(QFile::encodeName(marks));
+        EXPECT_TRUE(left.pids.isEmpty()) << left.description();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QtCore/QList>
 #include <QtCore/QStringList>
 
+#include <csignal>
 #include <string>
 
 #include <unistd.h>
@@ -26,11 +27,11 @@ inline bool processGone(pid_t pid)
     return waitFor([pid] { return !processAlive(pid); }, 30000);
 }
 
-// The live processes (zombies left out) of the player: the player program (ZARoruve) and mplayer,
-// its cache child too, whose command line holds the text, such as a test's own clip path or
-// stream address. Orphans: those of them whose parent is init, left behind by a parent that ended
-// without them. (Other programs that name the clip, such as the thumbnail grab, are not counted.)
-struct PlayerProcesses {
+// Live processes (zombies left out) whose command line holds a test's own text, such as its clip
+// path, output folder or stream address, so that processes of other tests running beside it are
+// never counted. Orphans: those of them whose parent is init, left behind by a parent that ended
+// without them.
+struct NamedProcesses {
     QList<pid_t> pids;
     int orphans = 0;
     QStringList commands;   // each one's command line, its arguments joined by blanks
@@ -45,20 +46,23 @@ struct PlayerProcesses {
             .toStdString();
     }
 };
-inline PlayerProcesses playerProcessesNaming(const QByteArray &text)
+using PlayerProcesses = NamedProcesses;
+
+// The live processes whose command line holds the text; of the named programs only, when names
+// are given.
+inline NamedProcesses processesNaming(const QByteArray &text, const QList<QByteArray> &programs = {})
 {
-    PlayerProcesses named;
+    NamedProcesses named;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool numeric = false;
         const pid_t pid = pid_t(entry.toInt(&numeric));
         if (!numeric || !processAlive(pid))
             continue;
-        QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
-        if (!name.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray program = name.readAll().trimmed();
-        if (program != "ZARoruve" && program != "mplayer")
-            continue;
+        if (!programs.isEmpty()) {
+            QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (!name.open(QIODevice::ReadOnly) || !programs.contains(name.readAll().trimmed()))
+                continue;
+        }
         QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (!commandLine.open(QIODevice::ReadOnly))
             continue;
@@ -76,6 +80,28 @@ inline PlayerProcesses playerProcessesNaming(const QByteArray &text)
         }
     }
     return named;
+}
+
+// The live processes of the player: the player program (ZARoruve) and mplayer, its cache child
+// too, whose command line holds the text. (Other programs that name the clip, such as the
+// thumbnail grab, are not counted.)
+inline PlayerProcesses playerProcessesNaming(const QByteArray &text)
+{
+    return processesNaming(text, {"ZARoruve", "mplayer"});
+}
+
+// Waits, for the hang guard's time, until no live process names the text: the processes a killed
+// program left are ended by the kernel at once or never. What is still there then is a failure;
+// it is killed here (it names the test's own text, so it is one this test started), and returned.
+inline NamedProcesses processesLeftNaming(const QByteArray &text, qint64 guardMs = kStopHangGuardMs)
+{
+    NamedProcesses left;
+    if (waitFor([&] { return processesNaming(text).pids.isEmpty(); }, int(guardMs)))
+        return left;
+    left = processesNaming(text);
+    for (const pid_t pid : std::as_const(left.pids))
+        ::kill(pid, SIGKILL);
+    return left;
 }
 
 } // namespace velmora::test

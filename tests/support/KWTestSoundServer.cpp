@@ -40,7 +40,6 @@ KWTestSoundServer::KWTestSoundServer() : m_runner(std::make_unique<KWProcessRunn
         QStringLiteral("--load=module-null-source source_name=%1").arg(QLatin1String(kSourceName)),
     };
     KWProcessRunner::Options options;
-    options.dieWithParent = true;
     options.environment = {QStringLiteral("PULSE_RUNTIME_PATH=%1").arg(m_folder),
                            QStringLiteral("XDG_RUNTIME_DIR=%1").arg(m_folder)};
     m_thread = std::thread([this, program, arguments, options] { m_runner->run(program, arguments, options); });

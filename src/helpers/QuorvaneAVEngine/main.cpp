@@ -261,8 +261,6 @@ int render(const KWSlideshowJob &job)
     KWProcessRunner::Options options;
     options.stdinPipe = true;
     options.expectedOutputFile = job.targetPath;
-    // An ffmpeg left behind by a killed engine would go on encoding a movie nobody reads.
-    options.dieWithParent = true;
     options.onStderrLine = [](const QByteArray &line) { std::fprintf(stderr, "ffmpeg: %s\n", line.constData()); };
     KWProcessResult result;
     std::atomic<bool> encoderDone{false};
