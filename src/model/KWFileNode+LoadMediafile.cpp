@@ -307,6 +307,7 @@ std::optional<QList<std::shared_ptr<KWTVideo>>> KWFileNode::loadVideoInfoVideoCo
         track->setDuration(static_cast<float>(*duration / kMillisecondsPerSecond));
         track->setFps(static_cast<float>(*fps));
         if (get("FrameRate_Mode").compare(QLatin1String("VFR"), Qt::CaseInsensitive) == 0) {
+            track->setVariableRate(true);
             const std::optional<double> maximum = KWFloatFromMediaText(get("FrameRate_Maximum"));
             if (maximum && *maximum > *fps)
                 track->setMaximumFps(static_cast<float>(*maximum));

@@ -66,6 +66,9 @@ public:
     // A variable-rate track's largest rate; 0 for a constant rate or none stated.
     float maximumFps() const { return m_maximumFps; }
     void setMaximumFps(float v) { m_maximumFps = v; }
+    // Whether MediaInfo calls the track's rate variable, with or without figures for it.
+    bool isVariableRate() const { return m_variableRate; }
+    void setVariableRate(bool v) { m_variableRate = v; }
     // The base rate libavformat guesses for the stream (its r_frame_rate); 0 when unknown.
     double baseFps() const { return m_baseFps; }
     void setBaseFps(double v) { m_baseFps = v; }
@@ -95,6 +98,7 @@ private:
     float m_duration = 0;
     float m_fps = 0;
     float m_maximumFps = 0;
+    bool m_variableRate = false;
     double m_baseFps = 0;
     int m_bitrateMode = 0;
     int m_bitRate = -1;

@@ -282,6 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
         SourceRate{"SafeASFStatesNo30", "phone/jitter30.mkv", 30, "Video_ASF_Profile.plist", true},
         SourceRate{"Safe3GPStatesNo30", "phone/jitter30.mkv", 30, "Video_Mobile_3GP_Profile.plist", true, "xvid"},
         SourceRate{"SafeMPEG4StatesNo30", "phone/jitter30.mkv", 30, "Video_MP4_MPEG4_Profile.plist", true},
+        // Dropped frames in a Matroska copy that states neither a rate nor a largest one.
+        SourceRate{"SafeMKVDroppedStatesNo30", "phone/dropped30.mkv", 30, "Video_MKV_H264_Profile.plist", true, nullptr, true},
+        SourceRate{"SafeAVIDroppedStatesNo30", "phone/dropped30.mkv", 30, "Video_AVI_Xvid_Profile.plist", true, nullptr, true},
         // A RealMedia source has its rate written without Safe Mode.
         SourceRate{"RealMediaMPEG450", "phone/fps50.rm", 50, "Video_MP4_MPEG4_Profile.plist", false},
         SourceRate{"RealMediaMKV50", "phone/fps50.rm", 50, "Video_MKV_H264_Profile.plist", false}),

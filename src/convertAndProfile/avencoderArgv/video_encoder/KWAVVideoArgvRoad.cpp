@@ -619,7 +619,9 @@ QString rateStage(const QString &rate)
 QString safeModeStage(const KWVideoArgvPass &pass)
 {
     const QString numbering = QString::fromLatin1(kKWSafeModeFilterStage);
-    if (!(pass.track().maximumFps() > 0))
+    // A variable rate with a largest rate above the average, or one MediaInfo states no figure
+    // for (a copy into Matroska): the frames may have gaps.
+    if (!(pass.track().maximumFps() > 0) && !pass.track().isVariableRate())
         return numbering;
     const QString grid = KWExactFrameRate(pass.track().gridFps());
     return grid.isNull() ? numbering : rateStage(grid) + QLatin1Char(',') + numbering;
