@@ -22,7 +22,7 @@ void dvTarget(KWVideoArgvPass &pass)
     }
     if (pass.setting().audioIndex() >= 0 && !GenAudioStreamMark(&pass.item(), pass.options(), false).isNull()) {
         pass.append("-filter:a");
-        pass.append("aresample=async=1:first_pts=0");
+        pass.append(kKWSoundFromOutputStart);
     }
 }
 

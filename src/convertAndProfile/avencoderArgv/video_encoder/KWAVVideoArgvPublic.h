@@ -175,6 +175,9 @@ QString GenSubtitlesFilter(const QString &path, const QString &codePage, float v
 inline constexpr char kKWVideoFilterOutputLabel[] = "[video]";
 // The extra stage the builders add with the safe-mode arguments.
 inline constexpr char kKWSafeModeFilterStage[] = "setpts=N/(FRAME_RATE*TB)";
+// The audio stage that fills the sound's head with silence from the output's start (and takes
+// no later correction), so that it starts with the picture.
+inline constexpr char kKWSoundFromOutputStart[] = "aresample=async=1:first_pts=0";
 
 // Whether the chain pads the fitted picture out to the profile's whole frame: as the item's
 // setting says (autoExpandToProfile), or always (targets whose frame size is fixed: DV, DVD).

@@ -103,9 +103,6 @@ constexpr int kMergePartSampleRate = 48000;
 // that takes any codec and keeps the streams' own time stamps exactly.
 constexpr char kMergePartAudioCodec[] = "pcm_s16le";
 constexpr char kMergePartContainer[] = "nut";
-// The audio stage that fills the sound's head with silence from the output's start (and takes
-// no later correction), so that it starts with the picture.
-constexpr char kSoundFromOutputStart[] = "aresample=async=1:first_pts=0";
 // A sound starting this much after the picture is padded where its container loses the start;
 // closer starts are the encoders' own priming.
 constexpr double kLateSoundSeconds = 0.005;
@@ -526,7 +523,7 @@ void appendAudio(const KWVideoArgvPass &pass, const RoadState &state)
         filter.remove(QStringLiteral("[audio]"));
         if (!filter.isEmpty())
             filter += QLatin1Char(',');
-        filter += QLatin1String(kSoundFromOutputStart);
+        filter += QLatin1String(kKWSoundFromOutputStart);
         if (KWAVVideoArgvIsMergePart())
             filter += QStringLiteral(",apad");
         KWArgumentAppend(pass.argument(), "-filter:a");
