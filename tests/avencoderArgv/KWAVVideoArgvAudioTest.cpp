@@ -203,6 +203,29 @@ TEST(KWAVVideoArgvAudioTest, SinglePathTrimStreamVolumeAndTags)
          "-i /media/source.mp4 -vn -sn -c:a libmp3lame -b:a 128k -ar 44100 -ac 2 -af volume=0.40[audio] "
          "-metadata title= -metadata genre=Pop -map 0:a:0 -f mp3",
          100},
+        // A sound file plays from its first sample: the late sound gets silence up to the
+        // output's start, after the volume in the one chain; the priming of an encoder does not.
+        {"sound 1.5 s after the picture, at volume 40",
+         [](KWFileNode &item) {
+             item.audioTracks()[0]->setStartAfterVideo(1.5);
+             item.setting()->setVolume(40);
+         },
+         "-i /media/source.mp4 -vn -sn -c:a libmp3lame -b:a 128k -ar 44100 -ac 2 "
+         "-af volume=0.40,aresample=async=1:first_pts=0 -map 0:a:0 -f mp3",
+         100},
+        {"sound 0.2 s after the picture, trimmed",
+         [](KWFileNode &item) {
+             item.audioTracks()[0]->setStartAfterVideo(0.2);
+             item.setting()->setTrimEnable(true);
+             item.setting()->setTrimStartPercent(0.25f);
+             item.setting()->setTrimEndPercent(0.75f);
+         },
+         "-ss 25 -t 50 -i /media/source.mp4 -vn -sn -c:a libmp3lame -b:a 128k -ar 44100 -ac 2 "
+         "-af aresample=async=1:first_pts=0 -map 0:a:0 -f mp3",
+         50},
+        {"sound 0.004 s after the picture: the encoder's priming",
+         [](KWFileNode &item) { item.audioTracks()[0]->setStartAfterVideo(0.004); },
+         "-i /media/source.mp4 -vn -sn -c:a libmp3lame -b:a 128k -ar 44100 -ac 2 -map 0:a:0 -f mp3", 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -282,26 +282,30 @@ TEST(KWAVVideoArgvFormatsTest, DVVectors)
     };
     checkAll(&Video_To_DV_With_AVEncoder, {
         {"keep origin resolution: PAL, no chain", nullptr,
-         "encoder -d -y -i %SRC% -target pal-dv %RESAMPLE% -aspect 4:3 -sn -f dv %OUT%"},
+         "encoder -d -y -i %SRC% -target pal-dv -aspect 4:3 %RESAMPLE% -sn -f dv %OUT%"},
         // The 16:9 picture keeps its shape in the frame shown at 4:3: 720x360 of 720x480 pixels
         // that are 8:9 wide.
         {"720x480: NTSC, padded to the frame as the aspect shows it", resolution("720x480"),
-         "encoder -d -y -i %SRC% -target ntsc-dv %RESAMPLE% -aspect 4:3 -filter_complex "
-         "[0:#1]scale=720:360,pad=720:480:(ow-iw)/2:(oh-ih)/2,setsar=sar=8889/10000:max=10000[video] -map [video] "
-         "-map 0:#2 -sn -f dv %OUT%"},
+         "encoder -d -y -i %SRC% -target ntsc-dv -aspect 4:3 -filter_complex "
+         "[0:#1]scale=720:360,pad=720:480:(ow-iw)/2:(oh-ih)/2,setsar=sar=8889/10000:max=10000[video] %RESAMPLE% "
+         "-map [video] -map 0:#2 -sn -f dv %OUT%"},
         {"720X480 in another case: PAL", resolution("720X480"),
-         "encoder -d -y -i %SRC% -target pal-dv %RESAMPLE% -aspect 4:3 -filter_complex "
-         "[0:#1]scale=720:360,pad=720:480:(ow-iw)/2:(oh-ih)/2,setsar=sar=8889/10000:max=10000[video] -map [video] "
-         "-map 0:#2 -sn -f dv %OUT%"},
+         "encoder -d -y -i %SRC% -target pal-dv -aspect 4:3 -filter_complex "
+         "[0:#1]scale=720:360,pad=720:480:(ow-iw)/2:(oh-ih)/2,setsar=sar=8889/10000:max=10000[video] %RESAMPLE% "
+         "-map [video] -map 0:#2 -sn -f dv %OUT%"},
         // Turned, the picture is shown at 9:16: 304x576 of 720x576 pixels that are 16:15 wide.
         {"720x576 turned a quarter: fitted as turned",
          [=](Fixture &f) {
              resolution("720x576")(f);
              f.item->setting()->setRotationAngle(90);
          },
-         "encoder -d -y -i %SRC% -target pal-dv %RESAMPLE% -aspect 4:3 -filter_complex "
+         "encoder -d -y -i %SRC% -target pal-dv -aspect 4:3 -filter_complex "
          "[0:#1]scale=576:304,transpose=dir=1,pad=720:576:(ow-iw)/2:(oh-ih)/2,setsar=sar=10667/10000:max=10000[video] "
-         "-map [video] -map 0:#2 -sn -f dv %OUT%"},
+         "%RESAMPLE% -map [video] -map 0:#2 -sn -f dv %OUT%"},
+        // The encoder keeps only the last audio filter option: the volume goes into the one chain.
+        {"volume at 150: one sound chain, the volume first", [](Fixture &f) { f.item->setting()->setVolume(150); },
+         "encoder -d -y -i %SRC% -target pal-dv -aspect 4:3 -filter:a volume=1.50,aresample=async=1:first_pts=0 -sn "
+         "-f dv %OUT%"},
         {"trim and subtitle: the trim before -target",
          [](Fixture &f) {
              trim(f, 0.1f, 0.3f);

@@ -415,12 +415,17 @@ TEST_F(KWFileProfilesMKVEngineTest, MatroskaWritesAnExternalMicroDVDFileAsText)
     EXPECT_EQ(extractedCues(item->outputName()).toStdString(), "First cue\nSecond\ncue");
 }
 
-// The shipped NTSC DV profile on a Matroska file whose chosen track is 5.1 AC-3 (beside AAC and
-// Vorbis, as downloaded films often are): the whole clip is written with 2-channel 48 kHz sound.
-TEST_F(KWFileProfilesMKVEngineTest, DVFromMatroskaWithA51AC3TrackKeepsItsSound)
+// The shipped NTSC DV profile on sources whose sound the DV muxer needs changed: a Matroska file
+// whose chosen track is 5.1 AC-3 (beside AAC and Vorbis, as downloaded films often are), and a
+// Flash Video with 22.05 kHz MP3 at volume 150 (the muxer stops on it unless the volume and the
+// stage that lays the sound from the output's start are one chain). The whole clip is written
+// with 2-channel 48 kHz sound; the Flash Video's beeps stay on its flashes.
+TEST_F(KWFileProfilesMKVEngineTest, DVKeepsTheSoundOfSourcesItsMuxerNeedsChanged)
 {
+    // A beep's distance from its flash: the source's own, and the chunks it is read in.
+    constexpr double kBeepOnFlash = 0.05;
     KWAVVideoArgvSetTemporaryFolder(temporary);
-    const QString source = makeTempDir() + QStringLiteral("/surround.mkv");
+    const QString surround = makeTempDir() + QStringLiteral("/surround.mkv");
     QProcess make;
     make.start(QStringLiteral("ffmpeg"),
                {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=2",
@@ -428,7 +433,7 @@ TEST_F(KWFileProfilesMKVEngineTest, DVFromMatroskaWithA51AC3TrackKeepsItsSound)
                 "sine=frequency=330:duration=2,pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0", "-map", "0:v", "-map", "1:a",
                 "-map", "2:a", "-map", "1:a", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "35", "-pix_fmt",
                 "yuv420p", "-c:a:0", "aac", "-b:a:0", "32k", "-c:a:1", "ac3", "-b:a:1", "192k", "-c:a:2", "libvorbis",
-                source});
+                surround});
     ASSERT_TRUE(make.waitForFinished(kEngineProbeTimeoutMs) && make.exitCode() == 0)
         << make.readAllStandardError().toStdString();
     std::shared_ptr<KWProfile> ntsc;
@@ -436,20 +441,45 @@ TEST_F(KWFileProfilesMKVEngineTest, DVFromMatroskaWithA51AC3TrackKeepsItsSound)
         if (file.contains(QLatin1String("NTSC")))
             ntsc = profile;
     ASSERT_TRUE(ntsc);
-    auto item = KWFileNode::fileNodeWithFile(source);
-    ASSERT_TRUE(item);
-    giveProfile(*item, ntsc);
-    ASSERT_EQ(item->audioTracks().size(), 3);
-    ASSERT_EQ(item->audioTracks().at(1)->channel(), 6);
-    item->setting()->setAudioIndex(1);
-    ASSERT_TRUE(convertItem(&Video_To_DV_With_AVEncoder, item.get(), out));
-    const QJsonObject result = ffprobe(item->outputName(), {QStringLiteral("-show_format"), QStringLiteral("-show_streams")});
-    EXPECT_NEAR(result.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble(),
-                2.0, kDurationTolerance);
-    const QJsonObject audio = firstStream(result, "audio");
-    EXPECT_EQ(text(audio, "codec_name"), "pcm_s16le");
-    EXPECT_EQ(text(audio, "sample_rate"), "48000");
-    EXPECT_EQ(audio.value(QStringLiteral("channels")).toInt(), 2);
+    const struct {
+        const char *name;
+        QString source;
+        int audioTracks;
+        int audioIndex;
+        int channels;     // of the chosen track
+        unsigned volume;
+        double seconds;
+        bool marks;       // the camera clips' flashes and beeps
+    } rows[] = {
+        {"5.1 AC-3 in Matroska", surround, 3, 1, 6, 100, 2.0, false},
+        {"22.05 kHz Flash Video at volume 150", fixturePath(QStringLiteral("media/cameras/web-22k.flv")), 1, 0, 1, 150,
+         3.0, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto item = KWFileNode::fileNodeWithFile(row.source);
+        ASSERT_TRUE(item);
+        giveProfile(*item, ntsc);
+        ASSERT_EQ(item->audioTracks().size(), row.audioTracks);
+        ASSERT_EQ(item->audioTracks().at(row.audioIndex)->channel(), row.channels);
+        item->setting()->setAudioIndex(row.audioIndex);
+        item->setting()->setVolume(row.volume);
+        ASSERT_TRUE(convertItem(&Video_To_DV_With_AVEncoder, item.get(), out));
+        const MarkedStreams read = readMarkedStreams(item->outputName());
+        EXPECT_NEAR(formatDuration(read.probe), row.seconds, kDurationTolerance);
+        const QJsonObject audio = firstStream(read.probe, "audio");
+        EXPECT_EQ(text(audio, "codec_name"), "pcm_s16le");
+        EXPECT_EQ(text(audio, "sample_rate"), "48000");
+        EXPECT_EQ(audio.value(QStringLiteral("channels")).toInt(), 2);
+        if (!row.marks)
+            continue;
+        EXPECT_NEAR(read.audioSeconds, row.seconds, kDurationTolerance);
+        ASSERT_EQ(read.marks.flashes.size(), qsizetype(row.seconds));
+        for (const double flash : read.marks.flashes) {
+            EXPECT_LE(distanceToNearest(read.marks.beepsByTime, flash), kBeepOnFlash) << "by time stamp, flash at " << flash;
+            EXPECT_LE(distanceToNearest(read.marks.beepsBySamples, flash), kBeepOnFlash) << "by samples, flash at " << flash;
+        }
+    }
 }
 
 // A landscape source turned a quarter through DV: the padded chain holds the turned picture

@@ -5,7 +5,7 @@
 // clips' sound is mono at 44.1 kHz; each output is read back for its decoded streams and marks.
 // (The codecs' own start, such as MP3's priming samples, which these containers play, puts a beep
 // up to 0.025 s off its flash in any clip, 0.008 s further than MP4 in AVI: the twin gives that
-// part.)
+// part.) Its sound files keep each beep where it lies on the clip's time line.
 
 #include "ConvertManagerTestSupport.h"
 #include "support/MediaMarks.h"
@@ -119,6 +119,51 @@ TEST_F(KWLateSoundEngineTest, LateSoundMeetsEachFlashWhereTheContainerKeepsNoSou
                     EXPECT_LE(byTime, distanceToNearest(mp4.beepsByTime, mp4.flashes.at(i)) + kLateSoundBeepAllowance
                                           + kLateSoundBeepReading)
                         << "by time stamp against MP4, flash at " << flash;
+                }
+            }
+        }
+    }
+}
+
+// The sound files of a clip whose sound starts 0.5 or 1.5 s after its picture (MP3, WAV, AAC),
+// whole and trimmed to seconds 1 to 4 (from inside the later clip's silence, from after the
+// earlier's): a sound file plays from its first sample, so each beep must lie where it lies on the
+// clip's time line (by the source's time stamps), and the file lasts as long as the picture.
+TEST_F(KWLateSoundEngineTest, SoundFilesKeepALateSoundWhereItLiesOnTheClipsTimeLine)
+{
+    // A beep's place against the clip's: the encoders' priming moves it by up to 0.03 s.
+    constexpr double kSoundFileBeepTolerance = 0.05;
+    constexpr double kClipSeconds = 5;
+    const LateSoundTrim trims[] = {
+        {"whole", false, 0, 0, 0},
+        {"1-4 s", true, 0.2f, 0.8f, 0},
+    };
+    const char *const profiles[] = {"Audio_MP3_Profile.plist", "Audio_WAV_Profile.plist", "Audio_AAC_Profile.plist"};
+    for (const char *clip : {"late-sound-0.5.mp4", "late-sound-1.5.mp4"}) {
+        SCOPED_TRACE(clip);
+        const MediaMarks source = readMediaMarks(fixturePath(QStringLiteral("media/cameras/") + QLatin1String(clip)));
+        ASSERT_GE(source.beepsByTime.size(), 3);
+        for (const LateSoundTrim &trim : trims) {
+            SCOPED_TRACE(trim.name);
+            const double from = trim.trimmed ? trim.start * kClipSeconds : 0;
+            const double to = trim.trimmed ? trim.end * kClipSeconds : kClipSeconds;
+            QList<double> expected;
+            for (const double beep : source.beepsByTime) {
+                if (beep >= from && beep < to)
+                    expected.append(beep - from);
+            }
+            for (const char *profile : profiles) {
+                SCOPED_TRACE(profile);
+                const QString output = convert(clip, profile, trim);
+                ASSERT_FALSE(output.isEmpty());
+                const MarkedStreams read = readMarkedStreams(output);
+                EXPECT_EQ(read.errors.join(QLatin1Char('\n')).toStdString(), "");
+                const MediaMarks &marks = read.marks;
+                EXPECT_NEAR(read.audioSeconds - marks.soundStart, to - from, kLateSoundLengthTolerance);
+                ASSERT_EQ(marks.beepsBySamples.size(), expected.size());
+                for (qsizetype i = 0; i < expected.size(); ++i) {
+                    EXPECT_NEAR(marks.beepsBySamples.at(i) - marks.soundStart, expected.at(i), kSoundFileBeepTolerance)
+                        << "by samples from the file's start, beep " << i;
                 }
             }
         }

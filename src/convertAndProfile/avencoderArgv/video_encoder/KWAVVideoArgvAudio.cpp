@@ -1,8 +1,9 @@
 // The audio-only road. Single path: "encoder -d -y" [-ss S -t L] -i SOURCE -vn -sn, the format's
-// audio options, [-af VOLUME], tags, -map 0:a:N (or -an), [-f FORMAT], OUTPUT. Group path:
-// "encoder -d -y", -i PART for each part's converted audio file, the format's audio options and
-// "-filter_complex [0:0] [1:0] ... concat=n=N:v=0:a=1" (the MP3 format writes the filter first),
-// tags, [-f FORMAT], OUTPUT. A format is a row of the member table.
+// audio options, [-af CHAIN] (the volume, and a late sound's head), tags, -map 0:a:N (or -an),
+// [-f FORMAT], OUTPUT. Group path: "encoder -d -y", -i PART for each part's converted audio file,
+// the format's audio options and "-filter_complex [0:0] [1:0] ... concat=n=N:v=0:a=1" (the MP3
+// format writes the filter first), tags, [-f FORMAT], OUTPUT. A format is a row of the member
+// table.
 
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvAudio.h"
 
@@ -267,10 +268,16 @@ KWArgument *buildSingle(const AudioMember &member, KWFileNode &item, const KWCon
     KWArgumentAppend(argument, "-vn");
     KWArgumentAppend(argument, "-sn");
     appendAudioOptions(argument, member, *profile, member.sampleRate, member.channels);
-    const QString volume = GenVolumeFilter(&item);
-    if (!volume.isNull()) {
+    // A sound file plays from its first sample: a sound that starts after the picture is given
+    // silence at its head from the output's start, so that it keeps its place on the clip's time
+    // line (and lasts as long as the picture).
+    QStringList stages;
+    if (KWSoundStartsLate(item))
+        stages << QLatin1String(kKWSoundFromOutputStart);
+    const QString chain = KWSoundChain(&item, stages);
+    if (!chain.isNull()) {
         KWArgumentAppend(argument, "-af");
-        KWArgumentAppendText(argument, volume);
+        KWArgumentAppendText(argument, chain);
     }
     KWArgvAppendTags(argument, item.nodeInfo().get());
     if (setting->audioIndex() >= 0) {

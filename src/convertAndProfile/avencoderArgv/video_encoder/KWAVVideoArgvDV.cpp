@@ -7,9 +7,7 @@
 namespace {
 
 // "-target": NTSC for the resolution text "720x480" exactly, PAL for anything else. The preset
-// makes the sound 2-channel 48 kHz; the muxer also needs it in step with every video frame from
-// the first, so gaps and a late start are filled by resampling from time 0 (a 5.1 AC-3 track of
-// a Matroska file stops the muxer after a few frames otherwise).
+// makes the sound 2-channel 48 kHz.
 void dvTarget(KWVideoArgvPass &pass)
 {
     pass.append("-target");
@@ -19,10 +17,6 @@ void dvTarget(KWVideoArgvPass &pass)
     if (KWAVVideoArgvIsMergePart()) {
         pass.append("-c:v");
         pass.append("dvvideo");
-    }
-    if (pass.setting().audioIndex() >= 0 && !GenAudioStreamMark(&pass.item(), pass.options(), false).isNull()) {
-        pass.append("-filter:a");
-        pass.append(kKWSoundFromOutputStart);
     }
 }
 
@@ -36,6 +30,11 @@ const KWVideoArgvRoad kDVRoad = {
     .expandToProfile = KWExpandToProfile::Always,
     .frameShapes = KWFrameShapesOf<KWFrameShapes::Television>,
     .audio = false,
+    // The muxer needs the sound in step with every video frame from the first, so gaps and a late
+    // start are filled by resampling from time 0, in the one chain with the volume (a 5.1 AC-3
+    // track of a Matroska file, or a 22.05 kHz Flash Video's sound, stops the muxer after a few
+    // frames otherwise).
+    .soundFromOutputStart = true,
     // Not written for an item (the target chooses it): the codec a group's join encodes the
     // parts' sound with.
     .audioCodec = "pcm_s16le",

@@ -818,6 +818,26 @@ QString GenVolumeFilter(const KWFileNode *item)
     return KWFormat("volume=%.2f[audio]", double(item->setting()->appliedVolume()) / 100.0);
 }
 
+QString KWSoundChain(const KWFileNode *item, const QStringList &stages)
+{
+    QString volume = GenVolumeFilter(item);
+    if (stages.isEmpty())
+        return volume;
+    volume.remove(QStringLiteral("[audio]"));
+    QStringList chain = stages;
+    if (!volume.isEmpty())
+        chain.prepend(volume);
+    return chain.join(QLatin1Char(','));
+}
+
+bool KWSoundStartsLate(const KWFileNode &item)
+{
+    // Closer starts are the encoders' own priming.
+    constexpr double kLateSoundSeconds = 0.005;
+    const std::shared_ptr<KWTAudio> sound = item.selectedAudioTrack();
+    return item.selectedVideoTrack() && sound && sound->startAfterVideo() > kLateSoundSeconds;
+}
+
 QString GenSubtitlesFilter(const QString &path, const QString &codePage, float videoFps)
 {
     QString page = codePage;

@@ -31,6 +31,7 @@
 
 #include <QtCore/QSize>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <span>
 
@@ -160,6 +161,16 @@ QString GenSubtitleStreamMark(const KWFileNode *item, const KWConvertOptions &op
 // The audio filter of the item's volume (percent; 100 = unchanged): null at 100, else
 // "volume=F[audio]" with F = volume / 100 written with two decimals (40 gives 0.40).
 QString GenVolumeFilter(const KWFileNode *item);
+
+// The one audio filter chain of an output (the encoder keeps only the last "-filter:a" or "-af"
+// it is given, so every stage goes into one): the item's volume (GenVolumeFilter), then the
+// stages in their order; null when there is neither. The volume alone keeps its output label.
+QString KWSoundChain(const KWFileNode *item, const QStringList &stages);
+
+// Whether the item's chosen sound starts after its chosen picture by more than the encoders' own
+// priming (KWTAudio::startAfterVideo): an output that plays its sound from its start needs it
+// given silence at its head.
+bool KWSoundStartsLate(const KWFileNode &item);
 
 // The stage that burns a text subtitle file into the picture: "[VA]subtitles=filename=COPY",
 // plus ":charenc=CODEPAGE" for an SRT copy still in a code page other than UTF-8 after
@@ -334,6 +345,9 @@ struct KWVideoArgvRoad {
     // from the picture's first frame), so a sound that starts after the picture is given silence
     // at its head up to the output's start.
     bool padLateSound = false;
+    // S17: the muxer needs the sound in step with every frame from the first (DV), so it always
+    // starts at the output's start, any gap filled.
+    bool soundFromOutputStart = false;
     // S16, and the codec a group's join encodes the parts' sound with; null: the profile's
     // AudioCodec value.
     const char *audioCodec = nullptr;

@@ -103,9 +103,6 @@ constexpr int kMergePartSampleRate = 48000;
 // that takes any codec and keeps the streams' own time stamps exactly.
 constexpr char kMergePartAudioCodec[] = "pcm_s16le";
 constexpr char kMergePartContainer[] = "nut";
-// A sound starting this much after the picture is padded where its container loses the start;
-// closer starts are the encoders' own priming.
-constexpr double kLateSoundSeconds = 0.005;
 
 // The "-r" text the pass has written; null when none.
 QString writtenRate(const KWVideoArgvPass &pass)
@@ -513,24 +510,23 @@ void appendAudio(const KWVideoArgvPass &pass, const RoadState &state)
         KWArgumentAppend(pass.argument(), "-ac");
         KWArgumentAppendText(pass.argument(), currentValue(profile.audioChannel()));
     }
-    const QString volume = GenVolumeFilter(&pass.item());
-    const std::shared_ptr<KWTAudio> sound = pass.item().selectedAudioTrack();
-    const bool padHead = road.padLateSound && sound && sound->startAfterVideo() > kLateSoundSeconds;
-    if ((KWAVVideoArgvIsMergePart() || padHead) && state.silentInput < 0) {
-        // The source's own sound from the output's start; a merge part's padded with silence past
-        // its end too.
-        QString filter = volume;
-        filter.remove(QStringLiteral("[audio]"));
-        if (!filter.isEmpty())
-            filter += QLatin1Char(',');
-        filter += QLatin1String(kKWSoundFromOutputStart);
-        if (KWAVVideoArgvIsMergePart())
-            filter += QStringLiteral(",apad");
+    if (state.silentInput >= 0)
+        return;
+    // The source's own sound from the output's start where the muxer needs it so, where the
+    // container loses a late start, and in a merge part (padded with silence past its end too).
+    const bool sourceSound =
+        pass.setting().audioIndex() >= 0 && !GenAudioStreamMark(&pass.item(), pass.options(), false).isNull();
+    const bool fromStart = KWAVVideoArgvIsMergePart() || (road.padLateSound && KWSoundStartsLate(pass.item()))
+        || (road.soundFromOutputStart && sourceSound);
+    QStringList stages;
+    if (fromStart)
+        stages << QLatin1String(kKWSoundFromOutputStart);
+    if (KWAVVideoArgvIsMergePart())
+        stages << QStringLiteral("apad");
+    const QString chain = KWSoundChain(&pass.item(), stages);
+    if (!chain.isNull()) {
         KWArgumentAppend(pass.argument(), "-filter:a");
-        KWArgumentAppendText(pass.argument(), filter);
-    } else if (!volume.isNull() && state.silentInput < 0) {
-        KWArgumentAppend(pass.argument(), "-filter:a");
-        KWArgumentAppendText(pass.argument(), volume);
+        KWArgumentAppendText(pass.argument(), chain);
     }
 }
 
