@@ -747,6 +747,9 @@ TEST(KWAVVideoArgvSubtitleCutTest, CuesAreClippedToTheCut)
          "\xEF\xBB\xBF" "1\r\n00:00:05.5 --> 00:00:08.000 X1:10 X2:20\r\nPoint\r\n\r\nno time here\r\n\r\n"
          "00:00:08,000 --> 00:00:08,000\r\nNo length\r\n",
          "1\n00:00:05,005 --> 00:00:08,000\nPoint\nno time here\n\n2\n00:00:08,000 --> 00:00:08,000\nNo length\n\n"},
+        {"srt: a byte-order mark directly before the first time line", srt,
+         "\xEF\xBB\xBF" "00:00:03,000 --> 00:00:05,000\r\nFirst\r\n\r\n00:00:06,000 --> 00:00:07,000\r\nSecond\r\n",
+         "1\n00:00:04,000 --> 00:00:05,000\nFirst\n\n2\n00:00:06,000 --> 00:00:07,000\nSecond\n\n"},
         {"srt: no blank lines between the cues", srt,
          "1\n00:00:01,000 --> 00:00:02,000\nOne\n2\n00:00:03,000 --> 00:00:05,000\nTwo\n3\n00:00:05,500 --> 00:00:06,000\n"
          "Three\non two lines\n4\n00:00:08,000 --> 00:00:12,000\nFour\n5\n00:00:13,000 --> 00:00:14,000\nFive\n",
