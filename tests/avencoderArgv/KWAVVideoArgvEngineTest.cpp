@@ -204,6 +204,40 @@ TEST_F(KWAVVideoArgvEngineTest, H264AndWMV2Outputs)
     }
 }
 
+// A Matroska clip whose sound is tagged with a two-letter language ("de"), through MP4 whole and
+// trimmed and through MOV: the sound keeps its language, as the three letters these containers
+// hold.
+TEST_F(KWAVVideoArgvEngineTest, ATwoLetterSoundLanguageIsKeptInTheQuickTimeFamily)
+{
+    KWAVVideoArgvSetTemporaryFolder(temporary);
+    const struct {
+        const char *name;
+        const char *fileFormat;
+        const char *suffix;
+        bool trimmed;   // to seconds 1 to 3 of 4
+    } cases[] = {
+        {"mp4", "mp4", "mp4", false},
+        {"mp4 trimmed", "mp4", "mp4", true},
+        {"mov", "mov", "mov", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = probe(fixturePath(QStringLiteral("media/cameras/german-sound.mkv")),
+                          engineProfile({{"FileFormat", QString::fromLatin1(c.fileFormat)},
+                                         {"FileNameSuffix", QString::fromLatin1(c.suffix)}}));
+        ASSERT_TRUE(item);
+        if (c.trimmed) {
+            item->setting()->setTrimEnable(true);
+            item->setting()->setTrimStartPercent(0.25f);
+            item->setting()->setTrimEndPercent(0.75f);
+        }
+        const QString folder = out + QLatin1Char('/') + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        QDir().mkpath(folder);
+        EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, item.get(), folder), c.trimmed ? 2 : 4);
+        EXPECT_EQ(MediaProbe::of(item->outputName()).languages("audio"), QStringList{QStringLiteral("ger")});
+    }
+}
+
 // 720p and 1080p sources of a second at 29.97 and 8 Mbit/s through the shipped H.264 MP4 profile as it
 // comes (the picture keeps its size): each output is flagged with the lowest level that holds
 // its picture and rate, 3.1 and 4.0, not the builder's written 3.0, and decodes clean.

@@ -223,32 +223,62 @@ struct SubtitleSource {
     KWSubtitleTextFormat format;
 };
 
-// The language of the source's stream that the mark ("0:#ID" or "0:s:N") names, as a three-letter
-// code; null when the file cannot be read, the stream is not there or states no language.
-QString sourceStreamLanguage(const QString &path, const QString &mark)
+// The language tag of the source's stream that the mark ("0:#ID", "0:a:N" or "0:s:N") names, as
+// the file states it; null when the file cannot be read, the stream is not there or states none.
+QString sourceStreamLanguageTag(const QString &path, const QString &mark)
 {
     const QString stream = mark.section(QLatin1Char(':'), 1);
     const bool byId = stream.startsWith(QLatin1Char('#'));
+    const AVMediaType kind = stream.startsWith(QLatin1String("s:")) ? AVMEDIA_TYPE_SUBTITLE
+        : stream.startsWith(QLatin1String("a:"))                    ? AVMEDIA_TYPE_AUDIO
+                                                                    : AVMEDIA_TYPE_UNKNOWN;
     bool ok = false;
     const int number = byId ? stream.mid(1).toInt(&ok) : stream.section(QLatin1Char(':'), 1).toInt(&ok);
-    if (!ok || (!byId && !stream.startsWith(QLatin1String("s:"))))
+    if (!ok || (!byId && kind == AVMEDIA_TYPE_UNKNOWN))
         return QString();
     AVFormatContext *context = KWOpenMediaFile(QFile::encodeName(path));
     if (!context)
         return QString();
     QString language;
-    int subtitles = 0;
+    int counted = 0;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream *candidate = context->streams[i];
-        const bool subtitle = candidate->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
-        if (byId ? candidate->id == number : subtitle && subtitles++ == number) {
+        const bool ofKind = candidate->codecpar->codec_type == kind;
+        if (byId ? candidate->id == number : ofKind && counted++ == number) {
             const AVDictionaryEntry *tag = av_dict_get(candidate->metadata, "language", nullptr, 0);
-            language = tag ? KWThreeLetterLanguageCode(QString::fromUtf8(tag->value)) : QString();
+            language = tag ? QString::fromUtf8(tag->value) : QString();
             break;
         }
     }
     avformat_close_input(&context);
     return language;
+}
+
+// The same stream's language as a three-letter code; null when it states none or no known one.
+QString sourceStreamLanguage(const QString &path, const QString &mark)
+{
+    const QString tag = sourceStreamLanguageTag(path, mark);
+    return tag.isNull() ? QString() : KWThreeLetterLanguageCode(tag);
+}
+
+// S18 for the chosen sound of the source: a language the file states in another form than the
+// three letters that MP4 and its kin hold (a two-letter "de", or "de-DE") is written as its
+// three-letter code, which every container keeps; else the encoder copies the stream's own tag,
+// and MP4 would lose it.
+void appendSoundLanguage(const KWVideoArgvPass &pass)
+{
+    const std::shared_ptr<KWTAudio> sound = pass.item().selectedAudioTrack();
+    if (!sound || sound->language().isEmpty() || pass.setting().audioIndex() < 0)
+        return;
+    const QString mark = GenAudioStreamMark(&pass.item(), pass.options(), false);
+    if (mark.isNull())
+        return;
+    const QString tag = sourceStreamLanguageTag(pass.item().path(), mark);
+    const QString language = tag.isNull() ? QString() : KWThreeLetterLanguageCode(tag);
+    if (language.isNull() || language == tag)
+        return;
+    KWArgumentAppend(pass.argument(), "-metadata:s:a:0");
+    KWArgumentAppendText(pass.argument(), QStringLiteral("language=") + language);
 }
 
 // S9 for a trimmed item with a text subtitle: the subtitle is written as SRT, or as ASS where it
@@ -707,6 +737,8 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     }
     if (road.tags)
         KWArgvAppendTags(argument, item.nodeInfo().get());
+    if (!mergePart)
+        appendSoundLanguage(pass);
     // S19 to S22
     appendMapping(pass, state);
     appendPixelFormat(pass);
