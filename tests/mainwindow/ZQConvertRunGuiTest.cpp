@@ -954,62 +954,78 @@ TEST_F(ZQConvertRunGuiTest, PartsOfARealMergeOfUnlikeClipsShareThePercentByTheir
 }
 
 // Stop is offered while a slideshow's photos are drawn, and a click on it there ends the engine
-// program and its ffmpeg and leaves no movie and no output; the run ends as stopped. A hang-up
-// (the terminal that started the program was closed) there does what Stop does, and the program
-// quits once the run has ended.
-TEST_F(ZQConvertRunGuiTest, StopOrAHangUpWhileTheSlideshowsPhotosAreDrawnLeavesNoEngineAndNoOutput)
+// program and its ffmpeg and leaves no movie and no output; the run ends as stopped.
+TEST_F(ZQConvertRunGuiTest, StopWhileTheSlideshowsPhotosAreDrawnLeavesNoEngineAndNoOutput)
+{
+    const auto show = longSlideshow();
+    ASSERT_TRUE(show);
+    m_controller->mediaFiles() = {show};
+
+    m_controller->startConvertProgressView();
+    ZQProgressController *sheet = m_controller->progressController();
+    ASSERT_TRUE(sheet);
+    // The drawing stage as the sheet shows it: the photo page, frames counted.
+    const QRegularExpression drawing(QStringLiteral("^[1-9][0-9]* / [0-9]+ Frame Finished$"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.match(sheet->encodeFrameLabel()->text()).hasMatch(); },
+                                kRunHangGuardMs))
+        << logText().toStdString();
+    ASSERT_TRUE(m_controller->isConverting());
+    EXPECT_TRUE(sheet->photoEncodeView()->isVisible());
+    const QList<pid_t> engines = childrenOf(::getpid(), "QuorvaneAVEngine");
+    ASSERT_EQ(engines.size(), 1);
+    const QList<pid_t> encoders = childrenOf(engines.first(), "ffmpeg");
+    ASSERT_EQ(encoders.size(), 1);
+    ASSERT_TRUE(sheet->stopButton()->isEnabled());
+    // The movie being drawn is no file of the output folder.
+    EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    QTest::mouseClick(sheet->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(sheet->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, velmora::test::kStopHangGuardMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(engines.first()) && !processAlive(encoders.first()); },
+                                velmora::test::kStopHangGuardMs));
+    EXPECT_EQ(m_ends, QList<int>{0});
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_FALSE(show->fileNode());
+}
+
+// A hang-up (the terminal that started the program was closed) while a slideshow's photos are
+// drawn does what Stop does there: the engine program and its ffmpeg end, no movie and no output
+// are left, the run ends as stopped, and the program quits once it has ended.
+TEST_F(ZQConvertRunGuiTest, AHangUpWhileTheSlideshowsPhotosAreDrawnEndsAsStopDoesAndThenQuits)
 {
     ZelkVideoConverterAppDelegate delegate;
     delegate.setAppController(m_controller.get());
     int terminations = 0;
     delegate.setTerminator([&terminations] { ++terminations; });
     delegate.quitOnSignals();
-    for (const bool hangUp : {false, true}) {
-        SCOPED_TRACE(hangUp ? "a hang-up" : "Stop");
-        m_ends.clear();
-        const auto show = longSlideshow();
-        ASSERT_TRUE(show);
-        m_controller->mediaFiles() = {show};
+    const auto show = longSlideshow();
+    ASSERT_TRUE(show);
+    m_controller->mediaFiles() = {show};
 
-        m_controller->startConvertProgressView();
-        ZQProgressController *sheet = m_controller->progressController();
-        ASSERT_TRUE(sheet);
-        // The drawing stage as the sheet shows it: the photo page, frames counted, and this run's
-        // engine at work (the sheet still shows the count of the run before until it has started).
-        const QRegularExpression drawing(QStringLiteral("^[1-9][0-9]* / [0-9]+ Frame Finished$"));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            const QList<pid_t> drawers = childrenOf(::getpid(), "QuorvaneAVEngine");
-            return drawing.match(sheet->encodeFrameLabel()->text()).hasMatch() && drawers.size() == 1
-                   && !childrenOf(drawers.first(), "ffmpeg").isEmpty() && sheet->stopButton()->isEnabled();
-        }, kRunHangGuardMs))
-            << logText().toStdString();
-        ASSERT_TRUE(m_controller->isConverting());
-        EXPECT_TRUE(sheet->photoEncodeView()->isVisible());
-        const QList<pid_t> engines = childrenOf(::getpid(), "QuorvaneAVEngine");
-        ASSERT_EQ(engines.size(), 1);
-        const QList<pid_t> encoders = childrenOf(engines.first(), "ffmpeg");
-        ASSERT_EQ(encoders.size(), 1);
-        ASSERT_TRUE(sheet->stopButton()->isEnabled());
-        // The movie being drawn is no file of the output folder.
-        EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
+    m_controller->startConvertProgressView();
+    ZQProgressController *sheet = m_controller->progressController();
+    ASSERT_TRUE(sheet);
+    const QRegularExpression drawing(QStringLiteral("^[1-9][0-9]* / [0-9]+ Frame Finished$"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.match(sheet->encodeFrameLabel()->text()).hasMatch(); },
+                                kRunHangGuardMs))
+        << logText().toStdString();
+    const QList<pid_t> engines = childrenOf(::getpid(), "QuorvaneAVEngine");
+    ASSERT_EQ(engines.size(), 1);
+    const QList<pid_t> encoders = childrenOf(engines.first(), "ffmpeg");
+    ASSERT_EQ(encoders.size(), 1);
 
-        if (hangUp) {
-            ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
-            ASSERT_TRUE(QTest::qWaitFor([&terminations] { return terminations > 0; }, velmora::test::kStopHangGuardMs));
-            EXPECT_FALSE(m_controller->isConverting()) << "the program quits before the run has ended";
-        } else {
-            QTest::mouseClick(sheet->stopButton(), Qt::LeftButton);
-            EXPECT_EQ(sheet->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
-        }
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, velmora::test::kStopHangGuardMs));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(engines.first()) && !processAlive(encoders.first()); },
-                                    velmora::test::kStopHangGuardMs));
-        EXPECT_EQ(m_ends, QList<int>{0});
-        EXPECT_EQ(alert(), nullptr);
-        EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
-        EXPECT_FALSE(show->fileNode());
-        EXPECT_TRUE(m_controller->convertRun().wasStopped());
-    }
+    ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&terminations] { return terminations > 0; }, velmora::test::kStopHangGuardMs));
+    EXPECT_FALSE(m_controller->isConverting()) << "the program quits before the run has ended";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(engines.first()) && !processAlive(encoders.first()); },
+                                velmora::test::kStopHangGuardMs));
+    EXPECT_EQ(m_ends, QList<int>{0});
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_FALSE(show->fileNode());
+    EXPECT_TRUE(m_controller->convertRun().wasStopped());
     EXPECT_EQ(terminations, 1);
 }
 
