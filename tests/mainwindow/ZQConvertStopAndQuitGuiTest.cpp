@@ -5,7 +5,8 @@
 // (the window manager's close request there) ask "Stop the conversion and quit?", Cancel keeps
 // the run, and OK stops it, sets its cut output aside and quits with no child process left.
 // A hang-up (SIGHUP) during a conversion and during a group's join does what OK does, with no
-// question; a program killed with SIGKILL during a conversion leaves no engine running.
+// question; a program killed with SIGKILL during a conversion leaves no engine running. A hang-up or
+// a log-out (SIGTERM) during a screen or camera recording quits once the recording is whole.
 // A stopped engine that goes on working for long (a stand-in that works until the test releases
 // it) is left to work while the window takes clicks and says it is stopping; Stop and Quit each
 // end the run only once it stops working, and keep its file.

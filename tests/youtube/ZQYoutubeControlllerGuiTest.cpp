@@ -1,8 +1,8 @@
 // The online-video window against the local test server: Download Now and Stop All, a job added
 // during a run, Skip, removing a waiting row, clearing, the end-of-run power-off and folder,
 // closing with the quit warning (also during a merge), the files handed to the task list, a
-// resumed row, a download folder that cannot be made, the update check, the preview's controls
-// before playing and the video view's place.
+// resumed row, a download folder that cannot be made, a hang-up during a download, the update
+// check, the preview's controls before playing and the video view's place.
 
 #include "CustomerTable/KWButton.h"
 #include "CustomerTable/ZQSlider.h"
