@@ -513,9 +513,10 @@ void ZQCameraRecorderController::finishRecording(KWProcessOutcome outcome, const
     if (!KWSetNewFileMode(finalPath))
         KWLog("The camera recording %@ keeps its private file mode", finalPath);
     m_lastRecordedFile = finalPath;
-    if (setting->isFinishedOpenIt())
+    // Once the capture has ended for good (the program quits) nothing is opened.
+    if (setting->isFinishedOpenIt() && !m_ended)
         KWPlatformActions::shared().openPath(finalPath);
-    if (setting->isShowInFinder())
+    if (setting->isShowInFinder() && !m_ended)
         KWPlatformActions::shared().revealInFileManager(finalPath);
     Q_EMIT recordingFinished(finalPath);
 }
@@ -625,6 +626,25 @@ void ZQCameraRecorderController::endRecordingWhatever()
     m_ended = true;
     m_restartPending = false;
     m_session->stop();
+}
+
+void ZQCameraRecorderController::endForQuit(const std::function<void()> &ended)
+{
+    const QString writing = m_session->isRunning() ? m_session->configuration().outputFile : QString();
+    const bool finishing = !writing.isEmpty();
+    // A recording about to start (its child waits for the running one's end) has written nothing.
+    if (!m_pendingOutput.isEmpty() && m_pendingOutput != writing)
+        QFile::remove(m_pendingOutput);
+    m_pendingOutput.clear();
+    m_recording = false;
+    endRecordingWhatever();
+    if (!finishing) {
+        ended();
+        return;
+    }
+    KWLog("The application quits during a camera recording: the recording is stopped.");
+    connect(this, &ZQCameraRecorderController::recordingFinished, this, [ended] { ended(); },
+            Qt::SingleShotConnection);
 }
 
 QStringList ZQCameraRecorderController::fileListNeedToConvert()

@@ -60,6 +60,10 @@ public:
     // ZQAppPluginProtocol.
     QStringList fileListNeedToConvert() override;
     QWidget *toolWindow() const override;
+    // The program quits: the capture ends for good, a recording as its Stop ends it, and `ended`
+    // follows once the recording child has finished the file and it was moved to its name (kept
+    // or removed as after Stop, but neither opened nor shown).
+    void endForQuit(const std::function<void()> &ended) override;
 
     // The end action of the opening flip: prepareForRecording().
     void getReadyToRecord();

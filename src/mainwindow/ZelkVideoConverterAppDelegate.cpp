@@ -10,6 +10,7 @@
 #include "mainwindow/KWUpdateViewController.h"
 #include "mainwindow/ZQAboutInfoController.h"
 #include "mainwindow/ZQAppController.h"
+#include "mainwindow/ZQAppPluginProtocol.h"
 #include "mainwindow/ZQProgressController.h"
 #include "mainwindow/ZQWindowTransition.h"
 #include "platform/KWBundle.h"
@@ -249,20 +250,66 @@ void ZelkVideoConverterAppDelegate::quitForSignal(int signalNumber)
 void ZelkVideoConverterAppDelegate::stopTheRunAndQuit()
 {
     ZQProgressController *sheet = m_appController ? m_appController->progressController() : nullptr;
-    if (!sheet || !m_appController->isConverting()) {
+    const bool converting = sheet && m_appController->isConverting();
+    QList<ZQAppPluginProtocol *> toolWindows;
+    // The open tool windows (the const getters, not the actions that open them).
+    if (const ZQAppController *controller = m_appController) {
+        for (ZQAppPluginProtocol *window :
+             {controller->youtube(), controller->cameraRecorderController(), controller->screenRecord()}) {
+            if (window)
+                toolWindows.append(window);
+        }
+    }
+    if (!converting && toolWindows.isEmpty()) {
         terminate();
         return;
     }
     // The stopped engine finishes its file, which takes minutes when other programs hold the
-    // processor. The event loop goes on meanwhile, the sheet saying "Stopping...", and the program
-    // quits once the run has ended and set its cut output aside.
+    // processor; a recorder's child catches up with the moment of the stop and finishes its file.
+    // The event loop goes on meanwhile, the sheet saying "Stopping...", and the program quits once
+    // the run has ended and set its cut output aside and every tool window has reported its end.
     m_quitAfterRun = true;
-    connect(sheet, &ZQProgressController::progressDidEndSignal, this, [this] {
-        KWLog("The conversion has stopped: the application quits.");
-        m_quitAfterRun = false;
-        terminate();
-    }, Qt::SingleShotConnection);
-    m_appController->stopConvertForQuit();
+    const int generation = ++m_quitGeneration;
+    m_runEnding = converting;
+    m_toolWindowsEnding = int(toolWindows.size());
+    if (converting) {
+        connect(sheet, &ZQProgressController::progressDidEndSignal, this, [this, generation] {
+            if (generation != m_quitGeneration)
+                return;
+            KWLog("The conversion has stopped: the application quits.");
+            m_runEnding = false;
+            quitWhenEverythingEnded();
+        }, Qt::SingleShotConnection);
+        m_appController->stopConvertForQuit();
+    }
+    const QPointer<ZelkVideoConverterAppDelegate> self(this);
+    for (ZQAppPluginProtocol *window : std::as_const(toolWindows)) {
+        window->endForQuit([self, generation] {
+            if (!self || generation != self->m_quitGeneration || self->m_toolWindowsEnding <= 0)
+                return;
+            --self->m_toolWindowsEnding;
+            self->quitWhenEverythingEnded();
+        });
+    }
+    if (m_toolWindowsEnding > 0) {
+        QTimer::singleShot(m_toolWindowEndLimitMs, this, [this, generation] {
+            if (generation != m_quitGeneration || m_toolWindowsEnding <= 0)
+                return;
+            KWLog("A tool window did not finish its file within %d s: the application quits without it.",
+                  m_toolWindowEndLimitMs / 1000);
+            m_toolWindowsEnding = 0;
+            quitWhenEverythingEnded();
+        });
+    }
+}
+
+void ZelkVideoConverterAppDelegate::quitWhenEverythingEnded()
+{
+    if (!m_quitAfterRun || m_runEnding || m_toolWindowsEnding > 0)
+        return;
+    m_quitAfterRun = false;
+    ++m_quitGeneration;   // whatever of this quit reports late changes nothing
+    terminate();
 }
 
 bool ZelkVideoConverterAppDelegate::eventFilter(QObject *watched, QEvent *event)

@@ -69,8 +69,13 @@ public:
     QMessageBox *quitDuringConversionAlert() const { return m_quitAlert; }
     // From now on SIGTERM, SIGINT and SIGHUP (the terminal that started the program was closed)
     // quit as the question's OK does, nobody being there to answer it: a run is stopped, its cut
-    // output set aside, and the program quits once the run has ended; with no run, at once.
+    // output set aside, a recording or download of an open tool window ends as its Stop ends it,
+    // and the program quits once the run has ended and the recording's file is finished; with
+    // nothing running, at once.
     void quitOnSignals();
+    // How long the quit waits for the tool windows to finish their files before it goes on
+    // without them (a recorder whose child never reports).
+    static constexpr int kToolWindowEndLimitMs = 60000;
 
     // ---- Files handed over ----
     // Whether the path names a video file this program takes; adds nothing.
@@ -94,6 +99,7 @@ public:
     // Tests replace how the relauncher starts and how the event loop ends.
     void setRelauncher(Relauncher relauncher) { m_relauncher = std::move(relauncher); }
     void setTerminator(std::function<void()> terminator) { m_terminator = std::move(terminator); }
+    void setToolWindowEndLimitMs(int ms) { m_toolWindowEndLimitMs = ms; }
 
     // "Mmm-d-yyyy hh:mm:ss" from the compiler's __DATE__ ("Dec  3 2017") and __TIME__.
     static QString buildDateString(const char *date, const char *time);
@@ -106,9 +112,12 @@ protected:
 private:
     void buildApplicationMenus();
     void onLanguageAnswer(int tag, bool restart);
-    // Stops the run and quits when it has ended, without waiting on this (the GUI) thread.
+    // Stops the run, ends the tool windows' recordings and downloads, and quits when they have
+    // ended, without waiting on this (the GUI) thread.
     void stopTheRunAndQuit();
     void quitForSignal(int signalNumber);
+    // Quits once the stopped run has ended and every tool window has reported its end.
+    void quitWhenEverythingEnded();
 
     ZQAppController *m_appController = nullptr;
     QPointer<QMainWindow> m_window;
@@ -129,7 +138,11 @@ private:
     Relauncher m_relauncher;
     std::function<void()> m_terminator;
     bool m_terminated = false;
-    bool m_quitAfterRun = false;   // a stopped run is ending; the program quits then
+    bool m_quitAfterRun = false;   // a stopped run or a recording is ending; the program quits then
+    bool m_runEnding = false;      // the stopped run has not ended yet
+    int m_toolWindowsEnding = 0;   // tool windows that have not reported their end
+    int m_quitGeneration = 0;      // tells the ends of one quit from those of an earlier one
+    int m_toolWindowEndLimitMs = kToolWindowEndLimitMs;
 };
 
 inline const QString kKWHomePageURLKey = QStringLiteral("KWHomePageURL");

@@ -299,6 +299,27 @@ void KWSRWindowController::windowWillClose()
                                                static_cast<ZQAppPluginProtocol *>(this));
 }
 
+void KWSRWindowController::endForQuit(const std::function<void()> &ended)
+{
+    ++m_startGeneration;   // a countdown's capture does not start
+    if (m_countdown)
+        m_countdown->close();
+    if (m_recorder)
+        m_recorder->endCapture();
+    const bool finishing = m_recorder && m_recorder->isWritingRecording();
+    m_ended = true;   // before the window would come back
+    if (m_state != Idle) {
+        m_state = Idle;
+        endRecordingUI();
+    }
+    if (!finishing) {
+        ended();
+        return;
+    }
+    KWLog("The application quits during a screen recording: the recording is stopped.");
+    connect(this, &KWSRWindowController::recordingFinished, this, [ended] { ended(); }, Qt::SingleShotConnection);
+}
+
 QStringList KWSRWindowController::fileListNeedToConvert()
 {
     if (screenSetting()->addToConvertList() && !m_recordFiles.isEmpty())
@@ -531,7 +552,7 @@ void KWSRWindowController::recorderDidFinish(const QString &path, KWProcessOutco
         Q_EMIT recordingFinished(QString());
         return;
     }
-    if (screenSetting()->openRecordMovie())
+    if (screenSetting()->openRecordMovie() && !m_ended)
         KWPlatformActions::shared().openPath(path);
     m_latestRecordMovie = path;
     m_recordFiles.append(path);

@@ -83,6 +83,11 @@ public:
     // ZQAppPluginProtocol: the last recording when the setting asks for it.
     QStringList fileListNeedToConvert() override;
     QWidget *toolWindow() const override;
+    // The program quits: a countdown ends without recording, a recording ends as Stop ends it
+    // (its child catches up with the moment and finishes the file), and `ended` follows once the
+    // recording child has reported; the file is kept or removed as after Stop, but neither opened
+    // nor alerted about. The capture ends for good.
+    void endForQuit(const std::function<void()> &ended) override;
 
     // The end action of the opening flip: makes the recorder and starts the preview, or, off
     // X11, shows the "Screen Record Unavailable!" alert.

@@ -187,6 +187,23 @@ void KWScreenRecorder::stopRecord()
     restartCapture();
 }
 
+void KWScreenRecorder::endCapture()
+{
+    // Without a preview view nothing starts once the running child has ended.
+    m_preview = nullptr;
+    if (m_recording) {
+        stopRecord();
+        return;
+    }
+    if (m_session->isRunning() && !isWritingRecording())
+        m_session->stop();
+}
+
+bool KWScreenRecorder::isWritingRecording() const
+{
+    return m_session->isRunning() && !m_session->configuration().outputFile.isEmpty();
+}
+
 void KWScreenRecorder::restartCapture()
 {
     if (m_session->isRunning()) {

@@ -66,6 +66,11 @@ public:
     void stopRecord();
     static constexpr int kStopCatchUpLimitMs = 20000;
     bool isRecording() const { return m_recording; }
+    // Ends the capture for good (the program quits): a recording ends as stopRecord() ends it, a
+    // recording child that is still finishing its file is left to finish, and no preview follows.
+    void endCapture();
+    // A recording child runs, recording or finishing its file.
+    bool isWritingRecording() const;
 
     // The capture program ("ffmpeg" on PATH unless set).
     void setCaptureProgram(const QString &program) { m_program = program; }

@@ -11,6 +11,7 @@
 #include "platform/KWUserDefaults.h"
 #include "settings/KWSetting.h"
 #include "settings/ZQVideoDownloadSetting.h"
+#include "Utilities/KWLog.h"
 #include "Utilities/Utilities.h"
 #include "youtube/KWYoutubeCell.h"
 #include "youtube/KWYoutubeDownloadManager.h"
@@ -124,6 +125,15 @@ ZQYoutubeControlller::~ZQYoutubeControlller()
 QWidget *ZQYoutubeControlller::toolWindow() const
 {
     return m_window.data();
+}
+
+void ZQYoutubeControlller::endForQuit(const std::function<void()> &ended)
+{
+    if (KWYoutubeDownloadManager::isYoutubeDownloaderDownloading()) {
+        KWLog("The application quits during a download: the downloads are stopped.");
+        userWantStopAll();
+    }
+    ended();
 }
 
 QWidget *ZQYoutubeControlller::window() const

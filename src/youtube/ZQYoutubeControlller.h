@@ -58,6 +58,9 @@ public:
     // opened, in order of completion (possibly none); with it off, none.
     QStringList fileListNeedToConvert() override;
     QWidget *toolWindow() const override;
+    // The program quits: the downloads stop as by Stop All (a partial file stays for resuming)
+    // and `ended` follows at once.
+    void endForQuit(const std::function<void()> &ended) override;
     QWidget *window() const;
 
     QString destFolderPath() const { return m_destFolderPath; }

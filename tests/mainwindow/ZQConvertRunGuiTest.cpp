@@ -10,6 +10,7 @@
 #include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZQProgressController.h"
 #include "mainwindow/ZQPromptController.h"
+#include "mainwindow/ZelkVideoConverterAppDelegate.h"
 #include "convertAndProfile/ConvertManagerTestSupport.h"
 #include "convertAndProfile/KWProfileManager.h"
 #include "convertAndProfile/encoder/KWAVEncoder.h"
@@ -43,6 +44,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -986,6 +988,45 @@ TEST_F(ZQConvertRunGuiTest, StopWhileTheSlideshowsPhotosAreDrawnLeavesNoEngineAn
     EXPECT_EQ(alert(), nullptr);
     EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_FALSE(show->fileNode());
+}
+
+// A hang-up (the terminal that started the program was closed) while a slideshow's photos are
+// drawn does what Stop does there: the engine program and its ffmpeg end, no movie and no output
+// are left, the run ends as stopped, and the program quits once it has ended.
+TEST_F(ZQConvertRunGuiTest, AHangUpWhileTheSlideshowsPhotosAreDrawnEndsAsStopDoesAndThenQuits)
+{
+    ZelkVideoConverterAppDelegate delegate;
+    delegate.setAppController(m_controller.get());
+    int terminations = 0;
+    delegate.setTerminator([&terminations] { ++terminations; });
+    delegate.quitOnSignals();
+    const auto show = longSlideshow();
+    ASSERT_TRUE(show);
+    m_controller->mediaFiles() = {show};
+
+    m_controller->startConvertProgressView();
+    ZQProgressController *sheet = m_controller->progressController();
+    ASSERT_TRUE(sheet);
+    const QRegularExpression drawing(QStringLiteral("^[1-9][0-9]* / [0-9]+ Frame Finished$"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.match(sheet->encodeFrameLabel()->text()).hasMatch(); },
+                                kRunHangGuardMs))
+        << logText().toStdString();
+    const QList<pid_t> engines = childrenOf(::getpid(), "QuorvaneAVEngine");
+    ASSERT_EQ(engines.size(), 1);
+    const QList<pid_t> encoders = childrenOf(engines.first(), "ffmpeg");
+    ASSERT_EQ(encoders.size(), 1);
+
+    ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&terminations] { return terminations > 0; }, velmora::test::kStopHangGuardMs));
+    EXPECT_FALSE(m_controller->isConverting()) << "the program quits before the run has ended";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(engines.first()) && !processAlive(encoders.first()); },
+                                velmora::test::kStopHangGuardMs));
+    EXPECT_EQ(m_ends, QList<int>{0});
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_FALSE(show->fileNode());
+    EXPECT_TRUE(m_controller->convertRun().wasStopped());
+    EXPECT_EQ(terminations, 1);
 }
 
 // Stop in a slideshow's final conversion once its output has appeared: the sheet names the

@@ -5,7 +5,8 @@
 // (the window manager's close request there) ask "Stop the conversion and quit?", Cancel keeps
 // the run, and OK stops it, sets its cut output aside and quits with no child process left.
 // A hang-up (SIGHUP) during a conversion and during a group's join does what OK does, with no
-// question; a program killed with SIGKILL during a conversion leaves no engine running.
+// question; a program killed with SIGKILL during a conversion leaves no engine running. A hang-up or
+// a log-out (SIGTERM) during a screen or camera recording quits once the recording is whole.
 // A stopped engine that goes on working for long (a stand-in that works until the test releases
 // it) is left to work while the window takes clicks and says it is stopping; Stop and Quit each
 // end the run only once it stops working, and keep its file.
@@ -14,6 +15,7 @@
 // run ends, its file is kept as incomplete, and Quit quits, once, however often it was asked
 // meanwhile.
 
+#include "camerarecord/ZQCameraRecorderController.h"
 #include "convertAndProfile/ConvertManagerTestSupport.h"
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/ZQAppController.h"
@@ -24,10 +26,14 @@
 #include "convertAndProfile/encoder/KWAVEncoderCommand.h"
 #include "convertAndProfile/encoder/KWOutputStreams.h"
 #include "platform/KWPlatformActions.h"
+#include "screenrecord/KWSRWindowController.h"
+#include "settings/KWScreenRecorderSetting.h"
+#include "settings/ZQCameraRecorderSetting.h"
 #include "support/ChildPauser.h"
 #include "support/ChildProcesses.h"
 #include "support/GuiTestSupport.h"
 #include "support/KWTestXServer.h"
+#include "support/MediaProbe.h"
 #include "support/RunnerClock.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +50,9 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+
+#include <csignal>
+#include <cstring>
 
 using namespace velmora::test;
 
@@ -469,6 +478,116 @@ TEST_F(ZQConvertStopAndQuitGuiTest, AHangUpDuringAMergeQuitsAsQuitDoes)
     const auto group = startMergeRun();
     ASSERT_TRUE(group);
     hangUpAndExpectACleanQuit(group);
+}
+
+// A quit signal during a recording (the terminal closed, a log-out) ends it as its Stop does: the
+// program quits once the recorder's child has finished the file, which is then whole under its
+// dated name, decodes without an error and lasts what was recorded up to the signal; no capture
+// child is left and nothing is opened. The screen recorder records a private X server's screen,
+// the camera recorder a lavfi picture with a tone.
+TEST_F(ZQConvertStopAndQuitGuiTest, AQuitSignalDuringARecordingQuitsOnceTheRecordingIsWhole)
+{
+    if (!KWTestXServer::available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    KWTestXServer server(QSize(640, 400));
+    ASSERT_TRUE(server.isRunning());
+    m_delegate->quitOnSignals();
+    constexpr qint64 kRecordedMs = 4000;
+    enum class Recorder { Screen, Camera };
+    const struct {
+        Recorder recorder;
+        int signal;
+    } rows[] = {{Recorder::Screen, SIGHUP}, {Recorder::Screen, SIGTERM}, {Recorder::Camera, SIGHUP}};
+    for (const auto &row : rows) {
+        const bool screen = row.recorder == Recorder::Screen;
+        SCOPED_TRACE((QLatin1String(screen ? "screen" : "camera") + QLatin1String(" recording, SIG")
+                      + QLatin1String(sigabbrev_np(row.signal)))
+                         .toStdString());
+        const QString folder = makeTempDir() + QStringLiteral("/Recordings");
+        m_terminations = 0;
+        m_fake->clear();
+        std::shared_ptr<ZQAppPluginProtocol> window;
+        std::function<qint64()> recordedMs;   // what the recording holds by now
+        if (screen) {
+            const auto setting = KWSetting::shareSetting()->screenRecordSetting();
+            setting->setTargetFolder(folder);
+            setting->setSessionPresetIndex(2);
+            setting->setMaxFramerate(15);
+            setting->setCountDown(1);
+            setting->setOpenRecordMovie(true);
+            setting->setAddToConvertList(false);
+            auto recorder = std::make_shared<KWSRWindowController>();
+            recorder->setScreenEnvironment(
+                {QStringLiteral("xcb"), server.display(), QRect(QPoint(0, 0), server.size()), 1.0});
+            recorder->setAudioDeviceSource([] { return QList<KWCaptureDevice>(); });
+            recorder->toolWindow()->show();
+            recorder->createCaptureRecorder();
+            m_controller->setScreenRecord(recorder);
+            recorder->onStartRecord();
+            recordedMs = [recorder] { return recorder->recordingClockMs(); };
+            window = recorder;
+        } else {
+            const auto setting = KWSetting::shareSetting()->cameraSetting();
+            setting->setDefaultTargetPlace(folder);
+            setting->setIsFinishedOpenIt(true);
+            setting->setIsShowInFinder(true);
+            const auto lavfi = [](const QString &graph) {
+                KWCaptureDevice device;
+                device.uniqueID = device.localizedName = graph;
+                device.inputArguments = {QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                         QStringLiteral("-i"), graph};
+                return QList<KWCaptureDevice>{device};
+            };
+            auto recorder = std::make_shared<ZQCameraRecorderController>();
+            recorder->setDeviceSource({[lavfi] { return lavfi(QStringLiteral("testsrc2=size=320x240:rate=25")); },
+                                       [lavfi] { return lavfi(QStringLiteral("sine=frequency=440:sample_rate=48000")); }});
+            recorder->toolWindow()->show();
+            recorder->getReadyToRecord();
+            KWCaptureSession *session = recorder->captureSession();
+            ASSERT_TRUE(QTest::qWaitFor([session] { return session->isRunning(); }, kRunHangGuardMs));
+            auto elapsedUs = std::make_shared<qint64>(0);
+            QObject::connect(session, &KWCaptureSession::elapsedChanged, recorder.get(), [session, elapsedUs](qint64 us) {
+                if (!session->configuration().outputFile.isEmpty())
+                    *elapsedUs = us;
+            });
+            m_controller->setCameraRecorderController(recorder);
+            recorder->setRecording(true);
+            recordedMs = [elapsedUs] { return *elapsedUs / 1000; };
+            window = recorder;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recordedMs() >= kRecordedMs; }, kRunHangGuardMs));
+        const qint64 atSignalMs = recordedMs();
+        ASSERT_EQ(::kill(::getpid(), row.signal), 0);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_terminations > 0; }, kStopHangGuardMs));
+
+        // As the program quits: nothing captures any more, and the recording is whole.
+        const NamedProcesses recording = processesNaming(QFile::encodeName(folder));
+        EXPECT_TRUE(recording.pids.isEmpty()) << recording.description();
+        EXPECT_EQ(childrenOf(::getpid(), "ffmpeg", false), QList<pid_t>());
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(files.size(), 1) << files.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(files.first().startsWith(screen ? QStringLiteral("Zelk Screen Recorder ")
+                                                    : QStringLiteral("Zelk Camera Recorder ")))
+            << files.first().toStdString();
+        const QString path = folder + QLatin1Char('/') + files.first();
+        // Every frame decoded at its own time stamp: a screen recording keeps the grabs' times, and
+        // at a time base of the stated rate two grabs close together would collide in the null output.
+        const QByteArray decodeErrors =
+            runCapture(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                                  QStringLiteral("-i"), path, QStringLiteral("-enc_time_base"),
+                                                  QStringLiteral("-1"), QStringLiteral("-f"), QStringLiteral("null"),
+                                                  QStringLiteral("-")},
+                       true);
+        EXPECT_TRUE(decodeErrors.isEmpty()) << decodeErrors.toStdString();
+        EXPECT_NEAR(MediaProbe::of(path).duration(), atSignalMs / 1000.0, 2.0);
+        EXPECT_EQ(m_fake->calls(), QStringList());
+        EXPECT_EQ(m_terminations, 1);
+
+        m_controller->setScreenRecord(nullptr);
+        m_controller->setCameraRecorderController(nullptr);
+        if (QWidget *toolWindow = window->toolWindow())
+            toolWindow->close();
+    }
 }
 
 // Helper for the next test, run as a child program of it: converts the long source until the test

@@ -6,6 +6,7 @@
 #include "Utilities/KWApplicationLanguage.h"
 #include "mainwindow/KWWindow.h"
 #include "mainwindow/ZQAppController.h"
+#include "mainwindow/ZQAppPluginProtocol.h"
 #include "mainwindow/ZelkVideoConverterAppDelegate.h"
 
 #include "mainwindow/KWUpgradeController.h"
@@ -35,6 +36,9 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <csignal>
+#include <utility>
 
 using namespace velmora::test;
 
@@ -387,6 +391,52 @@ TEST_F(ZelkVideoConverterAppDelegateGuiTest, QuitSequenceEndsOurPlayersAndMarksA
     EXPECT_FALSE(KWUserDefaults::standardUserDefaults().boolForKey(kKWDidSafeTerminateKey));
     // The settings were saved on the way.
     EXPECT_TRUE(readFile(homeDir() + QStringLiteral("/config/Quorvane/Velmora.conf")).contains("kApplicationSetting002"));
+}
+
+// A tool window that reports the end of its work for a quit when the test says.
+struct ToolWindowStandIn : ZQAppPluginProtocol {
+    QStringList fileListNeedToConvert() override { return {}; }
+    QWidget *toolWindow() const override { return nullptr; }
+    void endForQuit(const std::function<void()> &ended) override { pending.append(ended); }
+    void end()
+    {
+        for (const std::function<void()> &ended : std::exchange(pending, {}))
+            ended();
+    }
+    QList<std::function<void()>> pending;
+};
+
+// A quit signal with tool windows open quits once each has reported the end of its work (as a
+// recorder does once its file is finished), once; one that never reports is given up on after the
+// limit, and a report that comes later changes nothing.
+TEST_F(ZelkVideoConverterAppDelegateGuiTest, AQuitSignalWaitsForTheToolWindowsWithinTheLimit)
+{
+    m_delegate->quitOnSignals();
+    m_delegate->setToolWindowEndLimitMs(1000);
+    const auto online = std::make_shared<ToolWindowStandIn>();
+    const auto camera = std::make_shared<ToolWindowStandIn>();
+    const auto screen = std::make_shared<ToolWindowStandIn>();
+    m_controller->setYoutube(online);
+    m_controller->setCameraRecorderController(camera);
+    m_controller->setScreenRecord(screen);
+    for (const bool screenEnds : {true, false}) {
+        SCOPED_TRACE(screenEnds ? "every window ends" : "the screen recorder never ends");
+        m_terminations = 0;
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->pending.isEmpty(); }, 30000));
+        ASSERT_EQ(online->pending.size(), 1);
+        ASSERT_EQ(camera->pending.size(), 1);
+        online->end();
+        camera->end();
+        EXPECT_EQ(m_terminations, 0);
+        if (screenEnds)
+            screen->end();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_terminations > 0; }, 30000));
+        screen->end();
+        QTest::qWait(1500);   // past the limit
+        EXPECT_EQ(m_terminations, 1);
+    }
+    EXPECT_TRUE(readFile(KWCurrentLogFilePath()).contains("A tool window did not finish its file within 1 s"));
 }
 
 TEST(KWWindow, PressAnywhereInTheWindowEndsAFieldsEditing)

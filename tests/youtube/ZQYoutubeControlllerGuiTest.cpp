@@ -1,14 +1,16 @@
 // The online-video window against the local test server: Download Now and Stop All, a job added
 // during a run, Skip, removing a waiting row, clearing, the end-of-run power-off and folder,
 // closing with the quit warning (also during a merge), the files handed to the task list, a
-// resumed row, a download folder that cannot be made, the update check, the preview's controls
-// before playing and the video view's place.
+// resumed row, a download folder that cannot be made, a hang-up during a download, the update
+// check, the preview's controls before playing and the video view's place.
 
 #include "CustomerTable/KWButton.h"
 #include "CustomerTable/ZQSlider.h"
 #include "mainwindow/KWAnimation.h"
 #include "mainwindow/KWUpdateViewController.h"
+#include "mainwindow/ZQAppController.h"
 #include "mainwindow/ZQNotificationNames.h"
+#include "mainwindow/ZelkVideoConverterAppDelegate.h"
 #include "platform/KWHTTPClient.h"
 #include "platform/KWNotificationCenter.h"
 #include "platform/KWPlatformActions.h"
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMap>
@@ -42,6 +45,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+
+#include <csignal>
 
 namespace {
 
@@ -406,6 +411,56 @@ TEST_F(ZQYoutubeControlllerTest, QuitWarningOKStopsEverythingAndCloses)
     EXPECT_TRUE(m_setting->donotShowQuitWarningAgain());
     EXPECT_EQ(powerOffs(), 0);
     KWNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// A hang-up (the terminal that started the program was closed) during a download stops it as Stop
+// All does, and the program quits at once: the rows wait again, nothing powers off, nothing
+// reaches the download folder, and the partial file stays in the Downloads folder, from which the
+// next run continues.
+TEST_F(ZQYoutubeControlllerTest, AHangUpStopsTheDownloadsAsStopAllDoesAndKeepsThePartialFile)
+{
+    m_setting->setIsFinishedShutdown(true);
+    auto job = addSlowJob(QStringLiteral("HungUp"));
+    KWTestHTTPServer::Resource resource = m_server.resource("/HungUp.mp4");
+    resource.etag = "\"hung-up\"";
+    m_server.setResource("/HungUp.mp4", resource);
+    auto waiting = addJob(QStringLiteral("Waiting"));
+    ASSERT_TRUE(startWithSlowJob(job));
+    // Some of the stream is in the partial file.
+    ASSERT_TRUE(QTest::qWaitFor([&job] { return job->downloadSize() > 0; }, kRunHangGuardMs));
+
+    ZQAppController application;
+    application.setYoutube(std::shared_ptr<ZQAppPluginProtocol>(std::shared_ptr<void>(), m_controller.get()));
+    ZelkVideoConverterAppDelegate delegate;
+    delegate.setAppController(&application);
+    int terminations = 0;
+    delegate.setTerminator([&terminations] { ++terminations; });
+    delegate.quitOnSignals();
+    ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&terminations] { return terminations > 0; }, kRunHangGuardMs));
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(job->state(), KWYoutubeNodeStateIdle);
+    EXPECT_EQ(waiting->state(), KWYoutubeNodeStateIdle);
+    EXPECT_FALSE(KWYoutubeDownloadManager::isYoutubeDownloaderDownloading());
+    EXPECT_EQ(buttonTitle(), QStringLiteral("Download Now"));
+    EXPECT_EQ(powerOffs(), 0);
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    const QString partial =
+        KWYoutubeDownloadManager::sharedManager()->tempDownloadDir() + QStringLiteral("/HungUp.mp4.zelkdownload");
+    const qint64 kept = QFileInfo(partial).size();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, resource.body.size());
+
+    clickDownloadNow();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(job->state(), KWYoutubeNodeStateFinished);
+    EXPECT_EQ(velmora::test::readFile(m_folder + QStringLiteral("/HungUp.mp4")), resource.body);
+    qint64 continuedFrom = -1;
+    for (const auto &request : m_server.requests()) {
+        if (request.path == "/HungUp.mp4" && request.range.startsWith("bytes="))
+            continuedFrom = request.range.mid(6).chopped(1).toLongLong();
+    }
+    EXPECT_GE(continuedFrom, kept);
 }
 
 TEST_F(ZQYoutubeControlllerTest, PreviewShowsTheLogoAndPlayFollowsTheSelection)
