@@ -130,6 +130,7 @@ void ZQMPlayerProcessControl::startPlaybackWithParams(const QStringList &itemArg
     m_isBegined = true;
     m_isPaused = false;
     m_isStarted = false;
+    m_streamStart = 0;
     if (!m_render) {
         m_render = std::make_unique<MPlayerVideoRenderer>(m_openGLView, kZQMPlayerBufferName);
         m_render->setTarget(this);
@@ -152,8 +153,11 @@ void ZQMPlayerProcessControl::startPlaybackWithParams(const QStringList &itemArg
 void ZQMPlayerProcessControl::handleRecord(const KWPlayerLine &record)
 {
     switch (record.kind) {
+    case KWPlayerLine::StreamStart:
+        m_streamStart = record.value;
+        break;
     case KWPlayerLine::Position:
-        m_currentPlaybackTime = record.value;
+        m_currentPlaybackTime = KWPositionFromStreamStart(record.value, m_streamStart);
         if (m_isPaused) {
             m_isPaused = false;
             post(kZQMPlayerControlPlaybackStatusChanged);
