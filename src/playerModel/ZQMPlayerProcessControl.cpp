@@ -394,6 +394,7 @@ void ZQMPlayerProcessControl::playbackVideoInFullScreenMode()
     const QRect screen = screenFrame();
     window->setGeometry(screen);
     m_playbackView->setParent(window);
+    m_playbackView->setFullScreenMode(true);
     m_playbackView->setGeometry(QRect(QPoint(0, 0), screen.size()));
     m_videoFrame = QRectF(QPointF(0, 0), QSizeF(screen.size()));
     m_openGLView->setGeometry(QRect(QPoint(0, 0), screen.size()));
@@ -412,6 +413,7 @@ void ZQMPlayerProcessControl::exitFullScreenMode()
     m_isFullScreen = false;
     if (m_playbackView) {
         m_playbackView->exitFullScreenModeAndClean();
+        m_playbackView->setFullScreenMode(false);
         m_playbackView->setParent(m_windowParent);
         m_playbackView->setGeometry(m_previousPlaybackRect);
         m_playbackView->show();
@@ -434,7 +436,8 @@ void ZQMPlayerProcessControl::playbackTimerStep(double seconds)
 
 void ZQMPlayerProcessControl::fullScreenModeWillShowControlBar()
 {
-    if (!m_isStarted || !m_render || !m_openGLView)
+    // The picture makes room for the bar on the screen only, never in the main window.
+    if (!m_isStarted || !m_isFullScreen || !m_render || !m_openGLView)
         return;
     // Room for the bar: the picture rises by the bar's height (the view's y runs top down, so
     // the display area loses its bottom rows).
