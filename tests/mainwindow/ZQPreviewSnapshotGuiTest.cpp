@@ -343,8 +343,11 @@ TEST_F(ZQPreviewSnapshotGuiTest, ADoubleClickOnThePlayingPreviewChangesNothingAn
     expectShownInShape(m_control->openGLView(), {1024, 576}, PictureMarkKind::RoundDisc);
     saveScreenshot(window, QStringLiteral("main-preview-after-double-click"));
 
-    // The full-screen key, with the clip held paused.
+    // The full-screen key (application-wide keys reach an active window), with the clip held
+    // paused.
     ASSERT_TRUE(pause());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QAction *fullScreen = window->findChild<QAction *>(QStringLiteral("makeFullScreen"));
     ASSERT_TRUE(fullScreen && !fullScreen->shortcut().isEmpty());
     QTest::keySequence(window, fullScreen->shortcut());
