@@ -228,6 +228,7 @@ void ZQViewRenderControl::launch(const QStringList &itemArguments)
     m_isStarted = true;
     m_isWaitingCache = true;
     m_isPaused = false;
+    m_streamStart = 0;
     auto self = std::make_shared<std::weak_ptr<ZQPlayerProcess>>();
     m_process = ZQPlayerProcess::launch(
         this, launchArguments(itemArguments), playerWorkingDirectory(),
@@ -242,8 +243,11 @@ void ZQViewRenderControl::launch(const QStringList &itemArguments)
 void ZQViewRenderControl::handleRecord(const KWPlayerLine &record)
 {
     switch (record.kind) {
+    case KWPlayerLine::StreamStart:
+        m_streamStart = record.value;
+        break;
     case KWPlayerLine::Position:
-        m_currentPlaybackTime = float(record.value);
+        m_currentPlaybackTime = float(KWPositionFromStreamStart(record.value, m_streamStart));
         if (m_isPaused) {
             m_isPaused = false;
             if (m_videoControl)
@@ -251,7 +255,7 @@ void ZQViewRenderControl::handleRecord(const KWPlayerLine &record)
         }
         break;
     case KWPlayerLine::TimePosition:
-        m_currentPlaybackTime = float(record.value);
+        m_currentPlaybackTime = float(KWPositionFromStreamStart(record.value, m_streamStart));
         if (m_videoControl)
             m_videoControl->videoSeekLanded();
         break;

@@ -159,7 +159,8 @@ private:
     bool m_isStarted = false;
     bool m_isPaused = false;
     bool m_isWaitingCache = false;
-    float m_currentPlaybackTime = 0;
+    float m_currentPlaybackTime = 0;   // from the stream's start
+    double m_streamStart = 0;          // the playing source's first time stamp, as reported
     float m_duration = 0;
     float m_volumes = 50;
     int m_videoHeight = 0, m_originalHeight = 0, m_videoWidth = 0, m_originalWidth = 0;

@@ -82,6 +82,14 @@ KWPlayerLine KWParsePlayerLine(const QString &given)
     } else if (line.startsWith(QLatin1String("ID_LENGTH="))) {
         record.kind = KWPlayerLine::Length;
         record.value = valueAfterEquals(line);
+    } else if (line.startsWith(QLatin1String("ID_START_TIME="))) {
+        // "unknown" where the reader tells none.
+        bool isNumber = false;
+        const double start = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed().toDouble(&isNumber);
+        if (isNumber && std::isfinite(start)) {
+            record.kind = KWPlayerLine::StreamStart;
+            record.value = start;
+        }
     } else if (line.startsWith(QLatin1String("ID_VIDEO_WIDTH="))) {
         record.kind = KWPlayerLine::VideoWidth;
         record.value = valueAfterEquals(line);
@@ -92,6 +100,11 @@ KWPlayerLine KWParsePlayerLine(const QString &given)
         record.kind = KWPlayerLine::Starting;
     }
     return record;
+}
+
+double KWPositionFromStreamStart(double reported, double streamStart)
+{
+    return std::max(0.0, reported - streamStart);
 }
 
 KWPlayerStatus KWParseStatusLine(const QString &line)

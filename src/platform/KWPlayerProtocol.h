@@ -8,11 +8,12 @@
 #include <QtCore/QStringList>
 
 struct KWPlayerLine {
-    enum Kind { Ignored, Position, Paused, Length, VideoWidth, VideoHeight, Starting, TimePosition };
+    enum Kind { Ignored, Position, Paused, Length, VideoWidth, VideoHeight, Starting, TimePosition, StreamStart };
     Kind kind = Ignored;
     double value = 0;   // Position: seconds (0 when the line holds no video time); Length,
                         // VideoWidth, VideoHeight, TimePosition (the answer to the time
-                        // query): the number after "="
+                        // query), StreamStart (the source's first time stamp; a line without a
+                        // number is ignored): the number after "="
 
     bool operator==(const KWPlayerLine &other) const { return kind == other.kind && value == other.value; }
 };
@@ -32,6 +33,12 @@ struct KWPlayerStatus {
     int cacheFill = -1;
 };
 KWPlayerStatus KWParseStatusLine(const QString &line);
+
+// The player's times (its status lines, the answer to the time query) are the source's time
+// stamps, which a TV recording starts hours from 0: a position counted from the stream's start
+// (the reported start, 0 while none was reported), never below 0. An absolute seek ("seek N 2")
+// and "-ss N" already count from the start.
+double KWPositionFromStreamStart(double reported, double streamStart);
 
 // The player plays a frame as it is stored: this filter turns it by the clockwise degrees (90,
 // 180, 270) a clip's header asks for, so it is shown upright; empty for no turn. It stands first

@@ -130,6 +130,7 @@ void ZQMPlayerProcessControl::startPlaybackWithParams(const QStringList &itemArg
     m_isBegined = true;
     m_isPaused = false;
     m_isStarted = false;
+    m_streamStart = 0;
     if (!m_render) {
         m_render = std::make_unique<MPlayerVideoRenderer>(m_openGLView, kZQMPlayerBufferName);
         m_render->setTarget(this);
@@ -152,8 +153,11 @@ void ZQMPlayerProcessControl::startPlaybackWithParams(const QStringList &itemArg
 void ZQMPlayerProcessControl::handleRecord(const KWPlayerLine &record)
 {
     switch (record.kind) {
+    case KWPlayerLine::StreamStart:
+        m_streamStart = record.value;
+        break;
     case KWPlayerLine::Position:
-        m_currentPlaybackTime = record.value;
+        m_currentPlaybackTime = KWPositionFromStreamStart(record.value, m_streamStart);
         if (m_isPaused) {
             m_isPaused = false;
             post(kZQMPlayerControlPlaybackStatusChanged);
@@ -390,6 +394,7 @@ void ZQMPlayerProcessControl::playbackVideoInFullScreenMode()
     const QRect screen = screenFrame();
     window->setGeometry(screen);
     m_playbackView->setParent(window);
+    m_playbackView->setFullScreenMode(true);
     m_playbackView->setGeometry(QRect(QPoint(0, 0), screen.size()));
     m_videoFrame = QRectF(QPointF(0, 0), QSizeF(screen.size()));
     m_openGLView->setGeometry(QRect(QPoint(0, 0), screen.size()));
@@ -408,6 +413,7 @@ void ZQMPlayerProcessControl::exitFullScreenMode()
     m_isFullScreen = false;
     if (m_playbackView) {
         m_playbackView->exitFullScreenModeAndClean();
+        m_playbackView->setFullScreenMode(false);
         m_playbackView->setParent(m_windowParent);
         m_playbackView->setGeometry(m_previousPlaybackRect);
         m_playbackView->show();
@@ -430,7 +436,8 @@ void ZQMPlayerProcessControl::playbackTimerStep(double seconds)
 
 void ZQMPlayerProcessControl::fullScreenModeWillShowControlBar()
 {
-    if (!m_isStarted || !m_render || !m_openGLView)
+    // The picture makes room for the bar on the screen only, never in the main window.
+    if (!m_isStarted || !m_isFullScreen || !m_render || !m_openGLView)
         return;
     // Room for the bar: the picture rises by the bar's height (the view's y runs top down, so
     // the display area loses its bottom rows).

@@ -125,7 +125,8 @@ private:
     bool m_isMute = false;
     double m_volumes = 100;
     double m_duration = 0;
-    double m_currentPlaybackTime = 0;
+    double m_currentPlaybackTime = 0;   // from the stream's start
+    double m_streamStart = 0;           // the playing source's first time stamp, as reported
     QRectF m_videoFrame;
     QRectF m_playPortFrame;
     double m_videoWidth = -1;

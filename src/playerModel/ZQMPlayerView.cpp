@@ -119,7 +119,8 @@ void ZQMPlayerView::setCursorHidden(bool hidden)
 
 void ZQMPlayerView::mouseMoveEvent(QMouseEvent *event)
 {
-    mouseMoved();
+    if (m_fullScreenMode)
+        mouseMoved();
     QWidget::mouseMoveEvent(event);
 }
 

@@ -72,6 +72,12 @@ public:
     bool isCursorHidden() const { return m_cursorHidden; }
     void setCursorHidden(bool hidden);
 
+    // The view fills the screen (the control sets it as it enters and leaves full screen): only
+    // then does mouse movement show the bar. In the main window the view takes no part in the
+    // mouse: a click or double click on the preview changes nothing.
+    void setFullScreenMode(bool on) { m_fullScreenMode = on; }
+    bool isFullScreenMode() const { return m_fullScreenMode; }
+
     // The countdown's interval (1 s); tests call timerStep() themselves.
     void setTickIntervalMs(int ms) { m_tickMs = ms; }
     void playbackTimerStep(double seconds);
@@ -100,4 +106,5 @@ private:
     QPointer<ZQMPlayerControlBar> m_controlBar;
     int m_tickMs = 1000;
     bool m_cursorHidden = false;
+    bool m_fullScreenMode = false;
 };

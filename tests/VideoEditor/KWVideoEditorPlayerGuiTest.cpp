@@ -627,4 +627,58 @@ TEST(KWVideoEditorPlayerGuiTest, AClickOnThePositionBarShowsWhereThePlayerLanded
     sheet.editor.onEditorDone();
 }
 
+// A TV recording whose time stamps start at 10:00:01, its rate varying: the editor's time, time
+// left and bar count from its start, and a click at the middle of the bar, made while the preview
+// is paused, lands there within the distance of its key frames (0.48 s).
+TEST(KWVideoEditorPlayerGuiTest, ATVRecordingsClockAndBarCountFromItsStart)
+{
+    constexpr double kKeyFrameDistance = 0.48;
+    constexpr double kLength = 24;
+    auto item = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/tv/dvb-recording.ts")));
+    ASSERT_TRUE(item);
+    PlayerSheet sheet;
+    sheet.open(item, 0);
+    ASSERT_TRUE(sheet.waitForStart());
+    ZQViewRenderControl *player = sheet.editor.renderControl();
+    ZQSegmentSlider *bar = sheet.editor.editDurationSlider();
+    ASSERT_NEAR(player->duration(), kLength, 0.5);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player->currentPlaybackTime() >= 1 && labelSeconds(sheet.editor.editPlayTime()) >= 1; },
+        kPlayerWaitMs))
+        << "the clock at " << player->currentPlaybackTime() << " s, showing "
+        << sheet.editor.editPlayTime()->text().toStdString();
+    auto *pause = sheet.editor.panel()->findChild<QPushButton *>(QStringLiteral("playButton"));
+    ASSERT_TRUE(pause);
+    QTest::mouseClick(pause, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->isPaused(); }, kPlayerWaitMs));
+    const double paused = player->currentPlaybackTime();
+    EXPECT_LT(paused, kLength / 2);
+    const int time = labelSeconds(sheet.editor.editPlayTime());
+    const int left = labelSeconds(sheet.editor.editLeftTime());
+    EXPECT_TRUE(time >= 0 && time < kLength / 2) << sheet.editor.editPlayTime()->text().toStdString();
+    EXPECT_NEAR(time + left, kLength, 1.5) << sheet.editor.editLeftTime()->text().toStdString();
+    EXPECT_LT(bar->value(), 50) << "the handle at " << bar->value() << " %";
+
+    // A click at the middle of the bar: the first clock reading away from the paused place (the
+    // player's answer to the time query) is the landing.
+    const QRectF track = bar->progressRect();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, track.center().toPoint());
+    const double target = bar->value() * kLength / 100;
+    ASSERT_NEAR(target, kLength / 2, 0.5) << "the bar took the click";
+    double landed = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const double clock = player->currentPlaybackTime();
+            if (std::abs(clock - paused) > 2)
+                landed = clock;
+            return landed >= 0;
+        },
+        kPlayerWaitMs))
+        << "the clock stays at " << player->currentPlaybackTime() << " s";
+    EXPECT_NEAR(landed, target, kKeyFrameDistance + 0.2)
+        << "a click at " << target << " s landed at " << landed << " s";
+    saveScreenshot(sheet.editor.panel(), QStringLiteral("editor-tv-recording-seek"));
+    sheet.editor.onEditorDone();
+}
+
 } // namespace

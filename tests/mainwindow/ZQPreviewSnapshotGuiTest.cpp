@@ -17,6 +17,10 @@
 #include "playerModel/KWPlayerSnapshot.h"
 #include "playerModel/MPlayerVideoRenderer.h"
 #include "playerModel/ZQMPlayerProcessControl.h"
+#include "playerModel/ZQMPlayerView.h"
+#include "CustomerTable/ZQSlider.h"
+#include "platform/KWNotificationCenter.h"
+#include "Utilities/Utilities.h"
 #include "settings/KWAppSetting.h"
 #include "settings/KWSetting.h"
 #include "support/ChildProcesses.h"
@@ -29,6 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtGui/QWindow>
+#include <QtWidgets/QLabel>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -48,12 +55,13 @@ namespace previewsnapshot {
 // Hang guards only: every wait below ends on an event.
 constexpr int kHangGuardMs = 180000;
 
-// A copy of a clip of the snapshot fixtures in a folder of this test: the processes that name it
-// are this test's, whatever other tests play meanwhile.
-QString ownCopyOf(const char *clip)
+// A copy of a clip of the snapshot fixtures (or of another folder of the media fixtures) in a
+// folder of this test: the processes that name it are this test's, whatever other tests play
+// meanwhile.
+QString ownCopyOf(const char *clip, const QString &folder = QStringLiteral("media/snapshot/"))
 {
     const QString copy = makeTempDir() + QLatin1Char('/') + QLatin1String(clip);
-    EXPECT_TRUE(QFile::copy(fixturePath(QStringLiteral("media/snapshot/") + QLatin1String(clip)), copy)) << clip;
+    EXPECT_TRUE(QFile::copy(fixturePath(folder + QLatin1String(clip)), copy)) << clip;
     return copy;
 }
 
@@ -76,7 +84,8 @@ protected:
         m_control = dynamic_cast<ZQMPlayerProcessControl *>(m_controller->mplayerControl());
         m_play = m_delegate->window()->findChild<KWButton *>(QStringLiteral("playAndStop"));
         m_snap = m_delegate->window()->findChild<KWButton *>(QStringLiteral("capureSnap"));
-        ASSERT_TRUE(m_control && m_play && m_snap);
+        m_pause = m_delegate->window()->findChild<KWButton *>(QStringLiteral("pauseAndGoon"));
+        ASSERT_TRUE(m_control && m_play && m_snap && m_pause);
     }
 
     void TearDown() override
@@ -88,6 +97,14 @@ protected:
     }
 
     static void click(KWButton *button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }
+
+    // Pauses the playing clip with its button: a clip held paused cannot end (and take its
+    // full-screen window along) while the test waits.
+    bool pause()
+    {
+        click(m_pause);
+        return QTest::qWaitFor([&] { return m_control->isPlayerPuased(); }, kHangGuardMs);
+    }
 
     // Adds the clip, selects its row and clicks Play; true once the preview shows a frame.
     bool play(const QString &clip)
@@ -149,6 +166,7 @@ protected:
     ZQMPlayerProcessControl *m_control = nullptr;
     KWButton *m_play = nullptr;
     KWButton *m_snap = nullptr;
+    KWButton *m_pause = nullptr;
 };
 
 TEST_F(ZQPreviewSnapshotGuiTest, TheCameraSavesTheShownPictureAndPlaybackGoesOn)
@@ -200,8 +218,9 @@ TEST_F(ZQPreviewSnapshotGuiTest, TheCameraSavesTheShownPictureAndPlaybackGoesOn)
             << "the clock stands at " << m_control->currentTime() << " s";
 
         // Full screen (the View menu's item, chosen with the mouse) shows the picture in the same
-        // shape.
+        // shape; the clip is held paused through it.
         if (c.mark == PictureMarkKind::RoundDisc) {
+            ASSERT_TRUE(pause());
             QMenuBar *bar = qobject_cast<QMainWindow *>(m_delegate->window())->menuBar();
             QMenu *viewMenu = m_delegate->window()->findChild<QMenu *>(QStringLiteral("viewMenu"));
             ASSERT_TRUE(viewMenu);
@@ -209,11 +228,13 @@ TEST_F(ZQPreviewSnapshotGuiTest, TheCameraSavesTheShownPictureAndPlaybackGoesOn)
             ASSERT_TRUE(QTest::qWaitFor([&] { return viewMenu->isVisible(); }, kHangGuardMs));
             QTest::mouseClick(viewMenu, Qt::LeftButton, {}, viewMenu->actionGeometry(fullScreen).center());
             ASSERT_EQ(m_control->playbackMode(), ZQMPlayerControl::kPlaybackModeFullScreen);
-            QWidget *full = m_control->playbackView()->window();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(full));
+            // The full-screen window goes when the playback ends: it is held guarded.
+            const QPointer<QWidget> full = m_control->playbackView()->window();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return full && full->windowHandle() && full->windowHandle()->isExposed(); }, kHangGuardMs));
             expectShownInShape(m_control->openGLView(), c.shown, c.mark);
-            if (QLatin1String(c.clip).startsWith(QLatin1String("tv-")))
-                saveScreenshot(full, QStringLiteral("full-screen-720x576-16x9"));
+            if (QLatin1String(c.clip).startsWith(QLatin1String("tv-")) && full)
+                saveScreenshot(full.data(), QStringLiteral("full-screen-720x576-16x9"));
             QTest::keyClick(m_control->playbackView(), Qt::Key_Escape);
             ASSERT_EQ(m_control->playbackMode(), ZQMPlayerControl::kPlaybackModeWindow);
         }
@@ -255,6 +276,9 @@ TEST_F(ZQPreviewSnapshotGuiTest, ASnapshotThatCannotBeWrittenIsToldInTheWindowAn
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_control->currentTime() >= snapped + 1; }, kHangGuardMs))
         << "the clock stands at " << m_control->currentTime() << " s";
     EXPECT_TRUE(m_control->isPlayerStarted());
+    // Held paused from here on, the clip cannot end while the test waits; the picture shown is
+    // still there to save.
+    ASSERT_TRUE(pause());
     alert->setInformativeText(QString());
     click(m_snap);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alert->informativeText().isEmpty(); }, kHangGuardMs));
@@ -290,6 +314,102 @@ TEST_F(ZQPreviewSnapshotGuiTest, StopAndQuitEndAPlayerThatTakesNoCommands)
         for (const pid_t pid : left.pids)
             ::kill(pid, SIGKILL);
     }
+}
+
+// A double click on the playing preview (the mouse moved onto it first, as a hand does) changes
+// nothing: the picture stays in its place in the window, with no full-screen bar. The full-screen
+// key still shows it full screen, and Escape brings it back to its place.
+TEST_F(ZQPreviewSnapshotGuiTest, ADoubleClickOnThePlayingPreviewChangesNothingAndTheFullScreenKeyStillWorks)
+{
+    const QString clip = ownCopyOf("tv-720x576-16x9.mpg");
+    ASSERT_TRUE(play(clip));
+    auto *view = qobject_cast<ZQMPlayerView *>(m_control->playbackView());
+    ASSERT_TRUE(view);
+    QWidget *window = m_delegate->window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_control->renderer()->curTextureFrame().isEmpty(); }, kHangGuardMs));
+    const QRect placed = view->geometry();
+    const QRect picture = m_control->openGLView()->geometry();
+    const QRectF texture = m_control->renderer()->curTextureFrame();
+
+    QTest::mouseMove(view, view->rect().center());
+    QTest::mouseDClick(view, Qt::LeftButton, {}, view->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_control->playbackMode(), ZQMPlayerControl::kPlaybackModeWindow);
+    EXPECT_EQ(view->window(), window);
+    EXPECT_EQ(view->geometry(), placed);
+    EXPECT_EQ(m_control->openGLView()->geometry(), picture);
+    EXPECT_EQ(m_control->renderer()->curTextureFrame(), texture);
+    EXPECT_FALSE(view->controlBar());
+    expectShownInShape(m_control->openGLView(), {1024, 576}, PictureMarkKind::RoundDisc);
+    saveScreenshot(window, QStringLiteral("main-preview-after-double-click"));
+
+    // The full-screen key (application-wide keys reach an active window), with the clip held
+    // paused.
+    ASSERT_TRUE(pause());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QAction *fullScreen = window->findChild<QAction *>(QStringLiteral("makeFullScreen"));
+    ASSERT_TRUE(fullScreen && !fullScreen->shortcut().isEmpty());
+    QTest::keySequence(window, fullScreen->shortcut());
+    ASSERT_EQ(m_control->playbackMode(), ZQMPlayerControl::kPlaybackModeFullScreen);
+    EXPECT_NE(view->window(), window);
+    QTest::keyClick(view, Qt::Key_Escape);
+    ASSERT_EQ(m_control->playbackMode(), ZQMPlayerControl::kPlaybackModeWindow);
+    EXPECT_EQ(view->window(), window);
+    EXPECT_EQ(view->geometry(), placed);
+    EXPECT_EQ(m_control->openGLView()->geometry(), picture);
+
+    click(m_play);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_control->playerPid() == 0; }, kHangGuardMs));
+}
+
+// A TV recording whose time stamps start at 10:00:01, its rate varying: the time played, the time
+// left and the bar count from its start, and a click at the middle of the bar, made while the
+// clip is paused, lands there within the distance of its key frames (0.48 s).
+TEST_F(ZQPreviewSnapshotGuiTest, ATVRecordingsClockAndBarCountFromItsStart)
+{
+    constexpr double kKeyFrameDistance = 0.48;
+    constexpr double kLength = 24;
+    const QString clip = ownCopyOf("dvb-recording.ts", QStringLiteral("media/tv/"));
+    ASSERT_TRUE(play(clip));
+    QWidget *window = m_delegate->window();
+    auto *played = window->findChild<QLabel *>(QStringLiteral("playedDuration"));
+    auto *left = window->findChild<QLabel *>(QStringLiteral("leftDuration"));
+    auto *bar = window->findChild<ZQSlider *>(QStringLiteral("durationSlider"));
+    ASSERT_TRUE(played && left && bar);
+
+    // Playing: the time shown counts from the start; so do the time left and the bar.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_control->currentTime() >= 1 && played->text() != QLatin1String("00:00:00"); }, kHangGuardMs))
+        << "the clock stands at " << m_control->currentTime() << " s, showing " << played->text().toStdString();
+    ASSERT_TRUE(pause());
+    const double paused = m_control->currentTime();
+    EXPECT_LT(paused, kLength / 2) << played->text().toStdString();
+    EXPECT_NEAR(bar->maxValue(), kLength, 0.5);
+    EXPECT_LT(bar->value(), kLength / 2);
+    EXPECT_TRUE(played->text().startsWith(QLatin1String("00:00:"))) << played->text().toStdString();
+    EXPECT_TRUE(left->text().startsWith(QLatin1String("00:00:"))) << left->text().toStdString();
+    EXPECT_GT(left->text(), QStringLiteral("00:00:10")) << left->text().toStdString();
+
+    // A click at the bar's middle while paused: the first time the player reports after it (the
+    // preview leaves the pause with the seek) is where the seek landed.
+    double landed = -1;
+    KWNotificationCenter::defaultCenter().addObserver(this, kZQMPlayerControlPlaybackStatusChanged,
+                                                      [&](const KWNotification &) {
+                                                          if (landed < 0 && !m_control->isPlayerPuased())
+                                                              landed = m_control->currentTime();
+                                                      });
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+    const double target = bar->value();
+    EXPECT_NEAR(target, kLength / 2, 0.5);
+    const bool reported = QTest::qWaitFor([&] { return landed >= 0; }, kHangGuardMs);
+    KWNotificationCenter::defaultCenter().removeObserver(this);
+    ASSERT_TRUE(reported);
+    EXPECT_NEAR(landed, target, kKeyFrameDistance + 0.1)
+        << "a click at " << target << " s landed at " << landed << " s";
+
+    click(m_play);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_control->playerPid() == 0; }, kHangGuardMs));
 }
 
 } // namespace previewsnapshot

@@ -4,6 +4,7 @@
 #include "PlayerTestSupport.h"
 
 #include "platform/KWFrameTransport.h"
+#include "platform/KWPlayerSourceReader.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -442,6 +443,34 @@ TEST_F(KWPlayerEngineTest, KilledProgramTakesItsPausedPlayerAlong)
     ASSERT_TRUE(paused);
     for (pid_t pid : players)
         EXPECT_TRUE(waitFor([&] { return !processAlive(pid); }, 30000)) << pid;
+}
+
+// A transport stream goes to libavformat's reader, its sound track by that reader's number (the
+// TV recording lists its tracks against the order of their ids); other sources are left alone.
+TEST(KWPlayerSourceReaderEngineTest, TransportStreamsGoToTheTimeStampReaderWithTheirSoundByNumber)
+{
+    const std::string ts = fixturePath(QStringLiteral("media/tv/dvb-recording.ts")).toStdString();
+    const std::string mpg = fixturePath(QStringLiteral("media/snapshot/tv-720x576-16x9.mpg")).toStdString();
+    const std::vector<std::string> disc{"dvd://1", "-dvd-device", ts, "-aid", "512"};
+    const struct {
+        const char *label;
+        std::vector<std::string> given, expected;
+    } cases[] = {
+        {"the English track (id 0x1F0, listed second)",
+         {ts, "-identify", "-slave", "-aid", "496", "-vo", "yuv4mpeg:file=/dev/fd/3"},
+         {ts, "-identify", "-slave", "-aid", "1", "-vo", "yuv4mpeg:file=/dev/fd/3", "-demuxer", "lavf"}},
+        {"the German track (id 0x200, listed first)", {ts, "-aid", "512"}, {ts, "-aid", "0", "-demuxer", "lavf"}},
+        {"no sound", {ts, "-nosound"}, {ts, "-nosound", "-demuxer", "lavf"}},
+        {"an id of no track of it stays", {ts, "-aid", "7"}, {ts, "-aid", "7", "-demuxer", "lavf"}},
+        {"a program stream keeps mplayer's reader", {mpg, "-aid", "0"}, {mpg, "-aid", "0"}},
+        {"a disc device is no source", disc, disc},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> arguments = c.given;
+        KWReadTransportStreamsByTimeStamps(arguments);
+        EXPECT_EQ(arguments, c.expected);
+    }
 }
 
 } // namespace

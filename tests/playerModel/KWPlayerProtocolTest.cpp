@@ -40,6 +40,8 @@ QList<OutputCase> outputCases()
         {"identify lines", "ID_LENGTH=95.50\nID_VIDEO_WIDTH=1920\nID_VIDEO_HEIGHT=1080\nID_VIDEO_FPS=25.000\n",
          {{Kind::Length, 95.5}, {Kind::VideoWidth, 1920}, {Kind::VideoHeight, 1080}}},
         {"the answer to the time query after a seek", "ANS_TIME_POSITION=10.0\n", {{Kind::TimePosition, 10.0}}},
+        {"the source's first time stamp, none where the reader tells none",
+         "ID_START_TIME=36000.99\nID_START_TIME=unknown\n", {{Kind::StreamStart, 36000.99}}},
         {"our wrapper's prefix is cut", "[ZARoruve]:ID_PAUSED\n", {{Kind::Paused, 0}}},
         {"leading blanks are not cut", "  ID_PAUSED\n", {}},
         {"start of playback after a blank line", "\nStarting playback...\n", {{Kind::Starting, 0}}},

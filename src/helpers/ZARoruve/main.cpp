@@ -1,8 +1,10 @@
 // ZARoruve ARGUMENTS...
 //
 // The preview player program: runs mplayer with the given arguments, rewritten for this system
-// (KWRewritePlayerArguments), and hands every decoded frame to the application through the
-// frame transport (platform/KWFrameTransport.h). Standard input, output and error are mplayer's.
+// (KWRewritePlayerArguments; a transport stream goes to libavformat's reader,
+// KWReadTransportStreamsByTimeStamps), and hands every decoded frame to the application through
+// the frame transport (platform/KWFrameTransport.h). Standard input, output and error are
+// mplayer's.
 //
 // - mplayer writes yuv4mpeg to fd 3, a pipe this program owns. A header whose size differs from
 //   the current one (a new stream) is a stop and a start; an identical header (a loop) is not.
@@ -18,6 +20,7 @@
 // Exit status: mplayer's, 128 + signal when a signal ended it, 125 when it could not be started.
 
 #include "platform/KWFrameTransport.h"
+#include "platform/KWPlayerSourceReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -300,7 +303,8 @@ int main(int argc, char **argv)
 
     std::vector<std::string> given(argv + 1, argv + argc);
     const char *audio = std::getenv("VELMORA_PLAYER_AUDIO_OUT");
-    const KWPlayerArguments rewritten = KWRewritePlayerArguments(given, audio && *audio ? audio : "pulse,alsa,");
+    KWPlayerArguments rewritten = KWRewritePlayerArguments(given, audio && *audio ? audio : "pulse,alsa,");
+    KWReadTransportStreamsByTimeStamps(rewritten.arguments);
 
     int frames[2] = {-1, -1};
     if (::pipe2(frames, O_CLOEXEC) != 0) {
