@@ -981,8 +981,13 @@ KWMEncoderPlan planOfVector(const QList<QByteArray> &arguments, int duration, co
     // libavformat's finds; it numbers the tracks in the order their first packets come. The
     // sound is then given silence before it for its lead ("delay" in ms per channel), which put
     // every beep within 0.04 s of its flash where it was 0.33 s early.
-    if (dvd && title && !line.has("-nosound") && line.has("-oac") && line.value("-oac") != "copy" && line.has("-ovc")
-        && line.value("-ovc") != "copy" && line.value("-ovc") != "frameno" && !line.has("-novideo")) {
+    // A picture written at another rate ("-ofps") keeps mencoder's own reading: it drops and
+    // repeats pictures to reach that rate (an NTSC title at 25 kept all 120 of its pictures and
+    // ran 4.8 s).
+    const double outputRate = parseRatio(line.value("-ofps"));
+    const bool titleRate = outputRate <= 0 || !title || title->frameRate <= 0 || std::abs(outputRate - title->frameRate) < 0.01;
+    if (dvd && title && titleRate && !line.has("-nosound") && line.has("-oac") && line.value("-oac") != "copy"
+        && line.has("-ovc") && line.value("-ovc") != "copy" && line.value("-ovc") != "frameno" && !line.has("-novideo")) {
         if (line.value("-mc") != "0" || !line.has("-noskip")) {
             line.setValue("-mc", "0");
             if (!line.has("-noskip"))
