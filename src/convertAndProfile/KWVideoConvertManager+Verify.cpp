@@ -41,6 +41,11 @@ namespace {
 // 6 s AC-3 192k track, 5.82 s at 64k).
 constexpr double kShortSecondsLimit = 1.0;
 constexpr double kKnownShortFraction = 0.01;
+// A DVD title's picture may be short of the title's frames by 2 % and one frame (a section cut at
+// a whole second, a last frame left off): whole titles through every DVD road kept 297 of 300
+// frames and more.
+constexpr double kPictureShortFraction = 0.02;
+constexpr double kPictureShortSeconds = 0.05;
 // A whole file item is expected to last what its source states, which is the figure its container
 // or writer declared, not a count of what the file holds: an AVI written to a pipe has no length
 // in its header (ffprobe guesses 11654 s from the bit rate for a 30 s clip, MediaInfo gives
@@ -318,6 +323,15 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
             }
         }
         const double missing = wanted - stream.seconds;
+        // A DVD title's picture is held to its frames: an engine that drops pictures to follow its
+        // sound ends picture and sound together, a second short (110 of 120 frames) and in step
+        // with itself.
+        if (dvd && parts.isEmpty() && !stream.isAudio && missing > wanted * kPictureShortFraction + kPictureShortSeconds) {
+            KWLog("The output %@ is short of pictures: its video stream %d lasts %.2f s but the title's frames last %.2f s; "
+                  "the item fails",
+                  output, stream.index + 1, stream.seconds, wanted);
+            return fail();
+        }
         if (isShort(missing, wanted, estimate)) {
             KWLog("The output %@ is incomplete: its %s stream %d lasts %.2f s but %.2f s were expected; the item fails",
                   output, stream.isAudio ? "audio" : "video", stream.index + 1, stream.seconds, wanted);

@@ -35,7 +35,7 @@ constexpr int kAC3StreamIdBase = kKWDVDAC3StreamIdBase;
 constexpr int kDTSStreamIdBase = 0x88;
 constexpr int kLPCMStreamIdBase = 0xA0;
 constexpr int kMPEGAudioStreamIdBase = kKWDVDMPEGAudioStreamIdBase;
-constexpr int kSubpictureStreamIdBase = 0x20;
+constexpr int kSubpictureStreamIdBase = kKWDVDSubpictureStreamIdBase;
 
 constexpr int kFrameRateShift = 6;
 constexpr uint8_t kFrameCountMask = 0x3f;
@@ -124,6 +124,7 @@ constexpr int kNavPCIStartStampOffset = kNavPCIDataOffset + 12;
 constexpr double kStampsPerSecond = 90000;
 constexpr int64_t kStampWrap = int64_t(1) << 33;
 constexpr int kScanBlocks = 256;               // half a megabyte per read
+constexpr int kStartScanBlocks = 2048;         // where streams begin: the title's first 4 MB
 
 uint32_t bigEndian32(const unsigned char *bytes)
 {
@@ -169,6 +170,31 @@ int64_t lastStampInPack(const unsigned char *pack, int streamId)
         at = next;
     }
     return stamp;
+}
+
+// Calls visit(streamId, stamp) for each PES packet of the pack that carries a time stamp: the
+// picture as 0x1E0, MPEG audio as 0x1C0 + n, private stream 1 by its sub-stream byte (AC-3 0x80 +
+// n, DTS 0x88 + n, LPCM 0xA0 + n, subpictures 0x20 + n).
+template <typename Visit>
+void visitStampedPackets(const unsigned char *pack, Visit visit)
+{
+    if (!isStartCode(pack, kPackStartCode) || (pack[4] >> 6) != 1)
+        return;
+    int at = kPackHeaderLength + (pack[kPackHeaderLength - 1] & kPackStuffingMask);
+    while (at + 14 <= int(kKWDVDSectorSize)) {
+        if (pack[at] != 0 || pack[at + 1] != 0 || pack[at + 2] != 1 || pack[at + 3] < kFirstPESStreamId)
+            break;
+        const int id = pack[at + 3];
+        const int next = at + 6 + (int(pack[at + 4]) << 8 | pack[at + 5]);
+        const int headerEnd = at + 9 + pack[at + 8];
+        if ((pack[at + 7] & 0x80) != 0) {
+            if (id == kPrivateStream1 && headerEnd < int(kKWDVDSectorSize))
+                visit(int(pack[headerEnd]), stampOf(pack + at + 9));
+            else if (id >= 0xC0 && id <= 0xEF)
+                visit(0x100 + id, stampOf(pack + at + 9));
+        }
+        at = next;
+    }
 }
 
 // AC-3 frames: the sync word, then two bytes of CRC and the byte of the sample rate code (two
@@ -385,4 +411,56 @@ std::optional<double> KWDVDTitleReader::soundEndSeconds(const KWDVDTitleLayout &
         return cell->startSeconds + std::min(double(elapsed) / kStampsPerSecond, cell->seconds);
     }
     return std::nullopt;
+}
+
+std::optional<double> KWDVDTitleReader::StreamStarts::soundLead(int streamId) const
+{
+    for (const auto &[id, stamp] : audioStreams) {
+        if (id == streamId) {
+            const int64_t lead = stamp >= pictureStamp ? stamp - pictureStamp : stamp + kStampWrap - pictureStamp;
+            // A stamp just before the picture's is a lead below zero, not a wrap.
+            return lead > kStampWrap / 2 ? double(lead - kStampWrap) / kStampsPerSecond : double(lead) / kStampsPerSecond;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<KWDVDTitleReader::StreamStarts> KWDVDTitleReader::streamStarts(const KWDVDTitleLayout &layout)
+{
+    StreamStarts starts;
+    bool picture = false;
+    std::vector<unsigned char> blocks(size_t(kScanBlocks) * size_t(kKWDVDSectorSize));
+    int left = kStartScanBlocks;
+    const auto visit = [&](int streamId, int64_t stamp) {
+        if (streamId == kKWDVDVideoStreamId) {
+            // The first picture shown: the earliest stamp (B-frames come after the picture they
+            // precede on screen).
+            if (!picture || stamp < starts.pictureStamp)
+                starts.pictureStamp = stamp;
+            picture = true;
+        } else if (streamId >= kSubpictureStreamIdBase && streamId < kSubpictureStreamIdBase + kMaxSubpictureStreams) {
+            if (std::find(starts.subpictureStreams.begin(), starts.subpictureStreams.end(), streamId)
+                == starts.subpictureStreams.end())
+                starts.subpictureStreams.push_back(streamId);
+        } else if ((streamId >= kAC3StreamIdBase && streamId < kLPCMStreamIdBase + 8)
+                   || (streamId >= kMPEGAudioStreamIdBase && streamId < kMPEGAudioStreamIdBase + 0x20)) {
+            if (std::none_of(starts.audioStreams.begin(), starts.audioStreams.end(),
+                             [&](const auto &known) { return known.first == streamId; }))
+                starts.audioStreams.emplace_back(streamId, stamp);
+        }
+    };
+    for (const KWDVDCell &cell : layout.cells) {
+        for (int64_t begin = cell.firstSector; left > 0 && begin <= int64_t(cell.lastSector);) {
+            const int count = int(std::min<int64_t>({kScanBlocks, int64_t(left), int64_t(cell.lastSector) + 1 - begin}));
+            if (!readBlocks(layout.titleSet, uint32_t(begin), count, blocks.data()))
+                return std::nullopt;
+            for (int i = 0; i < count; ++i)
+                visitStampedPackets(blocks.data() + size_t(i) * size_t(kKWDVDSectorSize), visit);
+            begin += count;
+            left -= count;
+        }
+    }
+    if (!picture)
+        return std::nullopt;
+    return starts;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline constexpr int64_t kKWDVDSectorSize = 2048;
@@ -37,6 +38,7 @@ inline constexpr int kKWDVDVideoStreamId = 0x1E0;
 // The first AC-3 sub-stream id and the first MPEG audio stream id of the numbering above.
 inline constexpr int kKWDVDAC3StreamIdBase = 0x80;
 inline constexpr int kKWDVDMPEGAudioStreamIdBase = 0x1C0;
+inline constexpr int kKWDVDSubpictureStreamIdBase = 0x20;
 inline constexpr int kKWDVDAudioFormatAC3 = 0;
 inline constexpr int kKWDVDAudioFormatMPEG1 = 2;
 inline constexpr int kKWDVDAudioFormatMPEG2 = 3;
@@ -87,6 +89,21 @@ public:
     // first frame in the title's first blocks; nullopt for another stream, or when no frame
     // header shows in them or the blocks cannot be read.
     std::optional<int> ac3Kilobits(const KWDVDTitleLayout &layout, int streamId);
+
+    // Where the title's streams begin, read from its first blocks (the first 4 MB of its cells):
+    // the picture's first time stamp and, in the order their first packets come, the audio and
+    // subpicture streams with their first time stamps. Authoring tools often start a title's
+    // sound a little after its first picture. nullopt when the blocks cannot be read or hold no
+    // picture.
+    struct StreamStarts {
+        int64_t pictureStamp = 0;                                  // 90 kHz
+        std::vector<std::pair<int, int64_t>> audioStreams;         // streamId (KWDVDStreamRef's), first stamp
+        std::vector<int> subpictureStreams;                        // streamId (0x20 + n)
+        // Seconds from the first picture to the first packet of the audio stream; nullopt when
+        // the stream does not show in the blocks read.
+        std::optional<double> soundLead(int streamId) const;
+    };
+    std::optional<StreamStarts> streamStarts(const KWDVDTitleLayout &layout);
 
 private:
     struct Private;

@@ -159,16 +159,25 @@ TEST(KWMEncoderStatusLineTest, PercentIsThePositionAgainstTheRunOrMEncodersFigur
 const char kDevice[] = "/discs/Movie Disc";
 
 // Title 1: two AC-3 tracks; title 2: one MPEG audio track; title 4: a 16:9 PAL picture; title 5:
-// one LPCM track.
+// one LPCM track; title 6: two AC-3 tracks whose first packets come in the other order, the
+// first track's sound 0.295 s after the first picture, and two subpictures, the second first.
 std::optional<KWMEncoderTitleInfo> fakeTitle(const QByteArray &device, int title)
 {
-    if (device != kDevice || (title != 1 && title != 2 && title != 4 && title != 5))
+    if (device != kDevice || (title != 1 && title != 2 && title != 4 && title != 5 && title != 6))
         return std::nullopt;
+    if (title == 6) {
+        KWMEncoderTitleInfo info{4.0, {128, 129}, {}, 0, 0, 0, {}, {}, {}, {}};
+        info.audioLeads = {0.295, 0.01};
+        info.audioStreamsInFileOrder = {129, 128};
+        info.subpicturesInFileOrder = {1, 0};
+        return info;
+    }
     if (title == 4)
-        return KWMEncoderTitleInfo{6.0, {128}, "16:9", 720, 576, 25, {}};
+        return KWMEncoderTitleInfo{6.0, {128}, "16:9", 720, 576, 25, {}, {}, {}, {}};
     if (title == 5)
-        return KWMEncoderTitleInfo{8.0, {160}, {}, 0, 0, 0, {}};
-    return title == 1 ? KWMEncoderTitleInfo{8.0, {128, 129}, {}, 0, 0, 0, {}} : KWMEncoderTitleInfo{3.0, {0}, {}, 0, 0, 0, {}};
+        return KWMEncoderTitleInfo{8.0, {160}, {}, 0, 0, 0, {}, {}, {}, {}};
+    return title == 1 ? KWMEncoderTitleInfo{8.0, {128, 129}, {}, 0, 0, 0, {}, {}, {}, {}}
+                      : KWMEncoderTitleInfo{3.0, {0}, {}, 0, 0, 0, {}, {}, {}, {}};
 }
 
 KWMEncoderPlan plan(const QByteArray &vector, int duration = 0, bool mergePart = false)
@@ -206,7 +215,7 @@ const PlanRow kPlanRows[] = {
      0,
      "dvd://1 -dvd-device %DEV% -ss 0 -of avi -ffourcc DX50 -ovc lavc -lavcopts vcodec=mpeg4:vbitrate=1200:autoaspect:keyint=132:threads=2 "
      "-vf pp,scale=640:-2,eq2=1:1:0:1,harddup,fixpts -aspect 16:9 -ofps 25 -info name=\"M\" -aid 129 -channels 2 "
-     "-af lavcresample=44100,volnorm=1 -oac mp3lame -lameopts mode=0:cbr:br=128 -o /out/M_T1.avi -ac a52,",
+     "-af lavcresample=44100,volnorm=1 -oac mp3lame -lameopts mode=0:cbr:br=128 -o /out/M_T1.avi -ac a52, -mc 0 -noskip",
      "", 8.0},
     {"trimmed title: the duration is the run's length",
      "dvd://1 -dvd-device %DEV% -ss 2 -ovc copy -oac mp3lame -of mpeg -mpegopts format=dvd:tsaf -aid 0 -o /out/M_T1.mpg -endpos 3",
@@ -221,7 +230,7 @@ const PlanRow kPlanRows[] = {
      0,
      "dvd://1 -dvd-device %DEV% -ss 0 -of avi -sws 2 -af volnorm=1 -srate 44100 -channels 2 "
      "-vf pp,scale=-2:360,eq2=1:1:0:1,harddup,fixpts -oac pcm "
-     "-ovc x264 -x264encopts crf=22:bitrate=800:global_header -info name=\"M\" -aid 128 -o /run/intermediate.avi -ac a52,",
+     "-ovc x264 -x264encopts crf=22:bitrate=800:global_header -info name=\"M\" -aid 128 -o /run/intermediate.avi -ac a52, -mc 0 -noskip",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/intermediate.avi -map 0:v? -map 0:a? -c:v copy "
      "-c:a aac -b:a 96k -f ipod /out/M_T1.m4v",
      8.0},
@@ -239,7 +248,7 @@ const PlanRow kPlanRows[] = {
      "-lavcopts vcodec=mpeg4:acodec=libfaac:abitrate=160:vpass=2 -aid 1 -o /out/M_T1.mov",
      0,
      "dvd://1 -dvd-device %DEV% -of avi -oac pcm -ovc lavc -lavcopts vcodec=mpeg4:acodec=libfaac:abitrate=160:vpass=2 "
-     "-aid 129 -o /run/intermediate.avi -ac a52,",
+     "-aid 129 -o /run/intermediate.avi -ac a52, -mc 0 -noskip",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/intermediate.avi -map 0:v? -map 0:a? -c:v copy "
      "-c:a aac -b:a 160k -f mov /out/M_T1.mov",
      8.0},
@@ -248,7 +257,7 @@ const PlanRow kPlanRows[] = {
      "-lavcopts vcodec=mpeg2video:vbitrate=4000:acodec=mp2:abitrate=192 -aid 0 -o /out/M_T1.mpg",
      0,
      "dvd://1 -dvd-device %DEV% -ss 0 -channels 2 -oac twolame -ovc lavc -of avi "
-     "-lavcopts vcodec=mpeg2video:vbitrate=4000:acodec=mp2:abitrate=192 -aid 128 -o /run/intermediate.avi -ac a52, -twolameopts br=192",
+     "-lavcopts vcodec=mpeg2video:vbitrate=4000:acodec=mp2:abitrate=192 -aid 128 -o /run/intermediate.avi -ac a52, -mc 0 -noskip -twolameopts br=192",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
      "-c copy -f vob /out/M_T1.mpg", 8.0},
     {"MPEG-2 with AC-3 through lavc: ffmpeg writes the DVD stream",
@@ -256,7 +265,7 @@ const PlanRow kPlanRows[] = {
      "-lavcopts vcodec=mpeg2video:acodec=ac3_fixed:abitrate=192 -o /out/M_T1.mpg",
      0,
      "dvd://1 -dvd-device %DEV% -oac pcm -ovc lavc -of avi -lavcopts vcodec=mpeg2video:acodec=ac3_fixed:abitrate=192 "
-     "-o /run/intermediate.avi -ac a52,",
+     "-o /run/intermediate.avi -ac a52, -mc 0 -noskip",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/intermediate.avi -map 0:v? -map 0:a? -c:v copy "
      "-c:a ac3 -b:a 192k -f dvd /out/M_T1.mpg",
      8.0},
@@ -265,13 +274,13 @@ const PlanRow kPlanRows[] = {
      "-lavcopts vcodec=flv:vbitrate=800:mbd=2:mv0:trell:v4mv:cbp:last_pred=3 -aid 0 -o /out/M_T1.flv",
      0,
      "dvd://1 -dvd-device %DEV% -of lavf -lavfopts format=flv -oac mp3lame -ovc lavc "
-     "-lavcopts vcodec=flv:vbitrate=800:mbd=2:trell:v4mv:last_pred=3:o=mpv_flags=+mv0+cbp_rd -aid 128 -o /out/M_T1.flv -ac a52,",
+     "-lavcopts vcodec=flv:vbitrate=800:mbd=2:trell:v4mv:last_pred=3:o=mpv_flags=+mv0+cbp_rd -aid 128 -o /out/M_T1.flv -ac a52, -mc 0 -noskip",
      "", 8.0},
     {"\"keep origin\" and 0 for rate and channels are left out",
      "dvd://1 -dvd-device %DEV% -srate keep%SPorigin -channels 0 -af lavcresample=keep%SPorigin,volume=8 "
      "-ovc lavc -oac mp3lame -o /out/M_T1.avi",
      0,
-     "dvd://1 -dvd-device %DEV% -af volume=8 -ovc lavc -oac mp3lame -o /out/M_T1.avi -ac a52,",
+     "dvd://1 -dvd-device %DEV% -af volume=8 -ovc lavc -oac mp3lame -o /out/M_T1.avi -ac a52, -mc 0 -noskip",
      "", 8.0},
     {"a copied MPEG audio track goes through an AVI into ffmpeg's DVD muxer",
      "dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf -aid 0 -o /out/M_T2.mpg",
@@ -314,26 +323,26 @@ const PlanRow kPlanRows[] = {
      "dvd://4 -dvd-device %DEV% -ss 0 -ovc lavc -vf pp,scale=-2:360,eq2=1:1:0:1,harddup,fixpts -oac mp3lame -o /out/M_T4.avi",
      0,
      "dvd://4 -dvd-device %DEV% -ss 0 -ovc lavc -vf pp,scale=-2:360,eq2=1:1:0:1,harddup,fixpts -oac mp3lame -o /out/M_T4.avi "
-     "-ac a52, -aspect 16:9",
+     "-ac a52, -mc 0 -noskip -aspect 16:9",
      "", 6.0},
     {"a given display shape stays",
      "dvd://4 -dvd-device %DEV% -ovc lavc -aspect 4:3 -vf pp,scale=320:-2 -oac mp3lame -o /out/M_T4.avi",
      0,
-     "dvd://4 -dvd-device %DEV% -ovc lavc -aspect 4:3 -vf pp,scale=320:-2 -oac mp3lame -o /out/M_T4.avi -ac a52,",
+     "dvd://4 -dvd-device %DEV% -ovc lavc -aspect 4:3 -vf pp,scale=320:-2 -oac mp3lame -o /out/M_T4.avi -ac a52, -mc 0 -noskip",
      "", 6.0},
     {"H.264 at 1280x720 is written with the level it needs",
      "dvd://4 -dvd-device %DEV% -vf pp,scale=-2:720,harddup -ovc x264 "
      "-x264encopts bitrate=800:level_idc=30:nocabac:profile=baseline:level=30 -oac mp3lame -o /out/M_T4.avi",
      0,
      "dvd://4 -dvd-device %DEV% -vf pp,scale=1280:720,harddup -ovc x264 "
-     "-x264encopts bitrate=800:level_idc=31:nocabac:profile=baseline:level=31 -oac mp3lame -o /out/M_T4.avi -ac a52, -aspect 16:9",
+     "-x264encopts bitrate=800:level_idc=31:nocabac:profile=baseline:level=31 -oac mp3lame -o /out/M_T4.avi -ac a52, -mc 0 -noskip -aspect 16:9",
      "", 6.0},
     {"H.264 that fits level 3.0 keeps it",
      "dvd://4 -dvd-device %DEV% -vf pp,scale=720:-2,harddup -ovc x264 "
      "-x264encopts bitrate=800:level_idc=30:level=30 -oac mp3lame -o /out/M_T4.avi",
      0,
      "dvd://4 -dvd-device %DEV% -vf pp,scale=720:406,harddup -ovc x264 "
-     "-x264encopts bitrate=800:level_idc=30:level=30 -oac mp3lame -o /out/M_T4.avi -ac a52, -aspect 16:9",
+     "-x264encopts bitrate=800:level_idc=30:level=30 -oac mp3lame -o /out/M_T4.avi -ac a52, -mc 0 -noskip -aspect 16:9",
      "", 6.0},
     {"dvdnav of an unreadable title is read without navigation",
      "dvdnav://3 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -aid 1 -o /out/M_T3.mpg",
@@ -351,14 +360,14 @@ const PlanRow kPlanRows[] = {
      "-oac copy -channels 2 -nosub -o /out/M_T5.avi",
      0,
      "dvd://5 -dvd-device %DEV% -ss 0 -of avi -ffourcc DX50 -ovc lavc -lavcopts vcodec=mpeg4:vbitrate=1200 -aid 160 "
-     "-oac pcm -channels 2 -nosub -o /out/M_T5.avi -ac a52,",
+     "-oac pcm -channels 2 -nosub -o /out/M_T5.avi -ac a52, -mc 0 -noskip",
      "", 8.0},
     {"LPCM copied into a program stream: PCM into the AVI, LPCM into the program stream",
      "dvd://5 -dvd-device %DEV% -ss 0 -oac copy -channels 2 -ovc lavc -of mpeg -mpegopts format=dvd:tsaf "
      "-lavcopts vcodec=mpeg2video:vbitrate=1500 -aid 0 -nosub -o /out/M_T5.mpg -mc 0",
      0,
      "dvd://5 -dvd-device %DEV% -ss 0 -oac pcm -channels 2 -ovc lavc -of avi "
-     "-lavcopts vcodec=mpeg2video:vbitrate=1500 -aid 160 -nosub -o /run/intermediate.avi -mc 0 -ac a52,",
+     "-lavcopts vcodec=mpeg2video:vbitrate=1500 -aid 160 -nosub -o /run/intermediate.avi -mc 0 -ac a52, -noskip",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
      "-c:v copy -c:a pcm_s16be -f dvd /out/M_T5.mpg",
      8.0},
@@ -367,6 +376,24 @@ const PlanRow kPlanRows[] = {
      0,
      "dvd://5 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of lavf -lavfopts format=flv -aid 160 -nosub -o /out/M_T5.flv",
      "", 8.0},
+    {"sound 0.295 s after the picture: libavformat's reader and numbers, silence before the sound",
+     "dvd://6 -dvd-device %DEV% -ss 0 -ovc xvid -vf scale=720:406 -aid 0 -sid 0 -channels 2 -af lavcresample=44100 "
+     "-oac mp3lame -o /out/M_T6.avi",
+     0,
+     "dvd://6 -dvd-device %DEV% -ss 0 -ovc xvid -vf scale=720:406 -aid 1 -sid 1 -channels 2 "
+     "-af lavcresample=44100,delay=295:295:295:295:295:295:295:295 -oac mp3lame -o /out/M_T6.avi -ac a52, -mc 0 -noskip "
+     "-demuxer lavf",
+     "", 4.0},
+    {"the other track of that title starts with the picture: mencoder's own reader",
+     "dvd://6 -dvd-device %DEV% -ovc xvid -aid 1 -oac mp3lame -o /out/M_T6.avi",
+     0,
+     "dvd://6 -dvd-device %DEV% -ovc xvid -aid 129 -oac mp3lame -o /out/M_T6.avi -ac a52, -mc 0 -noskip",
+     "", 4.0},
+    {"a section from inside that title starts with its sound",
+     "dvd://6 -dvd-device %DEV% -ss 2 -endpos 1 -ovc xvid -aid 0 -oac mp3lame -o /out/M_T6.avi",
+     1,
+     "dvd://6 -dvd-device %DEV% -ss 2 -endpos 1 -ovc xvid -aid 128 -oac mp3lame -o /out/M_T6.avi -ac a52, -mc 0 -noskip",
+     "", 1.0},
     {"AAC audio only: ffmpeg writes ADTS without the frame numbers",
      "dvd://1 -dvd-device %DEV% -ss 0 -srate 44100 -ovc frameno -oac faac -faacopts br=128:mpeg=4:object=2 "
      "-of rawaudio -aid 1 -o /out/M_T1.aac -info name=\"M\"",

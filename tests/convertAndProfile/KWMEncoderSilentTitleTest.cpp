@@ -23,7 +23,7 @@ KWMEncoderPlanContext silentTitleContext(bool mergePart)
     context.titleInfo = [](const QByteArray &device, int title) -> std::optional<KWMEncoderTitleInfo> {
         if (device != kSilentTitleDevice || title < 1 || title > 2)
             return std::nullopt;
-        return KWMEncoderTitleInfo{3.0, {128}, "4:3", 352, 288, 25, {}};
+        return KWMEncoderTitleInfo{3.0, {128}, "4:3", 352, 288, 25, {}, {}, {}, {}};
     };
     context.titleHoldsSound = [](const QByteArray &, int title, int streamId) { return title == 2 && streamId == 128; };
     return context;

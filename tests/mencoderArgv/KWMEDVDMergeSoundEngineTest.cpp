@@ -6,7 +6,9 @@
 // both by the sound's time stamps and by its sample count (as a player that counts samples plays
 // it). AVI (MP3 written by mencoder), MP4 (AAC written by ffmpeg), WMV (ASF, whose picture packets
 // are read well ahead of the sound's) and MPEG-2 program streams. Then a merge with a music
-// profile, which the task list never offers, fails in words.
+// profile, which the task list never offers, fails in words. Single titles whose sound starts
+// after their picture, as authoring tools often write them, and one with MP2 sound, through the
+// same roads: every picture kept and every beep on its flash.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
@@ -16,6 +18,9 @@
 #include <QtCore/QFileInfo>
 
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <tuple>
 
 using namespace velmora::test;
 
@@ -265,16 +270,122 @@ TEST_F(DVDMergeSoundTest, ATitleToMKVMergeKeepsEachTracksPlaceLanguageAndRate)
     EXPECT_EQ(probe.first("audio").value(QStringLiteral("bit_rate")).toString(), QStringLiteral("448000"));
 }
 
-// A title's sound converted into MP4 alone carries the disc's language for it.
+// A title's sound converted into MP4 alone carries the disc's language for it: title 1's only
+// track, and title 2's second track when it is the one chosen.
 TEST_F(DVDMergeSoundTest, ATitlesSoundInMP4CarriesItsLanguage)
 {
-    auto node = readDisc(shortSoundDisc(), shippedDVDProfile("DVD_To_MacGen_MP4_H264_With_MEncoder"));
-    ASSERT_TRUE(node);
-    ASSERT_EQ(KWVideoConverterStart(node, 0, nullptr, nullptr), kKWVideoConverterSucceeded) << logText().toStdString();
-    const QString output = node->titleAtIndex(0)->outputName();
-    expectWholeStreams(output, kShortSoundTitles[0].picture, true, false);
-    EXPECT_EQ(MediaProbe::of(output).languages("audio"), QStringList{QStringLiteral("ger")});
+    const struct {
+        int title;
+        int track;
+        const char *language;
+    } cases[] = {{0, 0, "ger"}, {1, 1, "fre"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        auto node = readDisc(shortSoundDisc(), shippedDVDProfile("DVD_To_MacGen_MP4_H264_With_MEncoder"));
+        ASSERT_TRUE(node);
+        node->titleAtIndex(c.title)->setting()->setAudioIndex(c.track);
+        ASSERT_EQ(KWVideoConverterStart(node, c.title, nullptr, nullptr), kKWVideoConverterSucceeded)
+            << logText().toStdString();
+        const QString output = node->titleAtIndex(c.title)->outputName();
+        expectWholeStreams(output, kShortSoundTitles[c.title].picture, true, false);
+        EXPECT_EQ(MediaProbe::of(output).languages("audio"), QStringList{QString::fromLatin1(c.language)});
+    }
 }
+
+// ---- Titles whose sound starts after their picture ----
+
+// One title of its own title set, 4 s of marked picture at real rates (MPEG-2 at 4.5 Mbit/s, 8
+// at most): its stereo sound, `lead` seconds after the first picture, still beeps at the half
+// second of each second of the picture.
+struct LateSoundTitle {
+    const char *name;
+    bool ntsc;
+    const char *codec;   // ffmpeg's encoder of the sound
+    int kilobits;
+    double lead;
+};
+constexpr int kLateSoundPicture = 4;
+const MarkedMergeRoad kLateSoundRoads[] = {
+    {"MP4", "DVD_To_MacGen_MP4_H264_With_MEncoder"},
+    {"MPEG2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder"},
+    {"AVI", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder"},
+    {"WMV", "DVD_To_PCGen_WMV_MP3_With_MEncoder"},
+};
+const LateSoundTitle kLateSoundTitles[] = {
+    {"PALAC3Late", false, "ac3", 192, 0.3},
+    {"NTSCAC3Late", true, "ac3", 448, 0.3},
+    {"PALMP2", false, "mp2", 224, 0},
+};
+
+// The disc of kLateSoundTitles, in that order; made once per test program.
+QString lateSoundDisc()
+{
+    static const QString disc = [] {
+        const QString folder = makeTempDir();
+        QString xml = QStringLiteral("<dvdauthor><vmgm/>");
+        int number = 0;
+        for (const LateSoundTitle &title : kLateSoundTitles) {
+            const QString path = folder + QStringLiteral("/title%1.mpg").arg(++number);
+            const QString mark = QStringLiteral("between(mod(t+%1,1),%2,%3)").arg(title.lead).arg(kMarkAt).arg(kMarkAt + kMarkLength);
+            const QString rate = title.ntsc ? QStringLiteral("30000/1001") : QStringLiteral("25");
+            const double seconds = title.ntsc ? kLateSoundPicture * 1.001 : kLateSoundPicture;
+            runCapture(QStringLiteral("ffmpeg"),
+                       {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3,noise=alls=12:allf=t,"
+                                       "drawbox=w=iw:h=ih:color=white:t=fill:enable='between(mod(t,1),%4,%5)'")
+                            .arg(title.ntsc ? QStringLiteral("720x480") : QStringLiteral("720x576"), rate)
+                            .arg(seconds)
+                            .arg(kMarkAt)
+                            .arg(kMarkAt + kMarkLength),
+                        "-itsoffset", QString::number(title.lead), "-f", "lavfi", "-i",
+                        QStringLiteral("aevalsrc='0.5*sin(2*PI*1000*t)*%1':s=48000:d=%2").arg(mark).arg(seconds - title.lead),
+                        "-target", title.ntsc ? "ntsc-dvd" : "pal-dvd", "-aspect", "16:9", "-b:v", "4500k", "-maxrate",
+                        "8000k", "-c:a", title.codec, "-b:a", QStringLiteral("%1k").arg(title.kilobits), "-ac", "2", path});
+            xml += QStringLiteral("<titleset><titles><video format=\"%1\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
+                                  "<audio lang=\"en\"/><pgc><vob file=\"%2\"/></pgc></titles></titleset>")
+                       .arg(title.ntsc ? QStringLiteral("ntsc") : QStringLiteral("pal"), path);
+        }
+        xml += QStringLiteral("</dvdauthor>\n");
+        const QString xmlPath = writeFile(folder + QStringLiteral("/dvd.xml"), xml.toUtf8());
+        const EnvironmentOverride format("VIDEO_FORMAT", "PAL");
+        runCapture(QStringLiteral("dvdauthor"),
+                   {QStringLiteral("-o"), folder + QStringLiteral("/disc"), QStringLiteral("-x"), xmlPath}, true);
+        return folder + QStringLiteral("/disc");
+    }();
+    return disc;
+}
+
+class DVDLateSoundRoadTest
+    : public DVDMergeSoundTest,
+      public ::testing::WithParamInterface<std::tuple<MarkedMergeRoad, int>> {};
+
+// The title converts whole: its pictures within 2 % (mencoder that drops pictures to follow its
+// sound, or starts the sound with the first picture, fails the item or the beeps), and every
+// beep on its flash, by time stamps and by sample count.
+TEST_P(DVDLateSoundRoadTest, EveryPictureIsKeptAndEveryBeepFallsOnItsFlash)
+{
+    const auto &[road, index] = GetParam();
+    const LateSoundTitle &title = kLateSoundTitles[index];
+    auto node = readDisc(lateSoundDisc(), shippedDVDProfile(road.profile));
+    ASSERT_TRUE(node);
+    ASSERT_EQ(KWVideoConverterStart(node, index, nullptr, nullptr), kKWVideoConverterSucceeded) << logText().toStdString();
+    const QString output = node->titleAtIndex(index)->outputName();
+    const double seconds = title.ntsc ? kLateSoundPicture * 1.001 : kLateSoundPicture;
+    expectWholeStreams(output, seconds, true, true);
+
+    const QList<MarkedTitle> marked = {{kLateSoundPicture, kLateSoundPicture}};
+    const QList<double> flashes = flashTimes(output);
+    expectBeepsOnTheirFlashes(marked, flashes, beepTimes(output, true), "by time stamps");
+    expectBeepsOnTheirFlashes(marked, flashes, beepTimes(output, false), "by sample count");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DVDLateSoundRoadTest,
+                         ::testing::Combine(::testing::ValuesIn(kLateSoundRoads),
+                                            ::testing::Range(0, int(std::size(kLateSoundTitles)))),
+                         [](const ::testing::TestParamInfo<std::tuple<MarkedMergeRoad, int>> &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                 + kLateSoundTitles[std::get<1>(info.param)].name;
+                         });
 
 // The task list keeps a DVD item with a music profile unmerged; merged titles that reach the
 // conversion with one fail at once, before any title is converted, and the log says why.

@@ -548,4 +548,25 @@ TEST_F(DVDWholeTitleTest, AnOutputShortOfItsSoundFailsTheItemAndTheNextItemRuns)
     expectWholeStreams(next->titleAtIndex(2)->outputName(), titleFacts(Disc::PALFolder, 2).seconds, true, true);
 }
 
+// ---- An output short of the title's pictures ----
+
+// A stand-in mencoder writes 5 s of the 6 s title's picture with sound to match and mencoder's
+// normal closing summary, as mencoder did when it dropped pictures to follow its sound: picture and
+// sound end together, a second short of the title.
+TEST_F(DVDWholeTitleTest, AnOutputShortOfTheTitlesPicturesFailsTheItem)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(ffmpeg.isEmpty());
+    const QString engine = writeFile(makeTempDir() + QStringLiteral("/mencoder"), shortSoundStandIn(ffmpeg, 5, 5));
+    QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const EnvironmentOverride stand(kKWMEncoderEnvironmentVariable, engine.toUtf8());
+    auto node = readDisc(discPath(Disc::PALFolder), shippedDVDProfile("DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder"));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(KWVideoConverterStart(node, 0, nullptr, nullptr), kKWVideoConverterFailed);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("is short of pictures: its video stream 1 lasts 5\\.\\d\\d s but the "
+                                                               "title's frames last 6\\.\\d\\d s; the item fails"))))
+        << log.toStdString();
+}
+
 } // namespace

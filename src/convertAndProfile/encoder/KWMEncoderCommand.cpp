@@ -52,6 +52,10 @@ const QList<QByteArray> kMP4FamilyFormats = {"ipod", "mov", "mp4", "psp", "3gp",
 const QList<QString> kMP4AudioExtensions = {QStringLiteral("m4a"), QStringLiteral("m4b"),
                                             QStringLiteral("m4r"), QStringLiteral("mp4")};
 const QByteArray kDefaultLavcAudioCodec = "mp2";   // mencoder's own default for -oac lavc
+// A sound that starts this much or more after a title's first picture (a PAL frame) is given its
+// lead; the delay filter takes one figure per channel, and a DVD track has at most eight.
+constexpr double kLateSoundLead = 0.04;
+constexpr int kDelayedChannels = 8;
 // A bound closer than this to the title's end is taken for the end (a little more than a frame).
 constexpr double kTitleEndMargin = 0.25;
 // The level the H.264 vectors are written with, and the keys that carry it.
@@ -964,6 +968,67 @@ KWMEncoderPlan planOfVector(const QList<QByteArray> &arguments, int duration, co
                                        "keeps a fraction of a second of it at real DVD rates)");
     }
 
+    // The chosen track's language, before libavformat's numbering may replace its "-aid".
+    const QByteArray language = dvd ? chosenTrackLanguage(line, title) : QByteArray();
+
+    // Every picture of the title, and its sound in its place. mencoder follows the sound it has
+    // decoded by dropping pictures ("Skipping frame!") and starts that sound with the first
+    // picture, wherever the disc starts it: NTSC titles whose AC-3 starts 0.295 s after the first
+    // picture kept 110 or 111 of 120 pictures, with every beep 0.30-0.39 s before its flash; a PAL
+    // MP2 title lost 6-8 of 200. Read frame by frame ("-mc 0 -noskip") every picture is kept (100
+    // of 100, 120 of 120). mencoder's own reader finds no sound that starts more than about 160 KB
+    // into the title ("MPEG: No audio stream found", 0.3 s late at 4.5 Mbit/s, PAL), which
+    // libavformat's finds; it numbers the tracks in the order their first packets come. The
+    // sound is then given silence before it for its lead ("delay" in ms per channel), which put
+    // every beep within 0.04 s of its flash where it was 0.33 s early.
+    // A picture written at another rate ("-ofps") keeps mencoder's own reading: it drops and
+    // repeats pictures to reach that rate (an NTSC title at 25 kept all 120 of its pictures and
+    // ran 4.8 s).
+    const double outputRate = parseRatio(line.value("-ofps"));
+    const bool titleRate = outputRate <= 0 || !title || title->frameRate <= 0 || std::abs(outputRate - title->frameRate) < 0.01;
+    if (dvd && title && titleRate && !line.has("-nosound") && line.has("-oac") && line.value("-oac") != "copy"
+        && line.has("-ovc") && line.value("-ovc") != "copy" && line.value("-ovc") != "frameno" && !line.has("-novideo")) {
+        if (line.value("-mc") != "0" || !line.has("-noskip")) {
+            line.setValue("-mc", "0");
+            if (!line.has("-noskip"))
+                line.appendFlag("-noskip");
+            plan.changes << QStringLiteral("-mc 0 -noskip: every picture of the title is kept (mencoder drops pictures to "
+                                           "follow its sound)");
+        }
+        const int stream = copiedStream(line, title);
+        const qsizetype position = title->audioStreamIds.indexOf(stream);
+        const double lead = start <= 0 && position >= 0 ? title->audioLeads.value(position) : 0;
+        const qsizetype order = title->audioStreamsInFileOrder.indexOf(stream);
+        if (lead >= kLateSoundLead && order >= 0) {
+            line.setValue("-demuxer", "lavf");
+            line.setValue("-aid", QByteArray::number(order));
+            QString subpicture;
+            if (line.has("-sid")) {
+                bool ok = false;
+                const int number = line.value("-sid").toInt(&ok);
+                const qsizetype shown = ok ? title->subpicturesInFileOrder.indexOf(number) : -1;
+                if (shown >= 0) {
+                    line.setValue("-sid", QByteArray::number(shown));
+                    subpicture = QStringLiteral(", -sid %1 its subpicture %2").arg(shown).arg(number);
+                }
+            }
+            const QByteArray milliseconds = QByteArray::number(std::lround(lead * 1000));
+            QList<QByteArray> channels;
+            for (int channel = 0; channel < kDelayedChannels; ++channel)
+                channels << milliseconds;
+            const QByteArray filters = line.value("-af");
+            const QByteArray delay = "delay=" + channels.join(':');
+            line.setValue("-af", filters.isEmpty() ? delay : filters + "," + delay);
+            plan.changes << QStringLiteral("-demuxer lavf -aid %1%2 -af ...,%3: the sound (stream %4) starts %5 s after the "
+                                           "title's first picture")
+                                .arg(order)
+                                .arg(subpicture)
+                                .arg(QString::fromUtf8(delay))
+                                .arg(stream)
+                                .arg(QString::fromUtf8(formatSeconds(lead)));
+        }
+    }
+
     // The display shape. Debian's mencoder sets up the "-vf" chain before it knows the movie's
     // aspect, so without "-aspect" every -2 side of "scale=" and every "expand" is computed from
     // the stored frame (5:4 PAL, 3:2 NTSC). The title's own aspect stands in for a vector that
@@ -1002,7 +1067,6 @@ KWMEncoderPlan planOfVector(const QList<QByteArray> &arguments, int duration, co
         bitrate = KWMEncoderSubOption(options, "abitrate");
     }
 
-    const QByteArray language = dvd ? chosenTrackLanguage(line, title) : QByteArray();
     if (encoder == AudioEncoder::AAC || encoder == AudioEncoder::AC3) {
         planTwoStep(line, encoder, bitrate, language, context, plan);
         return plan;

@@ -28,6 +28,11 @@
 //   default AC-3 decoder keeps a fraction of a second of the track;
 // - an AC-3 track copied from "dvd://N" starts with what mencoder read of it while probing: the
 //   track is taken out, cut to start at the title's first frame and joined with the picture again.
+// - a DVD title whose sound is decoded is read frame by frame ("-mc 0 -noskip"): mencoder would
+//   drop pictures to follow its sound; where the chosen track starts after the title's first
+//   picture, the title is read with libavformat ("-demuxer lavf", whose track numbers are the
+//   order of the streams' first packets), since mencoder's own reader finds no sound that starts
+//   late, and the sound is given silence before it ("-af ...,delay=") for that lead;
 // - a title converted as a part of a merge gets silence after a sound track that ends before its
 //   picture, to the picture's end: a join lays the parts' sound end to end.
 
@@ -112,6 +117,13 @@ struct KWMEncoderTitleInfo {
     // The three-letter (ISO 639-2) code of each audio track's language, by position; null where
     // the disc gives none. The ffmpeg step that writes a title's sound into its container tags it.
     QList<QByteArray> audioLanguages;
+    // Seconds from the title's first picture to the first sound of each audio track, by position
+    // (0 where the track does not show in the title's first blocks); empty when they cannot be read.
+    QList<double> audioLeads;
+    // The audio tracks (mencoder's stream ids) and subpicture streams (numbers from 0) in the order
+    // their first packets come in the title: how mencoder's libavformat reader numbers them.
+    QList<int> audioStreamsInFileOrder;
+    QList<int> subpicturesInFileOrder;
 };
 
 // The lowest H.264 level (10 x the level number: 30 is 3.0) whose frame size and macroblock rate

@@ -103,6 +103,31 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// mencoder's stream id of an audio stream as the title reader numbers it (MPEG audio 0x1C0 + n is n).
+int mencoderAudioStream(int packetStream)
+{
+    return packetStream >= kKWDVDMPEGAudioStreamIdBase ? packetStream - kKWDVDMPEGAudioStreamIdBase : packetStream;
+}
+
+// Where the title's sound starts against its picture, and the order of its streams' first
+// packets, read from the title's first blocks; left empty when they cannot be read.
+void readStreamStarts(const QByteArray &device, int title, KWMEncoderTitleInfo &info)
+{
+    const std::unique_ptr<KWDVDTitleReader> reader = KWDVDTitleReader::open(QFile::decodeName(device));
+    const std::optional<KWDVDTitleLayout> layout = reader ? reader->titleLayout(title) : std::nullopt;
+    const std::optional<KWDVDTitleReader::StreamStarts> starts = layout ? reader->streamStarts(*layout) : std::nullopt;
+    if (!starts)
+        return;
+    for (const int stream : std::as_const(info.audioStreamIds)) {
+        const int packetStream = stream >= kKWDVDAC3StreamIdBase ? stream : kKWDVDMPEGAudioStreamIdBase + stream;
+        info.audioLeads.append(starts->soundLead(packetStream).value_or(0));
+    }
+    for (const auto &first : starts->audioStreams)
+        info.audioStreamsInFileOrder.append(mencoderAudioStream(first.first));
+    for (const int stream : starts->subpictureStreams)
+        info.subpicturesInFileOrder.append(stream - kKWDVDSubpictureStreamIdBase);
+}
+
 // The title's length and audio stream ids, read from its IFO files.
 std::optional<KWMEncoderTitleInfo> readTitleInfo(const QByteArray &device, int title)
 {
@@ -137,6 +162,7 @@ std::optional<KWMEncoderTitleInfo> readTitleInfo(const QByteArray &device, int t
         info.width = kWidths[video.pictureSize & 3];
         info.height = (video.pictureSize & 3) == 3 ? lines / 2 : lines;
     }
+    readStreamStarts(device, title, info);
     return info;
 }
 
