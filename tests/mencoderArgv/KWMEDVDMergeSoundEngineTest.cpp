@@ -5,13 +5,15 @@
 // can be held against its picture in the merged file: every beep must fall on its own flash, read
 // both by the sound's time stamps and by its sample count (as a player that counts samples plays
 // it). AVI (MP3 written by mencoder), MP4 (AAC written by ffmpeg), WMV (ASF, whose picture packets
-// are read well ahead of the sound's) and MPEG-2 program streams. Then a merge with a music
-// profile, which the task list never offers, fails in words.
+// are read well ahead of the sound's) and MPEG-2 program streams. A copy of the main movie of
+// titles whose sound codecs differ keeps every title's sound. Then a merge with a music profile,
+// which the task list never offers, fails in words.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
 
 #include "convertAndProfile/ConvertManagerTestSupport.h"
+#include "support/MediaMarks.h"
 
 #include <QtCore/QFileInfo>
 
@@ -274,6 +276,33 @@ TEST_F(DVDMergeSoundTest, ATitlesSoundInMP4CarriesItsLanguage)
     const QString output = node->titleAtIndex(0)->outputName();
     expectWholeStreams(output, kShortSoundTitles[0].picture, true, false);
     EXPECT_EQ(MediaProbe::of(output).languages("audio"), QStringList{QStringLiteral("ger")});
+}
+
+// A copy of the main movie made of an AC-3 title and an MP2 title (fixture dvd/unlike-sound, 3 s
+// each, the camera clips' marks): the merged file's sound is one codec and lasts both titles'
+// pictures, and each title's three beeps fall on its flashes.
+TEST_F(DVDMergeSoundTest, AMainMovieCopyOfTitlesWithUnlikeSoundKeepsEveryTitlesSound)
+{
+    auto node = readDisc(fixturePath(QStringLiteral("dvd/unlike-sound")),
+                         shippedDVDProfile("DVD_To_DVDMainBackup_MPEG_With_MEncoder"));
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->titles().size(), 2);
+    const QString output = convertEveryTitleMerged(node);
+    ASSERT_FALSE(output.isNull());
+
+    const MarkedStreams read = readMarkedStreams(output);
+    constexpr double kPicture = 6;
+    EXPECT_NEAR(double(read.videoFrames), kPicture * kMarkedRate, kPicture * kMarkedRate * kFramesTolerance);
+    EXPECT_NEAR(read.audioSeconds, kPicture, kSoundTolerance) << "sound under both titles' pictures";
+    EXPECT_EQ(MediaProbe::of(output).first("audio").value(QStringLiteral("codec_name")).toString(), QStringLiteral("ac3"));
+    ASSERT_EQ(read.marks.flashes.size(), 6);
+    for (const auto &[reading, beeps] : {std::pair{"by time stamps", read.marks.beepsByTime},
+                                         std::pair{"by sample count", read.marks.beepsBySamples}}) {
+        SCOPED_TRACE(reading);
+        ASSERT_EQ(beeps.size(), 6) << "both titles' beeps";
+        for (qsizetype i = 0; i < beeps.size(); ++i)
+            EXPECT_NEAR(beeps[i], read.marks.flashes[i], kMarkTolerance) << "second " << i;
+    }
 }
 
 // The task list keeps a DVD item with a music profile unmerged; merged titles that reach the
