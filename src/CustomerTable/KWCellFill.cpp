@@ -22,9 +22,12 @@ void writeOutputName(const std::shared_ptr<KWNodeInfo> &info, const std::shared_
 {
     if (!info || !profile)
         return;
-    const QString name = KWOutputNameForExtension(info->outputName(), profile->fileNameSuffix());
+    const QString suffix = profile->fileNameSuffix();
+    const QString name = KWOutputNameForExtension(info->outputName(), suffix, info->profileExtension());
     if (name != info->outputName())
         info->setOutputName(name);
+    if (!name.isEmpty() && !suffix.isEmpty())
+        info->setProfileExtension(name.mid(name.lastIndexOf(QLatin1Char('.')) + 1));
 }
 
 } // namespace

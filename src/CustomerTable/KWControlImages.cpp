@@ -461,6 +461,20 @@ QImage companyImage()
     return image;
 }
 
+// The logo drawn centred on the black placeholder of a clip without a thumbnail: the film strip
+// and the name, light on a transparent ground.
+QImage placeholderEmblemImage()
+{
+    QImage image = KWDrawingCanvas(132, 80);
+    QPainter p(&image);
+    KWPrepareDrawing(p);
+    filmStripEmblem(p, QRectF(32, 4, 68, 40), kAccent);
+    p.setPen(QColor(226, 229, 236));
+    p.setFont(KWDrawingFont(20, true));
+    p.drawText(QRectF(0, 48, 132, 30), Qt::AlignCenter, QStringLiteral("Velmora"));
+    return image;
+}
+
 QImage addVideosPromptImage()
 {
     QImage image = KWDrawingCanvas(306, 203);
@@ -570,6 +584,7 @@ std::vector<KWDrawnImage> drawnImages()
     }
     all.push_back({QStringLiteral("our_company.png"), {320, 180}, companyImage});
     all.push_back({QStringLiteral("forceground_video.png"), {306, 203}, addVideosPromptImage});
+    all.push_back({QStringLiteral("ZelkEmblem.png"), {132, 80}, placeholderEmblemImage});
     all.push_back({QStringLiteral("ZQSwitchOFF.png"), {60, 24}, [] { return switchImage(SwitchLook::Off); }});
     all.push_back({QStringLiteral("ZQSwitchON.png"), {60, 24}, [] { return switchImage(SwitchLook::On); }});
     all.push_back({QStringLiteral("ZQSwitchDisabled.png"), {60, 24},

@@ -267,7 +267,7 @@ QMenu *KWDVDTitleCell::createCellMenu()
     menu->addAction(KWCreateMenuItem(tr("Audio Volume"), menu, request(&KWRowHost::cellEditChangeVolume)));
     menu->addAction(KWCreateMenuItem(tr("Subtitle"), menu, request(&KWRowHost::cellEditLoadExtSubtitle)));
     menu->addAction(KWCreateMenuItem(tr("Trim"), menu, request(&KWRowHost::cellEditTrim)));
-    menu->addAction(KWCreateMenuItem(tr("Crop & Expand"), menu, request(&KWRowHost::cellEditCropExpand)));
+    menu->addAction(KWCreateMenuItem(tr("Crop && Expand"), menu, request(&KWRowHost::cellEditCropExpand)));
     menu->addSeparator();
     menu->addAction(KWCreateMenuItem(tr("Deselect All"), menu, [this] {
         if (!hostTable() || !record())

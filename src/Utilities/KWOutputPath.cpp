@@ -90,11 +90,14 @@ QString KWOutputFilePath(const QString &folder, const QString &name, const QStri
     return KWUniquePath(directory, fileName, 0);
 }
 
-QString KWOutputNameForExtension(const QString &name, const QString &extension)
+QString KWOutputNameForExtension(const QString &name, const QString &extension, const QString &earlier)
 {
     if (name.isEmpty() || extension.isEmpty())
         return name;
-    const QString own = KWMediaExtensionOfName(name, extension);
+    const QString earlierTail = QLatin1Char('.') + earlier;
+    const bool givenEarlier = !earlier.isEmpty() && name.size() > earlierTail.size()
+        && name.endsWith(earlierTail, Qt::CaseInsensitive);
+    const QString own = givenEarlier ? name.right(earlier.size()) : KWMediaExtensionOfName(name, extension);
     const QString base = own.isEmpty() ? name : name.left(name.size() - own.size() - 1);
     return base + QLatin1Char('.') + chosenExtension(own, extension);
 }

@@ -35,6 +35,10 @@ QString KWOutputFilePath(const QString &folder, const QString &name, const QStri
 // extension (KWMediaExtensionOfName) plus "." and the extension the output file is written with
 // (KWOutputFilePath's choice: a name already ending in the extension keeps its own letter case,
 // mp4 and m4v keep each other). So "clip" and "Episode 1.1" gain the extension, "clip.avi" with
-// "mp4" becomes "clip.mp4", "clip.MP4" stays. A null or empty name, and a null or empty
-// extension, give the name unchanged.
-QString KWOutputNameForExtension(const QString &name, const QString &extension);
+// "mp4" becomes "clip.mp4", "clip.MP4" stays. `earlier` is the extension an earlier profile gave
+// the name (null when none did): a name ending in "." + `earlier`, ignoring case, with text before
+// it, loses that extension instead, whatever it is ("ACCEPT.iso" with "mp3" after "iso" becomes
+// "ACCEPT.mp3", "Lecture 3.1.mp3" with "avi" after "mp3" becomes "Lecture 3.1.avi"). A null or
+// empty name, and a null or empty extension, give the name unchanged.
+QString KWOutputNameForExtension(const QString &name, const QString &extension,
+                                 const QString &earlier = QString());

@@ -178,6 +178,11 @@ public:
     void setComments(const QString &v) { m_comments = v; }
     QString genre() const { return m_genre; }
     void setGenre(const QString &v) { m_genre = v; }
+    // The extension a profile last gave the output name, null until a profile gives one: the next
+    // profile takes off this extension rather than only a known media extension, so that a name
+    // such as "Lecture 3.1" keeps its dotted tail.
+    QString profileExtension() const { return m_profileExtension; }
+    void setProfileExtension(const QString &v) { m_profileExtension = v; }
 
 private:
     QString m_outputName;
@@ -185,4 +190,5 @@ private:
     QString m_artist;
     QString m_comments;
     QString m_genre;
+    QString m_profileExtension;
 };

@@ -114,7 +114,7 @@ KWCaptureController *KWCaptureController::shareCaptureQueue()
     static KWCaptureController shared;
     static const bool drainAtQuit = [] {
         qAddPostRoutine([] {
-            shared.m_captureQueue.clear();
+            shared.dropWaitingCaptures();
             shared.m_captureQueue.waitForDone();
         });
         return true;
@@ -130,7 +130,7 @@ KWCaptureController::KWCaptureController(KWFrameGrabber grabber) : m_grabber(std
 
 KWCaptureController::~KWCaptureController()
 {
-    m_captureQueue.clear();
+    dropWaitingCaptures();
     m_captureQueue.waitForDone();
 }
 
@@ -174,6 +174,11 @@ void KWCaptureController::setMaxConcurrentThread(int count)
 bool KWCaptureController::waitForDone(int msecs)
 {
     return m_captureQueue.waitForDone(msecs);
+}
+
+void KWCaptureController::dropWaitingCaptures()
+{
+    m_captureQueue.clear();
 }
 
 void KWCaptureController::captureSucessWithImage(KWCapture *capture, const QImage &image)

@@ -136,6 +136,9 @@ public:
     void setGrabber(KWFrameGrabber grabber) { m_grabber = std::move(grabber); }
     // Waits until every queued capture has run; false when msecs passed first (-1: no limit).
     bool waitForDone(int msecs = -1);
+    // Drops the captures still waiting, as the program does when it quits; a running one ends on
+    // its own (waitForDone).
+    void dropWaitingCaptures();
 
     // The capture's item gets the image as its thumbnail (on the GUI thread).
     void captureSucessWithImage(KWCapture *capture, const QImage &image) override;

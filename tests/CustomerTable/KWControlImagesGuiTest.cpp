@@ -14,6 +14,7 @@
 #include "CustomerTable/ZQSlider.h"
 #include "CustomerTable/ZQSwitch.h"
 #include "mainwindow/KWAnimation.h"
+#include "Utilities/Utilities.h"
 #include "platform/KWImageStore.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,7 @@ TEST(KWControlImagesGuiTest, EveryNameTheWindowUsesIsDrawnAtItsSize)
     }
     expected.insert(QStringLiteral("our_company.png"), {320, 180});
     expected.insert(QStringLiteral("forceground_video.png"), {306, 203});
+    expected.insert(QStringLiteral("ZelkEmblem.png"), {132, 80});
     for (const char *name : {"ZQSwitchOFF.png", "ZQSwitchON.png", "ZQSwitchDisabled.png"})
         expected.insert(QLatin1String(name), {60, 24});
 
@@ -76,6 +78,17 @@ TEST(KWControlImagesGuiTest, EveryNameTheWindowUsesIsDrawnAtItsSize)
             }
         }
     }
+    // The placeholder of a clip without a thumbnail shows the emblem at its centre, on black.
+    const QImage placeholder = KWPlaceholderThumbnail(300, 200, QString());
+    const auto litPixels = [&](const QRect &area) {
+        int lit = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                lit += qGray(placeholder.pixel(x, y)) > 64 ? 1 : 0;
+        return lit;
+    };
+    EXPECT_GT(litPixels(QRect(84, 60, 132, 80)), 500);
+    EXPECT_EQ(litPixels(QRect(0, 0, 80, 50)), 0);
 }
 
 QWidget *tile(const QImage &image, const QString &caption)
@@ -170,6 +183,7 @@ TEST(KWControlImagesGuiTest, Gallery)
     auto *large = new QHBoxLayout;
     large->addWidget(tile(named(QStringLiteral("our_company.png")), QStringLiteral("our_company")));
     large->addWidget(tile(named(QStringLiteral("forceground_video.png")), QStringLiteral("forceground_video")));
+    large->addWidget(tile(KWPlaceholderThumbnail(300, 200, QString()), QStringLiteral("placeholder")));
     for (const char *name : {"ZQSwitchOFF", "ZQSwitchON", "ZQSwitchDisabled"})
         large->addWidget(tile(named(QLatin1String(name) + QStringLiteral(".png")), QLatin1String(name)));
     large->addStretch();

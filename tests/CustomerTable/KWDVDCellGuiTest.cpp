@@ -7,6 +7,7 @@
 #include "CustomerTable/KWDVDTitleCell.h"
 #include "CustomerTable/RowTestSupport.h"
 #include "CustomerTable/ZQSwitch.h"
+#include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgvPublic.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+
+#include <memory>
 
 using namespace velmora::test;
 
@@ -142,6 +146,26 @@ TEST(KWDVDCellGuiTest, WholeDiscBackupFoldWithoutAHeaderWidget)
     EXPECT_FALSE(dvd->mergeIntoOne()) << "a music profile clears the merge flag without a widget too";
 }
 
+TEST(KWDVDCellGuiTest, AProfileChangeTakesOffTheExtensionTheLastProfileGave)
+{
+    // A disc's chooser starts on the whole-disc image; music and then a video profile follow.
+    auto dvd = makeDVD({30, 20});
+    dvd->nodeInfo()->setOutputName(QStringLiteral("ACCEPT_DVD"));
+    dvd->setProfile(makeProfile(1, 2, QStringLiteral("iso")));
+    BoundRow row(dvd, kKWRowClassDVDRoot);
+    auto *header = row.as<KWDVDRootCell>();
+    EXPECT_EQ(header->outputNameField()->text(), QStringLiteral("ACCEPT_DVD.iso"));
+    for (const auto &[major, suffix] : {std::pair{13, "mp3"}, std::pair{2, "avi"}}) {
+        dvd->setProfile(makeProfile(major, 1, QString::fromLatin1(suffix)));
+        header->updateCellContent();
+    }
+    EXPECT_EQ(header->outputNameField()->text(), QStringLiteral("ACCEPT_DVD.avi"));
+    EXPECT_EQ(dvd->nodeInfo()->outputName(), QStringLiteral("ACCEPT_DVD.avi"));
+    const QString folder = makeTempDir();
+    EXPECT_EQ(GenDVDOutputPath(folder, dvd->nodeInfo()->outputName(), QStringLiteral("_T1"), QStringLiteral("avi")),
+              folder + QStringLiteral("/ACCEPT_DVD_T1.avi"));
+}
+
 TEST(KWDVDCellGuiTest, MergeSwitchWritesTheItem)
 {
     auto dvd = makeDVD({30, 20});
@@ -239,4 +263,10 @@ TEST(KWDVDCellGuiTest, TitleRowRequests)
     // The check box follows the title's selection through the item's signal.
     title->setIsSelected(true);
     EXPECT_TRUE(cell->checkBox()->isChecked());
+    // The menu's items read as written: no letter of them is taken for a mnemonic.
+    std::unique_ptr<QMenu> menu(cell->createCellMenu());
+    QStringList shown;
+    for (QAction *action : menu->actions())
+        shown << action->iconText();
+    EXPECT_EQ(shown, QStringList({"Audio Volume", "Subtitle", "Trim", "Crop & Expand", "", "Deselect All"}));
 }

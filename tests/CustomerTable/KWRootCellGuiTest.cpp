@@ -141,7 +141,8 @@ TEST(KWRootCellGuiTest, SubtitleItemsTagsAndChoices)
 TEST(KWRootCellGuiTest, OutputNamesKeepTheProfileExtension)
 {
     // typed: the user's text in the row's field; stored: a name kept in the item, written back
-    // by the fill on refresh (with or without a row widget).
+    // by the fill on refresh (with or without a row widget); later: the suffixes of profiles
+    // chosen afterwards, each followed by a refresh.
     struct Case {
         const char *name;
         QString typed;
@@ -149,6 +150,7 @@ TEST(KWRootCellGuiTest, OutputNamesKeepTheProfileExtension)
         QString suffix;
         bool widget;
         QString expected;
+        QStringList later = {};
     } cases[] = {
         {"typed without extension", "clip", {}, "mp4", true, "clip.mp4"},
         {"typed with the extension in capitals", "clip.MP4", {}, "mp4", true, "clip.MP4"},
@@ -157,6 +159,10 @@ TEST(KWRootCellGuiTest, OutputNamesKeepTheProfileExtension)
         {"a dotted name is not an extension", {}, "Episode 1.1", "mp4", true, "Episode 1.1.mp4"},
         {"the same without a row widget", {}, "Episode 1.1", "mp4", false, "Episode 1.1.mp4"},
         {"a media extension is replaced without a widget", {}, "clip.avi", "mkv", false, "clip.mkv"},
+        {"a dotted name through two profile changes", {}, "Lecture 3.1", "mp3", true, "Lecture 3.1.avi", {"mp4", "avi"}},
+        {"the same without a row widget", {}, "Lecture 3.1", "mp3", false, "Lecture 3.1.avi", {"mp4", "avi"}},
+        {"an extension no video has", {}, "ACCEPT", "iso", false, "ACCEPT.avi", {"mp3", "avi"}},
+        {"a typed extension stays", "take.avi", "take", "mp3", true, "take.avi.mkv", {"mkv"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +174,10 @@ TEST(KWRootCellGuiTest, OutputNamesKeepTheProfileExtension)
             KWCellRecord record(file.get(), kKWRowClassRoot);
             file->setDataView(&record);
             EXPECT_FALSE(KWCellFillModel(file.get()));
+            for (const QString &suffix : c.later) {
+                file->setProfile(makeProfile(2, 1, suffix));
+                EXPECT_FALSE(KWCellFillModel(file.get()));
+            }
             EXPECT_EQ(file->nodeInfo()->outputName(), c.expected);
             continue;
         }
@@ -179,6 +189,10 @@ TEST(KWRootCellGuiTest, OutputNamesKeepTheProfileExtension)
             Q_EMIT cell->outputNameField()->textEdited(c.typed);
             Q_EMIT cell->outputNameField()->editingFinished();
         } else {
+            cell->updateCellContent();
+        }
+        for (const QString &suffix : c.later) {
+            file->setProfile(makeProfile(2, 1, suffix));
             cell->updateCellContent();
         }
         EXPECT_EQ(file->nodeInfo()->outputName(), c.expected);

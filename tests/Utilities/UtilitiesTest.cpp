@@ -143,8 +143,10 @@ TEST(Utilities, AnEmptyFolderNamesNoPlace)
 
 TEST(Utilities, OutputNamesTakeTheExtensionTheOutputPathWrites)
 {
+    // earlier: the extension an earlier profile gave the name.
     struct Case {
         QString name, extension, expected;
+        QString earlier = {};
     } cases[] = {
         {"Episode 1.1", "mp4", "Episode 1.1.mp4"},   // a dotted name has no media extension
         {"clip", "mp4", "clip.mp4"},
@@ -154,12 +156,18 @@ TEST(Utilities, OutputNamesTakeTheExtensionTheOutputPathWrites)
         {"clip.mp4", "m4v", "clip.mp4"},             // mp4 and m4v keep each other
         {"clip", "", "clip"},
         {"", "mp4", ""},
+        // What an earlier profile gave is taken off, a known media extension or not.
+        {"ACCEPT_DVD.iso", "mp3", "ACCEPT_DVD.mp3", "iso"},
+        {"Lecture 3.1.MP3", "avi", "Lecture 3.1.avi", "mp3"},
+        {"clip.avi.mp4", "mkv", "clip.avi.mkv", "mp4"},
+        {"renamed.avi", "mkv", "renamed.mkv", "mp3"},   // renamed since: its own media extension goes
+        {".iso", "mp3", ".iso.mp3", "iso"},             // nothing before the extension
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name.toStdString() + " / " + c.extension.toStdString());
-        EXPECT_EQ(KWOutputNameForExtension(c.name, c.extension), c.expected);
+        SCOPED_TRACE(c.name.toStdString() + " / " + c.extension.toStdString() + " / " + c.earlier.toStdString());
+        EXPECT_EQ(KWOutputNameForExtension(c.name, c.extension, c.earlier), c.expected);
         // The same file name as the output path of that name and extension.
-        if (!c.name.isEmpty() && !c.extension.isEmpty()) {
+        if (!c.name.isEmpty() && !c.extension.isEmpty() && c.earlier.isEmpty()) {
             const QString folder = makeTempDir();
             EXPECT_EQ(KWOutputFilePath(folder, c.name, QString(), c.extension), folder + QLatin1Char('/') + c.expected);
         }

@@ -1,6 +1,7 @@
 // The adapter's plans for DVD titles that carry no sound: a title whose VOBs hold none of the
 // chosen track's sound is encoded as its picture alone (alone and as a merge part), and a join
-// gives a part without sound a silent track like the first part's that has one.
+// gives a part without sound a silent track like the first part's that has one, and a part whose
+// sound is in another codec that part's sound.
 
 #include "convertAndProfile/encoder/KWMEncoderCommand.h"
 
@@ -104,6 +105,36 @@ TEST(KWMEncoderSilentTitleTest, AJoinGivesAPartWithoutSoundSilenceLikeTheFirstSo
     ASSERT_EQ(mute.steps.size(), 3);
     for (const KWMEncoderStep &step : mute.steps)
         EXPECT_FALSE(joinedWords(step.arguments).contains("anullsrc")) << joinedWords(step.arguments).toStdString();
+}
+
+TEST(KWMEncoderSilentTitleTest, AJoinWritesAPartsSoundInAnotherCodecLikeTheFirstSoundingParts)
+{
+    KWMEncoderPlanContext context;
+    context.workFolder = QStringLiteral("/run");
+    // Part 3's picture length cannot be read.
+    context.partVideoSeconds = [](const QByteArray &path) { return path.contains("_T3") ? 0.0 : 3.0; };
+    // Part 1 AC-3 48 kHz stereo 192 kbit/s; parts 2 and 3 MP2 224 kbit/s.
+    context.partSoundFormat = [](const QByteArray &path) -> std::optional<KWMEncoderSoundFormat> {
+        if (path.contains("_T1"))
+            return KWMEncoderSoundFormat{"ac3", 48000, 2, 192000};
+        return KWMEncoderSoundFormat{"mp2", 48000, 2, 224000};
+    };
+    const KWMEncoderPlan result = KWMEncoderMakePlan(
+        words("/p/a_T1.mpg /p/a_T2.mpg /p/a_T3.mpg -of mpeg -mpegopts format=dvd -oac copy -ovc copy -o /out/a.mpg"), 0,
+        context);
+    ASSERT_TRUE(result.refusal.isNull()) << result.refusal.toStdString();
+    EXPECT_EQ(result.route, KWMEncoderRoute::FFmpegConcat);
+    ASSERT_EQ(result.steps.size(), 4);
+    const std::string head = "-hide_banner -nostdin -nostats -progress pipe:1 -y ";
+    EXPECT_EQ(joinedWords(result.steps[0].arguments).toStdString(),
+              head + "-i /p/a_T1.mpg -map 0:v? -map 0:a? -c copy -t 3.000 -f dvd /run/part-1.mpg");
+    const std::string asAC3 = "-map 0:v? -map 0:a:0 -c:v copy -c:a ac3 -b:a 192000 -ar 48000 -ac 2 ";
+    EXPECT_EQ(joinedWords(result.steps[1].arguments).toStdString(),
+              head + "-i /p/a_T2.mpg " + asAC3 + "-t 3.000 -f dvd /run/part-2.mpg");
+    EXPECT_EQ(joinedWords(result.steps[2].arguments).toStdString(),
+              head + "-i /p/a_T3.mpg " + asAC3 + "-f dvd /run/part-3.mpg");
+    ASSERT_TRUE(result.steps[3].joinsParts);
+    EXPECT_EQ(result.concatList, "file '/run/part-1.mpg'\nfile '/run/part-2.mpg'\nfile '/run/part-3.mpg'\n");
 }
 
 } // namespace

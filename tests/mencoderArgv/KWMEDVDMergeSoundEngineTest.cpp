@@ -5,15 +5,17 @@
 // can be held against its picture in the merged file: every beep must fall on its own flash, read
 // both by the sound's time stamps and by its sample count (as a player that counts samples plays
 // it). AVI (MP3 written by mencoder), MP4 (AAC written by ffmpeg), WMV (ASF, whose picture packets
-// are read well ahead of the sound's) and MPEG-2 program streams. Then a merge with a music
-// profile, which the task list never offers, fails in words. Single titles whose sound starts
-// after their picture, as authoring tools often write them, and one with MP2 sound, through the
-// same roads: every picture kept and every beep on its flash.
+// are read well ahead of the sound's) and MPEG-2 program streams. A copy of the main movie of
+// titles whose sound codecs differ keeps every title's sound. Then a merge with a music profile,
+// which the task list never offers, fails in words. Single titles whose sound starts after their
+// picture, as authoring tools often write them, and one with MP2 sound, through the same roads:
+// every picture kept and every beep on its flash.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
 
 #include "convertAndProfile/ConvertManagerTestSupport.h"
+#include "support/MediaMarks.h"
 
 #include <QtCore/QFileInfo>
 
@@ -386,6 +388,35 @@ INSTANTIATE_TEST_SUITE_P(Roads, DVDLateSoundRoadTest,
                              return std::string(std::get<0>(info.param).name)
                                  + kLateSoundTitles[std::get<1>(info.param)].name;
                          });
+
+// A copy of the main movie made of an AC-3 title and an MP2 title (fixture dvd/unlike-sound, 3 s
+// each, the camera clips' marks): the merged file's sound is one codec and lasts both titles'
+// pictures, and each title's three beeps fall on its flashes.
+TEST_F(DVDMergeSoundTest, AMainMovieCopyOfTitlesWithUnlikeSoundKeepsEveryTitlesSound)
+{
+    auto node = readDisc(fixturePath(QStringLiteral("dvd/unlike-sound")),
+                         shippedDVDProfile("DVD_To_DVDMainBackup_MPEG_With_MEncoder"));
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->titles().size(), 2);
+    const QString output = convertEveryTitleMerged(node);
+    ASSERT_FALSE(output.isNull());
+
+    const MarkedStreams read = readMarkedStreams(output);
+    constexpr double kPicture = 6;
+    EXPECT_NEAR(double(read.videoFrames), kPicture * kMarkedRate, kPicture * kMarkedRate * kFramesTolerance);
+    EXPECT_NEAR(read.audioSeconds, kPicture, kSoundTolerance) << "sound under both titles' pictures";
+    EXPECT_EQ(MediaProbe::of(output).first("audio").value(QStringLiteral("codec_name")).toString(), QStringLiteral("ac3"));
+    ASSERT_EQ(read.marks.flashes.size(), 6);
+    for (const auto &[reading, beeps] : {std::pair{"by time stamps", read.marks.beepsByTime},
+                                         std::pair{"by sample count", read.marks.beepsBySamples}}) {
+        SCOPED_TRACE(reading);
+        ASSERT_EQ(beeps.size(), 6) << "both titles' beeps";
+        // Each beep in its own second. (The copied picture of title 2 shows its flashes late, by
+        // 0.12 s to 0.32 s; that is the picture's, not the sound's.)
+        for (qsizetype i = 0; i < beeps.size(); ++i)
+            EXPECT_NEAR(beeps[i], double(i) + kMarkAt, kMarkTolerance) << "second " << i;
+    }
+}
 
 // The task list keeps a DVD item with a music profile unmerged; merged titles that reach the
 // conversion with one fail at once, before any title is converted, and the log says why.

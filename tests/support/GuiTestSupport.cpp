@@ -5,6 +5,7 @@
 #include "mainwindow/ZQAppController.h"
 #include "model/KWThumbnailCapture.h"
 #include "platform/KWPlatformActions.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,10 @@ void closeMainWindow(std::unique_ptr<ZQAppController> &controller)
     if (controller)
         controller->onApplicationWillTerminate();
     controller.reset();
-    EXPECT_TRUE(KWCaptureController::shareCaptureQueue()->waitForDone(30000));
+    // The thumbnails still waiting are dropped as at quit (a dozen grabs run one at a time take
+    // most of a minute on a busy machine); the running one is waited for.
+    KWCaptureController::shareCaptureQueue()->dropWaitingCaptures();
+    EXPECT_TRUE(KWCaptureController::shareCaptureQueue()->waitForDone(kRunHangGuardMs));
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     KWPlatformActions::setShared(nullptr);

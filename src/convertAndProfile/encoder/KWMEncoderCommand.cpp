@@ -364,6 +364,11 @@ void planProgramStream(KWMEncoderCommandLine &line, const KWMEncoderPlanContext 
 // track like the first sounding part's (its encoder, rate, channels and bit rate) for the length
 // of its picture: the demuxer takes its streams from the first part and lays each part's sound
 // after the last one's, so a part without any would move the next part's sound onto its picture.
+// A part whose sound is in another codec than the first sounding part's (disc titles copied with
+// AC-3 and with MP2 sound) has its first sound track encoded like that part's, the picture copied:
+// a copy join of a 6 s AC-3 part and a 5 s MP2 part held 11.04 s of picture and 5.98 s of sound
+// with decoding errors; with the MP2 part's sound written as AC-3 first, 11.04 s of sound that
+// decodes clean (and 10.03 s for the parts the other way round, AC-3 written as MP2).
 void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, const KWMEncoderPlanContext &context,
                 KWMEncoderPlan &plan)
 {
@@ -381,6 +386,15 @@ void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, con
             groupSoundPart = parts.size();
         }
     }
+    // The first sounding part's sound as ffmpeg writes it again: encoder, bit rate, rate, channels.
+    const int groupRate = groupSound && groupSound->sampleRate > 0 ? groupSound->sampleRate : 48000;
+    const int groupChannels = groupSound && groupSound->channels > 0 ? groupSound->channels : 2;
+    const auto appendGroupSound = [&](QList<QByteArray> &arguments) {
+        arguments << "-c:v" << "copy" << "-c:a" << groupSound->encoder;
+        if (groupSound->bitRate > 0 && !groupSound->encoder.startsWith("pcm_"))
+            arguments << "-b:a" << QByteArray::number(groupSound->bitRate);
+        arguments << "-ar" << QByteArray::number(groupRate) << "-ac" << QByteArray::number(groupChannels);
+    };
     QByteArray list;
     int cuts = 0;
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -391,7 +405,11 @@ void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, con
         const double seconds = context.partVideoSeconds ? context.partVideoSeconds(part) : 0;
         plan.partSeconds.append(std::max(seconds, 0.0));
         const bool silent = groupSound && !sounds[i] && seconds > 0;
-        if (seconds > 0) {
+        // The demuxer copies every part's sound packets under the first part's codec: a part whose
+        // sound is in another codec (an MP2 title after an AC-3 one) would come out as packets no
+        // decoder of that codec reads, and the output's sound would end with the first part.
+        const bool unlike = groupSound && sounds[i] && sounds[i]->encoder != groupSound->encoder;
+        if (seconds > 0 || unlike) {
             const QString suffix = QFileInfo(path).suffix();
             listed = folder + "/part-" + QByteArray::number(plan.parts.size())
                      + (suffix.isEmpty() ? QByteArray() : "." + QFile::encodeName(suffix));
@@ -400,28 +418,37 @@ void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, con
             cut.output = listed;
             cut.arguments = ffmpegHead();
             if (silent) {
-                const int rate = groupSound->sampleRate > 0 ? groupSound->sampleRate : 48000;
-                const int channels = groupSound->channels > 0 ? groupSound->channels : 2;
                 cut.arguments << "-i" << part << "-f" << "lavfi" << "-i"
-                              << "anullsrc=r=" + QByteArray::number(rate) + ":cl=stereo" << "-map" << "0:v"
-                              << "-map" << "1:a" << "-c:v" << "copy" << "-c:a" << groupSound->encoder;
-                if (groupSound->bitRate > 0 && !groupSound->encoder.startsWith("pcm_"))
-                    cut.arguments << "-b:a" << QByteArray::number(groupSound->bitRate);
-                cut.arguments << "-ar" << QByteArray::number(rate) << "-ac" << QByteArray::number(channels);
+                              << "anullsrc=r=" + QByteArray::number(groupRate) + ":cl=stereo" << "-map" << "0:v"
+                              << "-map" << "1:a";
+                appendGroupSound(cut.arguments);
                 plan.changes << QStringLiteral("part %1 has no sound: it is given %2 s of silence like part %3's (%4, %5 Hz, "
                                                "%6 channels)")
                                     .arg(i + 1)
                                     .arg(QString::fromUtf8(formatSeconds(seconds)))
                                     .arg(groupSoundPart)
                                     .arg(QString::fromUtf8(groupSound->encoder))
-                                    .arg(rate)
-                                    .arg(channels);
+                                    .arg(groupRate)
+                                    .arg(groupChannels);
+            } else if (unlike) {
+                cut.arguments << "-i" << part << "-map" << "0:v?" << "-map" << "0:a:0";
+                appendGroupSound(cut.arguments);
+                plan.changes << QStringLiteral("part %1's sound (%2) is written as part %3's (%4, %5 Hz, %6 channels)")
+                                    .arg(i + 1)
+                                    .arg(QString::fromUtf8(sounds[i]->encoder))
+                                    .arg(groupSoundPart)
+                                    .arg(QString::fromUtf8(groupSound->encoder))
+                                    .arg(groupRate)
+                                    .arg(groupChannels);
             } else {
                 cut.arguments << "-i" << part << "-map" << "0:v?" << "-map" << "0:a?" << "-c" << "copy";
             }
-            cut.arguments << "-t" << formatSeconds(seconds) << "-f" << format << listed;
+            if (seconds > 0)
+                cut.arguments << "-t" << formatSeconds(seconds);
+            cut.arguments << "-f" << format << listed;
             plan.steps.append(cut);
-            ++cuts;
+            if (seconds > 0)
+                ++cuts;
         }
         const QString entry = KWConcatListLine(QFile::decodeName(listed));
         if (entry.isNull()) {
