@@ -118,10 +118,14 @@ QString writtenRate(const KWVideoArgvPass &pass)
     return QString();
 }
 
-// The seconds of picture a merge part holds: the chosen track's length, whole frames at the rate
-// the part is written at (its "-r", else the profile's, else the rate the track's frames are
-// laid on).
-double mergePartSeconds(const KWVideoArgvPass &pass)
+// The picture a merge part holds: the chosen track's length in whole frames at the rate the part
+// is written at (its "-r", else the profile's, else the rate the track's frames are laid on).
+struct MergePartLength {
+    double seconds;   // the track's length where no rate is known
+    qint64 frames;    // 0 where no rate is known
+};
+
+MergePartLength mergePartLength(const KWVideoArgvPass &pass)
 {
     const double seconds = pass.track().duration();
     const QString written = writtenRate(pass);
@@ -129,9 +133,15 @@ double mergePartSeconds(const KWVideoArgvPass &pass)
     const double fps = !written.isNull()                         ? KWFrameRateValue(written)
         : KWIsKeepOrigin(rate) || rate.isEmpty() ? double(pass.track().gridFps())
                                                  : KWFrameRateValue(QString::fromLatin1(KWFrameRateFraction(rate)));
-    if (!(seconds > 0) || !(fps > 0))
-        return seconds;
-    return std::max(std::round(seconds * fps), 1.0) / fps;
+    if (!(seconds > 0) || !(fps > 0) || !(seconds * fps < 1e12))
+        return {seconds, 0};
+    const qint64 frames = std::max<qint64>(std::llround(seconds * fps), 1);
+    return {double(frames) / fps, frames};
+}
+
+double mergePartSeconds(const KWVideoArgvPass &pass)
+{
+    return mergePartLength(pass).seconds;
 }
 
 // The sound layout every part of a merge is written with, so that the join, which reads each
@@ -176,13 +186,21 @@ void appendMergePartSoundLayout(const KWVideoArgvPass &pass)
 // keep a source's own frame times, below the group's rate, as they come); its sound runs from the
 // first frame to the last: a start late in its source is filled with silence from the part's
 // start, a track that ends early is followed by silence, and the output ends with the part's
-// last frame (which also cuts a track that runs on).
+// last frame (which also cuts a track that runs on). The picture is bounded by its count of
+// frames: "-t" is written to the microsecond, and a length rounded up past a frame's time stamp
+// (209 frames at 30 are 6.966667 s) let one more frame in, which the join then laid on the next
+// part's first.
 void appendMergePartLength(const KWVideoArgvPass &pass)
 {
+    const MergePartLength length = mergePartLength(pass);
     KWArgumentAppend(pass.argument(), "-fps_mode");
     KWArgumentAppend(pass.argument(), "cfr");
+    if (length.frames > 0) {
+        KWArgumentAppend(pass.argument(), "-frames:v");
+        KWArgumentAppendFormat(pass.argument(), "%lld", static_cast<long long>(length.frames));
+    }
     KWArgumentAppend(pass.argument(), "-t");
-    KWArgumentAppendFormat(pass.argument(), "%.6f", mergePartSeconds(pass));
+    KWArgumentAppendFormat(pass.argument(), "%.6f", length.seconds);
 }
 
 // The whole seconds of the chosen track a trimmed item keeps: its whole start second, and the
@@ -603,10 +621,22 @@ void appendPixelFormat(const KWVideoArgvPass &pass)
 // The stage that lays the frames on a rate. It keeps the last frame where the stream's end is not
 // known beyond it: a phone clip states no length for its frames, the stream's end is then its last
 // frame's time stamp, and the rate stage would end on the grid step before that frame. A merge
-// part's "-t" cuts what the part holds past its whole frames.
+// part's picture is held to its length by mergePartRateStage.
 QString rateStage(const QString &rate)
 {
     return QStringLiteral("fps=") + rate + QStringLiteral(":eof_action=pass");
+}
+
+// A merge part's rate stage, which holds the part's picture to its length. The rate stage ends
+// where its input ends, rounded up to the grid: a last frame whose time stamp lies just before its
+// grid point (a phone's, 1.2 ms early) and whose length is not stated would fall on the end and be
+// lost; the last frame is given once more after itself first. A picture that ends before the
+// part's length (a clip whose last frames were dropped) is filled with its last frame: the part's
+// count of frames ends it.
+QString mergePartRateStage(const QString &rate)
+{
+    return QStringLiteral("tpad=stop=1:stop_mode=clone,") + rateStage(rate)
+        + QStringLiteral(",tpad=stop=-1:stop_mode=clone");
 }
 
 // The safe-mode stage, which numbers the frames one after another at the stream's rate. A
@@ -685,7 +715,7 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     // sound, which reaches the part's length first, ends the output without them: a 25 fps part
     // written at 50 lost its last frame, and the join left a gap there.
     if (mergePart && !writtenRate(pass).isNull())
-        tail << rateStage(writtenRate(pass));
+        tail << mergePartRateStage(writtenRate(pass));
     const QString extra = tail.join(QLatin1Char(','));
     state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed, road.expandToProfile, frameAspect);
     if (!state.chain.isNull()) {
@@ -776,6 +806,12 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
     }
     if (const char *missing = missingProfileValue(road, *profile)) {
         KWLog("%s: the profile has no value for %s", builder, missing);
+        return nullptr;
+    }
+    // A part of a merge lasts its picture's length; one of no length would be joined as nothing,
+    // the parts after it moved onto its place.
+    if (KWAVVideoArgvIsMergePart() && !(track->duration() > 0)) {
+        KWLog("%s: the length of %@ is not known; it cannot be a part of a merge", builder, item->path());
         return nullptr;
     }
 
