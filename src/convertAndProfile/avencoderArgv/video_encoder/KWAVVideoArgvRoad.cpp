@@ -186,16 +186,16 @@ void appendMergePartSoundLayout(const KWVideoArgvPass &pass)
 // keep a source's own frame times, below the group's rate, as they come); its sound runs from the
 // first frame to the last: a start late in its source is filled with silence from the part's
 // start, a track that ends early is followed by silence, and the output ends with the part's
-// last frame (which also cuts a track that runs on). The picture is bounded by its count of
-// frames: "-t" is written to the microsecond, and a length rounded up past a frame's time stamp
-// (209 frames at 30 are 6.966667 s) let one more frame in, which the join then laid on the next
-// part's first.
+// last frame (which also cuts a track that runs on). A picture laid on its written rate is
+// bounded by its count of frames: "-t" is written to the microsecond, and a length rounded up past
+// a frame's time stamp (209 frames at 30 are 6.966667 s) let one more frame in, which the join
+// then laid on the next part's first. (A target's own rate, DV's or a DVD's, is left to "-t".)
 void appendMergePartLength(const KWVideoArgvPass &pass)
 {
     const MergePartLength length = mergePartLength(pass);
     KWArgumentAppend(pass.argument(), "-fps_mode");
     KWArgumentAppend(pass.argument(), "cfr");
-    if (length.frames > 0) {
+    if (length.frames > 0 && !writtenRate(pass).isNull()) {
         KWArgumentAppend(pass.argument(), "-frames:v");
         KWArgumentAppendFormat(pass.argument(), "%lld", static_cast<long long>(length.frames));
     }
