@@ -102,10 +102,6 @@ TEST_P(KWAVVideoArgvPartRateTest, WritesThePartsRateExactlyAndItsLengthInWholeFr
     const qsizetype length = vector.lastIndexOf(QStringLiteral("-t"));
     ASSERT_GE(length, 0);
     EXPECT_NEAR(vector.value(length + 1).toDouble(), c.partSeconds, 1e-6);
-    // Its picture ends after its whole frames, though "-t" is rounded past the last one's time.
-    const qsizetype frames = vector.lastIndexOf(QStringLiteral("-frames:v"));
-    ASSERT_GE(frames, 0);
-    EXPECT_EQ(vector.value(frames + 1).toLongLong(), std::llround(c.partSeconds * KWFrameRateValue(QLatin1String(c.expectedRate))));
     // The join learns the part's length and rate.
     EXPECT_NEAR(KWAVVideoArgvMergePartSeconds(item->outputName()), c.partSeconds, 1e-6);
     EXPECT_EQ(KWAVVideoArgvMergePartRate(item->outputName()), QString::fromLatin1(c.expectedRate));

@@ -118,14 +118,10 @@ QString writtenRate(const KWVideoArgvPass &pass)
     return QString();
 }
 
-// The picture a merge part holds: the chosen track's length in whole frames at the rate the part
-// is written at (its "-r", else the profile's, else the rate the track's frames are laid on).
-struct MergePartLength {
-    double seconds;   // the track's length where no rate is known
-    qint64 frames;    // 0 where no rate is known
-};
-
-MergePartLength mergePartLength(const KWVideoArgvPass &pass)
+// The seconds of picture a merge part holds: the chosen track's length, whole frames at the rate
+// the part is written at (its "-r", else the profile's, else the rate the track's frames are
+// laid on).
+double mergePartSeconds(const KWVideoArgvPass &pass)
 {
     const double seconds = pass.track().duration();
     const QString written = writtenRate(pass);
@@ -133,15 +129,9 @@ MergePartLength mergePartLength(const KWVideoArgvPass &pass)
     const double fps = !written.isNull()                         ? KWFrameRateValue(written)
         : KWIsKeepOrigin(rate) || rate.isEmpty() ? double(pass.track().gridFps())
                                                  : KWFrameRateValue(QString::fromLatin1(KWFrameRateFraction(rate)));
-    if (!(seconds > 0) || !(fps > 0) || !(seconds * fps < 1e12))
-        return {seconds, 0};
-    const qint64 frames = std::max<qint64>(std::llround(seconds * fps), 1);
-    return {double(frames) / fps, frames};
-}
-
-double mergePartSeconds(const KWVideoArgvPass &pass)
-{
-    return mergePartLength(pass).seconds;
+    if (!(seconds > 0) || !(fps > 0))
+        return seconds;
+    return std::max(std::round(seconds * fps), 1.0) / fps;
 }
 
 // The sound layout every part of a merge is written with, so that the join, which reads each
@@ -186,21 +176,13 @@ void appendMergePartSoundLayout(const KWVideoArgvPass &pass)
 // keep a source's own frame times, below the group's rate, as they come); its sound runs from the
 // first frame to the last: a start late in its source is filled with silence from the part's
 // start, a track that ends early is followed by silence, and the output ends with the part's
-// last frame (which also cuts a track that runs on). A picture laid on its written rate is
-// bounded by its count of frames: "-t" is written to the microsecond, and a length rounded up past
-// a frame's time stamp (209 frames at 30 are 6.966667 s) let one more frame in, which the join
-// then laid on the next part's first. (A target's own rate, DV's or a DVD's, is left to "-t".)
+// last frame (which also cuts a track that runs on).
 void appendMergePartLength(const KWVideoArgvPass &pass)
 {
-    const MergePartLength length = mergePartLength(pass);
     KWArgumentAppend(pass.argument(), "-fps_mode");
     KWArgumentAppend(pass.argument(), "cfr");
-    if (length.frames > 0 && !writtenRate(pass).isNull()) {
-        KWArgumentAppend(pass.argument(), "-frames:v");
-        KWArgumentAppendFormat(pass.argument(), "%lld", static_cast<long long>(length.frames));
-    }
     KWArgumentAppend(pass.argument(), "-t");
-    KWArgumentAppendFormat(pass.argument(), "%.6f", length.seconds);
+    KWArgumentAppendFormat(pass.argument(), "%.6f", mergePartSeconds(pass));
 }
 
 // The whole seconds of the chosen track a trimmed item keeps: its whole start second, and the
@@ -632,7 +614,7 @@ QString rateStage(const QString &rate)
 // grid point (a phone's, 1.2 ms early) and whose length is not stated would fall on the end and be
 // lost; the last frame is given once more after itself first. A picture that ends before the
 // part's length (a clip whose last frames were dropped) is filled with its last frame: the part's
-// count of frames ends it.
+// length ends it.
 QString mergePartRateStage(const QString &rate)
 {
     return QStringLiteral("tpad=stop=1:stop_mode=clone,") + rateStage(rate)
