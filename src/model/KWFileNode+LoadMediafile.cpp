@@ -269,6 +269,10 @@ bool KWFileNode::loadMediaFileFromSource(const KWMediaInfoSource &source, size_t
                 track->setBaseFps(counts->videoBaseRate);
                 if (!(track->fps() > 0))
                     track->setFps(KWStreamFrameRate(counts->videoBaseRate, counts->videoStampRate));
+                // A length MediaInfo does not state (a recording written while it was made states
+                // none): the stream's, so that the track is converted and merged whole.
+                if (!(track->duration() > 0) && counts->videoSeconds > 0)
+                    track->setDuration(float(counts->videoSeconds));
             }
             // Where each sound starts against the picture, when both probes see the same streams.
             if (m_sameStreams) {
@@ -414,6 +418,7 @@ std::optional<KWStreamCounts> KWFileNode::avEncoderStreamCounts(const QString &p
                           rate(record->videoStampRateNum, record->videoStampRateDen), {}};
     for (int i = 0; i < std::min<int>(record->audioStreamCount, kAVEncoderMediaInfoAudioStarts); ++i)
         counts.audioStartsAfterVideo.append(record->audioStartAfterVideoMicroseconds[i] / 1e6);
+    counts.videoSeconds = record->videoLengthMicroseconds > 0 ? record->videoLengthMicroseconds / 1e6 : 0;
     AVEncoderMediaInfoRelease(record);
     return counts;
 }

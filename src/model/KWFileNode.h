@@ -39,6 +39,7 @@ struct KWStreamCounts {
     // Seconds each audio stream starts after the first video stream (negative: before), in
     // stream order; missing or 0 when unknown.
     QList<double> audioStartsAfterVideo = {};
+    double videoSeconds = 0;   // how long the first video stream lasts by the stream; 0 when unknown
 };
 // The cross-check probe: the counts, or nullopt when it cannot read the file.
 using KWStreamCountProbe = std::function<std::optional<KWStreamCounts>(const QString &path)>;

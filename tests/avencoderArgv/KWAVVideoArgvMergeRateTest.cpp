@@ -83,6 +83,11 @@ TEST_P(KWAVVideoArgvPartRateTest, WritesThePartsRateExactlyAndItsLengthInWholeFr
     KWAVVideoArgvSetMergePart(c.mergePart);
     Argument argument(Video_To_H264_With_AVEncoder(item.get(), 0, options));
     KWAVVideoArgvSetMergePart(false);
+    // A part of no known length is refused: the join would lay the next part onto its place.
+    if (c.mergePart && !(c.seconds > 0)) {
+        EXPECT_FALSE(argument);
+        return;
+    }
     ASSERT_TRUE(argument);
     const QStringList vector = words(argument.get());
     const qsizetype rate = vector.indexOf(QStringLiteral("-r"));
@@ -93,7 +98,7 @@ TEST_P(KWAVVideoArgvPartRateTest, WritesThePartsRateExactlyAndItsLengthInWholeFr
     // The filter graph brings the picture to that rate too, so the part's last frames are there
     // when its sound ends it, the source's last frame kept where its length is not stated.
     const QString chain = vector.value(vector.indexOf(QStringLiteral("-filter_complex")) + 1);
-    EXPECT_TRUE(chain.endsWith(QStringLiteral("fps=%1:eof_action=pass[video]").arg(QLatin1String(c.expectedRate)))) << chain.toStdString();
+    EXPECT_TRUE(chain.contains(QStringLiteral("fps=%1:eof_action=pass").arg(QLatin1String(c.expectedRate)))) << chain.toStdString();
     const qsizetype length = vector.lastIndexOf(QStringLiteral("-t"));
     ASSERT_GE(length, 0);
     EXPECT_NEAR(vector.value(length + 1).toDouble(), c.partSeconds, 1e-6);
@@ -111,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         PartRateCase{"GroupAt5994", 25, 0, 3.0f, "60000/1001", true, "60000/1001", 180 * 1001 / 60000.0},
         PartRateCase{"GroupAt2997", 60, 0, 3.0f, "30000/1001", true, "30000/1001", 90 * 1001 / 30000.0},
         PartRateCase{"GroupAt30", 25, 0, 3.0f, "30", true, "30", 3.0},
+        // 209 frames: 6.966667 s, which lies past the last frame's time stamp.
+        PartRateCase{"GroupAt30JustPastAFrame", 25, 0, 6.96f, "30", true, "30", 209 / 30.0},
         // A profile's own rate from the table.
         PartRateCase{"ProfileRate2997", 60, 0, 3.0f, "29.97", true, "30000/1001", 90 * 1001 / 30000.0},
         // The members agree: each part at its own rate, a variable one at the rate its frames
@@ -118,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         PartRateCase{"Own60", 60, 0, 3.0f, "keep origin", true, "60", 3.0},
         PartRateCase{"Own5994", 59.94f, 0, 3.003f, "keep origin", true, "60000/1001", 3.003},
         PartRateCase{"OwnVariable30", 27.303f, 30, 3.0f, "keep origin", true, "30", 3.0},
+        // A track whose length is not known.
+        PartRateCase{"NoLength", 30, 0, 0, "30", true, nullptr, 0},
         // Single items keep the table: a rate it lacks is 23.976, and a source's own rate gets no
         // "-r" at all.
         PartRateCase{"Single50", 50, 0, 3.0f, "50", false, "24000/1001", 0},

@@ -3,7 +3,8 @@
 // portrait picture, 4:3, a clip without sound and one whose sound ends early) merged through the
 // task list's conversion with the shipped profiles' default settings, and the output read back
 // frame by frame and sample by sample against each part's flash and beep marks. The clips are small; a camcorder clip and a
-// 29.97 fps clip at the sizes and rates cameras write are merged once more on their own.
+// 29.97 fps clip at the sizes and rates cameras write are merged once more on their own, and a
+// browser's recording, which states no length, follows and leads a 29.97 fps clip.
 
 #include "ConvertManagerTestSupport.h"
 #include "mencoderArgv/DVDEngineTestSupport.h"
@@ -32,6 +33,9 @@ const QList<CameraClip> kCameraClips = {
 };
 // A 1440x1080 camcorder clip at 12 Mbit/s and a 1280x720 one at 8 Mbit/s.
 const QList<CameraClip> kRealRateCameraClips = {{"hd/camcorder.ts", 2}, {"hd/action-2997.mp4", 2}};
+// A 29.97 fps clip and a browser's recording, which states no length (6 s with sound throughout).
+constexpr char kBrowserRecording[] = "../browser/recording.webm";
+const QList<CameraClip> kBrowserClips = {{"action-2997.mp4", 2}, {kBrowserRecording, 6}};
 
 constexpr double kMarkTolerance = 0.1;      // seconds between a flash and its beep
 constexpr double kAspectTolerance = 0.02;   // of the source's shown aspect
@@ -55,7 +59,7 @@ struct ExpectedPart {
 struct MergeCase {
     const char *name;
     const char *profile;
-    double rate;
+    double rate;   // 0: the leader's own as its probe reads it, not checked here
     const char *leader = nullptr;
     const QList<CameraClip> *clips = &kCameraClips;
 };
@@ -126,7 +130,9 @@ TEST_P(KWFileGroupMergeEngineTest, CameraClipsMergeWithEveryPartsPictureSoundAnd
     EXPECT_EQ(errors.join(QLatin1Char('\n')).toStdString(), "");
     // The first member's rate (the camcorder's only its stream tells: MediaInfo states none), or
     // the one the profile fixes.
-    EXPECT_NEAR(decoded.frameRate, mergeCase.rate, 0.01);
+    if (mergeCase.rate > 0) {
+        EXPECT_NEAR(decoded.frameRate, mergeCase.rate, 0.01);
+    }
     EXPECT_NEAR(double(decoded.videoFrames), total * decoded.frameRate, total * decoded.frameRate * kFramesTolerance)
         << "decoded frames at " << decoded.frameRate << " frames a second; the parts hold " << total << " s";
     EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
@@ -146,7 +152,7 @@ TEST_P(KWFileGroupMergeEngineTest, CameraClipsMergeWithEveryPartsPictureSoundAnd
     // with it, by time stamp and by sample count.
     int flashes = 0;
     for (const ExpectedPart &part : parts)
-        flashes += int(part.seconds);
+        flashes += int(std::lround(part.seconds));
     EXPECT_EQ(marks.flashes.size(), flashes);
     for (double flash : marks.flashes) {
         const ExpectedPart *part = partAt(flash);
@@ -193,6 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeCase{"WMV", "Video_WMV_Profile.plist", 25},
                       MergeCase{"MP4LedBy2997", "Video_MP4_H264_Profile.plist", kNTSCRate, "action-2997.mp4"},
                       MergeCase{"MP4AtRealRates", "Video_MP4_H264_Profile.plist", 25, nullptr, &kRealRateCameraClips},
+                      // A clip whose length is read from its stream, second and first.
+                      MergeCase{"MP4BrowserSecond", "Video_MP4_H264_Profile.plist", kNTSCRate, nullptr, &kBrowserClips},
+                      MergeCase{"MPEG2BrowserSecond", "Video_MPEG2_Profile.plist", kNTSCRate, nullptr, &kBrowserClips},
+                      MergeCase{"MP4LedByBrowser", "Video_MP4_H264_Profile.plist", 0, kBrowserRecording, &kBrowserClips},
+                      MergeCase{"MPEG2LedByBrowser", "Video_MPEG2_Profile.plist", 0, kBrowserRecording, &kBrowserClips},
                       MergeCase{"PALDVD", "Video_PAL_DVD_Profile.plist", 25},
                       MergeCase{"NTSCDVDLedByMono441", "Video_NTSC_DVD_Profile.plist", kNTSCRate, "mono-441.mp4"},
                       MergeCase{"DVPALLedByMono", "Video_DV_PAL_Profile.plist", 25, "compact-43.avi"},

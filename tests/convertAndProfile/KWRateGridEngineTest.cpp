@@ -2,7 +2,8 @@
 // shipped profiles: a phone clip at 30 fps whose time stamps wander a millisecond off the grid
 // (its probe's largest rate says 31.5), or the same copied into Matroska, where MediaInfo states no
 // rate at all, leads a 29.97 fps landscape clip into MP4, MKV and MPEG-2, and the merge runs at 30
-// with every part's frames, shape and beeps; with the main window's Safe Mode on, or from a
+// with every part's frames, shape and beeps, as does a jittery clip whose last frame lies just
+// before its grid point or was dropped; with the main window's Safe Mode on, or from a
 // RealMedia source, a "keep origin" profile writes a 50, 59.94 or 60 fps clip, and one whose rate
 // MediaInfo does not state, at its own rate with every frame and its length. A phone clip that
 // dropped frames (runs of half a second) keeps its length and its beeps on their flashes under
@@ -153,14 +154,22 @@ TEST_P(KWRateGridMergeEngineTest, TheGroupRunsAt30WithEveryPartWhole)
     const double frames = total * rate;
     EXPECT_NEAR(double(decoded.videoFrames), frames, frames * kFramesTolerance)
         << "decoded frames at " << rate << " frames a second; the parts hold " << total << " s";
+    // Exactly each part's whole frames: none lost at a part's end, none more past it.
+    const auto partFrames = std::accumulate(parts.begin(), parts.end(), qint64(0), [&](qint64 sum, const Part &part) {
+        return sum + std::llround(part.seconds * rate);
+    });
+    EXPECT_EQ(decoded.videoFrames, partFrames) << "decoded frames against the parts' whole frames";
     EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
     EXPECT_NEAR(pictureEnd(decoded), decoded.audioSeconds, kGridMarkTolerance) << "the picture's end against the sound's";
 
     const MediaMarks &marks = decoded.marks;
-    // No step in the picture: a part that lost its last frame leaves two frames' time at its join.
-    for (qsizetype i = 1; i < marks.frames.size(); ++i)
-        EXPECT_LT(marks.frames.at(i).seconds - marks.frames.at(i - 1).seconds, 1.5 / rate)
-            << "a step before the frame at " << marks.frames.at(i).seconds << " s";
+    // No step in the picture: a part that lost its last frame leaves two frames' time at its join,
+    // and one that kept a frame past its length shares a time stamp with the next part's first.
+    for (qsizetype i = 1; i < marks.frames.size(); ++i) {
+        const double step = marks.frames.at(i).seconds - marks.frames.at(i - 1).seconds;
+        EXPECT_LT(step, 1.5 / rate) << "a step before the frame at " << marks.frames.at(i).seconds << " s";
+        EXPECT_GT(step, 0.5 / rate) << "two frames at " << marks.frames.at(i).seconds << " s";
+    }
     // A flash at 0.5 s into each whole second of each part.
     const auto flashes = std::accumulate(parts.begin(), parts.end(), qsizetype(0),
                                          [](qsizetype sum, const Part &part) { return sum + std::lround(part.seconds); });
@@ -184,7 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // MediaInfo states no rate for the Matroska copies; libavformat's average
                       // for the one with dropped frames is 27.3, which MPEG-2 would write as 25.
                       JitteryMerge{"MP4FromMatroska", "Video_MP4_H264_Profile.plist", false, "phone/jitter30.mkv"},
-                      JitteryMerge{"MPEG2FromMatroska", "Video_MPEG2_Profile.plist", true, "phone/dropped30.mkv"}),
+                      JitteryMerge{"MPEG2FromMatroska", "Video_MPEG2_Profile.plist", true, "phone/dropped30.mkv"},
+                      // The last frame 1.2 ms before its grid point, and a clip whose last frame
+                      // was dropped (the one before it early).
+                      JitteryMerge{"MP4EarlyEnd", "Video_MP4_H264_Profile.plist", false, "phone/early-end30.mp4"},
+                      JitteryMerge{"MKVEarlyEnd", "Video_MKV_H264_Profile.plist", false, "phone/early-end30.mp4"},
+                      JitteryMerge{"MPEG2EarlyEnd", "Video_MPEG2_Profile.plist", true, "phone/early-end30.mp4"},
+                      JitteryMerge{"MP4DroppedEnd", "Video_MP4_H264_Profile.plist", false, "phone/dropped-end30.mp4"},
+                      JitteryMerge{"MPEG2DroppedEnd", "Video_MPEG2_Profile.plist", true, "phone/dropped-end30.mp4"}),
     [](const ::testing::TestParamInfo<JitteryMerge> &info) { return std::string(info.param.name); });
 
 // ---- The source's own rate ----

@@ -50,7 +50,11 @@ struct AVEncoderMediaInfoRecord {
     int64_t bitRate;            // bits per second; 0 when unknown
     int32_t streamCount;
     int32_t subtitleStreamCount;
-    char reserved[1028 - 256 - 8 - 8 - 4 - 4 - 8 - 4 * kAVEncoderMediaInfoAudioStarts - 8];
+    // Where the first video stream ends after its start, in microseconds: its stated length, else
+    // (a file that states none, as a recording written while it was made) its latest packet's time
+    // stamp plus that packet's duration; -1 when unknown.
+    int64_t videoLengthMicroseconds;
+    char reserved[1028 - 256 - 8 - 8 - 4 - 4 - 8 - 8 - 4 * kAVEncoderMediaInfoAudioStarts - 8];
     // Where each of the first audio streams starts against the first video stream, in
     // microseconds (from their start times): positive when the sound starts after the picture;
     // 0 when either start is unknown.

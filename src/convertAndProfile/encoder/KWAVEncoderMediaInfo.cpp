@@ -107,6 +107,42 @@ AVRational stampFrameRate(AVFormatContext *format, int index)
     return av_d2q(1 / secondsPerStep, INT_MAX);
 }
 
+// How long the video stream lasts from its start, in microseconds: its stated length, else the
+// file's (neither one guessed from the bit rate); else, for a file that states none (a recording
+// written while it was made, with no length and no index), its latest packet's time stamp plus
+// that packet's duration, read from the file's start to its end (packets only, the other streams
+// skipped). -1 when none is known.
+int64_t videoLengthMicroseconds(AVFormatContext *format, int index)
+{
+    AVStream *stream = format->streams[index];
+    const bool stated = format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+    if (stated && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        return av_rescale_q(stream->duration, stream->time_base, AVRational{1, AV_TIME_BASE});
+    if (stated && format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        return format->duration;
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    // From the start again: the reading of the stamps may have taken the packets of a short file.
+    av_seek_frame(format, index, stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0, AVSEEK_FLAG_BACKWARD);
+    AVPacket *packet = av_packet_alloc();
+    if (!packet)
+        return -1;
+    int64_t end = AV_NOPTS_VALUE;
+    while (av_read_frame(format, packet) >= 0) {
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->stream_index == index && stamp != AV_NOPTS_VALUE) {
+            const int64_t packetEnd = stamp + std::max<int64_t>(packet->duration, 0);
+            end = end == AV_NOPTS_VALUE ? packetEnd : std::max(end, packetEnd);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (end == AV_NOPTS_VALUE)
+        return -1;
+    const int64_t start = stream->start_time != AV_NOPTS_VALUE ? std::min(stream->start_time, end) : 0;
+    return av_rescale_q(end - start, stream->time_base, AVRational{1, AV_TIME_BASE});
+}
+
 } // namespace
 
 AVFormatContext *KWOpenMediaFile(const QByteArray &path, const AVInputFormat *named)
@@ -196,6 +232,7 @@ AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
         record->videoStampRateNum = stamped.num;
         record->videoStampRateDen = stamped.den;
     }
+    record->videoLengthMicroseconds = firstVideo >= 0 ? videoLengthMicroseconds(format, firstVideo) : -1;
     avformat_close_input(&format);
     return record;
 }

@@ -629,10 +629,22 @@ void appendPixelFormat(const KWVideoArgvPass &pass)
 // The stage that lays the frames on a rate. It keeps the last frame where the stream's end is not
 // known beyond it: a phone clip states no length for its frames, the stream's end is then its last
 // frame's time stamp, and the rate stage would end on the grid step before that frame. A merge
-// part's "-t" cuts what the part holds past its whole frames.
+// part's picture is held to its length by mergePartRateStage.
 QString rateStage(const QString &rate)
 {
     return QStringLiteral("fps=") + rate + QStringLiteral(":eof_action=pass");
+}
+
+// A merge part's rate stage, which holds the part's picture to its length. The rate stage ends
+// where its input ends, rounded up to the grid: a last frame whose time stamp lies just before its
+// grid point (a phone's, 1.2 ms early) and whose length is not stated would fall on the end and be
+// lost; the last frame is given once more after itself first. A picture that ends before the
+// part's length (a clip whose last frames were dropped) is filled with its last frame: the part's
+// length ends it.
+QString mergePartRateStage(const QString &rate)
+{
+    return QStringLiteral("tpad=stop=1:stop_mode=clone,") + rateStage(rate)
+        + QStringLiteral(",tpad=stop=-1:stop_mode=clone");
 }
 
 // The safe-mode stage, which numbers the frames one after another at the stream's rate. A
@@ -711,7 +723,7 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     // sound, which reaches the part's length first, ends the output without them: a 25 fps part
     // written at 50 lost its last frame, and the join left a gap there.
     if (mergePart && !writtenRate(pass).isNull())
-        tail << rateStage(writtenRate(pass));
+        tail << mergePartRateStage(writtenRate(pass));
     const QString extra = tail.join(QLatin1Char(','));
     state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed, road.expandToProfile, frameAspect);
     if (!state.chain.isNull()) {
@@ -804,6 +816,12 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
     }
     if (const char *missing = missingProfileValue(road, *profile)) {
         KWLog("%s: the profile has no value for %s", builder, missing);
+        return nullptr;
+    }
+    // A part of a merge lasts its picture's length; one of no length would be joined as nothing,
+    // the parts after it moved onto its place.
+    if (KWAVVideoArgvIsMergePart() && !(track->duration() > 0)) {
+        KWLog("%s: the length of %@ is not known; it cannot be a part of a merge", builder, item->path());
         return nullptr;
     }
 
