@@ -510,10 +510,12 @@ TEST_F(KWVideoConvertManagerTest, AnOutputTakesItsNameOnlyOnceWholeAndNeverOverA
         EXPECT_EQ(duringPass, written);
         EXPECT_EQ(item->outputName(), m_output + QLatin1Char('/') + c.output);
         EXPECT_EQ(readFile(item->outputName()), "converted");
-        for (const QString &name : c.before)
+        for (const QString &name : c.before) {
             EXPECT_EQ(readFile(m_output + QLatin1Char('/') + name), "kept") << name.toStdString();
-        if (!c.takenMeanwhile.isEmpty())
+        }
+        if (!c.takenMeanwhile.isEmpty()) {
             EXPECT_EQ(readFile(m_output + QLatin1Char('/') + c.takenMeanwhile), "taken");
+        }
         EXPECT_EQ(QDir(m_output).entryList(QDir::Files).size(), c.before.size() + (c.takenMeanwhile.isEmpty() ? 1 : 2));
     }
 }
