@@ -50,7 +50,8 @@ bool openOnlyClosedOnExec(const QString &path)
 {
     bool found = false;
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString &fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         if (QFileInfo(QStringLiteral("/proc/self/fd/") + fd).symLinkTarget() != canonical)
             continue;
         found = true;
