@@ -5,6 +5,7 @@
 
 #include "platform/KWFrameTransport.h"
 #include "platform/KWMachineNumbers.h"
+#include "platform/KWTemporaryFolder.h"
 #include "platform/KWUserDefaults.h"
 
 #include <QtCore/QDir>
@@ -76,8 +77,10 @@ int main(int argc, char **argv)
         break;
     }
 
-    // Frame objects and sockets of previews whose program died without cleaning up.
+    // Frame objects and sockets of previews whose program died without cleaning up, and the
+    // private folders (merge parts, work files) of programs that died.
     KWFrameRemoveLeftovers(::getuid());
+    KWTemporaryFolder::removeAbandonedFolders();
 
     KWSetupApplicationLanguage();
     QApplication app(argc, argv);

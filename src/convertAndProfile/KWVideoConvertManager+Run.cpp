@@ -282,6 +282,41 @@ struct ArgumentDeleter {
     void operator()(KWArgument *argument) const { KWArgumentDestroy(argument); }
 };
 
+// Points the vector at the file its output is written as until it is whole: every argument that
+// is the output's path names the written file instead. False when none is (a first pass that
+// writes to /dev/null) or the name does not fit an argument.
+bool substituteWrittenFile(KWArgument *argument, const QString &output, const QString &written)
+{
+    const QByteArray from = output.toUtf8();
+    const QByteArray to = written.toUtf8();
+    if (from.isEmpty() || to.isEmpty() || to.size() >= MaxCharLength)
+        return false;
+    bool substituted = false;
+    for (int slot = 0; slot < argument->argc; ++slot) {
+        char *text = argument->argv[slot];
+        if (!text || from != text)
+            continue;
+        std::memset(text, 0, MaxCharLength);
+        std::memcpy(text, to.constData(), size_t(to.size()));
+        substituted = true;
+    }
+    return substituted;
+}
+
+// Writes the pass's output under a free incomplete name (noted for the item) rather than the
+// name the builder gave it.
+void writeUnderIncompleteName(ZQBasicMediaNode *item, int index, KWArgument *argument)
+{
+    const QString output = KWVideoConverterOutputOf(item, index);
+    if (output.isEmpty() || QFileInfo(output).isDir())
+        return;
+    const QString written = KWVideoConverterIncompleteName(output);
+    if (written.isNull() || !substituteWrittenFile(argument, output, written))
+        return;
+    KWVideoConverterBeginWrittenOutput(item, index, output, written);
+    KWLog("The output %@ is written as %@ until it is whole", output, written);
+}
+
 int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
 {
     if (isInterrupted()) {
@@ -305,6 +340,7 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
     refreshItemSnapshot();
     if (KWArgumentLog(argument.get()) != 0)
         return kKWVideoConverterFailed;
+    writeUnderIncompleteName(item, index, argument.get());
 
     int module;
     {
@@ -380,10 +416,11 @@ int runTwoPasses(ZQBasicMediaNode *item, int index, KWConvertOptions options, bo
     // A builder that writes the same vector in both passes (the file builders) has written a
     // whole output in the first: it goes, so that the second writes under the same name instead
     // of leaving two files. The first pass's path did not exist before it (output paths are made
-    // unique), and a first pass to /dev/null leaves nothing there.
+    // unique, incomplete names free), and a first pass to /dev/null leaves nothing there.
     const QString firstOutput = KWVideoConverterOutputOf(item, index);
     if (!firstOutput.isEmpty() && QFileInfo(firstOutput).isFile())
         QFile::remove(firstOutput);
+    KWVideoConverterForgetWrittenOutputs();
     options.passIndex = 1;
     if (logPasses)
         KWLog("two pass encode - second encode..");
@@ -434,11 +471,12 @@ void rememberDiscBackup(KWDVDNode *dvd, const QString &image)
         g_discBackups.append(DiscBackup{dvd->weak_from_this(), image});
 }
 
+// The artwork goes into the file while it is still written under its incomplete name.
 void addCoverArtToTitle(KWDVDNode *dvd, const QString &output)
 {
     if (!dvd->dvdCover())
         return;
-    KWVideoConverterAddCoverArt(output, dvd->thumbnail());
+    KWVideoConverterAddCoverArt(KWVideoConverterWrittenFile(output), dvd->thumbnail());
 }
 
 int convertDVDTitle(KWDVDNode *dvd, int index, KWConvertOptions options, int depth)
@@ -468,8 +506,11 @@ int convertDVDTitle(KWDVDNode *dvd, int index, KWConvertOptions options, int dep
         }
         options.twoPass = 0;
         result = runPass(dvd, index, options);
-        if (result == kKWVideoConverterSucceeded && module == kKWEncoderModuleISOBackup)
+        if (result == kKWVideoConverterSucceeded && module == kKWEncoderModuleISOBackup) {
+            // The later titles name the image by the name it has once whole.
+            KWVideoConverterFinishWrittenOutputs();
             rememberDiscBackup(dvd, title->outputName());
+        }
     }
     if (result != kKWVideoConverterSucceeded)
         return result;
@@ -666,6 +707,9 @@ int mergeFileGroup(KWFileGroupNode *group, int index, const KWConvertOptions &op
         {
             const MemberOverride override(*member, *group, largest, aspect, rate);
             result = dispatch(member.get(), index, partOptions, depth + 1);
+            // The join reads the part under its own name.
+            if (result == kKWVideoConverterSucceeded)
+                KWVideoConverterFinishWrittenOutputs();
             parts.add(member->outputName());
         }
         if (isInterrupted())
@@ -757,6 +801,8 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
         const int result = dispatch(original.get(), position >= 0 ? int(position) : title->index(), partOptions,
                                     depth + 1);
         setting->setAutoExpandToProfile(keptExpand);
+        if (merge && result == kKWVideoConverterSucceeded)
+            KWVideoConverterFinishWrittenOutputs();
         if (merge)
             parts.add(title->outputName());
         if (isInterrupted())
@@ -768,8 +814,9 @@ int mergeDVDTitles(KWDVDGroupTitle *group, const KWConvertOptions &options, int 
         }
         if (!merge) {
             // One title alone is the whole output.
-            group->setOutputName(title->outputName());
             addCoverArtToTitle(original.get(), title->outputName());
+            KWVideoConverterFinishWrittenOutputs();
+            group->setOutputName(title->outputName());
             return kKWVideoConverterSucceeded;
         }
     }
@@ -945,6 +992,11 @@ int KWVideoConverterStart(const std::shared_ptr<ZQBasicMediaNode> &item, int32_t
     } else {
         result = dispatch(item.get(), titleIndex, options, 0);
     }
+    // The whole output takes its own name; a failed or stopped one keeps its incomplete name.
+    if (result == kKWVideoConverterSucceeded)
+        KWVideoConverterFinishWrittenOutputs();
+    else
+        KWVideoConverterForgetWrittenOutputs();
 
     {
         std::lock_guard lock(g_mutex);

@@ -9,6 +9,7 @@
 #include "convertAndProfile/KWVideoConvertManager.h"
 
 #include "Utilities/KWLog.h"
+#include "Utilities/Utilities.h"
 #include "convertAndProfile/encoder/KWOutputStreams.h"
 #include "model/KWDVDGroupTitle.h"
 #include "model/KWDVDNode.h"
@@ -17,14 +18,18 @@
 #include "model/KWGraphicsNode.h"
 #include "model/ZQDVDSourceInfo.h"
 #include "platform/KWDVDTitleReader.h"
+#include "platform/KWFileMove.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -54,8 +59,22 @@ constexpr double kEstimateShortFraction = 0.05;
 // The mark in the name of an output set aside as incomplete: "Movie_T1.incomplete.avi".
 constexpr char kIncompleteMark[] = "incomplete";
 
-// The file the pass wrote, as its builder stored it on the item; null when the item keeps none.
-QString outputOf(ZQBasicMediaNode *item, int titleIndex)
+// An output being written under its incomplete name: the item (and title position) its builder
+// stored the output's own name on, that name, and the file the engine writes.
+struct WrittenOutput {
+    ZQBasicMediaNode *item = nullptr;
+    int titleIndex = 0;
+    QString output;
+    QString written;
+};
+
+// The outputs whose passes ended well but that have not been given their own names yet. Used
+// by the converting thread; guarded for the readers beside it.
+std::mutex g_writtenMutex;
+QList<WrittenOutput> g_written;
+
+// The output's own name as its builder stored it on the item; null when the item keeps none.
+QString namedOutputOf(ZQBasicMediaNode *item, int titleIndex)
 {
     if (auto *merged = ZQNodeAs<KWDVDGroupTitle>(item))
         return merged->outputName();
@@ -66,6 +85,59 @@ QString outputOf(ZQBasicMediaNode *item, int titleIndex)
     if (auto *file = ZQNodeAs<KWFileNode>(item))
         return file->outputName();
     return QString();
+}
+
+void setNamedOutput(ZQBasicMediaNode *item, int titleIndex, const QString &path)
+{
+    if (auto *merged = ZQNodeAs<KWDVDGroupTitle>(item)) {
+        merged->setOutputName(path);
+    } else if (auto *dvd = ZQNodeAs<KWDVDNode>(item)) {
+        if (const std::shared_ptr<KWDVDTitle> title = dvd->titleAtIndex(titleIndex))
+            title->setOutputName(path);
+    } else if (auto *file = ZQNodeAs<KWFileNode>(item)) {
+        file->setOutputName(path);
+    }
+}
+
+// The file the pass wrote: the output's incomplete name while it is written, else its own name.
+QString outputOf(ZQBasicMediaNode *item, int titleIndex)
+{
+    return KWVideoConverterWrittenFile(namedOutputOf(item, titleIndex));
+}
+
+// Forgets the output's incomplete name; the name, or null when it had none.
+QString takeWrittenFile(const QString &output)
+{
+    std::lock_guard lock(g_writtenMutex);
+    for (qsizetype i = 0; i < g_written.size(); ++i) {
+        if (g_written.at(i).output == output)
+            return g_written.takeAt(i).written;
+    }
+    return QString();
+}
+
+bool pathIsTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The name a whole output takes when its own was taken while it was written: the next number of
+// the unique-name rule ("Movie (1).mp4" goes on as "Movie (2).mp4").
+QString nextFreeName(const QString &output)
+{
+    const QFileInfo info(output);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    int counter = 1;
+    static const QRegularExpression numbered(QStringLiteral("^(.*) \\(([0-9]{1,6})\\)$"));
+    if (const QRegularExpressionMatch match = numbered.match(base); match.hasMatch()) {
+        base = match.captured(1);
+        counter = match.captured(2).toInt() + 1;
+    }
+    return KWUniquePath(info.path(), base + extension, counter);
 }
 
 // The first second of a DVD title's pass: its trimmed section's start as the builders write it.
@@ -229,9 +301,86 @@ QString KWVideoConverterOutputOf(ZQBasicMediaNode *item, int titleIndex)
     return item ? outputOf(item, titleIndex) : QString();
 }
 
+QString KWVideoConverterIncompleteName(const QString &output)
+{
+    if (output.isEmpty())
+        return QString();
+    const QFileInfo info(output);
+    const QString suffix = info.suffix();
+    const QString base = info.dir().filePath(info.completeBaseName() + QLatin1Char('.') + QLatin1String(kIncompleteMark));
+    for (int number = 0; number < 1000; ++number) {
+        const QString candidate = (number == 0 ? base : base + QStringLiteral(" (%1)").arg(number))
+                                  + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+        if (!pathIsTaken(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+void KWVideoConverterBeginWrittenOutput(ZQBasicMediaNode *item, int titleIndex, const QString &output,
+                                        const QString &written)
+{
+    if (!item || output.isEmpty() || written.isEmpty())
+        return;
+    takeWrittenFile(output);
+    std::lock_guard lock(g_writtenMutex);
+    g_written.append(WrittenOutput{item, titleIndex, output, written});
+}
+
+QString KWVideoConverterWrittenFile(const QString &output)
+{
+    std::lock_guard lock(g_writtenMutex);
+    for (const WrittenOutput &entry : std::as_const(g_written)) {
+        if (entry.output == output)
+            return entry.written;
+    }
+    return output;
+}
+
+void KWVideoConverterFinishWrittenOutputs()
+{
+    QList<WrittenOutput> outputs;
+    {
+        std::lock_guard lock(g_writtenMutex);
+        outputs = std::exchange(g_written, {});
+    }
+    for (const WrittenOutput &entry : std::as_const(outputs)) {
+        if (!QFileInfo(entry.written).isFile()) {
+            KWLog("The output %@ was not written as %@; it has no file", entry.output, entry.written);
+            continue;
+        }
+        // Never over a file that took the name meanwhile (another program's, the user's).
+        QString target = entry.output;
+        while (!KWMoveFileNoReplace(entry.written, target)) {
+            if (!pathIsTaken(target) || !QFileInfo(entry.written).isFile()) {
+                KWLog("The whole output %@ cannot be given its name %@; it stays under its incomplete name",
+                      entry.written, target);
+                target.clear();
+                break;
+            }
+            target = nextFreeName(target);
+        }
+        if (target.isEmpty())
+            continue;
+        if (target != entry.output) {
+            KWLog("The name %@ was taken while the output was written; the output is named %@", entry.output, target);
+            setNamedOutput(entry.item, entry.titleIndex, target);
+        }
+    }
+}
+
+void KWVideoConverterForgetWrittenOutputs()
+{
+    std::lock_guard lock(g_writtenMutex);
+    g_written.clear();
+}
+
 QString KWVideoConverterSetAsideIncompleteOutput(ZQBasicMediaNode *item, int titleIndex)
 {
-    const QString output = item ? outputOf(item, titleIndex) : QString();
+    const QString named = item ? namedOutputOf(item, titleIndex) : QString();
+    // An output written under its incomplete name already has the name it is kept under.
+    const QString written = named.isEmpty() ? QString() : takeWrittenFile(named);
+    const QString output = written.isNull() ? named : written;
     const QFileInfo info(output);
     if (output.isEmpty() || !info.isFile())
         return QString();
@@ -249,17 +398,11 @@ QString KWVideoConverterSetAsideIncompleteOutput(ZQBasicMediaNode *item, int tit
             KWLog("The incomplete output %@ cannot be removed", output);
         return QString();
     }
-    const QString suffix = info.suffix();
-    const QString base = info.dir().filePath(info.completeBaseName() + QLatin1Char('.') + QLatin1String(kIncompleteMark));
-    QString target;
-    for (int number = 0; number < 1000; ++number) {
-        const QString candidate = (number == 0 ? base : base + QStringLiteral(" (%1)").arg(number))
-                                  + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-        if (!QFileInfo::exists(candidate)) {
-            target = candidate;
-            break;
-        }
+    if (!written.isNull()) {
+        KWLog("The incomplete output is kept as %@", output);
+        return output;
     }
+    const QString target = KWVideoConverterIncompleteName(output);
     if (target.isNull() || !QFile::rename(output, target)) {
         KWLog("The incomplete output %@ cannot be renamed; it is removed", output);
         QFile::remove(output);
@@ -283,11 +426,13 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
     const double expected = expectedSeconds > 0 ? double(expectedSeconds) : expectationOf(item, titleIndex);
     if (expected <= 0)
         return true;
-    const QString output = outputOf(item, titleIndex);
-    if (output.isEmpty() || !QFileInfo(output).isFile())
+    // The file is read where the pass wrote it; the log names the output by its own name.
+    const QString output = namedOutputOf(item, titleIndex);
+    const QString written = outputOf(item, titleIndex);
+    if (written.isEmpty() || !QFileInfo(written).isFile())
         return true;
 
-    const std::optional<QList<KWOutputStream>> streams = KWReadOutputStreams(output);
+    const std::optional<QList<KWOutputStream>> streams = KWReadOutputStreams(written);
     if (!streams) {
         KWLog("The streams of the output %@ cannot be read; their lengths are not checked", output);
         return true;

@@ -205,15 +205,42 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
 // when the artwork was written; false (logged) otherwise, the file then as it was.
 bool KWVideoConverterAddCoverArt(const QString &outputPath, const QImage &cover);
 
-// Moves the output of the item's failed or stopped pass aside under a name that says it is
-// incomplete ("Name.incomplete.avi", " (N)" added when that is taken), so that it never stands
-// under the output's own name; a part in the run's temporary folder, and an output that holds no
-// decodable frame, are removed instead. The new path; null when nothing was kept.
+// Keeps the output of the item's failed or stopped pass under a name that says it is incomplete
+// ("Name.incomplete.avi", " (N)" added when that is taken), so that it never stands under the
+// output's own name: an output written under its incomplete name stays there, one under its own
+// name is moved aside; a part in the run's temporary folder, and an output that holds no
+// decodable frame, are removed instead. The path kept; null when nothing was kept.
 QString KWVideoConverterSetAsideIncompleteOutput(ZQBasicMediaNode *item, int titleIndex);
 
-// The file the item's last pass wrote, as its builder stored it on the item (the title's, for a
-// DVD item); null when the item keeps none.
+// The file the item's last pass wrote: the output its builder stored on the item (the title's,
+// for a DVD item), or the incomplete name it is written under until it is whole; null when the
+// item keeps none.
 QString KWVideoConverterOutputOf(ZQBasicMediaNode *item, int titleIndex);
+
+// ---- Outputs written under an incomplete name ----
+//
+// No output carries its own name before it is whole, so that a program that dies meanwhile
+// (a crash, SIGKILL, a power cut) leaves nothing that looks finished. The builders name the
+// output and store that name on the item as ever; where the engine is started, the vector's
+// output path is replaced by a free incomplete name in the same folder, and the output takes its
+// own name when the item (or a merge's part) is done, after its length check and its cover art.
+
+// The free name an output is written under until it is whole: "Name.incomplete.ext" in the
+// output's folder, " (N)" added while that is taken, so that a file kept from an earlier run is
+// never overwritten. Null for an empty path or when no such name is free.
+QString KWVideoConverterIncompleteName(const QString &output);
+// Notes that the output the builder stored on the item (its title at titleIndex, for a DVD item)
+// is written as `written`; replaces an earlier note of the same output.
+void KWVideoConverterBeginWrittenOutput(ZQBasicMediaNode *item, int titleIndex, const QString &output,
+                                        const QString &written);
+// The file that stands for the output: its incomplete name while noted, else the output itself.
+QString KWVideoConverterWrittenFile(const QString &output);
+// Gives every noted output its own name, never over a file: when a file took the name while the
+// output was written, the next free number of the unique-name rule ("Name (1).ext"), which is
+// then stored on the item. A file that cannot be moved stays under its incomplete name (logged).
+void KWVideoConverterFinishWrittenOutputs();
+// Forgets the noted outputs (an item that did not succeed): their files keep the incomplete names.
+void KWVideoConverterForgetWrittenOutputs();
 
 // One encoder module as the manager drives it.
 struct KWEncoderModuleDriver {

@@ -1,6 +1,8 @@
 #pragma once
 // The private temporary folder: one per process (mode 0700, unguessable name, removed at normal
-// quit), with one subfolder per conversion run, removed when the run ends.
+// quit), with one subfolder per conversion run, removed when the run ends. The process holds a
+// lock on the file "lock" in its folder for as long as it lives, so that a later start can tell
+// the folder of a program that died (a crash, SIGKILL) from the folder of one that runs.
 
 #include <QtCore/QString>
 
@@ -32,5 +34,12 @@ struct RemoveOnExit {
 };
 // Removes the whole process folder (normal quit).
 void cleanup();
+
+// Removes what programs of this user that died left in the system temporary folder: each private
+// folder (a folder of ours by its name, owned by the user) whose lock no process holds, with
+// everything in it (a merge's parts, an engine's work files). A folder whose lock is held (a
+// program that runs, this one included), and one without a lock file, stay. Run at launch.
+// Answers how many folders were removed.
+int removeAbandonedFolders();
 
 } // namespace KWTemporaryFolder

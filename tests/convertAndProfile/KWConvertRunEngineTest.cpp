@@ -62,7 +62,8 @@ int copyStart(int argc, char **argv, int)
         return -1;
     const QString output = QString::fromUtf8(argv[1]);
     const QString clip = fixturePath(QStringLiteral("media/small.mp4"));
-    if (!output.endsWith(QLatin1String("merged.mp4")))
+    // The manager writes the merge under its incomplete name ("merged.incomplete.mp4").
+    if (!QFileInfo(output).fileName().startsWith(QLatin1String("merged.")))
         return QFile::copy(clip, output) ? 0 : -1;
     // The merge of two copied parts: the clip twice, as long as the parts together.
     QProcess ffmpeg;

@@ -692,8 +692,25 @@ TEST_F(KWVideoConvertManagerEngineTest, DVDTitleWithACoverGetsTheArtwork)
                                         makeManagerProfile(kDVDBuilder, 1001230), 5);
     dvd->setThumbnail(coverPicture());
     dvd->setDvdCover(true);
-    ASSERT_EQ(KWVideoConverterStart(dvd, 1, nullptr, nullptr), kKWVideoConverterSucceeded);
+    // The tag program, through a stand-in that notes what it writes and what the folder holds.
+    const QString tagger = QStandardPaths::findExecutable(QStringLiteral("AtomicParsley"));
+    ASSERT_FALSE(tagger.isEmpty());
+    const QString marks = makeTempDir();
+    const QString standIn = writeFile(marks + QStringLiteral("/tagger"),
+                                      "#!/bin/sh\nls -A \"$(dirname \"$5\")\" > '" + QFile::encodeName(marks)
+                                          + "/listing'\nprintf '%s' \"$5\" > '" + QFile::encodeName(marks)
+                                          + "/written'\nexec '" + QFile::encodeName(tagger) + "' \"$@\"\n");
+    QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    {
+        const EnvironmentOverride taggedBy(kKWAtomicParsleyEnvironmentVariable, QFile::encodeName(standIn));
+        ASSERT_EQ(KWVideoConverterStart(dvd, 1, nullptr, nullptr), kKWVideoConverterSucceeded);
+    }
     EXPECT_TRUE(hasAttachedPicture(MediaProbe::of(dvd->titleAtIndex(1)->outputName())));
+    // It wrote into the title's file while the file had its incomplete name, not its own.
+    const QFileInfo output(dvd->titleAtIndex(1)->outputName());
+    EXPECT_EQ(readFile(marks + QStringLiteral("/written")),
+              QFile::encodeName(output.dir().filePath(output.completeBaseName() + QStringLiteral(".incomplete.") + output.suffix())));
+    EXPECT_FALSE(readFile(marks + QStringLiteral("/listing")).split('\n').contains(QFile::encodeName(output.fileName())));
 
     // Without a cover the title stays as converted.
     dvd->setDvdCover(false);

@@ -406,6 +406,14 @@ TEST_F(KWVideoConvertManagerTest, DispatchRunsTheModuleAndPassesThatTheItemAndPr
         SCOPED_TRACE(c.name);
         FakeModules::reset();
         s_builds.clear();
+        m_output = makeTempDir();
+        setManagerSettings(m_output);
+        // While a pass writes, nothing in the output folder carries the output's own name.
+        QStringList writtenDuringPasses;
+        {
+            std::lock_guard lock(FakeModules::mutex);
+            FakeModules::duringPass = [&] { writtenDuringPasses += QDir(m_output).entryList(QDir::Files); };
+        }
         std::shared_ptr<ZQBasicMediaNode> item;
         if (c.dvd)
             item = makeManagerDVDItem(m_source, 2,
@@ -436,6 +444,14 @@ TEST_F(KWVideoConvertManagerTest, DispatchRunsTheModuleAndPassesThatTheItemAndPr
         // The statistics file and what the encoders wrote beside it are gone.
         EXPECT_EQ(filesStartingWith(m_run, kKWPassLogFilePrefix), QStringList());
         EXPECT_FALSE(KWVideoConverterIsRunning());
+        // The output was written under its incomplete name and has its own once the item is done.
+        const QString output = c.dvd ? std::static_pointer_cast<KWDVDNode>(item)->titleAtIndex(title)->outputName()
+                                     : std::static_pointer_cast<KWFileNode>(item)->outputName();
+        const QFileInfo named(output);
+        ASSERT_FALSE(writtenDuringPasses.isEmpty());
+        EXPECT_EQ(writtenDuringPasses.last(), named.completeBaseName() + QStringLiteral(".incomplete.") + named.suffix());
+        EXPECT_FALSE(writtenDuringPasses.contains(named.fileName()));
+        EXPECT_EQ(QDir(m_output).entryList(QDir::Files), QStringList{named.fileName()});
     }
     const QString log = logText();
     EXPECT_TRUE(log.contains(QLatin1String("two pass encode - first encode..")));
@@ -447,6 +463,60 @@ TEST_F(KWVideoConvertManagerTest, DispatchRunsTheModuleAndPassesThatTheItemAndPr
     for (const auto &[controller, state] : s_states) {
         EXPECT_EQ(controller, this);
         EXPECT_EQ(state, kKWConvertPassStartedEvent);
+    }
+}
+
+// An output takes its own name only once it is whole, and never over a file: an output kept
+// under the incomplete mark by an earlier run stays as it was, a later item of the same name
+// gets the next number, and a name taken while the output was written gives it the next free one.
+TEST_F(KWVideoConvertManagerTest, AnOutputTakesItsNameOnlyOnceWholeAndNeverOverAFile)
+{
+    struct Case {
+        const char *name;
+        QStringList before;     // files in the output folder before the item converts
+        QString takenMeanwhile; // a file made there while the pass writes
+        QString written;        // the name the pass writes under
+        QString output;         // the name the output ends with
+    };
+    const Case cases[] = {
+        {"an incomplete output kept from an earlier run", {"clip.incomplete.mp4"}, {}, "clip.incomplete (1).mp4",
+         "clip.mp4"},
+        {"a later item of the same name", {"clip.mp4"}, {}, "clip (1).incomplete.mp4", "clip (1).mp4"},
+        {"its name taken while it was written", {}, "clip.mp4", "clip.incomplete.mp4", "clip (1).mp4"},
+        {"its numbered name taken while it was written", {"clip.mp4"}, "clip (1).mp4", "clip (1).incomplete.mp4",
+         "clip (2).mp4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeModules::reset();
+        m_output = makeTempDir();
+        setManagerSettings(m_output);
+        for (const QString &name : c.before)
+            writeFile(m_output + QLatin1Char('/') + name, "kept");
+        QStringList duringPass;
+        {
+            std::lock_guard lock(FakeModules::mutex);
+            FakeModules::duringPass = [&] {
+                duringPass = QDir(m_output).entryList(QDir::Files);
+                if (!c.takenMeanwhile.isEmpty())
+                    writeFile(m_output + QLatin1Char('/') + c.takenMeanwhile, "taken");
+            };
+        }
+        const auto item = fileItem();
+        ASSERT_EQ(KWVideoConverterStart(item, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
+        QStringList written = QStringList(c.before) << c.written;
+        written.sort();
+        duringPass.sort();
+        EXPECT_EQ(duringPass, written);
+        EXPECT_EQ(item->outputName(), m_output + QLatin1Char('/') + c.output);
+        EXPECT_EQ(readFile(item->outputName()), "converted");
+        for (const QString &name : c.before) {
+            EXPECT_EQ(readFile(m_output + QLatin1Char('/') + name), "kept") << name.toStdString();
+        }
+        if (!c.takenMeanwhile.isEmpty()) {
+            EXPECT_EQ(readFile(m_output + QLatin1Char('/') + c.takenMeanwhile), "taken");
+        }
+        EXPECT_EQ(QDir(m_output).entryList(QDir::Files).size(), c.before.size() + (c.takenMeanwhile.isEmpty() ? 1 : 2));
     }
 }
 

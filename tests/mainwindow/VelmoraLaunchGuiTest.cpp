@@ -1,4 +1,5 @@
-// Starts the real program under a private X server (Xvfb) in a fresh home folder: it keeps its
+// Starts the real program under a private X server (Xvfb) in a fresh home folder: it removes the
+// private folders of programs that died and keeps a running one's; it keeps its
 // main window open after the launch steps; closing the window, SIGTERM, SIGINT and SIGHUP end
 // it with status 0 after the quit sequence; a second start hands its file to the first and ends; a
 // hostile update list is refused and the program goes on answering, or quits while reading it; a
@@ -19,6 +20,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 
 #include <chrono>
@@ -28,6 +30,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +116,8 @@ protected:
         m_environment.remove(QStringLiteral("XDG_DATA_HOME"));
         m_environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        m_temporary = makeTempDir();
+        m_environment.insert(QStringLiteral("TMPDIR"), m_temporary);
         m_environment.remove(QStringLiteral("VELMORA_BUNDLE_PATH"));   // found from the executable itself
         m_environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -199,6 +204,7 @@ protected:
 
     std::unique_ptr<XServer> m_server;
     QString m_home;
+    QString m_temporary;   // the program's system temporary folder
     QProcessEnvironment m_environment;
     QProcess m_first;
     QProcess m_second;
@@ -207,7 +213,21 @@ protected:
 
 TEST_F(VelmoraLaunchTest, KeepsItsWindowOpenAndQuitsWhenTheWindowCloses)
 {
+    // Private folders in its temporary folder: a program's that died (its lock free) with a
+    // merge's part, and one whose lock a running program (this test) holds.
+    const QString dead = m_temporary + QStringLiteral("/velmora-De4dX1");
+    writeFile(dead + QStringLiteral("/run-a1b2c3/part.mp4"), "part");
+    writeFile(dead + QStringLiteral("/lock"), "");
+    const QString running = m_temporary + QStringLiteral("/velmora-RunN1g");
+    const int holder = ::open(QFile::encodeName(writeFile(running + QStringLiteral("/lock"), "")).constData(),
+                              O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const auto release = qScopeGuard([holder] { ::close(holder); });
+
     launch(m_first);
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_TRUE(QFileInfo::exists(running + QStringLiteral("/lock")));
     // The launch ends with the build date, as Mmm-d-yyyy hh:mm:ss.
     const QByteArray log = readFile(logPath());
     const QRegularExpression buildDate(
@@ -222,6 +242,9 @@ TEST_F(VelmoraLaunchTest, KeepsItsWindowOpenAndQuitsWhenTheWindowCloses)
     ASSERT_TRUE(sendWindowCloseRequest(m_server->display(), m_window));
     EXPECT_EQ(exitStatus(m_first), 0) << m_first.readAll().toStdString();
     expectQuitSequenceRan();
+    // Its own private folder went when it quit; the running program's stays.
+    EXPECT_EQ(QDir(m_temporary).entryList({QStringLiteral("velmora-*")}, QDir::AllEntries | QDir::Hidden),
+              QStringList{QFileInfo(running).fileName()});
 }
 
 TEST_F(VelmoraLaunchTest, TerminationSignalsQuitCleanlyAndTheNextStartKeepsTheLog)

@@ -1067,12 +1067,15 @@ TEST_F(ZQConvertRunGuiTest, StopInASlideshowsConversionNamesTheSlideshowAndLeave
         m_controller->startConvertProgressView();
         ZQProgressController *sheet = m_controller->progressController();
         ASSERT_TRUE(sheet);
-        // The conversion stage: the slideshow's output has appeared and Stop is offered.
+        // The conversion stage: the slideshow's output has appeared (under its incomplete name
+        // while it is written) and Stop is offered.
         QString target;
+        QString written;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             target = sheet->currentTargetName()->text();
+            written = QFileInfo(target).completeBaseName() + QStringLiteral(".incomplete.") + QFileInfo(target).suffix();
             return sheet->videoConvertView()->isVisible() && sheet->stopButton()->isEnabled()
-                   && target.endsWith(QLatin1String(".mp4")) && QFileInfo::exists(m_output + QLatin1Char('/') + target);
+                   && target.endsWith(QLatin1String(".mp4")) && QFileInfo::exists(m_output + QLatin1Char('/') + written);
         }, kRunHangGuardMs)) << logText().toStdString();
         const QString source = sheet->currentTitle()->text();
         const QStringList during = QDir(m_output).entryList(QDir::Files | QDir::Hidden);
@@ -1080,7 +1083,7 @@ TEST_F(ZQConvertRunGuiTest, StopInASlideshowsConversionNamesTheSlideshowAndLeave
         ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, kStopHangGuardMs));
 
         EXPECT_EQ(source, QStringLiteral("Summer Trip"));
-        EXPECT_EQ(during, QStringList{target});
+        EXPECT_EQ(during, QStringList{written});
         EXPECT_EQ(m_ends, QList<int>{0});
         EXPECT_EQ(alert(), nullptr);
         EXPECT_FALSE(QFileInfo::exists(m_output + QLatin1Char('/') + target));

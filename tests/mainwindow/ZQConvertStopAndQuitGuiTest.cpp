@@ -5,8 +5,10 @@
 // (the window manager's close request there) ask "Stop the conversion and quit?", Cancel keeps
 // the run, and OK stops it, sets its cut output aside and quits with no child process left.
 // A hang-up (SIGHUP) during a conversion and during a group's join does what OK does, with no
-// question; a program killed with SIGKILL during a conversion leaves no engine running. A hang-up or
-// a log-out (SIGTERM) during a screen or camera recording quits once the recording is whole.
+// question; a program killed with SIGKILL during a conversion or a join leaves no engine running
+// and no file under the output's own name, and the next start removes its private folder. A
+// hang-up or a log-out (SIGTERM) during a screen or camera recording quits once the recording
+// is whole.
 // A stopped engine that goes on working for long (a stand-in that works until the test releases
 // it) is left to work while the window takes clicks and says it is stopping; Stop and Quit each
 // end the run only once it stops working, and keep its file.
@@ -53,6 +55,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 using namespace velmora::test;
 
@@ -590,48 +593,83 @@ TEST_F(ZQConvertStopAndQuitGuiTest, AQuitSignalDuringARecordingQuitsOnceTheRecor
     }
 }
 
-// Helper for the next test, run as a child program of it: converts the long source until the test
-// kills it, after writing its output folder into the file VELMORA_KILLED_RUN_MARKS names.
+// Helper for the next test, run as a child program of it: converts the long source (or, with
+// VELMORA_KILLED_RUN_ROAD=merge, joins a group of two clips, paced) until the test kills it, after
+// writing its output folder and its private folder, a line each, into the file
+// VELMORA_KILLED_RUN_MARKS names.
 TEST_F(ZQConvertStopAndQuitGuiTest, KilledRunHelper)
 {
     const QString marks = QString::fromLocal8Bit(qgetenv("VELMORA_KILLED_RUN_MARKS"));
     if (marks.isEmpty())
         GTEST_SKIP() << "only run as the child of the killed-program test";
-    ASSERT_TRUE(startLongRun());
-    writeFile(marks + QStringLiteral(".new"), QFile::encodeName(m_output));
+    std::optional<EnvironmentOverride> paced;
+    if (qgetenv("VELMORA_KILLED_RUN_ROAD") == "merge") {
+        const QString ffmpeg = pacedJoinFFmpeg();
+        ASSERT_FALSE(ffmpeg.isEmpty());
+        paced.emplace(kKWFFmpegEnvironmentVariable, ffmpeg.toUtf8());
+        ASSERT_TRUE(startMergeRun());
+    } else {
+        ASSERT_TRUE(startLongRun());
+    }
+    writeFile(marks + QStringLiteral(".new"),
+              QFile::encodeName(m_output) + '\n' + QFile::encodeName(KWTemporaryFolder::processFolder()));
     ASSERT_TRUE(QFile::rename(marks + QStringLiteral(".new"), marks));
     EXPECT_TRUE(QTest::qWaitFor([] { return false; }, kStopHangGuardMs)) << "the program was not killed";
 }
 
-// A program killed with SIGKILL during a conversion leaves no engine behind.
+// A program killed with SIGKILL during a conversion, and during a group's join, leaves no engine
+// behind and no file under the output's own name (only the cut output under its incomplete
+// name); the next start removes its private folder, with a merge's parts in it.
 TEST_F(ZQConvertStopAndQuitGuiTest, AKilledProgramLeavesNoEngine)
 {
-    const QString marks = makeTempDir() + QStringLiteral("/output-folder");
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VELMORA_KILLED_RUN_MARKS"), marks);
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=ZQConvertStopAndQuitGuiTest.KilledRunHelper")});
-    ASSERT_TRUE(program.waitForStarted());
-    QByteArray output;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        output = readFile(marks);
-        return !output.isEmpty() || program.state() == QProcess::NotRunning;
-    }, kStopHangGuardMs));
-    ASSERT_FALSE(output.isEmpty()) << program.readAll().toStdString();
-    ASSERT_FALSE(processesNaming(output).pids.isEmpty()) << "no engine writes into " << output.toStdString();
+    for (const QByteArray &road : {QByteArray("conversion"), QByteArray("merge")}) {
+        SCOPED_TRACE(road.constData());
+        const QString marks = makeTempDir() + QStringLiteral("/folders");
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELMORA_KILLED_RUN_MARKS"), marks);
+        environment.insert(QStringLiteral("VELMORA_KILLED_RUN_ROAD"), QString::fromLatin1(road));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=ZQConvertStopAndQuitGuiTest.KilledRunHelper")});
+        ASSERT_TRUE(program.waitForStarted());
+        QList<QByteArray> folders;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            folders = readFile(marks).split('\n');
+            return folders.size() == 2 || program.state() == QProcess::NotRunning;
+        }, kStopHangGuardMs));
+        ASSERT_EQ(folders.size(), 2) << program.readAll().toStdString();
+        const QByteArray output = folders[0];
+        const QString privateFolder = QFile::decodeName(folders[1]);
+        ASSERT_FALSE(processesNaming(output).pids.isEmpty()) << "no engine writes into " << output.toStdString();
 
-    program.kill();
-    ASSERT_TRUE(program.waitForFinished(60000));
-    // The kernel sent the tied engines SIGKILL as the program died, which a pause cannot hold
-    // off; an untied engine is paused here, so that it cannot end by itself before the guard.
-    // (Paused before the program died, its process group, orphaned then, would get SIGHUP.)
-    for (const pid_t pid : processesNaming(output).pids)
-        ::kill(pid, SIGSTOP);
-    const NamedProcesses left = processesLeftNaming(output);
-    EXPECT_TRUE(left.pids.isEmpty()) << left.description();
+        program.kill();
+        ASSERT_TRUE(program.waitForFinished(60000));
+        // The kernel sent the tied engines SIGKILL as the program died, which a pause cannot hold
+        // off; an untied engine is paused here, so that it cannot end by itself before the guard.
+        // (Paused before the program died, its process group, orphaned then, would get SIGHUP.)
+        for (const pid_t pid : processesNaming(output).pids)
+            ::kill(pid, SIGSTOP);
+        const NamedProcesses left = processesLeftNaming(output);
+        EXPECT_TRUE(left.pids.isEmpty()) << left.description();
+
+        // The output folder holds the cut output only, under its incomplete name.
+        const QStringList written = QDir(QFile::decodeName(output)).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(written.size(), 1);
+        EXPECT_TRUE(written.first().endsWith(QLatin1String(".incomplete.mp4"))) << written.first().toStdString();
+
+        // The killed program's private folder is left, with the merge's parts; the next start
+        // (its temporary folder was the killed program's own) removes it.
+        QStringList parts;
+        QDirIterator it(privateFolder, {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            parts.append(it.next());
+        EXPECT_EQ(!parts.isEmpty(), road == "merge") << parts.join(QLatin1Char(' ')).toStdString();
+        const EnvironmentOverride temporary("TMPDIR", QFile::encodeName(QFileInfo(privateFolder).path()));
+        EXPECT_EQ(KWTemporaryFolder::removeAbandonedFolders(), 1);
+        EXPECT_FALSE(QFileInfo::exists(privateFolder));
+    }
 }
 
 // A stopped engine that works on for long, by the sheet's Stop and by Quit (OK clicked): it is

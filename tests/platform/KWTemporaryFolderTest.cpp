@@ -11,7 +11,12 @@
 #include <future>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+using namespace velmora::test;
 
 namespace {
 
@@ -26,6 +31,38 @@ mode_t modeOf(const QString &path)
 bool isStrictlyInside(const QString &path, const QString &folder)
 {
     return path.startsWith(folder + QLatin1Char('/'));
+}
+
+// Whether some process holds the lock on the file: a lock of our own fails too, as it is taken
+// through another open file.
+bool lockIsHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+// Whether this process has the file open, and only on descriptors closed when a program starts.
+bool openOnlyClosedOnExec(const QString &path)
+{
+    bool found = false;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const QString &fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(QStringLiteral("/proc/self/fd/") + fd).symLinkTarget() != canonical)
+            continue;
+        found = true;
+        // "flags:" in octal; O_CLOEXEC is 02000000.
+        const QList<QByteArray> lines = readFile(QStringLiteral("/proc/self/fdinfo/") + fd).split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("flags:") && !(line.mid(6).trimmed().toLongLong(nullptr, 8) & O_CLOEXEC))
+                return false;
+        }
+    }
+    return found;
 }
 
 TEST(TemporaryFolder, ProcessFolderIsPrivateAndCreatedOnce)
@@ -43,6 +80,10 @@ TEST(TemporaryFolder, ProcessFolderIsPrivateAndCreatedOnce)
     EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(QStringLiteral("velmora-")));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(modeOf(folder), 0700u);
+    // Its lock is held for the process's life, and no program the process starts holds it.
+    const QString lock = folder + QStringLiteral("/lock");
+    EXPECT_TRUE(lockIsHeld(lock));
+    EXPECT_TRUE(openOnlyClosedOnExec(lock));
 
     const QString run = KWTemporaryFolder::createRunFolder();
     EXPECT_TRUE(isStrictlyInside(run, folder));
@@ -129,6 +170,63 @@ TEST(TemporaryFolder, CleanupRemovesEverythingAndALaterCallStartsAfresh)
     const QString next = KWTemporaryFolder::processFolder();
     EXPECT_TRUE(QFileInfo(next).isDir());
     EXPECT_NE(next, folder);
+}
+
+// A start removes the private folders of programs that died (their lock free) with all they
+// hold, and leaves every other: one whose lock a running program holds, this program's own, one
+// without a lock file, a link to a folder, a folder not named as ours.
+TEST(TemporaryFolder, AStartRemovesOnlyTheFoldersOfProgramsThatDied)
+{
+    const QString parent = makeTempDir();
+    const QString elsewhere = makeTempDir();
+    const EnvironmentOverride temporary("TMPDIR", QFile::encodeName(parent));
+    KWTemporaryFolder::cleanup();
+    const QString own = KWTemporaryFolder::processFolder();
+    ASSERT_TRUE(isStrictlyInside(own, parent));
+
+    // A folder as a program leaves it: its lock file, a run folder with a merge's part.
+    const auto leftFolder = [](const QString &folder, bool withLock) {
+        writeFile(folder + QStringLiteral("/run-a1b2c3/part.mp4"), "part");
+        if (withLock)
+            writeFile(folder + QStringLiteral("/lock"), "");
+        return folder;
+    };
+    const QString held = leftFolder(parent + QStringLiteral("/velmora-Hd4k2q"), true);
+    const int holder = ::open(QFile::encodeName(held + QStringLiteral("/lock")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const QString target = leftFolder(elsewhere + QStringLiteral("/velmora-T4rg3t"), true);
+    const QString link = parent + QStringLiteral("/velmora-L1nk0d");
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    struct Row {
+        const char *name;
+        QString folder;
+        bool removed;
+    };
+    const Row rows[] = {
+        {"a program that died", leftFolder(parent + QStringLiteral("/velmora-De4dX1"), true), true},
+        {"a second one", leftFolder(parent + QStringLiteral("/velmora-De4dX2"), true), true},
+        {"a running program's", held, false},
+        {"this program's own", own, false},
+        {"no lock file", leftFolder(parent + QStringLiteral("/velmora-N0l0ck"), false), false},
+        {"a link to a folder", link, false},
+        {"the folder it links to", target, false},
+        {"not named as ours", leftFolder(parent + QStringLiteral("/velmora-test-Ab12Cd"), true), false},
+    };
+    EXPECT_EQ(KWTemporaryFolder::removeAbandonedFolders(), 2);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(QFileInfo::exists(row.folder), !row.removed);
+    }
+    EXPECT_TRUE(QFileInfo::exists(held + QStringLiteral("/run-a1b2c3/part.mp4")));
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/run-a1b2c3/part.mp4")));
+
+    // Once its program has ended, the running program's folder goes too.
+    ::close(holder);
+    EXPECT_EQ(KWTemporaryFolder::removeAbandonedFolders(), 1);
+    EXPECT_FALSE(QFileInfo::exists(held));
+    EXPECT_TRUE(QFileInfo(own).isDir());
+    KWTemporaryFolder::cleanup();
 }
 
 } // namespace
