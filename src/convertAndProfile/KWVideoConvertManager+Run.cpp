@@ -93,6 +93,7 @@ QList<DiscBackup> g_discBackups;
 std::mutex g_notesMutex;
 QStringList g_notes;
 std::optional<KWOutputFolderProblem> g_folderProblem;   // under g_notesMutex too
+QString g_failureReason;                                 // under g_notesMutex too
 
 // A file of this size must fit in the output folder after a pass failed, or the folder is named
 // as the cause: a disk with less room left than that is full for any video.
@@ -343,7 +344,9 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
         return kKWVideoConverterStopped;
     }
     if (result != 0) {
-        KWLog("Encoder module %d failed with %d", module, result);
+        const QString reason = KWFormat("Encoder module %d failed with %d", module, result);
+        KWLogText(reason);
+        KWVideoConverterSetFailureReason(reason);
         noteOutputFolderProblem(options);
         KWVideoConverterSetAsideIncompleteOutput(item, index);
         return kKWVideoConverterFailed;
@@ -868,6 +871,18 @@ std::optional<KWOutputFolderProblem> KWVideoConverterTakeOutputFolderProblem()
 {
     std::lock_guard lock(g_notesMutex);
     return std::exchange(g_folderProblem, std::nullopt);
+}
+
+void KWVideoConverterSetFailureReason(const QString &reason)
+{
+    std::lock_guard lock(g_notesMutex);
+    g_failureReason = reason;
+}
+
+QString KWVideoConverterTakeFailureReason()
+{
+    std::lock_guard lock(g_notesMutex);
+    return std::exchange(g_failureReason, QString());
 }
 
 void KWVideoConverterBeginRun(const QString &runFolder)
