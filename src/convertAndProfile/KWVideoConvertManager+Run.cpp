@@ -99,6 +99,15 @@ QString g_failureReason;                                 // under g_notesMutex t
 // as the cause: a disk with less room left than that is full for any video.
 constexpr qint64 kOutputFolderProbeBytes = 1024 * 1024;
 
+// Logs why the item fails and keeps it for the failure alert.
+template <typename... Args>
+void logFailure(const char *format, const Args &...args)
+{
+    const QString reason = KWFormat(format, args...);
+    KWLogText(reason);
+    KWVideoConverterSetFailureReason(reason);
+}
+
 // ---- Context access ----
 
 bool isInterrupted()
@@ -291,7 +300,7 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
     }
     const std::shared_ptr<KWProfile> profile = profileOf(item);
     if (!profile) {
-        KWLog("The item has no output profile; it cannot be converted (%@)", describe(item));
+        logFailure("The item has no output profile; it cannot be converted (%@)", describe(item));
         return kKWVideoConverterFailed;
     }
     const QByteArray builderName = profile->argvAssembler().toUtf8();
@@ -314,7 +323,7 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
     }
     const KWEncoderModuleDriver *driver = KWEncoderModuleDriverFor(module);
     if (!driver) {
-        KWLog("Encoder module %d is not available; the item fails", module);
+        logFailure("Encoder module %d is not available; the item fails", module);
         return kKWVideoConverterFailed;
     }
 
@@ -344,9 +353,7 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
         return kKWVideoConverterStopped;
     }
     if (result != 0) {
-        const QString reason = KWFormat("Encoder module %d failed with %d", module, result);
-        KWLogText(reason);
-        KWVideoConverterSetFailureReason(reason);
+        logFailure("Encoder module %d failed with %d", module, result);
         noteOutputFolderProblem(options);
         KWVideoConverterSetAsideIncompleteOutput(item, index);
         return kKWVideoConverterFailed;
@@ -493,7 +500,7 @@ int convertFileItem(ZQBasicMediaNode *item, int index, const KWConvertOptions &o
         return kKWVideoConverterFailed;
     }
     if (!QFileInfo::exists(file->path())) {
-        KWLog("The input file %@ does not exist; it cannot be converted", file->path());
+        logFailure("The input file %@ does not exist; it cannot be converted", file->path());
         return kKWVideoConverterFailed;
     }
     const int passCount = passCountOf(file->profile());
