@@ -272,8 +272,17 @@ bool KWFileNode::loadMediaFileFromSource(const KWMediaInfoSource &source, size_t
                 track->setStampFps(counts->videoStampRate);
                 const float stream = KWStreamFrameRate(counts->videoBaseRate, counts->videoStampRate);
                 const bool unstated = !(track->fps() > 0) || (track->isVariableRate() && !(track->maximumFps() > 0));
-                if (unstated || KWIsWholeMultipleFrameRate(track->fps(), stream))
+                if (unstated || KWIsWholeMultipleFrameRate(track->fps(), stream)) {
+                    // A length MediaInfo worked out from the frame count at its rate (raw H.264
+                    // states none) is worked out again at the stream's.
+                    const std::optional<double> frames =
+                        KWFloatFromMediaText(source.get(Kind::Video, 0, "FrameCount"));
+                    const double stated = track->fps();
+                    if (frames && *frames > 0 && stated > 0 && stream > 0
+                        && std::abs(track->duration() - *frames / stated) < 0.5 / stated)
+                        track->setDuration(static_cast<float>(*frames / stream));
                     track->setFps(stream);
+                }
             }
             // Where each sound starts against the picture, when both probes see the same streams.
             if (m_sameStreams) {
