@@ -308,9 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
         SourceRate{"SafeAVINoFrameLength30", "phone/dropped30-nolength.mkv", 30, "Video_AVI_Xvid_Profile.plist", true, nullptr, true},
         SourceRate{"SafeMP4NoFrameLength30", "phone/dropped30-nolength.mkv", 30, "Video_MP4_MPEG4_Profile.plist", true, nullptr, true},
         // Without Safe Mode the variable-rate Matroska copy is written on its grid, not on
-        // libavformat's base rate (25.8): Matroska keeps its gaps, AVI holds them.
+        // libavformat's base rate (25.8), every frame kept with its gaps (AVI's empty chunks).
         SourceRate{"MKVDroppedStatesNo30", "phone/dropped30.mkv", 30, "Video_MKV_H264_Profile.plist", false},
-        SourceRate{"AVIDroppedStatesNo30", "phone/dropped30.mkv", 30, "Video_AVI_Xvid_Profile.plist", false, nullptr, true},
+        SourceRate{"AVIDroppedStatesNo30", "phone/dropped30.mkv", 30, "Video_AVI_Xvid_Profile.plist", false},
         // A RealMedia source has its rate written without Safe Mode.
         SourceRate{"RealMediaMPEG450", "phone/fps50.rm", 50, "Video_MP4_MPEG4_Profile.plist", false},
         SourceRate{"RealMediaMKV50", "phone/fps50.rm", 50, "Video_MKV_H264_Profile.plist", false}),
