@@ -135,6 +135,12 @@ QStringList KWConvertRun::notes() const
     return m_notes;
 }
 
+QString KWConvertRun::failureReason() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_failureReason;
+}
+
 std::optional<KWOutputFolderProblem> KWConvertRun::outputFolderProblem() const
 {
     std::lock_guard lock(m_mutex);
@@ -186,7 +192,10 @@ void KWConvertRun::convertVideos(const ZQMediaList &items)
         m_outputs.clear();
         m_notes.clear();
         m_folderProblem.reset();
+        m_failureReason.clear();
     }
+    // A reason left by a conversion outside a run is not this run's.
+    KWVideoConverterTakeFailureReason();
     if (m_observer)
         m_observer->convertRunTotalCount(countOfWork(items));
 
@@ -281,12 +290,15 @@ void KWConvertRun::convertVideos(const ZQMediaList &items)
     endConvert();
     const QStringList notes = KWVideoConverterTakeNotes();
     const std::optional<KWOutputFolderProblem> folderProblem = KWVideoConverterTakeOutputFolderProblem();
+    const QString failureReason = KWVideoConverterTakeFailureReason();
     {
         std::lock_guard lock(m_mutex);
         m_notes = notes;
         // Only a failed run has a cause to name.
-        if (m_failed)
+        if (m_failed) {
             m_folderProblem = folderProblem;
+            m_failureReason = failureReason;
+        }
     }
     KWVideoConverterEndRun();
     if (!folder.isEmpty())

@@ -117,6 +117,8 @@ public:
     QStringList notes() const;
     // The output folder that took no file when an item failed, with the reason.
     std::optional<KWOutputFolderProblem> outputFolderProblem() const;
+    // Why the item failed, as its log line says; empty when the run did not fail or told none.
+    QString failureReason() const;
     bool failed() const { return m_failed; }
     bool wasStopped() const { return m_stopped; }
 
@@ -140,6 +142,7 @@ private:
     QStringList m_outputs;
     QStringList m_notes;
     std::optional<KWOutputFolderProblem> m_folderProblem;
+    QString m_failureReason;
 };
 
 // The run's state callback for KWVideoConverterStart: controller is the KWConvertRun.

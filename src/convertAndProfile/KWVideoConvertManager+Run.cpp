@@ -93,10 +93,20 @@ QList<DiscBackup> g_discBackups;
 std::mutex g_notesMutex;
 QStringList g_notes;
 std::optional<KWOutputFolderProblem> g_folderProblem;   // under g_notesMutex too
+QString g_failureReason;                                 // under g_notesMutex too
 
 // A file of this size must fit in the output folder after a pass failed, or the folder is named
 // as the cause: a disk with less room left than that is full for any video.
 constexpr qint64 kOutputFolderProbeBytes = 1024 * 1024;
+
+// Logs why the item fails and keeps it for the failure alert.
+template <typename... Args>
+void logFailure(const char *format, const Args &...args)
+{
+    const QString reason = KWFormat(format, args...);
+    KWLogText(reason);
+    KWVideoConverterSetFailureReason(reason);
+}
 
 // ---- Context access ----
 
@@ -325,7 +335,7 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
     }
     const std::shared_ptr<KWProfile> profile = profileOf(item);
     if (!profile) {
-        KWLog("The item has no output profile; it cannot be converted (%@)", describe(item));
+        logFailure("The item has no output profile; it cannot be converted (%@)", describe(item));
         return kKWVideoConverterFailed;
     }
     const QByteArray builderName = profile->argvAssembler().toUtf8();
@@ -349,7 +359,7 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
     }
     const KWEncoderModuleDriver *driver = KWEncoderModuleDriverFor(module);
     if (!driver) {
-        KWLog("Encoder module %d is not available; the item fails", module);
+        logFailure("Encoder module %d is not available; the item fails", module);
         return kKWVideoConverterFailed;
     }
 
@@ -379,7 +389,7 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
         return kKWVideoConverterStopped;
     }
     if (result != 0) {
-        KWLog("Encoder module %d failed with %d", module, result);
+        logFailure("Encoder module %d failed with %d", module, result);
         noteOutputFolderProblem(options);
         KWVideoConverterSetAsideIncompleteOutput(item, index);
         return kKWVideoConverterFailed;
@@ -531,7 +541,7 @@ int convertFileItem(ZQBasicMediaNode *item, int index, const KWConvertOptions &o
         return kKWVideoConverterFailed;
     }
     if (!QFileInfo::exists(file->path())) {
-        KWLog("The input file %@ does not exist; it cannot be converted", file->path());
+        logFailure("The input file %@ does not exist; it cannot be converted", file->path());
         return kKWVideoConverterFailed;
     }
     const int passCount = passCountOf(file->profile());
@@ -915,6 +925,18 @@ std::optional<KWOutputFolderProblem> KWVideoConverterTakeOutputFolderProblem()
 {
     std::lock_guard lock(g_notesMutex);
     return std::exchange(g_folderProblem, std::nullopt);
+}
+
+void KWVideoConverterSetFailureReason(const QString &reason)
+{
+    std::lock_guard lock(g_notesMutex);
+    g_failureReason = reason;
+}
+
+QString KWVideoConverterTakeFailureReason()
+{
+    std::lock_guard lock(g_notesMutex);
+    return std::exchange(g_failureReason, QString());
 }
 
 void KWVideoConverterBeginRun(const QString &runFolder)

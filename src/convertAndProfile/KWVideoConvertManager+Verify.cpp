@@ -439,7 +439,10 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
     }
     const QStringList parts = partFilesOf(item);
     const bool estimate = expectsStatedLength(item);
-    const auto fail = [&] {
+    // The reason is logged and kept for the failure alert.
+    const auto fail = [&](const QString &reason) {
+        KWLogText(reason);
+        KWVideoConverterSetFailureReason(reason);
         KWVideoConverterSetAsideIncompleteOutput(item, titleIndex);
         return false;
     };
@@ -451,10 +454,10 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
                 // A join that repeats or stretches a part writes more than its parts hold: a
                 // picture that stands still or runs slow, sound that no longer meets it.
                 if (stream.seconds > joined && differ(stream.seconds, joined)) {
-                    KWLog("The merged output %@ is wrong: its %s stream %d lasts %.2f s but its parts add up to %.2f s; "
-                          "the item fails",
-                          output, stream.isAudio ? "audio" : "video", stream.index + 1, stream.seconds, joined);
-                    return fail();
+                    return fail(KWFormat("The merged output %@ is wrong: its %s stream %d lasts %.2f s but its parts add "
+                                         "up to %.2f s; the item fails",
+                                         output, stream.isAudio ? "audio" : "video", stream.index + 1, stream.seconds,
+                                         joined));
                 }
             }
         }
@@ -478,9 +481,9 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
             return fail();
         }
         if (isShort(missing, wanted, estimate)) {
-            KWLog("The output %@ is incomplete: its %s stream %d lasts %.2f s but %.2f s were expected; the item fails",
-                  output, stream.isAudio ? "audio" : "video", stream.index + 1, stream.seconds, wanted);
-            return fail();
+            return fail(KWFormat("The output %@ is incomplete: its %s stream %d lasts %.2f s but %.2f s were expected; "
+                                 "the item fails",
+                                 output, stream.isAudio ? "audio" : "video", stream.index + 1, stream.seconds, wanted));
         }
     }
     // Every part of a merge brings sound to the end of its picture: a merged picture and sound of
@@ -498,9 +501,9 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
             : sound->heldSeconds > 0                 ? std::min(sound->seconds, sound->heldSeconds)
                                                      : sound->seconds;
         if (picture != streams->end() && sound != streams->end() && differ(picture->seconds, heard)) {
-            KWLog("The merged output %@ is wrong: its picture lasts %.2f s and its sound %.2f s; the item fails",
-                  output, picture->seconds, heard);
-            return fail();
+            return fail(KWFormat("The merged output %@ is wrong: its picture lasts %.2f s and its sound %.2f s; the item "
+                                 "fails",
+                                 output, picture->seconds, heard));
         }
     }
     return true;

@@ -88,7 +88,8 @@ void ZQAppController::onFinishedConvertJobs(const KWNotification &notification)
         m_promptController = new ZQPromptController(this);
     const std::optional<KWOutputFolderProblem> folder = m_run.outputFolderProblem();
     m_promptController->showWithInWindowIsErr(m_mainWindow, isErr, folder ? folder->folder : QString(),
-                                              folder ? folder->reason : QString(), folder && folder->temporary);
+                                              folder ? folder->reason : QString(), folder && folder->temporary,
+                                              m_run.failureReason());
     m_promptController->showNotesInWindow(m_mainWindow, notes);
 }
 

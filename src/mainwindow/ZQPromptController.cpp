@@ -12,14 +12,17 @@ ZQPromptController::~ZQPromptController()
 }
 
 void ZQPromptController::showWithInWindowIsErr(QWidget *window, bool isErr, const QString &unwritableFolder,
-                                               const QString &reason, bool temporaryFolder)
+                                               const QString &reason, bool temporaryFolder, const QString &failureReason)
 {
     if (!isErr)
         return;
     auto *alert = new QMessageBox(QMessageBox::Warning, KWBundleName(), tr(kZQConvertFailedMessage),
                                   QMessageBox::Ok, window);
     const char *folderInformation = temporaryFolder ? kZQConvertTemporaryFolderInformation : kZQConvertFolderInformation;
-    alert->setInformativeText(unwritableFolder.isEmpty() ? tr(kZQConvertFailedInformation)
+    QString information = tr(kZQConvertFailedInformation);
+    if (!failureReason.isEmpty())
+        information += QStringLiteral("\n\n") + failureReason;
+    alert->setInformativeText(unwritableFolder.isEmpty() ? information
                                                          : tr(folderInformation).arg(unwritableFolder, reason));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);

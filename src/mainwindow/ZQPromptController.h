@@ -34,9 +34,11 @@ public:
     // With isErr, opens the failure alert as a sheet on the window (warning style, one OK
     // button, no handler); with an unwritable folder, the alert names it (as the output folder,
     // or as the temporary folder with temporaryFolder) and the reason instead of asking for a
-    // report. Without isErr, nothing.
+    // report; else the request to report is followed by why the item failed (failureReason, as
+    // its log line says), where told. Without isErr, nothing.
     void showWithInWindowIsErr(QWidget *window, bool isErr, const QString &unwritableFolder = QString(),
-                               const QString &reason = QString(), bool temporaryFolder = false);
+                               const QString &reason = QString(), bool temporaryFolder = false,
+                               const QString &failureReason = QString());
     // With notes, opens an alert listing them as a sheet on the window (warning style, one OK
     // button), once a sheet open there (the failure alert) has ended. Without notes, nothing.
     void showNotesInWindow(QWidget *window, const QStringList &notes);

@@ -260,15 +260,29 @@ bool KWFileNode::loadMediaFileFromSource(const KWMediaInfoSource &source, size_t
             m_sameStreams = size_t(counts->video) == videoCount && size_t(counts->audio) == audioCount;
             if (!m_sameStreams)
                 KWLog("%@", kKWStreamCountWarning);
-            // The base rate of the one video stream both probes see (which stream of several it
-            // belongs to is not known), for the grid a variable-rate track lies on; and the
-            // stream's rate for a track whose rate MediaInfo does not state, so that it is shown,
-            // kept and given to a group at the rate its frames have.
+            // The base rate and the time stamps' rate of the one video stream both probes see
+            // (which stream of several it belongs to is not known), for the grid the track lies
+            // on; and the stream's rate for a track whose rate MediaInfo does not state, states
+            // no figure for (raw H.264: 44.964 "variable" for 50), or states as a whole multiple
+            // of the stamps' rate, so that it is shown, kept and given to a group at the rate its
+            // frames have.
             if (videoCount == 1 && counts->video == 1 && m_videoTracks.size() == 1) {
                 const std::shared_ptr<KWTVideo> &track = m_videoTracks.first();
                 track->setBaseFps(counts->videoBaseRate);
-                if (!(track->fps() > 0))
-                    track->setFps(KWStreamFrameRate(counts->videoBaseRate, counts->videoStampRate));
+                track->setStampFps(counts->videoStampRate);
+                const float stream = KWStreamFrameRate(counts->videoBaseRate, counts->videoStampRate);
+                const bool unstated = !(track->fps() > 0) || (track->isVariableRate() && !(track->maximumFps() > 0));
+                if (unstated || KWIsWholeMultipleFrameRate(track->fps(), stream)) {
+                    // A length MediaInfo worked out from the frame count at its rate (raw H.264
+                    // states none) is worked out again at the stream's.
+                    const std::optional<double> frames =
+                        KWFloatFromMediaText(source.get(Kind::Video, 0, "FrameCount"));
+                    const double stated = track->fps();
+                    if (frames && *frames > 0 && stated > 0 && stream > 0
+                        && std::abs(track->duration() - *frames / stated) < 0.5 / stated)
+                        track->setDuration(static_cast<float>(*frames / stream));
+                    track->setFps(stream);
+                }
                 // A length MediaInfo does not state (a recording written while it was made states
                 // none): the stream's, so that the track is converted and merged whole.
                 if (!(track->duration() > 0) && counts->videoSeconds > 0)

@@ -43,14 +43,43 @@ float KWGridFrameRate(float fps, float maximumFps, double baseFps)
     return nearest > 0 ? float(nearest) : maximumFps;
 }
 
+namespace {
+
+// The grid of a rate read from time stamps, which is its own largest and average alike; 0 for none.
+double stampGridFrameRate(double stampFps)
+{
+    return std::isfinite(stampFps) && stampFps > 0 ? double(KWGridFrameRate(float(stampFps), float(stampFps), 0)) : 0;
+}
+
+} // namespace
+
+bool KWIsWholeMultipleFrameRate(double rate, double of)
+{
+    constexpr double kSameRatio = 0.01;
+    if (!(of > 0) || !std::isfinite(of) || !std::isfinite(rate))
+        return false;
+    const double times = std::round(rate / of);
+    return times >= 2 && std::abs(rate / of - times) <= times * kSameRatio;
+}
+
 float KWStreamFrameRate(double baseFps, double stampFps)
 {
-    if (const double common = KWCommonFrameRate(baseFps))
+    const double stamped = stampGridFrameRate(stampFps);
+    const double common = KWCommonFrameRate(baseFps);
+    if (common > 0 && !KWIsWholeMultipleFrameRate(common, stamped))
         return float(common);
-    // A rate read from the stamps is its own largest and average alike.
-    if (std::isfinite(stampFps) && stampFps > 0)
-        return KWGridFrameRate(float(stampFps), float(stampFps), 0);
+    if (stamped > 0)
+        return float(stamped);
     return std::isfinite(baseFps) && baseFps > 0 ? float(baseFps) : 0;
+}
+
+float KWTrackGridFrameRate(float fps, float maximumFps, double baseFps, double stampFps)
+{
+    const float labelled = KWGridFrameRate(fps, maximumFps, baseFps);
+    const double stamped = stampGridFrameRate(stampFps);
+    if (stamped > 0 && !KWIsWholeMultipleFrameRate(stamped, labelled))
+        return float(stamped);
+    return labelled;
 }
 
 std::shared_ptr<KWTExtAudio> KWTExtAudio::extAudioTrack(const QString &path)

@@ -24,10 +24,20 @@ inline constexpr double kKWCommonFrameRates[] = {24000.0 / 1001, 24, 25, 30000.0
 // A constant-rate track (no largest rate) is on its own rate: fps.
 float KWGridFrameRate(float fps, float maximumFps, double baseFps);
 // The rate of a stream whose probe states none (MediaInfo gives none for H.264 in MPEG-TS and for
-// some variable-rate Matroska files): the base rate (libavformat's r_frame_rate) where it is a
-// common rate; else the rate its time stamps lie on, on the grid's common rate within 1 % of it;
-// else the base rate; 0 when neither is known.
+// some variable-rate Matroska files) or no figure for its variable rate (raw H.264): the base rate
+// (libavformat's r_frame_rate) where it is a common rate and not a whole multiple of the rate the
+// time stamps lie on (a browser's WebM has 120 for 30 fps on a 1 ms clock); else the rate its
+// time stamps lie on, on the grid's common rate within 1 % of it; else the base rate; 0 when
+// neither is known.
 float KWStreamFrameRate(double baseFps, double stampFps);
+// The grid a track's frames lie on: the one its time stamps lie on (as KWStreamFrameRate reads
+// them) where they were read, since a label may be an average (a phone clip copied into Matroska
+// without a frame length is stated as constant 30.066) or a clock's rate; but not where the
+// stamps' rate is a whole multiple of the labelled grid (each field of an interlaced picture
+// stamped on its own: the decoder gives the labelled rate). Else KWGridFrameRate of the labels.
+float KWTrackGridFrameRate(float fps, float maximumFps, double baseFps, double stampFps);
+// Whether rate is 2, 3 or more times of, within 1 %.
+bool KWIsWholeMultipleFrameRate(double rate, double of);
 // The common rate within a ten-thousandth of the rate (a rate stated with three decimals, or
 // held in a float, is within that of its exact value); 0 when none is.
 double KWCommonFrameRate(double rate);
@@ -61,8 +71,8 @@ public:
     // The rate the frames are laid on: a constant-rate track's is fps(); a variable-rate track
     // (as phones write) has its frames on a camera's grid with gaps where the camera dropped some,
     // and averages less (fps()): KWGridFrameRate of its average, its largest rate and its base
-    // rate.
-    float gridFps() const { return KWGridFrameRate(m_fps, m_maximumFps, m_baseFps); }
+    // rate; where the track's time stamps were read, the grid they lie on (KWTrackGridFrameRate).
+    float gridFps() const { return KWTrackGridFrameRate(m_fps, m_maximumFps, m_baseFps, m_stampFps); }
     // A variable-rate track's largest rate; 0 for a constant rate or none stated.
     float maximumFps() const { return m_maximumFps; }
     void setMaximumFps(float v) { m_maximumFps = v; }
@@ -72,6 +82,9 @@ public:
     // The base rate libavformat guesses for the stream (its r_frame_rate); 0 when unknown.
     double baseFps() const { return m_baseFps; }
     void setBaseFps(double v) { m_baseFps = v; }
+    // The rate the track's time stamps lie on, read from its first packets; 0 when not read.
+    double stampFps() const { return m_stampFps; }
+    void setStampFps(double v) { m_stampFps = v; }
     // 0 not stated, 1 constant, 2 variable.
     int bitRateMode() const { return m_bitrateMode; }
     void setBitRateMode(int v) { m_bitrateMode = v; }
@@ -100,6 +113,7 @@ private:
     float m_maximumFps = 0;
     bool m_variableRate = false;
     double m_baseFps = 0;
+    double m_stampFps = 0;
     int m_bitrateMode = 0;
     int m_bitRate = -1;
     float m_aw = 0;

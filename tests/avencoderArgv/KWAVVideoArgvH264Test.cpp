@@ -161,7 +161,7 @@ TEST(KWAVVideoArgvVectorTest, H264Vectors)
         {"m4v suffix", [](Fixture &f) { profileOf(f).setFileNameSuffix(QStringLiteral("m4v")); },
          "encoder -d -y -i %SRC% %VIDEO% %VBR1% %AUDIO% -sn -pix_fmt yuv420p -f mp4 %OUT%", 100},
         {"safe-mode arguments give a chain", [](Fixture &f) { f.options.safeModeArgs = 1; },
-         "encoder -d -y -i %SRC% %VIDEO% %VBR1% -filter_complex [0:#1]null[VDAPD];[VDAPD]setpts=N/(FRAME_RATE*TB)[video] "
+         "encoder -d -y -i %SRC% %VIDEO% %VBR1% -filter_complex [0:#1]null[VDAPD];[VDAPD]fps=30000/1001:eof_action=pass,setpts=N/(FRAME_RATE*TB)[video] "
          "%AUDIO% -map [video] -map 0:#2 -sn -pix_fmt yuv420p -f mp4 %OUT%",
          100},
         {"deinterlacing gives a chain", [](Fixture &f) { f.options.deinterlace = 1; },
@@ -246,7 +246,7 @@ TEST(KWAVVideoArgvVectorTest, WMV2Vectors)
          20},
         {"safe-mode arguments", [](Fixture &f) { f.options.safeModeArgs = 1; },
          "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1500k -aspect 4:3 -c:v wmv2 -filter_complex "
-         "[0:#1]null[VDAPD];[VDAPD]setpts=N/(FRAME_RATE*TB)[video] -c:a wmav2 -b:a 128k -ar 44100 -ac 2 -map [video] "
+         "[0:#1]null[VDAPD];[VDAPD]fps=30000/1001:eof_action=pass,setpts=N/(FRAME_RATE*TB)[video] -c:a wmav2 -b:a 128k -ar 44100 -ac 2 -map [video] "
          "-map 0:#2 -sn %OUT%",
          100},
     };

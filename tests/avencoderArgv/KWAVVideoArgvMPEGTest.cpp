@@ -224,7 +224,7 @@ TEST(KWAVVideoArgvMPEGFamilyTest, Vectors)
              f.options.safeModeArgs = 1;
          },
          "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1500k -c:v mpeg2video %MPEG% %M1% -filter_complex "
-         "[0:#1]null[VDAPD];[VDAPD]%PAD%,setpts=N/(FRAME_RATE*TB)[video] -c:a ac3 %A% -map [video] -map 0:#2 -sn %OUT%"},
+         "[0:#1]null[VDAPD];[VDAPD]%PAD%,fps=30000/1001:eof_action=pass,setpts=N/(FRAME_RATE*TB)[video] -c:a ac3 %A% -map [video] -map 0:#2 -sn %OUT%"},
         {"keep origin aspect, VOB", vob, keepOriginAspect,
          "encoder -d -y -i %SRC% -r 30000/1001 -b:v 1500k -c:v mpeg2video %MPEG% %M1% -filter_complex "
          "[0:#1]null[VDAPD];[VDAPD]%PAD%[video] -c:a mp2 %A% -map [video] -map 0:#2 -sn -f vob %OUT%"},

@@ -28,6 +28,7 @@ struct RateCase {
     const char *leader;
     double leaderRate;   // the rate its frames are laid on
     const char *profile;
+    bool silentLeader = false;   // a raw video stream: its part's sound is silence
 };
 
 void PrintTo(const RateCase &rateCase, std::ostream *os)
@@ -42,7 +43,8 @@ double rateOf(const QString &text)
     return denominator > 0 ? text.section(QLatin1Char('/'), 0, 0).toDouble() / denominator : 0;
 }
 
-// A variable-rate clip's frames lie on its largest rate's grid; its average is less.
+// A variable-rate clip's frames lie on its largest rate's grid; its average is less. A clip
+// whose variable rate MediaInfo gives no figures for has its stream's rate.
 TEST(KWMergeRatesProbeEngineTest, AVariableRateClipIsLaidOnItsLargestRate)
 {
     const struct {
@@ -52,6 +54,8 @@ TEST(KWMergeRatesProbeEngineTest, AVariableRateClipIsLaidOnItsLargestRate)
         {"vfr30.mp4", 27.303, 30},
         {"fps60.mp4", 60, 60},
         {"fps5994.mp4", 59.94, 59.94},
+        // Raw H.264, which MediaInfo calls variable at 49.3 without figures.
+        {"fps50.h264", 50, 50},
     };
     for (const auto &c : cases) {
         const auto item = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/phone/") + QLatin1String(c.file)));
@@ -103,6 +107,8 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
     const MediaMarks &marks = decoded.marks;
     EXPECT_EQ(marks.flashes.size(), 3 * members.size());
     for (double flash : marks.flashes) {
+        if (rateCase.silentLeader && flash < starts.at(1))
+            continue;
         EXPECT_LT(distanceToNearest(marks.beepsByTime, flash), kRateMarkTolerance)
             << "the flash at " << flash << " s has no beep by time stamp";
         EXPECT_LT(distanceToNearest(marks.beepsBySamples, flash), kRateMarkTolerance)
@@ -132,6 +138,7 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
 INSTANTIATE_TEST_SUITE_P(
     Leaders, KWMergeRatesEngineTest,
     ::testing::Values(RateCase{"Fps50IntoMP4", "fps50.mp4", 50, "Video_MP4_H264_Profile.plist"},
+                      RateCase{"RawFps50IntoMP4", "fps50.h264", 50, "Video_MP4_H264_Profile.plist", true},
                       RateCase{"Variable30IntoMP4", "vfr30.mp4", 30, "Video_MP4_H264_Profile.plist"},
                       RateCase{"Fps5994IntoMKV", "fps5994.mp4", 60000.0 / 1001, "Video_MKV_H264_Profile.plist"},
                       RateCase{"Variable30IntoMKV", "vfr30.mp4", 30, "Video_MKV_H264_Profile.plist"},

@@ -71,7 +71,8 @@ void expectBeepsOnFlashes(const MediaMarks &marks)
 // The probe: the jittery clip states a variable rate whose largest is above 31 and lies on 30;
 // the RealMedia clip is known as such and lies on 50; the clips whose rate MediaInfo does not
 // state have their stream's: the transport stream its base rate, the Matroska copies of a jittery
-// clip (an odd base rate), one with dropped frames, the rate their time stamps lie on.
+// clip (an odd base rate), one with dropped frames, the rate their time stamps lie on; so have raw
+// H.264 (MediaInfo: variable, no figures) and a browser's WebM (base rate 120, its clock's).
 TEST(KWRateGridProbeEngineTest, TheJitteryClipsLieOn30AndThe50FpsClipsOn50)
 {
     const auto jittery = KWFileNode::fileNodeWithFile(mediaPath("phone/jitter30.mp4"));
@@ -88,7 +89,8 @@ TEST(KWRateGridProbeEngineTest, TheJitteryClipsLieOn30AndThe50FpsClipsOn50)
     EXPECT_FLOAT_EQ(real->selectedVideoTrack()->gridFps(), 50);
 
     for (const auto &[clip, rate] : {std::pair{"phone/fps50.ts", 50}, std::pair{"phone/jitter30.mkv", 30},
-                                     std::pair{"phone/dropped30.mkv", 30}}) {
+                                     std::pair{"phone/dropped30.mkv", 30}, std::pair{"phone/fps50.h264", 50},
+                                     std::pair{"browser/recording.webm", 30}}) {
         const auto item = KWFileNode::fileNodeWithFile(mediaPath(clip));
         ASSERT_TRUE(item && item->selectedVideoTrack()) << clip;
         const std::shared_ptr<KWTVideo> stated = item->selectedVideoTrack();
@@ -215,6 +217,7 @@ struct SourceRate {
     bool safeMode;
     const char *videoCodec = nullptr;   // the profile's choice; null: its default
     bool droppedFrames = false;         // the clip lies on the rate with gaps where frames were dropped
+    bool silent = false;                // a raw video stream: no sound, no length stated
 };
 
 void PrintTo(const SourceRate &row, std::ostream *os)
@@ -254,8 +257,12 @@ TEST_P(KWRateGridSourceRateEngineTest, TheOutputKeepsTheSourcesRateAndEveryFrame
     const double frames = row.droppedFrames ? std::round(item->selectedVideoTrack()->duration() * row.rate)
                                             : double(original.frames);
     EXPECT_NEAR(double(decoded.videoFrames), frames, 1) << "decoded frames";
-    EXPECT_NEAR(pictureEnd(decoded), decoded.audioSeconds, kGridMarkTolerance) << "the picture's end against the sound's";
     EXPECT_EQ(decoded.marks.flashes.size(), std::lround(frames / row.rate));
+    if (row.silent) {
+        EXPECT_NEAR(pictureEnd(decoded), frames / row.rate, kLengthTolerance) << "length";
+        return;
+    }
+    EXPECT_NEAR(pictureEnd(decoded), decoded.audioSeconds, kGridMarkTolerance) << "the picture's end against the sound's";
     EXPECT_EQ(decoded.marks.beepsByTime.size(), decoded.marks.flashes.size()) << "beeps without their flash";
     EXPECT_NEAR(formatDuration(decoded.probe), formatDuration(ffprobe(source)), kLengthTolerance) << "length";
     expectBeepsOnFlashes(decoded.marks);
@@ -301,6 +308,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Dropped frames in a Matroska copy that states neither a rate nor a largest one.
         SourceRate{"SafeMKVDroppedStatesNo30", "phone/dropped30.mkv", 30, "Video_MKV_H264_Profile.plist", true, nullptr, true},
         SourceRate{"SafeAVIDroppedStatesNo30", "phone/dropped30.mkv", 30, "Video_AVI_Xvid_Profile.plist", true, nullptr, true},
+        // Raw H.264 at 50, which MediaInfo calls variable at 49.3 without figures.
+        SourceRate{"SafeMKVRaw50", "phone/fps50.h264", 50, "Video_MKV_H264_Profile.plist", true, nullptr, false, true},
+        SourceRate{"SafeAVIRaw50", "phone/fps50.h264", 50, "Video_AVI_Xvid_Profile.plist", true, nullptr, false, true},
+        // Dropped frames that MediaInfo calls constant-rate: a Matroska with a default frame length
+        // (25), an AVI with empty chunks (25), a phone clip copied into Matroska without a frame
+        // length (30.1).
+        SourceRate{"SafeMKVDroppedConstant25", "phone/dropped25.mkv", 25, "Video_MKV_H264_Profile.plist", true, nullptr, true},
+        SourceRate{"SafeAVIDroppedConstant25", "phone/dropped25.mkv", 25, "Video_AVI_Xvid_Profile.plist", true, nullptr, true},
+        SourceRate{"SafeMP4DroppedConstant25", "phone/dropped25.mkv", 25, "Video_MP4_MPEG4_Profile.plist", true, nullptr, true},
+        SourceRate{"SafeMKVEmptyChunks25", "phone/dropped25.avi", 25, "Video_MKV_H264_Profile.plist", true, nullptr, true},
+        SourceRate{"SafeAVIEmptyChunks25", "phone/dropped25.avi", 25, "Video_AVI_Xvid_Profile.plist", true, nullptr, true},
+        SourceRate{"SafeMP4EmptyChunks25", "phone/dropped25.avi", 25, "Video_MP4_MPEG4_Profile.plist", true, nullptr, true},
+        SourceRate{"SafeMKVNoFrameLength30", "phone/dropped30-nolength.mkv", 30, "Video_MKV_H264_Profile.plist", true, nullptr, true},
+        SourceRate{"SafeAVINoFrameLength30", "phone/dropped30-nolength.mkv", 30, "Video_AVI_Xvid_Profile.plist", true, nullptr, true},
+        SourceRate{"SafeMP4NoFrameLength30", "phone/dropped30-nolength.mkv", 30, "Video_MP4_MPEG4_Profile.plist", true, nullptr, true},
+        // Without Safe Mode the variable-rate Matroska copy is written on its grid, not on
+        // libavformat's base rate (25.8), every frame kept with its gaps (AVI's empty chunks).
+        SourceRate{"MKVDroppedStatesNo30", "phone/dropped30.mkv", 30, "Video_MKV_H264_Profile.plist", false},
+        SourceRate{"AVIDroppedStatesNo30", "phone/dropped30.mkv", 30, "Video_AVI_Xvid_Profile.plist", false},
         // A RealMedia source has its rate written without Safe Mode.
         SourceRate{"RealMediaMPEG450", "phone/fps50.rm", 50, "Video_MP4_MPEG4_Profile.plist", false},
         SourceRate{"RealMediaMKV50", "phone/fps50.rm", 50, "Video_MKV_H264_Profile.plist", false}),

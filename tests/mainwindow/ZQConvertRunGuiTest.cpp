@@ -459,7 +459,9 @@ TEST_F(ZQConvertRunGuiTest, FailingItemEndsTheRunWithTheAlertAndKeepsEarlierOutp
     EXPECT_TRUE(isPlayableH264(m_output + QStringLiteral("/good.mp4")));
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->text(), QString::fromUtf8(kZQConvertFailedMessage));
-    EXPECT_EQ(alert()->informativeText(), QString::fromUtf8(kZQConvertFailedInformation));
+    // The request to report, then why the item failed, as the log says.
+    EXPECT_EQ(alert()->informativeText(), QString::fromUtf8(kZQConvertFailedInformation) + QStringLiteral("\n\nThe input file ")
+                                              + vanishing + QStringLiteral(" does not exist; it cannot be converted"));
     EXPECT_TRUE(alert()->isVisible());
 }
 

@@ -300,10 +300,13 @@ TEST(ZQFloatInfoWindow, FollowsTheSelectionWhileVisibleAndHidesForTitlesSlidesho
     EXPECT_FALSE(outline->topLevelItem(1)->child(2)->flags().testFlag(Qt::ItemIsEditable));
     saveScreenshotOfScreen(&mainWindow, info.window(), QStringLiteral("media-information-file"));
     // Clips whose rate MediaInfo does not state show their stream's: H.264 in MPEG-TS at 25 and
-    // at 50, and a jittery 30 fps phone clip copied into Matroska.
+    // at 50, a jittery 30 fps phone clip copied into Matroska, raw H.264 at 50 (MediaInfo: variable
+    // without figures) and a browser's 30 fps WebM (libavformat: 120, its clock's).
     EXPECT_EQ(outline->topLevelItem(1)->child(4)->text(1), QStringLiteral("25.00 fps"));
     for (const auto &[clip, shown] : {std::pair{"media/phone/fps50.ts", "50.00 fps"},
-                                      std::pair{"media/phone/jitter30.mkv", "30.00 fps"}}) {
+                                      std::pair{"media/phone/jitter30.mkv", "30.00 fps"},
+                                      std::pair{"media/phone/fps50.h264", "50.00 fps"},
+                                      std::pair{"media/browser/recording.webm", "30.00 fps"}}) {
         const auto stated = KWFileNode::fileNodeWithFile(fixturePath(QLatin1String(clip)));
         ASSERT_TRUE(stated) << clip;
         info.onSelectionDidChangedNotification(stated);

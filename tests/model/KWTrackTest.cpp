@@ -66,7 +66,7 @@ TEST(KWTrack, ExternalTracks)
 
 // The grid a track's frames are laid on: a constant rate's own; a variable rate's base rate where
 // it is a common rate that fits the track, else its largest rate rounded to the nearest common rate
-// within a few per cent, else its largest rate.
+// within a few per cent, else its largest rate; where its time stamps were read, theirs.
 TEST(KWTrack, AVariableRateTrackLiesOnACommonRateNearItsLargest)
 {
     const struct {
@@ -74,6 +74,7 @@ TEST(KWTrack, AVariableRateTrackLiesOnACommonRateNearItsLargest)
         float fps, maximumFps;
         double baseFps;
         double grid;
+        double stampFps = 0;
     } cases[] = {
         // A constant rate is its own, whatever libavformat guesses.
         {"constant 25", 25, 0, 50, 25},
@@ -103,9 +104,21 @@ TEST(KWTrack, AVariableRateTrackLiesOnACommonRateNearItsLargest)
         {"largest 36", 30, 36, 0, 36},
         // A common rate below the average is not the grid.
         {"average above 30", 30.8f, 31.6f, 0, 31.6f},
+        // The stamps' grid over a label: an average stated as a constant rate (a phone clip copied
+        // into Matroska without a frame length), a variable rate, a constant rate with gaps.
+        {"constant 30.141 stated, stamps on 30", 30.141f, 0, 30, 30, 30.0008},
+        {"variable, stamps on 29.97", 27.4f, 31.6f, 30, 30000.0 / 1001, 29.9702},
+        {"constant 25 with gaps, stamps on 25", 25, 0, 25, 25, 25.0003},
+        {"stamps at 12.5 fps", 12.5f, 0, 12.5, 12.5, 12.500005},
+        // Stamps a whole multiple of the label's: each field stamped on its own.
+        {"constant 25, fields stamped at 50", 25, 0, 50, 25, 50},
     };
-    for (const auto &c : cases)
-        EXPECT_NEAR(KWGridFrameRate(c.fps, c.maximumFps, c.baseFps), c.grid, c.grid * 1e-6) << c.name;
+    for (const auto &c : cases) {
+        EXPECT_NEAR(KWTrackGridFrameRate(c.fps, c.maximumFps, c.baseFps, c.stampFps), c.grid, c.grid * 1e-6) << c.name;
+        if (c.stampFps == 0) {
+            EXPECT_NEAR(KWGridFrameRate(c.fps, c.maximumFps, c.baseFps), c.grid, c.grid * 1e-6) << c.name;
+        }
+    }
 
     KWTVideo track;
     track.setFps(27.4f);
@@ -126,6 +139,10 @@ TEST(KWTrack, AStreamWithoutAStatedRateHasItsBaseOrItsTimeStampsRate)
         {"MPEG-TS base 50", 50, 0, 50},
         {"base 29.97 as a ratio", 30000.0 / 1001, 29.1, 30000.0 / 1001},
         {"a common base wins over the stamps", 25, 50, 25},
+        // A common base rate that is a whole multiple of the stamps' is a clock, not the frames'
+        // (a browser's WebM on a 1 ms clock: 120 for 30 fps with stamps up to 8 ms late).
+        {"WebM base 120, stamps 30.02", 120, 30.02, 30},
+        {"base 50, stamps 25", 50, 25.0001, 25},
         // A variable-rate Matroska's base rate is odd; its stamps lie on 30 within their jitter.
         {"Matroska base 29941/1159, stamps 30.001", 29941.0 / 1159, 30.001, 30},
         {"Matroska base 7106/237, stamps 29.99", 7106.0 / 237, 29.99, 30},
@@ -140,6 +157,14 @@ TEST(KWTrack, AStreamWithoutAStatedRateHasItsBaseOrItsTimeStampsRate)
     };
     for (const auto &c : cases)
         EXPECT_NEAR(KWStreamFrameRate(c.baseFps, c.stampFps), c.rate, c.rate * 1e-6 + 1e-9) << c.name;
+
+    // Whole multiples within 1 %; the rate itself or a fraction is none.
+    EXPECT_TRUE(KWIsWholeMultipleFrameRate(120, 30.02));
+    EXPECT_TRUE(KWIsWholeMultipleFrameRate(50, 25));
+    EXPECT_FALSE(KWIsWholeMultipleFrameRate(30, 30));
+    EXPECT_FALSE(KWIsWholeMultipleFrameRate(25, 50));
+    EXPECT_FALSE(KWIsWholeMultipleFrameRate(75, 30));
+    EXPECT_FALSE(KWIsWholeMultipleFrameRate(50, 0));
 }
 
 } // namespace

@@ -59,8 +59,8 @@ struct AVEncoderMediaInfoRecord {
     // microseconds (from their start times): positive when the sound starts after the picture;
     // 0 when either start is unknown.
     int32_t audioStartAfterVideoMicroseconds[kAVEncoderMediaInfoAudioStarts];
-    int32_t videoStampRateNum;  // the rate the first video stream's time stamps lie on, read only
-    int32_t videoStampRateDen;  // where its base rate is no common rate; 0/0 when not read
+    int32_t videoStampRateNum;  // the rate the first video stream's time stamps lie on; 0/0 when
+    int32_t videoStampRateDen;  // fewer than two of its first packets carry differing stamps
     int32_t videoBaseRateNum;   // the first video stream's base rate (r_frame_rate); 0/0 when
     int32_t videoBaseRateDen;   // unknown
     int32_t videoStreamCount;   // attached pictures (cover art) are not counted

@@ -4,7 +4,6 @@
 
 #include "convertAndProfile/encoder/KWAVEncoder.h"
 #include "convertAndProfile/encoder/KWAVEncoderMediaFile.h"
-#include "model/KWTrack.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -48,8 +47,8 @@ int64_t startMicroseconds(const AVStream *stream)
 constexpr size_t kStampPackets = 300;
 constexpr int kStampReads = 3000;
 
-// The rate the video stream's frames lie on by their time stamps, for a stream whose base rate is
-// no common rate (a variable-rate Matroska's lies near its average). The most common interval
+// The rate the video stream's frames lie on by their time stamps (a variable-rate Matroska's base
+// rate lies near its average, a WebM's is its clock's multiple of the frames' rate). The most common interval
 // between neighbouring stamps is one step of the grid; each stamp gets the number of whole steps
 // nearest to its distance from the first, and the rate is the steps a second of the line fitted
 // through them, so that a dropped frame (two steps) and stamps a millisecond or two off the grid
@@ -227,7 +226,9 @@ AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
             ++audio;
         }
     }
-    if (firstVideo >= 0 && KWCommonFrameRate(av_q2d(format->streams[firstVideo]->r_frame_rate)) == 0) {
+    // Read for every stream: a common base rate may still be a finer clock than the frames' (a
+    // browser's WebM says 120 for 30 fps on a 1 ms clock), and a stated rate an average.
+    if (firstVideo >= 0) {
         const AVRational stamped = stampFrameRate(format, firstVideo);
         record->videoStampRateNum = stamped.num;
         record->videoStampRateDen = stamped.den;

@@ -421,7 +421,7 @@ QString nearestMPEGFrameRate(const QString &exact)
     return nearest;
 }
 
-// A merge part's exact rate as the road's codec can state it.
+// An exact rate (a merge part's, a single item's grid) as the road's codec can state it.
 QString mergePartRate(const KWVideoArgvPass &pass, const QString &exact)
 {
     return pass.road().mpegFrameRates && !exact.isNull() ? nearestMPEGFrameRate(exact) : exact;
@@ -462,8 +462,18 @@ void appendFrameRate(const KWVideoArgvPass &pass)
         KWArgumentAppendText(pass.argument(), mergePart ? mergePartRate(pass, own) : own);
         return;
     }
-    if (!write)
+    if (!write) {
+        // Without "-r" the encoder writes libavformat's base rate, no grid of the frames where it
+        // differs from the track's (a variable-rate Matroska's lies near its average, a browser
+        // WebM's is its 1 ms clock's 120): frames would be dropped or repeated onto it.
+        const QString grid = KWExactFrameRate(pass.track().gridFps());
+        const double base = pass.track().baseFps();
+        if (base > 0 && !grid.isNull() && grid != KWExactFrameRate(base)) {
+            KWArgumentAppend(pass.argument(), "-r");
+            KWArgumentAppendText(pass.argument(), mergePartRate(pass, grid));
+        }
         return;
+    }
     const QString value = rule->fallback ? QString::fromLatin1(rule->fallback) : KWFormat("%.3f", fps);
     KWArgumentAppend(pass.argument(), "-r");
     KWArgumentAppend(pass.argument(), KWFrameRateFraction(value));
@@ -647,17 +657,15 @@ QString mergePartRateStage(const QString &rate)
         + QStringLiteral(",tpad=stop=-1:stop_mode=clone");
 }
 
-// The safe-mode stage, which numbers the frames one after another at the stream's rate. A
-// variable-rate track's frames are first laid on its grid, a dropped frame's place held by the
-// frame before it: numbered as they come, the frames after each gap would move up into it, and
-// a phone clip that dropped a second's frames would end a second before its sound.
+// The safe-mode stage, which numbers the frames one after another at the stream's rate. The
+// frames are first laid on the track's grid, a dropped frame's place held by the frame before it:
+// numbered as they come, the frames after each gap would move up into it, and a phone clip that
+// dropped a second's frames would end a second before its sound. Every track gets the grid, as
+// labels that call a track constant-rate do not show its gaps (a Matroska's default frame length,
+// an AVI's empty chunks); a track without gaps keeps every frame once.
 QString safeModeStage(const KWVideoArgvPass &pass)
 {
     const QString numbering = QString::fromLatin1(kKWSafeModeFilterStage);
-    // A variable rate with a largest rate above the average, or one MediaInfo states no figure
-    // for (a copy into Matroska): the frames may have gaps.
-    if (!(pass.track().maximumFps() > 0) && !pass.track().isVariableRate())
-        return numbering;
     const QString grid = KWExactFrameRate(pass.track().gridFps());
     return grid.isNull() ? numbering : rateStage(grid) + QLatin1Char(',') + numbering;
 }
