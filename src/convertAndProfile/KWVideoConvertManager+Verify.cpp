@@ -475,10 +475,9 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
         // sound ends picture and sound together, a second short (110 of 120 frames) and in step
         // with itself.
         if (dvd && parts.isEmpty() && !stream.isAudio && missing > wanted * kPictureShortFraction + kPictureShortSeconds) {
-            KWLog("The output %@ is short of pictures: its video stream %d lasts %.2f s but the title's frames last %.2f s; "
-                  "the item fails",
-                  output, stream.index + 1, stream.seconds, wanted);
-            return fail();
+            return fail(KWFormat("The output %@ is short of pictures: its video stream %d lasts %.2f s but the title's "
+                                 "frames last %.2f s; the item fails",
+                                 output, stream.index + 1, stream.seconds, wanted));
         }
         if (isShort(missing, wanted, estimate)) {
             return fail(KWFormat("The output %@ is incomplete: its %s stream %d lasts %.2f s but %.2f s were expected; "
