@@ -264,7 +264,11 @@ TEST_P(KWRateGridSourceRateEngineTest, TheOutputKeepsTheSourcesRateAndEveryFrame
     }
     EXPECT_NEAR(pictureEnd(decoded), decoded.audioSeconds, kGridMarkTolerance) << "the picture's end against the sound's";
     EXPECT_EQ(decoded.marks.beepsByTime.size(), decoded.marks.flashes.size()) << "beeps without their flash";
-    EXPECT_NEAR(formatDuration(decoded.probe), formatDuration(ffprobe(source)), kLengthTolerance) << "length";
+    // A recording that states no length is held to the length its streams hold.
+    const double sourceSeconds = formatDuration(ffprobe(source));
+    EXPECT_NEAR(formatDuration(decoded.probe), sourceSeconds > 0 ? sourceSeconds : item->selectedVideoTrack()->duration(),
+                kLengthTolerance)
+        << "length";
     expectBeepsOnFlashes(decoded.marks);
 }
 
@@ -323,6 +327,9 @@ INSTANTIATE_TEST_SUITE_P(
         SourceRate{"SafeMKVNoFrameLength30", "phone/dropped30-nolength.mkv", 30, "Video_MKV_H264_Profile.plist", true, nullptr, true},
         SourceRate{"SafeAVINoFrameLength30", "phone/dropped30-nolength.mkv", 30, "Video_AVI_Xvid_Profile.plist", true, nullptr, true},
         SourceRate{"SafeMP4NoFrameLength30", "phone/dropped30-nolength.mkv", 30, "Video_MP4_MPEG4_Profile.plist", true, nullptr, true},
+        // A browser's recording: no length, a 1 ms clock, base rate 120 for about 30 fps.
+        SourceRate{"SafeMKVBrowser30", "browser/recording.webm", 30, "Video_MKV_H264_Profile.plist", true, nullptr, true},
+        SourceRate{"SafeMP4Browser30", "browser/recording.webm", 30, "Video_MP4_MPEG4_Profile.plist", true, nullptr, true},
         // Without Safe Mode the variable-rate Matroska copy is written on its grid, not on
         // libavformat's base rate (25.8), every frame kept with its gaps (AVI's empty chunks).
         SourceRate{"MKVDroppedStatesNo30", "phone/dropped30.mkv", 30, "Video_MKV_H264_Profile.plist", false},
