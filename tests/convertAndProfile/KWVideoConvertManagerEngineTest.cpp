@@ -312,8 +312,9 @@ QString pictureOfSeconds(double seconds)
 
 TEST_F(KWVideoConvertManagerEngineTest, AStreamShortOfALengthKnownToTheFrameFailsPastOneSecondAndOnePercent)
 {
-    // 60 s expected: 1 s + 1 % lets 1.6 s go where the length is known to the frame (a DVD title,
-    // a trimmed section); a whole file's stated length keeps 1 s and 5 % (3 s). A merge of three
+    // 60 s expected: 1 s + 1 % lets 1.6 s go where the length is known to the frame (a trimmed
+    // section); a DVD title's picture is held to its frames, 2 % and 0.05 s (1.25 s); a whole
+    // file's stated length keeps 1 s and 5 % (3 s). A merge of three
     // 4.6 s parts expects their 13.8 s (1 s + 1 % lets 1.14 s go), not the 12 s its builder counts
     // in whole seconds.
     enum class Kind { DVDTitle, TrimmedFile, WholeFile, Merge };
@@ -323,8 +324,8 @@ TEST_F(KWVideoConvertManagerEngineTest, AStreamShortOfALengthKnownToTheFrameFail
         double outputSeconds;
         bool complete;
     } cases[] = {
-        {"title 1.4 s short", Kind::DVDTitle, 58.6, true},
-        {"title 1.8 s short", Kind::DVDTitle, 58.2, false},
+        {"title 1.1 s short", Kind::DVDTitle, 58.9, true},
+        {"title 1.4 s short", Kind::DVDTitle, 58.6, false},
         {"section 1.4 s short", Kind::TrimmedFile, 58.6, true},
         {"section 1.8 s short", Kind::TrimmedFile, 58.2, false},
         {"whole file 1.8 s short", Kind::WholeFile, 58.2, true},

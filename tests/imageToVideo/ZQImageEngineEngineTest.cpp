@@ -192,8 +192,11 @@ protected:
     {
         QStringList files;
         const QDir folder(KWTemporaryFolder::processFolder());
-        for (const QFileInfo &info : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-            files.append(info.fileName());
+        // The process's own lock stays as long as the process runs.
+        for (const QFileInfo &info : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (info.fileName() != QLatin1String("lock"))
+                files.append(info.fileName());
+        }
         return files;
     }
 

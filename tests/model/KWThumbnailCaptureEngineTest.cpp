@@ -85,7 +85,7 @@ bool showsTheTestPicture(const QImage &thumbnail)
 }
 
 // A 4 s clip with sound written through a pipe, as a live recording is: its container keeps no
-// duration, so the second grabbed is drawn from 0 to 9, mostly past its end.
+// duration, so the track takes the length its streams hold and the second grabbed lies inside it.
 TEST_F(KWThumbnailCaptureEngine, AClipWrittenThroughAPipeGetsAFrameOnEveryLoad)
 {
     const QString path = makeTempDir() + QStringLiteral("/piped.mkv");
@@ -108,7 +108,7 @@ TEST_F(KWThumbnailCaptureEngine, AClipWrittenThroughAPipeGetsAFrameOnEveryLoad)
         ASSERT_TRUE(node);
         ASSERT_FALSE(node->videoTracks().isEmpty());
         const float duration = node->videoTracks().first()->duration();
-        ASSERT_FALSE(duration > 0.0f) << "the piped clip has no stored duration: " << duration;
+        EXPECT_NEAR(duration, 4.0f, 0.1f) << "the length the piped clip's streams hold";
         awaitThumbnail(node);
         const QImage thumbnail = node->thumbnail();
         EXPECT_EQ(thumbnail.size(), QSize(342, 192)) << "load " << load;
