@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -30,6 +31,7 @@ using namespace velmora::test;
 constexpr double kGridMarkTolerance = 0.1;     // seconds between a flash and its beep
 constexpr double kGridAspectTolerance = 0.02;  // of a part's shown aspect
 constexpr double kLengthTolerance = 0.1;       // seconds between a source's length and its output's
+constexpr double kKeptStepTolerance = 0.06;    // seconds a beep may move against its flash from the source's
 
 QString mediaPath(const char *name)
 {
@@ -65,6 +67,32 @@ void expectBeepsOnFlashes(const MediaMarks &marks)
             << "the flash at " << flash << " s has no beep by time stamp";
         EXPECT_LT(distanceToNearest(marks.beepsBySamples, flash), kGridMarkTolerance)
             << "the flash at " << flash << " s has no beep by sample count";
+    }
+}
+
+// Where the beep nearest to the time lies against it (later is positive).
+double nearestOffset(const QList<double> &times, double seconds)
+{
+    double nearest = std::numeric_limits<double>::max();
+    for (const double t : times)
+        if (std::abs(t - seconds) < std::abs(nearest))
+            nearest = t - seconds;
+    return nearest;
+}
+
+// Each flash's beep lies where the source has it against that flash (a source written a frame or
+// two out of step stays so, no further), by time stamp and by sample count.
+void expectTheSourcesStepKept(const MediaMarks &source, const MediaMarks &output)
+{
+    ASSERT_EQ(output.flashes.size(), source.flashes.size()) << "flashes";
+    for (qsizetype i = 0; i < source.flashes.size(); ++i) {
+        const double flash = output.flashes.at(i);
+        EXPECT_NEAR(nearestOffset(output.beepsByTime, flash), nearestOffset(source.beepsByTime, source.flashes.at(i)),
+                    kKeptStepTolerance)
+            << "the beep of the flash at " << flash << " s by time stamp";
+        EXPECT_NEAR(nearestOffset(output.beepsBySamples, flash),
+                    nearestOffset(source.beepsBySamples, source.flashes.at(i)), kKeptStepTolerance)
+            << "the beep of the flash at " << flash << " s by sample count";
     }
 }
 
@@ -270,6 +298,8 @@ TEST_P(KWRateGridSourceRateEngineTest, TheOutputKeepsTheSourcesRateAndEveryFrame
                 kLengthTolerance)
         << "length";
     expectBeepsOnFlashes(decoded.marks);
+    if (row.droppedFrames)
+        expectTheSourcesStepKept(readMediaMarks(source), decoded.marks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
