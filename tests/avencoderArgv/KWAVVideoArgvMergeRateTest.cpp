@@ -102,6 +102,8 @@ TEST_P(KWAVVideoArgvPartRateTest, WritesThePartsRateExactlyAndItsLengthInWholeFr
     const qsizetype length = vector.lastIndexOf(QStringLiteral("-t"));
     ASSERT_GE(length, 0);
     EXPECT_NEAR(vector.value(length + 1).toDouble(), c.partSeconds, 1e-6);
+    // Never past the part's whole frames, where the next frame's time stamp lies.
+    EXPECT_LE(vector.value(length + 1).toDouble(), c.partSeconds) << vector.value(length + 1).toStdString();
     // The join learns the part's length and rate.
     EXPECT_NEAR(KWAVVideoArgvMergePartSeconds(item->outputName()), c.partSeconds, 1e-6);
     EXPECT_EQ(KWAVVideoArgvMergePartRate(item->outputName()), QString::fromLatin1(c.expectedRate));
@@ -116,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         PartRateCase{"GroupAt5994", 25, 0, 3.0f, "60000/1001", true, "60000/1001", 180 * 1001 / 60000.0},
         PartRateCase{"GroupAt2997", 60, 0, 3.0f, "30000/1001", true, "30000/1001", 90 * 1001 / 30000.0},
         PartRateCase{"GroupAt30", 25, 0, 3.0f, "30", true, "30", 3.0},
-        // 209 frames: 6.966667 s, which lies past the last frame's time stamp.
+        // 209 frames: 6.9666... s, which rounded up (6.966667) lies past the next frame's stamp.
         PartRateCase{"GroupAt30JustPastAFrame", 25, 0, 6.96f, "30", true, "30", 209 / 30.0},
         // A profile's own rate from the table.
         PartRateCase{"ProfileRate2997", 60, 0, 3.0f, "29.97", true, "30000/1001", 90 * 1001 / 30000.0},

@@ -224,6 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // for the one with dropped frames is 27.3, which MPEG-2 would write as 25.
                       JitteryMerge{"MP4FromMatroska", "Video_MP4_H264_Profile.plist", false, "phone/jitter30.mkv"},
                       JitteryMerge{"MPEG2FromMatroska", "Video_MPEG2_Profile.plist", true, "phone/dropped30.mkv"},
+                      JitteryMerge{"MPEG1FromMatroska", "Video_MPEG1_Profile.plist", true, "phone/jitter30.mkv"},
+                      JitteryMerge{"VOBFromMatroska", "Video_VOB_Profile.plist", true, "phone/jitter30.mkv"},
+                      JitteryMerge{"VOBFromDroppedMatroska", "Video_VOB_Profile.plist", true, "phone/dropped30.mkv"},
                       // The last frame 1.2 ms before its grid point, and a clip whose last frame
                       // was dropped (the one before it early).
                       JitteryMerge{"MP4EarlyEnd", "Video_MP4_H264_Profile.plist", false, "phone/early-end30.mp4"},

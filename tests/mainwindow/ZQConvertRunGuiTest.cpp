@@ -389,6 +389,44 @@ protected:
         return ended ? clock() : qint64(-1);
     }
 
+    // A long slideshow's run, started and followed until its photos are being drawn (the sheet's
+    // photo page counts frames): the engine program and its one ffmpeg.
+    struct Drawing {
+        std::shared_ptr<KWGraphicsNode> show;
+        ZQProgressController *sheet = nullptr;
+        pid_t engine = 0;
+        pid_t encoder = 0;
+    };
+    void startDrawingASlideshow(Drawing &drawing)
+    {
+        drawing.show = longSlideshow();
+        ASSERT_TRUE(drawing.show);
+        m_controller->mediaFiles() = {drawing.show};
+        m_controller->startConvertProgressView();
+        drawing.sheet = m_controller->progressController();
+        ASSERT_TRUE(drawing.sheet);
+        const QRegularExpression frames(QStringLiteral("^[1-9][0-9]* / [0-9]+ Frame Finished$"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return frames.match(drawing.sheet->encodeFrameLabel()->text()).hasMatch(); }, kRunHangGuardMs))
+            << logText().toStdString();
+        const QList<pid_t> engines = childrenOf(::getpid(), "QuorvaneAVEngine");
+        ASSERT_EQ(engines.size(), 1);
+        const QList<pid_t> encoders = childrenOf(engines.first(), "ffmpeg");
+        ASSERT_EQ(encoders.size(), 1);
+        drawing.engine = engines.first();
+        drawing.encoder = encoders.first();
+    }
+    // The run ended as stopped: both programs gone, no alert, no output, no movie kept.
+    void expectStoppedLeavingNothing(const Drawing &drawing)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(drawing.engine) && !processAlive(drawing.encoder); },
+                                    velmora::test::kStopHangGuardMs));
+        EXPECT_EQ(m_ends, QList<int>{0});
+        EXPECT_EQ(alert(), nullptr);
+        EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_FALSE(drawing.show->fileNode());
+    }
+
     QString logText() const { return velmora::test::logText(); }
     QStringList outputs(const QString &pattern) const
     {
@@ -959,24 +997,11 @@ TEST_F(ZQConvertRunGuiTest, PartsOfARealMergeOfUnlikeClipsShareThePercentByTheir
 // program and its ffmpeg and leaves no movie and no output; the run ends as stopped.
 TEST_F(ZQConvertRunGuiTest, StopWhileTheSlideshowsPhotosAreDrawnLeavesNoEngineAndNoOutput)
 {
-    const auto show = longSlideshow();
-    ASSERT_TRUE(show);
-    m_controller->mediaFiles() = {show};
-
-    m_controller->startConvertProgressView();
-    ZQProgressController *sheet = m_controller->progressController();
-    ASSERT_TRUE(sheet);
-    // The drawing stage as the sheet shows it: the photo page, frames counted.
-    const QRegularExpression drawing(QStringLiteral("^[1-9][0-9]* / [0-9]+ Frame Finished$"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.match(sheet->encodeFrameLabel()->text()).hasMatch(); },
-                                kRunHangGuardMs))
-        << logText().toStdString();
+    Drawing drawing;
+    ASSERT_NO_FATAL_FAILURE(startDrawingASlideshow(drawing));
+    ZQProgressController *sheet = drawing.sheet;
     ASSERT_TRUE(m_controller->isConverting());
     EXPECT_TRUE(sheet->photoEncodeView()->isVisible());
-    const QList<pid_t> engines = childrenOf(::getpid(), "QuorvaneAVEngine");
-    ASSERT_EQ(engines.size(), 1);
-    const QList<pid_t> encoders = childrenOf(engines.first(), "ffmpeg");
-    ASSERT_EQ(encoders.size(), 1);
     ASSERT_TRUE(sheet->stopButton()->isEnabled());
     // The movie being drawn is no file of the output folder.
     EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -984,12 +1009,7 @@ TEST_F(ZQConvertRunGuiTest, StopWhileTheSlideshowsPhotosAreDrawnLeavesNoEngineAn
     QTest::mouseClick(sheet->stopButton(), Qt::LeftButton);
     EXPECT_EQ(sheet->state_remain_above_progress()->text(), QStringLiteral("Stopping..."));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_controller->isConverting(); }, velmora::test::kStopHangGuardMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(engines.first()) && !processAlive(encoders.first()); },
-                                velmora::test::kStopHangGuardMs));
-    EXPECT_EQ(m_ends, QList<int>{0});
-    EXPECT_EQ(alert(), nullptr);
-    EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
-    EXPECT_FALSE(show->fileNode());
+    expectStoppedLeavingNothing(drawing);
 }
 
 // A hang-up (the terminal that started the program was closed) while a slideshow's photos are
@@ -1002,31 +1022,13 @@ TEST_F(ZQConvertRunGuiTest, AHangUpWhileTheSlideshowsPhotosAreDrawnEndsAsStopDoe
     int terminations = 0;
     delegate.setTerminator([&terminations] { ++terminations; });
     delegate.quitOnSignals();
-    const auto show = longSlideshow();
-    ASSERT_TRUE(show);
-    m_controller->mediaFiles() = {show};
-
-    m_controller->startConvertProgressView();
-    ZQProgressController *sheet = m_controller->progressController();
-    ASSERT_TRUE(sheet);
-    const QRegularExpression drawing(QStringLiteral("^[1-9][0-9]* / [0-9]+ Frame Finished$"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.match(sheet->encodeFrameLabel()->text()).hasMatch(); },
-                                kRunHangGuardMs))
-        << logText().toStdString();
-    const QList<pid_t> engines = childrenOf(::getpid(), "QuorvaneAVEngine");
-    ASSERT_EQ(engines.size(), 1);
-    const QList<pid_t> encoders = childrenOf(engines.first(), "ffmpeg");
-    ASSERT_EQ(encoders.size(), 1);
+    Drawing drawing;
+    ASSERT_NO_FATAL_FAILURE(startDrawingASlideshow(drawing));
 
     ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
     ASSERT_TRUE(QTest::qWaitFor([&terminations] { return terminations > 0; }, velmora::test::kStopHangGuardMs));
     EXPECT_FALSE(m_controller->isConverting()) << "the program quits before the run has ended";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(engines.first()) && !processAlive(encoders.first()); },
-                                velmora::test::kStopHangGuardMs));
-    EXPECT_EQ(m_ends, QList<int>{0});
-    EXPECT_EQ(alert(), nullptr);
-    EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
-    EXPECT_FALSE(show->fileNode());
+    expectStoppedLeavingNothing(drawing);
     EXPECT_TRUE(m_controller->convertRun().wasStopped());
     EXPECT_EQ(terminations, 1);
 }

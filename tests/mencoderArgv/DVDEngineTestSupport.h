@@ -229,20 +229,26 @@ inline void makePALWideTitle(const QString &path, const QString &picture, const 
                                                      "224k", "-ac", "2", path});
 }
 
-// A PAL 16:9 disc authored by dvdauthor in the folder, one title a titleset for each program
-// stream; each title's sound tracks in the languages given for it (ISO 639-1 codes), English
-// sound where none are given. Answers the disc's folder.
-inline QString authorPALWideDisc(const QString &folder, const QStringList &titles,
-                                 const QList<QStringList> &languages = {})
+// One title of a disc authored here: its program stream, NTSC or PAL, and its sound tracks'
+// languages (ISO 639-1 codes).
+struct AuthoredTitle {
+    QString path;
+    bool ntsc = false;
+    QStringList languages{QStringLiteral("en")};
+};
+
+// A 16:9 disc authored by dvdauthor in the folder, one title a titleset for each program stream.
+// Answers the disc's folder.
+inline QString authorWideDisc(const QString &folder, const QList<AuthoredTitle> &titles)
 {
     QString xml = QStringLiteral("<dvdauthor><vmgm/>");
-    for (qsizetype i = 0; i < titles.size(); ++i) {
+    for (const AuthoredTitle &title : titles) {
         QString audio;
-        for (const QString &language : languages.value(i, {QStringLiteral("en")}))
+        for (const QString &language : title.languages)
             audio += QStringLiteral("<audio lang=\"%1\"/>").arg(language);
-        xml += QStringLiteral("<titleset><titles><video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
-                              "%2<pgc><vob file=\"%1\"/></pgc></titles></titleset>")
-                   .arg(titles[i], audio);
+        xml += QStringLiteral("<titleset><titles><video format=\"%1\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
+                              "%2<pgc><vob file=\"%3\"/></pgc></titles></titleset>")
+                   .arg(title.ntsc ? QStringLiteral("ntsc") : QStringLiteral("pal"), audio, title.path);
     }
     xml += QStringLiteral("</dvdauthor>\n");
     const QString xmlPath = writeFile(folder + QStringLiteral("/dvd.xml"), xml.toUtf8());
@@ -250,6 +256,17 @@ inline QString authorPALWideDisc(const QString &folder, const QStringList &title
     runCapture(QStringLiteral("dvdauthor"),
                {QStringLiteral("-o"), folder + QStringLiteral("/disc"), QStringLiteral("-x"), xmlPath}, true);
     return folder + QStringLiteral("/disc");
+}
+
+// A PAL 16:9 disc of the program streams, each title's sound tracks in the languages given for
+// it, English sound where none are given.
+inline QString authorPALWideDisc(const QString &folder, const QStringList &titles,
+                                 const QList<QStringList> &languages = {})
+{
+    QList<AuthoredTitle> authored;
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        authored.append({titles[i], false, languages.value(i, {QStringLiteral("en")})});
+    return authorWideDisc(folder, authored);
 }
 
 } // namespace velmora::test

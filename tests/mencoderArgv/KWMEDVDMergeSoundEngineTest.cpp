@@ -316,7 +316,7 @@ const MarkedMergeRoad kLateSoundRoads[] = {
 const LateSoundTitle kLateSoundTitles[] = {
     {"PALAC3Late", false, "ac3", 192, 0.3},
     {"NTSCAC3Late", true, "ac3", 448, 0.3},
-    {"PALMP2", false, "mp2", 224, 0},
+    {"PALMP2Late", false, "mp2", 224, 0.2},
 };
 
 // The disc of kLateSoundTitles, in that order; made once per test program.
@@ -324,7 +324,7 @@ QString lateSoundDisc()
 {
     static const QString disc = [] {
         const QString folder = makeTempDir();
-        QString xml = QStringLiteral("<dvdauthor><vmgm/>");
+        QList<AuthoredTitle> titles;
         int number = 0;
         for (const LateSoundTitle &title : kLateSoundTitles) {
             const QString path = folder + QStringLiteral("/title%1.mpg").arg(++number);
@@ -343,16 +343,9 @@ QString lateSoundDisc()
                         QStringLiteral("aevalsrc='0.5*sin(2*PI*1000*t)*%1':s=48000:d=%2").arg(mark).arg(seconds - title.lead),
                         "-target", title.ntsc ? "ntsc-dvd" : "pal-dvd", "-aspect", "16:9", "-b:v", "4500k", "-maxrate",
                         "8000k", "-c:a", title.codec, "-b:a", QStringLiteral("%1k").arg(title.kilobits), "-ac", "2", path});
-            xml += QStringLiteral("<titleset><titles><video format=\"%1\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
-                                  "<audio lang=\"en\"/><pgc><vob file=\"%2\"/></pgc></titles></titleset>")
-                       .arg(title.ntsc ? QStringLiteral("ntsc") : QStringLiteral("pal"), path);
+            titles.append({path, title.ntsc});
         }
-        xml += QStringLiteral("</dvdauthor>\n");
-        const QString xmlPath = writeFile(folder + QStringLiteral("/dvd.xml"), xml.toUtf8());
-        const EnvironmentOverride format("VIDEO_FORMAT", "PAL");
-        runCapture(QStringLiteral("dvdauthor"),
-                   {QStringLiteral("-o"), folder + QStringLiteral("/disc"), QStringLiteral("-x"), xmlPath}, true);
-        return folder + QStringLiteral("/disc");
+        return authorWideDisc(folder, titles);
     }();
     return disc;
 }

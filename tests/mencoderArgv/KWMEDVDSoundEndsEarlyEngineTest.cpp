@@ -37,7 +37,7 @@ struct TitleSpec {
 QString makeDisc(const QList<TitleSpec> &titles)
 {
     const QString folder = makeTempDir();
-    QString xml = QStringLiteral("<dvdauthor><vmgm/>");
+    QList<AuthoredTitle> authored;
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const TitleSpec &spec = titles[i];
         const QString title = folder + QStringLiteral("/title%1.mpg").arg(i + 1);
@@ -53,20 +53,14 @@ QString makeDisc(const QList<TitleSpec> &titles)
                            .arg(spec.ntsc ? QStringLiteral("ntsc-dvd") : QStringLiteral("pal-dvd"))
                            .split(QLatin1Char(' '))
                        << title);
-        xml += QStringLiteral("<titleset><titles><video format=\"%1\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
-                              "<audio lang=\"en\"/><pgc><vob file=\"%2\"/></pgc></titles></titleset>")
-                   .arg(spec.ntsc ? QStringLiteral("ntsc") : QStringLiteral("pal"), title);
+        authored.append({title, spec.ntsc});
     }
-    xml += QStringLiteral("</dvdauthor>\n");
-    const QString xmlPath = writeFile(folder + QStringLiteral("/dvd.xml"), xml.toUtf8());
-    const EnvironmentOverride format("VIDEO_FORMAT", "PAL");
-    runCapture(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), folder + QStringLiteral("/disc"),
-                                             QStringLiteral("-x"), xmlPath}, true);
+    const QString disc = authorWideDisc(folder, authored);
     runCapture(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-dvd-video"), QStringLiteral("-V"),
                                                QStringLiteral("VELMORA"), QStringLiteral("-o"),
-                                               folder + QStringLiteral("/disc.iso"), folder + QStringLiteral("/disc")},
+                                               disc + QStringLiteral(".iso"), disc},
                true);
-    return folder + QStringLiteral("/disc");
+    return disc;
 }
 
 // Title 1: 8 s of picture and 4 s of sound; title 2: 4 s of each. Made once per test program.

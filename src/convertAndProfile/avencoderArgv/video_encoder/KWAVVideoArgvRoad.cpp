@@ -173,13 +173,16 @@ void appendMergePartSoundLayout(const KWVideoArgvPass &pass)
 // keep a source's own frame times, below the group's rate, as they come); its sound runs from the
 // first frame to the last: a start late in its source is filled with silence from the part's
 // start, a track that ends early is followed by silence, and the output ends with the part's
-// last frame (which also cuts a track that runs on).
+// last frame (which also cuts a track that runs on). The length is written cut down to the
+// microsecond, never rounded up: a whole number of frames at 30 fps rounded up (209 frames,
+// 6.966667 s) lies past the next frame's time stamp, and that frame would get into the part and
+// share its time with the next part's first.
 void appendMergePartLength(const KWVideoArgvPass &pass)
 {
     KWArgumentAppend(pass.argument(), "-fps_mode");
     KWArgumentAppend(pass.argument(), "cfr");
     KWArgumentAppend(pass.argument(), "-t");
-    KWArgumentAppendFormat(pass.argument(), "%.6f", mergePartSeconds(pass));
+    KWArgumentAppendFormat(pass.argument(), "%.6f", std::floor(mergePartSeconds(pass) * 1e6) / 1e6);
 }
 
 // The whole seconds of the chosen track a trimmed item keeps: its whole start second, and the
