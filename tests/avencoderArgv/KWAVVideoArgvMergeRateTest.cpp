@@ -99,6 +99,10 @@ TEST_P(KWAVVideoArgvPartRateTest, WritesThePartsRateExactlyAndItsLengthInWholeFr
     // when its sound ends it, the source's last frame kept where its length is not stated.
     const QString chain = vector.value(vector.indexOf(QStringLiteral("-filter_complex")) + 1);
     EXPECT_TRUE(chain.contains(QStringLiteral("fps=%1:eof_action=pass").arg(QLatin1String(c.expectedRate)))) << chain.toStdString();
+    // Its whole frames and no more.
+    const double rateValue = KWFrameRateValue(QString::fromLatin1(c.expectedRate));
+    EXPECT_TRUE(chain.contains(QStringLiteral(",trim=end_frame=%1[").arg(std::llround(c.partSeconds * rateValue))))
+        << chain.toStdString();
     const qsizetype length = vector.lastIndexOf(QStringLiteral("-t"));
     ASSERT_GE(length, 0);
     EXPECT_NEAR(vector.value(length + 1).toDouble(), c.partSeconds, 1e-6);

@@ -648,16 +648,21 @@ QString rateStage(const QString &rate)
     return QStringLiteral("fps=") + rate + QStringLiteral(":eof_action=pass");
 }
 
-// A merge part's rate stage, which holds the part's picture to its length. The rate stage ends
-// where its input ends, rounded up to the grid: a last frame whose time stamp lies just before its
-// grid point (a phone's, 1.2 ms early) and whose length is not stated would fall on the end and be
-// lost; the last frame is given once more after itself first. A picture that ends before the
-// part's length (a clip whose last frames were dropped) is filled with its last frame: the part's
-// length ends it.
-QString mergePartRateStage(const QString &rate)
+// A merge part's rate stage, which holds the part's picture to its frame count. The rate stage
+// ends where its input ends, rounded up to the grid: a last frame whose time stamp lies just
+// before its grid point (a phone's, 1.2 ms early) and whose length is not stated would fall on the
+// end and be lost; the last frame is given once more after itself first. A picture that ends
+// before the part's length (a clip whose last frames were dropped) is filled with its last frame,
+// and the part's whole frames end it (a frame past them would share its time stamp with the next
+// part's first). The count is held in the graph, not by "-frames:v": ffmpeg ends every stream of
+// the output once one reaches its count, and the sound, read behind the picture, would be cut.
+QString mergePartRateStage(const QString &rate, qint64 frames)
 {
-    return QStringLiteral("tpad=stop=1:stop_mode=clone,") + rateStage(rate)
+    QString stage = QStringLiteral("tpad=stop=1:stop_mode=clone,") + rateStage(rate)
         + QStringLiteral(",tpad=stop=-1:stop_mode=clone");
+    if (frames > 0)
+        stage += QStringLiteral(",trim=end_frame=%1").arg(frames);
+    return stage;
 }
 
 // The safe-mode stage, which numbers the frames one after another at the stream's rate. The
@@ -734,7 +739,8 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     // sound, which reaches the part's length first, ends the output without them: a 25 fps part
     // written at 50 lost its last frame, and the join left a gap there.
     if (mergePart && !writtenRate(pass).isNull())
-        tail << mergePartRateStage(writtenRate(pass));
+        tail << mergePartRateStage(writtenRate(pass),
+                                   std::llround(mergePartSeconds(pass) * KWFrameRateValue(writtenRate(pass))));
     const QString extra = tail.join(QLatin1Char(','));
     state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed, road.expandToProfile, frameAspect);
     if (!state.chain.isNull()) {
