@@ -23,6 +23,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora::test {
@@ -229,12 +230,72 @@ inline void makePALWideTitle(const QString &path, const QString &picture, const 
                                                      "224k", "-ac", "2", path});
 }
 
+// The program stream with a subpicture track added as DVD stream `stream` by spumux: a black box in
+// a white frame (240x48 at 240,480), shown from `from` to `to` seconds. Answers the new stream's
+// path beside the old one.
+inline QString addSubpictureBox(const QString &programStream, int stream, double from, double to)
+{
+    const QString base = programStream.section(QLatin1Char('.'), 0, -2) + QStringLiteral("-sub%1").arg(stream);
+    const QString image = base + QStringLiteral(".png");
+    runCapture(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "color=c=black:size=224x32:duration=1,pad=240:48:8:8:color=white",
+                                          "-frames:v", "1", image});
+    const auto clock = [](double seconds) {
+        return QStringLiteral("00:00:%1").arg(seconds, 5, 'f', 2, QLatin1Char('0'));
+    };
+    const QString xml = writeFile(base + QStringLiteral(".xml"),
+                                  QStringLiteral("<subpictures><stream><spu start=\"%1\" end=\"%2\" image=\"%3\" "
+                                                 "xoffset=\"240\" yoffset=\"480\"/></stream></subpictures>\n")
+                                      .arg(clock(from), clock(to), image)
+                                      .toUtf8());
+    const QString output = base + QStringLiteral(".mpg");
+    QProcess spumux;
+    spumux.setStandardInputFile(programStream);
+    spumux.setStandardOutputFile(output);
+    spumux.start(QStringLiteral("spumux"), {QStringLiteral("-s"), QString::number(stream), xml});
+    EXPECT_TRUE(spumux.waitForFinished(60000) && spumux.exitStatus() == QProcess::NormalExit && spumux.exitCode() == 0)
+        << "spumux: " << spumux.readAllStandardError().toStdString();
+    return output;
+}
+
+// The pixels of a frame's lower third that are near black: a subpicture's black box, drawn into
+// the luma over the yellow bar of testsrc2's lower picture, adds to them; the bars there are
+// static.
+inline int darkInLowerThird(const QImage &frame)
+{
+    int dark = 0;
+    for (int y = frame.height() * 2 / 3; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const QColor p = frame.pixelColor(x, y);
+            dark += std::max({p.red(), p.green(), p.blue()}) < 70;
+        }
+    }
+    return dark;
+}
+
+// A subpicture box at 240,480 in an output: the dark pixels it adds at 1.2 s, while it shows,
+// against 0.2 s, before it starts; and the box's black half over the yellow bar (112x32 of the
+// 720x576 picture) in a frame of the output's size, to hold them against.
+struct SubpictureReading {
+    int darkPixels = 0;
+    double boxHalf = 0;
+};
+
+inline SubpictureReading readSubpicture(const QString &output)
+{
+    const QImage before = frameAt(output, 0.2), during = frameAt(output, 1.2);
+    EXPECT_FALSE(before.isNull() || during.isNull()) << output.toStdString();
+    return {darkInLowerThird(during) - darkInLowerThird(before),
+            112.0 * 32.0 * during.width() * during.height() / (720.0 * 576.0)};
+}
+
 // One title of a disc authored here: its program stream, NTSC or PAL, and its sound tracks'
 // languages (ISO 639-1 codes).
 struct AuthoredTitle {
     QString path;
     bool ntsc = false;
     QStringList languages{QStringLiteral("en")};
+    QStringList subpictures = {};   // the subpicture tracks' languages, the program stream's order
 };
 
 // A 16:9 disc authored by dvdauthor in the folder, one title a titleset for each program stream.
@@ -246,6 +307,8 @@ inline QString authorWideDisc(const QString &folder, const QList<AuthoredTitle> 
         QString audio;
         for (const QString &language : title.languages)
             audio += QStringLiteral("<audio lang=\"%1\"/>").arg(language);
+        for (const QString &language : title.subpictures)
+            audio += QStringLiteral("<subpicture lang=\"%1\"/>").arg(language);
         xml += QStringLiteral("<titleset><titles><video format=\"%1\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
                               "%2<pgc><vob file=\"%3\"/></pgc></titles></titleset>")
                    .arg(title.ntsc ? QStringLiteral("ntsc") : QStringLiteral("pal"), audio, title.path);

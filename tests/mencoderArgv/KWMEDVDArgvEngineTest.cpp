@@ -21,36 +21,6 @@ namespace {
 constexpr double kPartTolerance = 0.5;
 const char kDivXRow[] = "DVD_To_Video_Other_AVI_DIVX_With_MEncoder";
 
-// The pixels of a frame's lower third that are near black: the subpicture's black box, drawn into
-// the luma over the yellow bar of the lower picture, adds to them; the bars there are static.
-int darkInLowerThird(const QImage &frame)
-{
-    int dark = 0;
-    for (int y = frame.height() * 2 / 3; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x) {
-            const QColor p = frame.pixelColor(x, y);
-            dark += std::max({p.red(), p.green(), p.blue()}) < 70;
-        }
-    }
-    return dark;
-}
-
-// The subpicture in an output: the dark pixels it adds at 1.2 s, while it shows, against 0.2 s,
-// before it starts; and the box's black half over the yellow bar (112x32 of the 720x576 picture)
-// in a frame of the output's size, to hold them against.
-struct SubpictureReading {
-    int darkPixels = 0;
-    double boxHalf = 0;
-};
-
-SubpictureReading readSubpicture(const QString &output)
-{
-    const QImage before = frameAt(output, 0.2), during = frameAt(output, 1.2);
-    EXPECT_FALSE(before.isNull() || during.isNull()) << output.toStdString();
-    return {darkInLowerThird(during) - darkInLowerThird(before),
-            112.0 * 32.0 * during.width() * during.height() / (720.0 * 576.0)};
-}
-
 class KWMEDVDArgvEngineTest : public ManagerRunTest {
 protected:
 

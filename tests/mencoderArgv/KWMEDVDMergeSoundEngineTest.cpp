@@ -305,6 +305,10 @@ struct LateSoundTitle {
     const char *codec;   // ffmpeg's encoder of the sound
     int kilobits;
     double lead;
+    // Two subpicture tracks, the second's first packet before the first's (libavformat's reader
+    // numbers them the other way round): track 0 a box from 1.0 s to 3.5 s, track 1 one from 0.5 s
+    // to 0.9 s.
+    bool subpictures = false;
 };
 constexpr int kLateSoundPicture = 4;
 const MarkedMergeRoad kLateSoundRoads[] = {
@@ -314,7 +318,7 @@ const MarkedMergeRoad kLateSoundRoads[] = {
     {"WMV", "DVD_To_PCGen_WMV_MP3_With_MEncoder"},
 };
 const LateSoundTitle kLateSoundTitles[] = {
-    {"PALAC3Late", false, "ac3", 192, 0.3},
+    {"PALAC3Late", false, "ac3", 192, 0.3, true},
     {"NTSCAC3Late", true, "ac3", 448, 0.3},
     {"PALMP2Late", false, "mp2", 224, 0.2},
 };
@@ -343,7 +347,13 @@ QString lateSoundDisc()
                         QStringLiteral("aevalsrc='0.5*sin(2*PI*1000*t)*%1':s=48000:d=%2").arg(mark).arg(seconds - title.lead),
                         "-target", title.ntsc ? "ntsc-dvd" : "pal-dvd", "-aspect", "16:9", "-b:v", "4500k", "-maxrate",
                         "8000k", "-c:a", title.codec, "-b:a", QStringLiteral("%1k").arg(title.kilobits), "-ac", "2", path});
-            titles.append({path, title.ntsc});
+            if (!title.subpictures) {
+                titles.append({path, title.ntsc});
+                continue;
+            }
+            const QString withFirst = addSubpictureBox(path, 0, 1.0, 3.5);
+            titles.append({addSubpictureBox(withFirst, 1, 0.5, 0.9), false, {QStringLiteral("en")},
+                           {QStringLiteral("en"), QStringLiteral("fr")}});
         }
         return authorWideDisc(folder, titles);
     }();
@@ -381,6 +391,27 @@ INSTANTIATE_TEST_SUITE_P(Roads, DVDLateSoundRoadTest,
                              return std::string(std::get<0>(info.param).name)
                                  + kLateSoundTitles[std::get<1>(info.param)].name;
                          });
+
+// The late title's first subpicture track, chosen, shows on every road: read by libavformat's
+// reader, whose numbers for the tracks follow their first packets, it is still the track chosen
+// (its box shows at 1.2 s; the other track's has gone by then).
+TEST_F(DVDMergeSoundTest, ALateTitlesChosenSubpictureShowsOnEveryRoad)
+{
+    const int index = 0;
+    ASSERT_TRUE(kLateSoundTitles[index].subpictures);
+    for (const MarkedMergeRoad &road : kLateSoundRoads) {
+        SCOPED_TRACE(road.name);
+        auto node = readDisc(lateSoundDisc(), shippedDVDProfile(road.profile));
+        ASSERT_TRUE(node);
+        const auto setting = node->titleAtIndex(index)->setting();
+        setting->setSubtitleEnable(true);
+        setting->setSubtitleIndex(0);
+        ASSERT_EQ(KWVideoConverterStart(node, index, nullptr, nullptr), kKWVideoConverterSucceeded)
+            << logText().toStdString();
+        const SubpictureReading subpicture = readSubpicture(node->titleAtIndex(index)->outputName());
+        EXPECT_GT(subpicture.darkPixels, subpicture.boxHalf / 3) << "no subpicture in the lower third at 1.2 s";
+    }
+}
 
 // A copy of the main movie made of an AC-3 title and an MP2 title (fixture dvd/unlike-sound, 3 s
 // each, the camera clips' marks): the merged file's sound is one codec and lasts both titles'
