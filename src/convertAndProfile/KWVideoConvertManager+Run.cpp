@@ -103,9 +103,7 @@ constexpr qint64 kOutputFolderProbeBytes = 1024 * 1024;
 template <typename... Args>
 void logFailure(const char *format, const Args &...args)
 {
-    const QString reason = KWFormat(format, args...);
-    KWLogText(reason);
-    KWVideoConverterSetFailureReason(reason);
+    KWVideoConverterLogFailureReason(KWFormat(format, args...));
 }
 
 // ---- Context access ----
@@ -927,8 +925,9 @@ std::optional<KWOutputFolderProblem> KWVideoConverterTakeOutputFolderProblem()
     return std::exchange(g_folderProblem, std::nullopt);
 }
 
-void KWVideoConverterSetFailureReason(const QString &reason)
+void KWVideoConverterLogFailureReason(const QString &reason)
 {
+    KWLogText(reason);
     std::lock_guard lock(g_notesMutex);
     g_failureReason = reason;
 }

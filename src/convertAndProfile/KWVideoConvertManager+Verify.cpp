@@ -441,8 +441,7 @@ bool KWVideoConverterOutputIsComplete(ZQBasicMediaNode *item, int titleIndex, in
     const bool estimate = expectsStatedLength(item);
     // The reason is logged and kept for the failure alert.
     const auto fail = [&](const QString &reason) {
-        KWLogText(reason);
-        KWVideoConverterSetFailureReason(reason);
+        KWVideoConverterLogFailureReason(reason);
         KWVideoConverterSetAsideIncompleteOutput(item, titleIndex);
         return false;
     };

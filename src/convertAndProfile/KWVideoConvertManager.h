@@ -118,10 +118,10 @@ struct KWOutputFolderProblem {
 void KWVideoConverterSetOutputFolderProblem(const KWOutputFolderProblem &problem);
 std::optional<KWOutputFolderProblem> KWVideoConverterTakeOutputFolderProblem();
 
-// Why the last item failed, as its log line says (an output shorter than expected, an encoder
-// that stopped with an error), for the failure alert. The failing step sets it, the run takes it
-// when it ends; empty when none was set. Any thread.
-void KWVideoConverterSetFailureReason(const QString &reason);
+// Why the last item failed (an output shorter than expected, an encoder that stopped with an
+// error), for the failure alert: the failing step logs the line and keeps it, the run takes it
+// when it ends; empty when none was kept. Any thread.
+void KWVideoConverterLogFailureReason(const QString &reason);
 QString KWVideoConverterTakeFailureReason();
 
 // The folder of the manager's temporary files: the open run's folder, else the process folder.

@@ -20,7 +20,7 @@
 namespace KWTemporaryFolder {
 namespace {
 
-constexpr char kProcessFolderPrefix[] = "/velmora-";
+// A process folder's name: this prefix and the random part.
 constexpr char kProcessFolderName[] = "velmora-";
 constexpr char kRunFolderPrefix[] = "/run-";
 constexpr char kRandomPart[] = "XXXXXX";
@@ -67,7 +67,7 @@ QString processFolderLocked()
 {
     if (g_processFolder.isEmpty()) {
         const QString folder = makeFolderFromTemplate(
-            QDir::tempPath() + QLatin1String(kProcessFolderPrefix) + QLatin1String(kRandomPart));
+            QDir::tempPath() + QLatin1Char('/') + QLatin1String(kProcessFolderName) + QLatin1String(kRandomPart));
         if (folder.isEmpty())
             return QString();
         const int lock = lockFolder(folder);

@@ -115,20 +115,31 @@ QString writtenRate(const KWVideoArgvPass &pass)
     return QString();
 }
 
-// The seconds of picture a merge part holds: the chosen track's length, whole frames at the rate
-// the part is written at (its "-r", else the profile's, else the rate the track's frames are
-// laid on).
-double mergePartSeconds(const KWVideoArgvPass &pass)
+// The rate a merge part is written at: its "-r", else the profile's, else the rate the track's
+// frames are laid on.
+double mergePartFps(const KWVideoArgvPass &pass)
 {
-    const double seconds = pass.track().duration();
     const QString written = writtenRate(pass);
     const QString rate = currentValue(pass.profile().videoFrameRate());
-    const double fps = !written.isNull()                         ? KWFrameRateValue(written)
+    return !written.isNull()                         ? KWFrameRateValue(written)
         : KWIsKeepOrigin(rate) || rate.isEmpty() ? double(pass.track().gridFps())
                                                  : KWFrameRateValue(QString::fromLatin1(KWFrameRateFraction(rate)));
-    if (!(seconds > 0) || !(fps > 0))
-        return seconds;
-    return std::max(std::round(seconds * fps), 1.0) / fps;
+}
+
+// The whole frames of picture a merge part holds at that rate: the chosen track's length, at least
+// one frame; 0 when the length or the rate is not known.
+qint64 mergePartFrames(const KWVideoArgvPass &pass)
+{
+    const double seconds = pass.track().duration();
+    const double fps = mergePartFps(pass);
+    return seconds > 0 && fps > 0 ? std::max<qint64>(std::llround(seconds * fps), 1) : 0;
+}
+
+// The seconds of picture a merge part holds: its whole frames, else the chosen track's length.
+double mergePartSeconds(const KWVideoArgvPass &pass)
+{
+    const qint64 frames = mergePartFrames(pass);
+    return frames > 0 ? double(frames) / mergePartFps(pass) : double(pass.track().duration());
 }
 
 // The sound layout every part of a merge is written with, so that the join, which reads each
@@ -739,8 +750,7 @@ void runSteps(KWVideoArgvPass &pass, RoadState &state)
     // sound, which reaches the part's length first, ends the output without them: a 25 fps part
     // written at 50 lost its last frame, and the join left a gap there.
     if (mergePart && !writtenRate(pass).isNull())
-        tail << mergePartRateStage(writtenRate(pass),
-                                   std::llround(mergePartSeconds(pass) * KWFrameRateValue(writtenRate(pass))));
+        tail << mergePartRateStage(writtenRate(pass), mergePartFrames(pass));
     const QString extra = tail.join(QLatin1Char(','));
     state.chain = GenVideoFilter(&item, pass.options(), extra, !muxed, road.expandToProfile, frameAspect);
     if (!state.chain.isNull()) {
