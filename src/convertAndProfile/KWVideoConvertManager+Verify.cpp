@@ -310,10 +310,10 @@ QString KWVideoConverterIncompleteName(const QString &output)
     const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
     const QString mark = QLatin1Char('.') + QLatin1String(kIncompleteMark);
     // The mark makes the name 11 bytes longer than the output's, which may already be near the
-    // file system's limit (255 bytes: 250 bytes of a name took a Cyrillic one of 123 letters):
-    // there the base gives up its end, cut at a character. Two outputs whose names only differ
-    // past the cut get one cut base; the number that follows keeps their files apart, as it does
-    // for a file left from an earlier run.
+    // file system's limit (255 bytes on the common ones; a Cyrillic name of 123 letters with its
+    // extension takes 250): there the base gives up its end, cut at a character. Two outputs whose
+    // names only differ past the cut get one cut base; the number that follows keeps their files
+    // apart, as it does for a file left from an earlier run.
     const qsizetype limit = KWFileNameByteLimit(info.path());
     for (int number = 0; number < 1000; ++number) {
         const QString candidate = info.dir().filePath(KWFittedFileName(
