@@ -200,6 +200,42 @@ QString KWDatedNameStamp(const QDateTime &moment)
         .arg(time.second(), 2, 10, QLatin1Char('0'));
 }
 
+QString KWLeftUTF8Bytes(const QString &text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const char16_t unit = text.at(end).unicode();
+        const bool pair = QChar::isHighSurrogate(unit) && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        // A lone surrogate is written as U+FFFD, three bytes.
+        const qsizetype size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        end += pair ? 2 : 1;
+    }
+    return end == text.size() ? text : text.left(end);
+}
+
+qsizetype KWFileNameByteLimit(const QString &folder)
+{
+    // ext4, XFS, Btrfs and tmpfs hold 255 bytes of a name; a folder that cannot be asked (not
+    // made yet, gone) is taken to be on such a file system.
+    constexpr qsizetype kCommonLimit = 255;
+    if (folder.isEmpty())
+        return kCommonLimit;
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : kCommonLimit;
+}
+
+QString KWFittedFileName(const QString &stem, const QString &tail, qsizetype limitBytes)
+{
+    const qsizetype tailBytes = tail.toUtf8().size();
+    if (stem.toUtf8().size() + tailBytes <= limitBytes)
+        return stem + tail;
+    return KWLeftUTF8Bytes(stem, std::max<qsizetype>(0, limitBytes - tailBytes)) + tail;
+}
+
 QString KWUniquePath(const QString &folder, const QString &name, int counter)
 {
     // No folder names no place: "" must not become the root folder.
@@ -210,14 +246,17 @@ QString KWUniquePath(const QString &folder, const QString &name, int counter)
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot + 1) : QString();
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    // A name past the limit is no name at all (stat answers ENAMETOOLONG, so it would pass as
+    // free): a numbered name that would not fit gives up the end of its base instead.
+    const qsizetype limit = KWFileNameByteLimit(folder);
     for (;; ++counter) {
         QString candidate;
         if (counter <= 0) {
             candidate = prefix + name;
         } else {
-            candidate = prefix + base + QStringLiteral(" (%1)").arg(counter);
-            if (!extension.isEmpty())
-                candidate += QLatin1Char('.') + extension;
+            candidate = prefix + KWFittedFileName(base, QStringLiteral(" (%1)").arg(counter)
+                                                            + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension),
+                                                  limit);
         }
         const QFileInfo info(candidate);
         if (!info.exists() && !info.isSymLink())

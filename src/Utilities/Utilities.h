@@ -38,8 +38,18 @@ bool KWCreateDirectory(const QString &dir);
 // removed again.
 QString KWFolderWriteProblem(const QString &folder, qint64 probeBytes = 0);
 // The first candidate path that does not exist: "folder/name" for counter <= 0, else
-// "folder/base (counter).ext", counting up. A null or empty folder gives a null path.
+// "folder/base (counter).ext", counting up, the base cut (KWFittedFileName) where the number
+// would carry the name past the folder's limit. A null or empty folder gives a null path.
 QString KWUniquePath(const QString &folder, const QString &name, int counter);
+// The longest start of the text whose UTF-8 takes at most maxBytes: cut between characters, never
+// inside one nor between the halves of a surrogate pair. Null stays null.
+QString KWLeftUTF8Bytes(const QString &text, qsizetype maxBytes);
+// The most bytes a file name may take in the folder: its file system's limit (NAME_MAX as
+// pathconf gives it), 255 where the folder cannot tell.
+qsizetype KWFileNameByteLimit(const QString &folder);
+// stem + tail as one file name of at most limitBytes of UTF-8: the stem cut (KWLeftUTF8Bytes) as
+// far as the tail needs, whole when the name fits.
+QString KWFittedFileName(const QString &stem, const QString &tail, qsizetype limitBytes);
 // The moment as the dated names of recordings and slideshows show it: "2026-03-04 at PM
 // 03.06.07", hours 01 to 12 after the locale's morning or afternoon marker, dots, never colons.
 QString KWDatedNameStamp(const QDateTime &moment);

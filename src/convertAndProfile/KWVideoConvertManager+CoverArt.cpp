@@ -64,7 +64,12 @@ bool KWVideoConverterAddCoverArt(const QString &outputPath, const QImage &cover)
 
     const QString folder = output.absolutePath();
     const QString original = output.absoluteFilePath();
-    const QString hidden = KWUniquePath(folder, QLatin1Char('.') + output.fileName(), 0);
+    // The hidden name is a byte longer than the file's: at the file system's limit it gives up
+    // the end of its base.
+    const QString hidden = KWUniquePath(
+        folder, KWFittedFileName(QLatin1Char('.') + output.completeBaseName(), QLatin1Char('.') + output.suffix(),
+                                 KWFileNameByteLimit(folder)),
+        0);
     if (!QFile::rename(original, hidden)) {
         KWLog("Cover art: %@ could not be moved aside; it keeps no artwork", original);
         return false;

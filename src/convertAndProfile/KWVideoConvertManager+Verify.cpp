@@ -307,10 +307,18 @@ QString KWVideoConverterIncompleteName(const QString &output)
         return QString();
     const QFileInfo info(output);
     const QString suffix = info.suffix();
-    const QString base = info.dir().filePath(info.completeBaseName() + QLatin1Char('.') + QLatin1String(kIncompleteMark));
+    const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+    const QString mark = QLatin1Char('.') + QLatin1String(kIncompleteMark);
+    // The mark makes the name 11 bytes longer than the output's, which may already be near the
+    // file system's limit (255 bytes on the common ones; a Cyrillic name of 123 letters with its
+    // extension takes 250): there the base gives up its end, cut at a character. Two outputs whose
+    // names only differ past the cut get one cut base; the number that follows keeps their files
+    // apart, as it does for a file left from an earlier run.
+    const qsizetype limit = KWFileNameByteLimit(info.path());
     for (int number = 0; number < 1000; ++number) {
-        const QString candidate = (number == 0 ? base : base + QStringLiteral(" (%1)").arg(number))
-                                  + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+        const QString candidate = info.dir().filePath(KWFittedFileName(
+            info.completeBaseName(), (number == 0 ? mark : mark + QStringLiteral(" (%1)").arg(number)) + extension,
+            limit));
         if (!pathIsTaken(candidate))
             return candidate;
     }

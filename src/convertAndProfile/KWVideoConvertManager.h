@@ -233,7 +233,9 @@ QString KWVideoConverterOutputOf(ZQBasicMediaNode *item, int titleIndex);
 
 // The free name an output is written under until it is whole: "Name.incomplete.ext" in the
 // output's folder, " (N)" added while that is taken, so that a file kept from an earlier run is
-// never overwritten. Null for an empty path or when no such name is free.
+// never overwritten; Name gives up its end, cut at a character, where the name would pass the
+// folder's limit of bytes (the output keeps its whole name once done). Null for an empty path or
+// when no such name is free.
 QString KWVideoConverterIncompleteName(const QString &output);
 // Notes that the output the builder stored on the item (its title at titleIndex, for a DVD item)
 // is written as `written`; replaces an earlier note of the same output.

@@ -35,19 +35,7 @@ QString KWFileNameFromTitle(const QString &title)
     name.remove(0, leading);
 
     // At most kMaxStemBytes of UTF-8, never splitting a character (or a surrogate pair).
-    qsizetype bytes = 0;
-    qsizetype end = 0;
-    while (end < name.size()) {
-        const bool pair = name.at(end).isHighSurrogate() && end + 1 < name.size()
-            && name.at(end + 1).isLowSurrogate();
-        const qsizetype units = pair ? 2 : 1;
-        const qsizetype size = name.mid(end, units).toUtf8().size();
-        if (bytes + size > kMaxStemBytes)
-            break;
-        bytes += size;
-        end += units;
-    }
-    name.truncate(end);
+    name = KWLeftUTF8Bytes(name, kMaxStemBytes);
     return name.isEmpty() ? QStringLiteral("video") : name;
 }
 

@@ -21,12 +21,15 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace velmora::test {
 
@@ -114,6 +117,28 @@ inline QString longConversionSource()
         return file;
     }();
     return path;
+}
+
+// Stems of names 5 bytes short of the file system's limit of 255 with a three-letter extension:
+// 246 Latin letters, and 123 Cyrillic ones of two bytes each.
+inline QString longLatinStem()
+{
+    return QString(246, QLatin1Char('n'));
+}
+inline QString longCyrillicStem()
+{
+    return QString(123, QChar(0x0436));
+}
+
+// The file under another name, in a folder of its own: a second link to it (the sources are
+// large), else a copy; null when neither could be made.
+inline QString renamedSource(const QString &path, const QString &name)
+{
+    const QString renamed = makeTempDir() + QLatin1Char('/') + name;
+    return ::link(QFile::encodeName(path).constData(), QFile::encodeName(renamed).constData()) == 0
+                   || QFile::copy(path, renamed)
+               ? renamed
+               : QString();
 }
 
 // Runs ffmpeg with the arguments (split on blanks) and the output; true when it ended well.

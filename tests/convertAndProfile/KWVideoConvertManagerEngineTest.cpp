@@ -1,6 +1,7 @@
-// The conversion manager on the real engines and generated fixtures: a file item to H.264
-// through the av encoder, two passes, a file group joined into one file (also of clips at three
-// frame rates), Stop, cover art written by the tag program, a DVD item backed up to one ISO image
+// The conversion manager on the real engines and generated fixtures: a file item to H.264 and
+// WMV through the av encoder (also under a name near the file system's limit), two passes, a file
+// group joined into one file (also of clips at three frame rates, and led by a member of a long
+// name), Stop, cover art written by the tag program, a DVD item backed up to one ISO image
 // whatever the titles selected, and the length check that fails an output cut short by its source
 // (with its bounds for lengths known to the frame and for stated ones), and the check of a merged
 // output against its parts (a stand-in join that writes its picture too long).
@@ -88,13 +89,15 @@ KWArgument *handWrittenBuilder(ZQBasicMediaNode *item, int, KWConvertOptions opt
     return KWArgumentFinish(argument, "handWrittenBuilder");
 }
 
-// A DVD title "converted" by a stand-in encoder core that copies an MP4 fixture into place.
+// A DVD title "converted" by a stand-in encoder core that copies an MP4 fixture into place, as
+// s_titleName.mp4.
 QString s_titleSource;
+QString s_titleName = QStringLiteral("title");
 
 KWArgument *copyTitleBuilder(ZQBasicMediaNode *item, int index, KWConvertOptions options)
 {
     auto *dvd = static_cast<KWDVDNode *>(item);
-    const QString output = KWUniquePath(QString::fromUtf8(options.outputDir), QStringLiteral("title.mp4"), 0);
+    const QString output = KWUniquePath(QString::fromUtf8(options.outputDir), s_titleName + QStringLiteral(".mp4"), 0);
     dvd->titleAtIndex(index)->setOutputName(output);
     KWArgument *argument = KWArgumentCreate();
     KWArgumentAppend(argument, "encoder");
@@ -199,18 +202,51 @@ protected:
     QString m_run;
 };
 
-TEST_F(KWVideoConvertManagerEngineTest, FileItemConvertsToH264ThroughTheAVEncoder)
+// A file item converts through the MP4 and WMV roads under its own name, also one of 250 bytes,
+// 5 short of the file system's limit (which the incomplete name it is written under would pass
+// unless cut): every frame of the 5-second source at 25 fps.
+TEST_F(KWVideoConvertManagerEngineTest, FileItemConvertsThroughTheAVEncoderUnderItsOwnName)
 {
-    const auto item = probedItem(QStringLiteral("media/small.mp4"), kH264Builder);
-    ASSERT_TRUE(item);
-    ASSERT_EQ(KWVideoConverterStart(item, 0, countPassStarts, nullptr), kKWVideoConverterSucceeded)
-        << logText().toStdString();
-    EXPECT_EQ(s_passStarts, 1);
-    EXPECT_EQ(QFileInfo(item->outputName()).absolutePath(), m_output);
-    const MediaProbe out = MediaProbe::of(item->outputName());
-    EXPECT_EQ(out.codec("video"), QStringLiteral("h264"));
-    EXPECT_EQ(out.count("audio"), 1);
-    EXPECT_NEAR(out.duration(), 5.0, 0.5);
+    const auto wmv = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
+                                                        + QStringLiteral("/Video_WMV_Profile.plist"));
+    ASSERT_TRUE(wmv);
+    struct Case {
+        const char *name;
+        QString stem;   // of the source's name ("small" for the fixture's own)
+        std::shared_ptr<KWProfile> profile;
+        QString extension;
+        QString videoCodec;
+    };
+    const Case cases[] = {
+        {"H.264", QStringLiteral("small"), makeManagerProfile(kH264Builder), QStringLiteral("mp4"), QStringLiteral("h264")},
+        {"H.264, a 250-byte name", longLatinStem(), makeManagerProfile(kH264Builder), QStringLiteral("mp4"),
+         QStringLiteral("h264")},
+        {"H.264, a 250-byte Cyrillic name", longCyrillicStem(), makeManagerProfile(kH264Builder), QStringLiteral("mp4"),
+         QStringLiteral("h264")},
+        {"WMV, a 250-byte name", longLatinStem(), wmv, QStringLiteral("wmv"), QStringLiteral("wmv2")},
+        {"WMV, a 250-byte Cyrillic name", longCyrillicStem(), wmv, QStringLiteral("wmv"), QStringLiteral("wmv2")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        s_passStarts = 0;
+        const QString source = renamedSource(fixturePath(QStringLiteral("media/small.mp4")), c.stem + QStringLiteral(".mp4"));
+        ASSERT_FALSE(source.isEmpty());
+        const auto item = KWFileNode::fileNodeWithFile(source);
+        ASSERT_TRUE(item);
+        item->setProfile(c.profile);
+        ASSERT_EQ(KWVideoConverterStart(item, 0, countPassStarts, nullptr), kKWVideoConverterSucceeded)
+            << logText().right(4000).toStdString();
+        EXPECT_EQ(s_passStarts, 1);
+        EXPECT_EQ(item->outputName(), m_output + QLatin1Char('/') + c.stem + QLatin1Char('.') + c.extension);
+        const MediaProbe out = MediaProbe::of(item->outputName());
+        EXPECT_EQ(out.codec("video"), c.videoCodec);
+        EXPECT_EQ(out.count("audio"), 1);
+        EXPECT_NEAR(out.duration(), 5.0, 0.5);
+        EXPECT_EQ(decodeVideo(item->outputName()).frames, 125);
+        QFile::remove(item->outputName());
+    }
+    // Nothing else is left in the output folder.
+    EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(KWVideoConvertManagerEngineTest, ASourceThatEndsEarlyFailsTheItemAndKeepsTheShortOutput)
@@ -461,26 +497,39 @@ TEST_F(KWVideoConvertManagerEngineTest, TwoPassesShareOneStatisticsFileThatIsRem
     EXPECT_EQ(filesStartingWith(m_run, kKWPassLogFilePrefix), QStringList());
 }
 
+// The join is named after its first member, also one whose name is 250 bytes (its part, and the
+// join, are written under incomplete names that would pass the file system's limit unless cut).
 TEST_F(KWVideoConvertManagerEngineTest, FileGroupJoinsItsMembersIntoOneFile)
 {
-    const auto first = probedItem(QStringLiteral("media/small.mp4"), kH264Builder);
-    const auto second = probedItem(QStringLiteral("media/yuv422.mp4"), kH264Builder);
-    ASSERT_TRUE(first && second);
-    const auto group = KWFileGroupNode::fileGroupNodeWithNodes({first, second});
-    group->setProfile(makeManagerProfile(kH264Builder));
+    for (const QString &stem : {QStringLiteral("small"), longLatinStem(), longCyrillicStem()}) {
+        SCOPED_TRACE(stem.toStdString());
+        s_passStarts = 0;
+        const QString source = renamedSource(fixturePath(QStringLiteral("media/small.mp4")), stem + QStringLiteral(".mp4"));
+        ASSERT_FALSE(source.isEmpty());
+        const auto first = KWFileNode::fileNodeWithFile(source);
+        const auto second = probedItem(QStringLiteral("media/yuv422.mp4"), kH264Builder);
+        ASSERT_TRUE(first && second);
+        first->setProfile(makeManagerProfile(kH264Builder));
+        const auto group = KWFileGroupNode::fileGroupNodeWithNodes({first, second});
+        group->setProfile(makeManagerProfile(kH264Builder));
 
-    ASSERT_EQ(KWVideoConverterStart(group, 0, countPassStarts, nullptr), kKWVideoConverterSucceeded)
-        << logText().toStdString();
-    EXPECT_EQ(s_passStarts, 3);
-    const MediaProbe out = MediaProbe::of(group->outputName());
-    EXPECT_EQ(QFileInfo(group->outputName()).absolutePath(), m_output);
-    EXPECT_EQ(out.codec("video"), QStringLiteral("h264"));
-    EXPECT_EQ(out.count("audio"), 1);
-    EXPECT_NEAR(out.duration(), 7.0, 0.6);
-    // The parts are gone from the run folder; the members' sources are untouched.
-    EXPECT_FALSE(QFile::exists(first->outputName()));
-    EXPECT_FALSE(QFile::exists(second->outputName()));
-    EXPECT_TRUE(QFile::exists(first->path()));
+        ASSERT_EQ(KWVideoConverterStart(group, 0, countPassStarts, nullptr), kKWVideoConverterSucceeded)
+            << logText().right(4000).toStdString();
+        EXPECT_EQ(s_passStarts, 3);
+        EXPECT_EQ(group->outputName(), m_output + QLatin1Char('/') + stem + QStringLiteral(".mp4"));
+        const MediaProbe out = MediaProbe::of(group->outputName());
+        EXPECT_EQ(out.codec("video"), QStringLiteral("h264"));
+        EXPECT_EQ(out.count("audio"), 1);
+        EXPECT_NEAR(out.duration(), 7.0, 0.6);
+        // 5 s and 2 s at 25 fps.
+        EXPECT_EQ(decodeVideo(group->outputName()).frames, 175);
+        // The parts are gone from the run folder; the members' sources are untouched.
+        EXPECT_FALSE(QFile::exists(first->outputName()));
+        EXPECT_FALSE(QFile::exists(second->outputName()));
+        EXPECT_TRUE(QFile::exists(first->path()));
+        EXPECT_EQ(QDir(m_output).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(group->outputName()).fileName()});
+        QFile::remove(group->outputName());
+    }
 }
 
 // A clip of `picture` seconds of 160x120 H.264 and `sound` seconds of AAC (none for 0), each
@@ -702,16 +751,25 @@ TEST_F(KWVideoConvertManagerEngineTest, DVDTitleWithACoverGetsTheArtwork)
                                           + "/listing'\nprintf '%s' \"$5\" > '" + QFile::encodeName(marks)
                                           + "/written'\nexec '" + QFile::encodeName(tagger) + "' \"$@\"\n");
     QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    {
-        const EnvironmentOverride taggedBy(kKWAtomicParsleyEnvironmentVariable, QFile::encodeName(standIn));
-        ASSERT_EQ(KWVideoConverterStart(dvd, 1, nullptr, nullptr), kKWVideoConverterSucceeded);
+    // Also a title of a 250-byte name: its incomplete name is cut to the file system's limit of
+    // 255 bytes (the base's first 240), and the file is moved aside for the tag program under a
+    // hidden name that has to fit there too.
+    for (const QString &name : {QStringLiteral("title"), longLatinStem()}) {
+        SCOPED_TRACE(name.toStdString());
+        s_titleName = name;
+        {
+            const EnvironmentOverride taggedBy(kKWAtomicParsleyEnvironmentVariable, QFile::encodeName(standIn));
+            ASSERT_EQ(KWVideoConverterStart(dvd, 1, nullptr, nullptr), kKWVideoConverterSucceeded);
+        }
+        EXPECT_TRUE(hasAttachedPicture(MediaProbe::of(dvd->titleAtIndex(1)->outputName())));
+        // It wrote into the title's file while the file had its incomplete name, not its own.
+        const QFileInfo output(dvd->titleAtIndex(1)->outputName());
+        EXPECT_EQ(output.fileName(), name + QStringLiteral(".mp4"));
+        EXPECT_EQ(readFile(marks + QStringLiteral("/written")),
+                  QFile::encodeName(output.dir().filePath(name.left(240) + QStringLiteral(".incomplete.mp4"))));
+        EXPECT_FALSE(readFile(marks + QStringLiteral("/listing")).split('\n').contains(QFile::encodeName(output.fileName())));
     }
-    EXPECT_TRUE(hasAttachedPicture(MediaProbe::of(dvd->titleAtIndex(1)->outputName())));
-    // It wrote into the title's file while the file had its incomplete name, not its own.
-    const QFileInfo output(dvd->titleAtIndex(1)->outputName());
-    EXPECT_EQ(readFile(marks + QStringLiteral("/written")),
-              QFile::encodeName(output.dir().filePath(output.completeBaseName() + QStringLiteral(".incomplete.") + output.suffix())));
-    EXPECT_FALSE(readFile(marks + QStringLiteral("/listing")).split('\n').contains(QFile::encodeName(output.fileName())));
+    s_titleName = QStringLiteral("title");
 
     // Without a cover the title stays as converted.
     dvd->setDvdCover(false);

@@ -112,11 +112,16 @@ bool decodes(const QString &path)
            && decode.readAllStandardError().isEmpty() && KWOutputHasDecodableFrame(path);
 }
 
-// The name a cut output is set aside under: "Name.incomplete.ext".
+// The name a cut output is set aside under: "Name.incomplete.ext", Name losing letters from its
+// end while the name passes the file system's limit of 255 bytes.
 QString asideName(const QString &output)
 {
     const QFileInfo info(output);
-    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".incomplete.") + info.suffix());
+    const QString tail = QStringLiteral(".incomplete.") + info.suffix();
+    QString base = info.completeBaseName();
+    while ((base + tail).toUtf8().size() > 255)
+        base.chop(1);
+    return info.dir().filePath(base + tail);
 }
 
 std::atomic<int> s_passStarts{0};
@@ -192,15 +197,28 @@ protected:
     }
 };
 
+// Also an item of a 250-byte name: its output was written, and stays, under the incomplete name
+// cut to the file system's limit.
 TEST_F(KWVideoConvertManagerStopEngineTest, StoppedFileItemIsSetAsideAsIncomplete)
 {
-    const auto item = probedManagerFileItem(longConversionSource(), kH264Builder);
-    ASSERT_TRUE(item);
-    const Stopped stopped = convertAndStop(item, 0, [](const KWEncodeProgress &progress) {
-        return s_passStarts == 1 && progress.convertedTime >= 2;
-    });
-    expectSetAside(stopped, item->outputName());
-    EXPECT_LT(MediaProbe::of(asideName(item->outputName())).duration(), 85.0);
+    for (const QString &stem : {QString(), longLatinStem(), longCyrillicStem()}) {
+        SCOPED_TRACE(stem.toStdString());
+        const QString source =
+            stem.isNull() ? longConversionSource() : renamedSource(longConversionSource(), stem + QStringLiteral(".mp4"));
+        ASSERT_FALSE(source.isEmpty());
+        const auto item = probedManagerFileItem(source, kH264Builder);
+        ASSERT_TRUE(item);
+        const Stopped stopped = convertAndStop(item, 0, [](const KWEncodeProgress &progress) {
+            return s_passStarts == 1 && progress.convertedTime >= 2;
+        });
+        expectSetAside(stopped, item->outputName());
+        if (!stem.isNull()) {
+            EXPECT_EQ(QFileInfo(item->outputName()).fileName(), stem + QStringLiteral(".mp4"));
+        }
+        EXPECT_LT(MediaProbe::of(asideName(item->outputName())).duration(), 85.0);
+        QDir(m_output).removeRecursively();
+        QDir().mkpath(m_output);
+    }
 }
 
 // ffmpeg finishes its file after SIGTERM: it encodes the frames x264 still holds and writes the

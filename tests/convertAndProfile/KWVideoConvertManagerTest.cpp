@@ -469,6 +469,8 @@ TEST_F(KWVideoConvertManagerTest, DispatchRunsTheModuleAndPassesThatTheItemAndPr
 // An output takes its own name only once it is whole, and never over a file: an output kept
 // under the incomplete mark by an earlier run stays as it was, a later item of the same name
 // gets the next number, and a name taken while the output was written gives it the next free one.
+// Near the file system's limit of 255 bytes the incomplete and the numbered names give up the
+// end of their base, cut between characters, while the output keeps the name its builder gave.
 TEST_F(KWVideoConvertManagerTest, AnOutputTakesItsNameOnlyOnceWholeAndNeverOverAFile)
 {
     struct Case {
@@ -477,7 +479,13 @@ TEST_F(KWVideoConvertManagerTest, AnOutputTakesItsNameOnlyOnceWholeAndNeverOverA
         QString takenMeanwhile; // a file made there while the pass writes
         QString written;        // the name the pass writes under
         QString output;         // the name the output ends with
+        QString item = QStringLiteral("clip");
     };
+    const QString latin = longLatinStem();         // 250 bytes with ".mp4"
+    const QString cyrillic = longCyrillicStem();   // 123 letters, 250 bytes with ".mp4"
+    const QString longer = QString(125, QChar(0x0436));   // 254 bytes with ".mp4"
+    // 245 bytes: 240 of them leave room for 59 of the four-byte characters after the "a".
+    const QString faces = QLatin1Char('a') + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(61);
     const Case cases[] = {
         {"an incomplete output kept from an earlier run", {"clip.incomplete.mp4"}, {}, "clip.incomplete (1).mp4",
          "clip.mp4"},
@@ -485,6 +493,15 @@ TEST_F(KWVideoConvertManagerTest, AnOutputTakesItsNameOnlyOnceWholeAndNeverOverA
         {"its name taken while it was written", {}, "clip.mp4", "clip.incomplete.mp4", "clip (1).mp4"},
         {"its numbered name taken while it was written", {"clip.mp4"}, "clip (1).mp4", "clip (1).incomplete.mp4",
          "clip (2).mp4"},
+        {"a 250-byte name", {}, {}, latin.left(240) + ".incomplete.mp4", latin + ".mp4", latin},
+        {"a 250-byte Cyrillic name", {}, {}, cyrillic.left(120) + ".incomplete.mp4", cyrillic + ".mp4", cyrillic},
+        {"a name of four-byte characters", {}, {}, faces.left(1 + 59 * 2) + ".incomplete.mp4", faces + ".mp4", faces},
+        {"another long name's incomplete output of the same start", {latin.left(240) + ".incomplete.mp4"}, {},
+         latin.left(236) + ".incomplete (1).mp4", latin + ".mp4", latin},
+        {"a later item of a 254-byte name", {longer + ".mp4"}, {}, longer.left(120) + ".incomplete.mp4",
+         longer.left(123) + " (1).mp4", longer},
+        {"a 254-byte name taken while it was written", {}, longer + ".mp4", longer.left(120) + ".incomplete.mp4",
+         longer.left(123) + " (1).mp4", longer},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,7 +519,7 @@ TEST_F(KWVideoConvertManagerTest, AnOutputTakesItsNameOnlyOnceWholeAndNeverOverA
                     writeFile(m_output + QLatin1Char('/') + c.takenMeanwhile, "taken");
             };
         }
-        const auto item = fileItem();
+        const auto item = fileItem(c.item);
         ASSERT_EQ(KWVideoConverterStart(item, 0, nullptr, nullptr), kKWVideoConverterSucceeded);
         QStringList written = QStringList(c.before) << c.written;
         written.sort();
