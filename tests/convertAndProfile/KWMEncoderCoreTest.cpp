@@ -383,7 +383,7 @@ const PlanRow kPlanRows[] = {
      "dvd://6 -dvd-device %DEV% -ss 0 -ovc xvid -vf scale=720:406 -aid 1 -sid 1 -channels 2 "
      "-af lavcresample=44100 -oac mp3lame -o /run/unpadded.avi -ac a52, -mc 0 -noskip -demuxer lavf",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/unpadded.avi -map 0:v -map 0:a -c:v copy "
-     "-c:a libmp3lame -af adelay=delays=295:all=1,apad -shortest -f avi /out/M_T6.avi",
+     "-c:a libmp3lame -af adelay=delays=295:all=1,apad -shortest -avoid_negative_ts disabled -f avi /out/M_T6.avi",
      4.0},
     {"the other track of that title starts with the picture: mencoder's own reader",
      "dvd://6 -dvd-device %DEV% -ovc xvid -aid 1 -oac mp3lame -o /out/M_T6.avi",
@@ -446,7 +446,7 @@ const PaddedPartRow kPaddedPartRows[] = {
     {"AVI with MP3 from mencoder: ffmpeg writes the sound again",
      "dvd://1 -dvd-device %DEV% -ss 0 -of avi -ovc xvid -oac mp3lame -lameopts mode=0:cbr:br=128 -aid 0 -o /out/M_T1.avi",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/unpadded.avi -map 0:v -map 0:a -c:v copy "
-     "-c:a libmp3lame -b:a 128k -af apad -shortest -f avi /out/M_T1.avi",
+     "-c:a libmp3lame -b:a 128k -af apad -shortest -avoid_negative_ts disabled -f avi /out/M_T1.avi",
      "/run/unpadded.avi", "/run/unpadded.avi"},
     {"WMV with WMA from lavc",
      "dvd://1 -dvd-device %DEV% -of lavf -lavfopts format=wmv -ovc lavc -lavcopts vcodec=wmv2:acodec=wmav2:abitrate=64 "

@@ -1272,8 +1272,13 @@ void padSoundToPicture(const KWMEncoderCommandLine &line, const KWMEncoderPlanCo
         step.program = KWMEncoderProgram::FFmpeg;
         step.output = output;
         step.arguments = ffmpegHead();
-        step.arguments << "-i" << unpadded << "-map" << "0:v" << "-map" << "0:a" << "-c:v" << "copy" << sound << pad
-                       << "-f" << format << output;
+        step.arguments << "-i" << unpadded << "-map" << "0:v" << "-map" << "0:a" << "-c:v" << "copy" << sound << pad;
+        // The MP3 written again starts below zero (the encoder's priming), and ffmpeg's shift of
+        // every stream to zero put an AVI's picture a frame late after its first (0, 0.067, 0.100
+        // s at NTSC rate): the AVI counts its pictures, it keeps no time stamps.
+        if (format == "avi")
+            step.arguments << "-avoid_negative_ts" << "disabled";
+        step.arguments << "-f" << format << output;
         step.soundToPictureOf = unpadded;
         plan.steps.append(step);
         if (plan.route == KWMEncoderRoute::MEncoder)
