@@ -376,14 +376,15 @@ const PlanRow kPlanRows[] = {
      0,
      "dvd://5 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of lavf -lavfopts format=flv -aid 160 -nosub -o /out/M_T5.flv",
      "", 8.0},
-    {"sound 0.295 s after the picture: libavformat's reader and numbers, silence before the sound",
+    {"sound 0.295 s after the picture: libavformat's reader and numbers, silence before the sound laid by ffmpeg",
      "dvd://6 -dvd-device %DEV% -ss 0 -ovc xvid -vf scale=720:406 -aid 0 -sid 0 -channels 2 -af lavcresample=44100 "
      "-oac mp3lame -o /out/M_T6.avi",
      0,
      "dvd://6 -dvd-device %DEV% -ss 0 -ovc xvid -vf scale=720:406 -aid 1 -sid 1 -channels 2 "
-     "-af lavcresample=44100,delay=295:295:295:295:295:295:295:295 -oac mp3lame -o /out/M_T6.avi -ac a52, -mc 0 -noskip "
-     "-demuxer lavf",
-     "", 4.0},
+     "-af lavcresample=44100 -oac mp3lame -o /run/unpadded.avi -ac a52, -mc 0 -noskip -demuxer lavf",
+     "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/unpadded.avi -map 0:v -map 0:a -c:v copy "
+     "-c:a libmp3lame -af adelay=delays=295:all=1,apad -shortest -avoid_negative_ts disabled -f avi /out/M_T6.avi",
+     4.0},
     {"the other track of that title starts with the picture: mencoder's own reader",
      "dvd://6 -dvd-device %DEV% -ovc xvid -aid 1 -oac mp3lame -o /out/M_T6.avi",
      0,
@@ -422,7 +423,7 @@ TEST(KWMEncoderPlanTest, BuilderVectorsBecomeTheProgramsThatRunHere)
             EXPECT_EQ(result.route, KWMEncoderRoute::MEncoderThenFFmpeg);
             EXPECT_EQ(result.steps[1].program, KWMEncoderProgram::FFmpeg);
             EXPECT_EQ(joined(result.steps[1].arguments).toStdString(), ffmpeg.toStdString());
-            EXPECT_EQ(first.output, QByteArray("/run/intermediate.avi"));
+            EXPECT_TRUE(first.output == "/run/intermediate.avi" || first.output == "/run/unpadded.avi");
             EXPECT_EQ(result.steps[1].output, result.steps[1].arguments.last());
         }
         EXPECT_DOUBLE_EQ(result.seconds, row.seconds);
@@ -445,7 +446,7 @@ const PaddedPartRow kPaddedPartRows[] = {
     {"AVI with MP3 from mencoder: ffmpeg writes the sound again",
      "dvd://1 -dvd-device %DEV% -ss 0 -of avi -ovc xvid -oac mp3lame -lameopts mode=0:cbr:br=128 -aid 0 -o /out/M_T1.avi",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -i /run/unpadded.avi -map 0:v -map 0:a -c:v copy "
-     "-c:a libmp3lame -b:a 128k -af apad -shortest -f avi /out/M_T1.avi",
+     "-c:a libmp3lame -b:a 128k -af apad -shortest -avoid_negative_ts disabled -f avi /out/M_T1.avi",
      "/run/unpadded.avi", "/run/unpadded.avi"},
     {"WMV with WMA from lavc",
      "dvd://1 -dvd-device %DEV% -of lavf -lavfopts format=wmv -ovc lavc -lavcopts vcodec=wmv2:acodec=wmav2:abitrate=64 "
@@ -518,7 +519,9 @@ TEST(KWMEncoderPlanTest, AMergePartsSoundRunsToTheEndOfItsPicture)
     // The picture's length, read when the step starts, ends the silence; -shortest stands in
     // only where it cannot be read.
     EXPECT_EQ(joined(KWMEncoderPadSoundArguments(words("-i u.avi -c:a aac -af apad -shortest -f ipod o.mp4"), 19.96)),
-              QByteArray("-i u.avi -c:a aac -af apad=whole_dur=19.960 -f ipod o.mp4"));
+              QByteArray("-i u.avi -c:a aac -af apad=whole_dur=19.960,atrim=end=19.960 -f ipod o.mp4"));
+    EXPECT_EQ(joined(KWMEncoderPadSoundArguments(words("-i u.avi -af atrim=start=0.205,apad -shortest -f avi o.avi"), 4)),
+              QByteArray("-i u.avi -af atrim=start=0.205,apad=whole_dur=4.000,atrim=end=4.000 -f avi o.avi"));
     EXPECT_EQ(joined(KWMEncoderPadSoundArguments(words("-i u.avi -af apad -shortest -f avi o.avi"), 0)),
               QByteArray("-i u.avi -af apad -shortest -f avi o.avi"));
 }

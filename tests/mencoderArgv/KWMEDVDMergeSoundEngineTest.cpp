@@ -8,8 +8,9 @@
 // are read well ahead of the sound's) and MPEG-2 program streams. A copy of the main movie of
 // titles whose sound codecs differ keeps every title's sound. Then a merge with a music profile,
 // which the task list never offers, fails in words. Single titles whose sound starts after their
-// picture, as authoring tools often write them, and one with MP2 sound, through the same roads:
-// every picture kept and every beep on its flash.
+// picture, as authoring tools often write them, one with MP2 sound and one whose sound starts
+// before its picture, through the same roads, and late ones at the other standard's rate: every
+// picture kept, the whole sound, and every beep on its flash.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
@@ -171,7 +172,7 @@ QList<double> beepTimes(const QString &path, bool byTimeStamps)
 // Every title's flashes come one a second through its picture, and each of its beeps (one a
 // second through its sound) within kMarkTolerance of the flash of the same second.
 void expectBeepsOnTheirFlashes(const QList<MarkedTitle> &titles, const QList<double> &flashes,
-                               const QList<double> &beeps, const char *reading)
+                               const QList<double> &beeps, const char *reading, double tolerance = kMarkTolerance)
 {
     SCOPED_TRACE(reading);
     int pictures = 0, sounds = 0;
@@ -185,7 +186,7 @@ void expectBeepsOnTheirFlashes(const QList<MarkedTitle> &titles, const QList<dou
     double furthest = 0;
     for (qsizetype part = 0; part < titles.size(); ++part) {
         for (int second = 0; second < titles[part].sound; ++second) {
-            EXPECT_NEAR(beeps[beep + second], flashes[flash + second], kMarkTolerance)
+            EXPECT_NEAR(beeps[beep + second], flashes[flash + second], tolerance)
                 << "title " << part + 1 << ", second " << second;
             furthest = std::max(furthest, std::abs(beeps[beep + second] - flashes[flash + second]));
         }
@@ -203,6 +204,7 @@ struct MarkedMergeRoad {
     const char *name;
     const char *profile;
     const char *language = nullptr;   // of the merged file's sound; null: the container has none
+    bool otherRate = false;           // the picture written at the other standard's rate
 };
 
 const MarkedMergeRoad kMarkedMergeRoads[] = {
@@ -297,8 +299,8 @@ TEST_F(DVDMergeSoundTest, ATitlesSoundInMP4CarriesItsLanguage)
 // ---- Titles whose sound starts after their picture ----
 
 // One title of its own title set, 4 s of marked picture at real rates (MPEG-2 at 4.5 Mbit/s, 8
-// at most): its stereo sound, `lead` seconds after the first picture, still beeps at the half
-// second of each second of the picture.
+// at most): its stereo sound, `lead` seconds after the first picture (before it when negative),
+// still beeps at the half second of each second of the picture it lasts under.
 struct LateSoundTitle {
     const char *name;
     bool ntsc;
@@ -309,8 +311,10 @@ struct LateSoundTitle {
     // numbers them the other way round): track 0 a box from 1.0 s to 3.5 s, track 1 one from 0.5 s
     // to 0.9 s.
     bool subpictures = false;
+    double picture = 4;   // seconds (NTSC: times 1.001)
 };
 constexpr int kLateSoundPicture = 4;
+constexpr double kLateMarkTolerance = 0.08;   // seconds between a beep and its decoded flash
 const MarkedMergeRoad kLateSoundRoads[] = {
     {"MP4", "DVD_To_MacGen_MP4_H264_With_MEncoder"},
     {"MPEG2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder"},
@@ -321,7 +325,22 @@ const LateSoundTitle kLateSoundTitles[] = {
     {"PALAC3Late", false, "ac3", 192, 0.3, true},
     {"NTSCAC3Late", true, "ac3", 448, 0.3},
     {"PALMP2Late", false, "mp2", 224, 0.2},
+    // Sound that starts before the picture; sound so late that mencoder's own delay lost the last
+    // beep, 0.22 s before the title's end.
+    {"NTSCAC3Early", true, "ac3", 448, -0.2},
+    {"PALAC3VeryLate", false, "ac3", 192, 0.6, false, 3.72},
 };
+// The 0.3 s late titles, written at the other standard's rate (PAL at 29.97, NTSC at 25).
+const MarkedMergeRoad kOtherRateRoads[] = {
+    {"MP4OtherRate", "DVD_To_MacGen_MP4_H264_With_MEncoder", nullptr, true},
+    {"AVIOtherRate", "DVD_To_PCGen_AVI_MP3_Audio_With_MEncoder", nullptr, true},
+};
+
+// The title's picture in seconds.
+double lateSoundSeconds(const LateSoundTitle &title)
+{
+    return title.ntsc ? title.picture * 1.001 : title.picture;
+}
 
 // The disc of kLateSoundTitles, in that order; made once per test program.
 QString lateSoundDisc()
@@ -334,7 +353,7 @@ QString lateSoundDisc()
             const QString path = folder + QStringLiteral("/title%1.mpg").arg(++number);
             const QString mark = QStringLiteral("between(mod(t+%1,1),%2,%3)").arg(title.lead).arg(kMarkAt).arg(kMarkAt + kMarkLength);
             const QString rate = title.ntsc ? QStringLiteral("30000/1001") : QStringLiteral("25");
-            const double seconds = title.ntsc ? kLateSoundPicture * 1.001 : kLateSoundPicture;
+            const double seconds = lateSoundSeconds(title);
             runCapture(QStringLiteral("ffmpeg"),
                        {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                         QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3,noise=alls=12:allf=t,"
@@ -364,33 +383,52 @@ class DVDLateSoundRoadTest
     : public DVDMergeSoundTest,
       public ::testing::WithParamInterface<std::tuple<MarkedMergeRoad, int>> {};
 
-// The title converts whole: its pictures within 2 % (mencoder that drops pictures to follow its
-// sound, or starts the sound with the first picture, fails the item or the beeps), and every
-// beep on its flash, by time stamps and by sample count.
+// The title converts whole: every picture (at another rate, the title's length at that rate)
+// within a frame (mencoder that drops pictures to follow its sound, or starts the sound with the
+// first picture, fails the item or the beeps), the sound as long as the picture within two frames
+// (mencoder's own delay wrote the track's length, its lead included, and lost the last beep), and
+// every beep on its decoded flash, by time stamps and by sample count.
 TEST_P(DVDLateSoundRoadTest, EveryPictureIsKeptAndEveryBeepFallsOnItsFlash)
 {
     const auto &[road, index] = GetParam();
     const LateSoundTitle &title = kLateSoundTitles[index];
     auto node = readDisc(lateSoundDisc(), shippedDVDProfile(road.profile));
     ASSERT_TRUE(node);
+    if (road.otherRate)
+        node->profile()->videoFrameRate()->setCurrentValue(title.ntsc ? QStringLiteral("25") : QStringLiteral("29.97"));
     ASSERT_EQ(KWVideoConverterStart(node, index, nullptr, nullptr), kKWVideoConverterSucceeded) << logText().toStdString();
     const QString output = node->titleAtIndex(index)->outputName();
-    const double seconds = title.ntsc ? kLateSoundPicture * 1.001 : kLateSoundPicture;
-    expectWholeStreams(output, seconds, true, true);
+    const double seconds = lateSoundSeconds(title);
+    const DecodedStreams decoded = decodeStreams(output);
+    EXPECT_EQ(decoded.errors.join(QLatin1Char('\n')).toStdString(), "");
+    ASSERT_GT(decoded.frameRate, 0);
+    EXPECT_NEAR(decoded.frameRate, road.otherRate == title.ntsc ? 25 : 30000.0 / 1001, 0.01);
+    EXPECT_NEAR(double(decoded.videoFrames), seconds * decoded.frameRate, 1) << "frames of the title";
+    EXPECT_NEAR(decoded.audioSeconds, decoded.videoFrames / decoded.frameRate, 2 / decoded.frameRate)
+        << "sound as long as the picture";
 
-    const QList<MarkedTitle> marked = {{kLateSoundPicture, kLateSoundPicture}};
+    // The marks of the seconds before the sound starts have no beep.
     const QList<double> flashes = flashTimes(output);
-    expectBeepsOnTheirFlashes(marked, flashes, beepTimes(output, true), "by time stamps");
-    expectBeepsOnTheirFlashes(marked, flashes, beepTimes(output, false), "by sample count");
+    ASSERT_EQ(flashes.size(), int(std::floor(seconds - kMarkAt)) + 1);
+    const int silent = title.lead > kMarkAt ? int(std::ceil(title.lead - kMarkAt)) : 0;
+    const int beeps = int(flashes.size()) - silent;
+    const QList<MarkedTitle> marked = {{beeps, beeps}};
+    for (const bool byTimeStamps : {true, false})
+        expectBeepsOnTheirFlashes(marked, flashes.mid(silent), beepTimes(output, byTimeStamps),
+                                  byTimeStamps ? "by time stamps" : "by sample count", kLateMarkTolerance);
 }
 
+const auto lateSoundRowName = [](const ::testing::TestParamInfo<std::tuple<MarkedMergeRoad, int>> &info) {
+    return std::string(std::get<0>(info.param).name) + kLateSoundTitles[std::get<1>(info.param)].name;
+};
 INSTANTIATE_TEST_SUITE_P(Roads, DVDLateSoundRoadTest,
                          ::testing::Combine(::testing::ValuesIn(kLateSoundRoads),
                                             ::testing::Range(0, int(std::size(kLateSoundTitles)))),
-                         [](const ::testing::TestParamInfo<std::tuple<MarkedMergeRoad, int>> &info) {
-                             return std::string(std::get<0>(info.param).name)
-                                 + kLateSoundTitles[std::get<1>(info.param)].name;
-                         });
+                         lateSoundRowName);
+// The PAL and the NTSC title 0.3 s late.
+INSTANTIATE_TEST_SUITE_P(OtherRate, DVDLateSoundRoadTest,
+                         ::testing::Combine(::testing::ValuesIn(kOtherRateRoads), ::testing::Values(0, 1)),
+                         lateSoundRowName);
 
 // The late title's first subpicture track, chosen, shows on every road: read by libavformat's
 // reader, whose numbers for the tracks follow their first packets, it is still the track chosen

@@ -52,10 +52,9 @@ const QList<QByteArray> kMP4FamilyFormats = {"ipod", "mov", "mp4", "psp", "3gp",
 const QList<QString> kMP4AudioExtensions = {QStringLiteral("m4a"), QStringLiteral("m4b"),
                                             QStringLiteral("m4r"), QStringLiteral("mp4")};
 const QByteArray kDefaultLavcAudioCodec = "mp2";   // mencoder's own default for -oac lavc
-// A sound that starts this much or more after a title's first picture (a PAL frame) is given its
-// lead; the delay filter takes one figure per channel, and a DVD track has at most eight.
-constexpr double kLateSoundLead = 0.04;
-constexpr int kDelayedChannels = 8;
+// A sound that starts this much or more before or after a title's first picture (a PAL frame) is
+// given its lead; a late one is read by libavformat's reader.
+constexpr double kSoundLead = 0.04;
 // A bound closer than this to the title's end is taken for the end (a little more than a frame).
 constexpr double kTitleEndMargin = 0.25;
 // The level the H.264 vectors are written with, and the keys that carry it.
@@ -1005,28 +1004,40 @@ KWMEncoderPlan planOfVector(const QList<QByteArray> &arguments, int duration, co
     // MP2 title lost 6-8 of 200. Read frame by frame ("-mc 0 -noskip") every picture is kept (100
     // of 100, 120 of 120). mencoder's own reader finds no sound that starts more than about 160 KB
     // into the title ("MPEG: No audio stream found", 0.3 s late at 4.5 Mbit/s, PAL), which
-    // libavformat's finds; it numbers the tracks in the order their first packets come. The
-    // sound is then given silence before it for its lead ("delay" in ms per channel), which put
-    // every beep within 0.04 s of its flash where it was 0.33 s early.
-    // A picture written at another rate ("-ofps") keeps mencoder's own reading: it drops and
-    // repeats pictures to reach that rate (an NTSC title at 25 kept all 120 of its pictures and
-    // ran 4.8 s).
+    // libavformat's finds; it numbers the tracks in the order their first packets come.
+    // A picture written at another rate ("-ofps") is read with "-mc 0" alone: "-noskip" keeps
+    // every picture at the new rate (an NTSC title at 25 kept all 120 and ran 4.8 s), mencoder's
+    // own reading drops pictures to follow a late sound (94 of 100), and "-mc 0" repeats and drops
+    // them by the clock: 101 pictures of a 4.004 s NTSC title at 25, 120 of a 4 s PAL title at
+    // 29.97.
+    // mencoder writes the track from its first sample, with the first picture. Its "delay" filter
+    // wrote 3.22 s of sound for a 3.72 s title whose sound starts 0.6 s late (the track's length,
+    // the silence put before it included: the last beep was lost), and no option of its own cuts
+    // the head of a sound that starts 0.205 s before the picture ("-delay" moved nothing, or
+    // dropped pictures). The ffmpeg step that writes the sound again lays the lead
+    // (padSoundToPicture) and holds the sound to the picture's length.
     const double outputRate = parseRatio(line.value("-ofps"));
     const bool titleRate = outputRate <= 0 || !title || title->frameRate <= 0 || std::abs(outputRate - title->frameRate) < 0.01;
-    if (dvd && title && titleRate && !line.has("-nosound") && line.has("-oac") && line.value("-oac") != "copy"
+    if (dvd && title && !line.has("-nosound") && line.has("-oac") && line.value("-oac") != "copy"
         && line.has("-ovc") && line.value("-ovc") != "copy" && line.value("-ovc") != "frameno" && !line.has("-novideo")) {
-        if (line.value("-mc") != "0" || !line.has("-noskip")) {
+        if (titleRate && (line.value("-mc") != "0" || !line.has("-noskip"))) {
             line.setValue("-mc", "0");
             if (!line.has("-noskip"))
                 line.appendFlag("-noskip");
             plan.changes << QStringLiteral("-mc 0 -noskip: every picture of the title is kept (mencoder drops pictures to "
                                            "follow its sound)");
+        } else if (!titleRate && (line.value("-mc") != "0" || line.has("-noskip"))) {
+            line.setValue("-mc", "0");
+            line.remove("-noskip");
+            plan.changes << QStringLiteral("-mc 0: the picture is written at %1 frames a second by the clock, not by its "
+                                           "sound")
+                                .arg(outputRate);
         }
         const int stream = copiedStream(line, title);
         const qsizetype position = title->audioStreamIds.indexOf(stream);
         const double lead = start <= 0 && position >= 0 ? title->audioLeads.value(position) : 0;
         const qsizetype order = title->audioStreamsInFileOrder.indexOf(stream);
-        if (lead >= kLateSoundLead && order >= 0) {
+        if (lead >= kSoundLead && order >= 0) {
             line.setValue("-demuxer", "lavf");
             line.setValue("-aid", QByteArray::number(order));
             QString subpicture;
@@ -1039,20 +1050,17 @@ KWMEncoderPlan planOfVector(const QList<QByteArray> &arguments, int duration, co
                     subpicture = QStringLiteral(", -sid %1 its subpicture %2").arg(shown).arg(number);
                 }
             }
-            const QByteArray milliseconds = QByteArray::number(std::lround(lead * 1000));
-            QList<QByteArray> channels;
-            for (int channel = 0; channel < kDelayedChannels; ++channel)
-                channels << milliseconds;
-            const QByteArray filters = line.value("-af");
-            const QByteArray delay = "delay=" + channels.join(':');
-            line.setValue("-af", filters.isEmpty() ? delay : filters + "," + delay);
-            plan.changes << QStringLiteral("-demuxer lavf -aid %1%2 -af ...,%3: the sound (stream %4) starts %5 s after the "
-                                           "title's first picture")
+            plan.changes << QStringLiteral("-demuxer lavf -aid %1%2: libavformat's reader finds the sound (stream %3)")
                                 .arg(order)
                                 .arg(subpicture)
-                                .arg(QString::fromUtf8(delay))
+                                .arg(stream);
+        }
+        if (std::abs(lead) >= kSoundLead && output != kNullOutput) {
+            plan.soundLead = lead;
+            plan.changes << QStringLiteral("the sound (stream %1) starts %2 s %3 the title's first picture")
                                 .arg(stream)
-                                .arg(QString::fromUtf8(formatSeconds(lead)));
+                                .arg(QString::fromUtf8(formatSeconds(std::abs(lead))))
+                                .arg(lead > 0 ? QStringLiteral("after") : QStringLiteral("before"));
         }
     }
 
@@ -1190,6 +1198,8 @@ SoundEncoder soundEncoderOf(const KWMEncoderCommandLine &line, const std::option
 // picture's length, read when the step starts (KWMEncoderPadSoundArguments; "-shortest" stands in
 // where it cannot be read): where ffmpeg writes the output already it does so in that step; where
 // mencoder writes it, ffmpeg copies the picture and writes the sound again in the vector's codec.
+// The same step lays the plan's sound lead before the padding: silence before a late sound
+// ("adelay"), the head of an early one cut ("atrim").
 void padSoundToPicture(const KWMEncoderCommandLine &line, const KWMEncoderPlanContext &context, KWMEncoderPlan &plan)
 {
     const QByteArray output = line.value("-o");
@@ -1213,7 +1223,13 @@ void padSoundToPicture(const KWMEncoderCommandLine &line, const KWMEncoderPlanCo
     QList<QByteArray> sound = {"-c:a", encoder.codec};
     if (!encoder.kbits.isEmpty())
         sound << "-b:a" << encoder.kbits + "k";
-    const QList<QByteArray> pad = {"-af", "apad", "-shortest"};
+    QByteArray filters = "apad";
+    const QByteArray lead = formatSeconds(std::abs(plan.soundLead));
+    if (plan.soundLead > 0)
+        filters = "adelay=delays=" + QByteArray::number(std::lround(plan.soundLead * 1000)) + ":all=1," + filters;
+    else if (plan.soundLead < 0)
+        filters = "atrim=start=" + lead + ",asetpts=PTS-STARTPTS," + filters;
+    const QList<QByteArray> pad = {"-af", filters, "-shortest"};
     const QByteArray picture = plan.intermediatePath.isEmpty() ? last.arguments.value(last.arguments.indexOf("-i") + 1)
                                                                : plan.intermediatePath;
 
@@ -1256,15 +1272,26 @@ void padSoundToPicture(const KWMEncoderCommandLine &line, const KWMEncoderPlanCo
         step.program = KWMEncoderProgram::FFmpeg;
         step.output = output;
         step.arguments = ffmpegHead();
-        step.arguments << "-i" << unpadded << "-map" << "0:v" << "-map" << "0:a" << "-c:v" << "copy" << sound << pad
-                       << "-f" << format << output;
+        step.arguments << "-i" << unpadded << "-map" << "0:v" << "-map" << "0:a" << "-c:v" << "copy" << sound << pad;
+        // The MP3 written again starts below zero (the encoder's priming), and ffmpeg's shift of
+        // every stream to zero put an AVI's picture a frame late after its first (0, 0.067, 0.100
+        // s at NTSC rate): the AVI counts its pictures, it keeps no time stamps.
+        if (format == "avi")
+            step.arguments << "-avoid_negative_ts" << "disabled";
+        step.arguments << "-f" << format << output;
         step.soundToPictureOf = unpadded;
         plan.steps.append(step);
         if (plan.route == KWMEncoderRoute::MEncoder)
             plan.route = KWMEncoderRoute::MEncoderThenFFmpeg;
     }
-    plan.changes << QStringLiteral("the part's sound is given silence to the end of its picture (-af apad -shortest): a "
-                                   "merge joins the parts' sound end to end");
+    if (plan.soundLead != 0)
+        plan.changes << QStringLiteral("-af %1 -shortest: the sound laid %2 s %3 and given silence to the end of its "
+                                       "picture")
+                            .arg(QString::fromUtf8(filters), QString::fromUtf8(lead),
+                                 plan.soundLead > 0 ? QStringLiteral("later") : QStringLiteral("earlier"));
+    else
+        plan.changes << QStringLiteral("the part's sound is given silence to the end of its picture (-af apad -shortest): "
+                                       "a merge joins the parts' sound end to end");
 }
 
 } // namespace
@@ -1278,8 +1305,10 @@ QList<QByteArray> KWMEncoderPadSoundArguments(const QList<QByteArray> &arguments
         if (arguments[i] == "-shortest")
             continue;
         words << arguments[i];
-        if (arguments[i] == "-af" && arguments.value(i + 1) == "apad") {
-            words << "apad=whole_dur=" + formatSeconds(pictureSeconds);
+        const QByteArray filters = arguments.value(i + 1);
+        if (arguments[i] == "-af" && (filters == "apad" || filters.endsWith(",apad"))) {
+            const QByteArray seconds = formatSeconds(pictureSeconds);
+            words << filters + "=whole_dur=" + seconds + ",atrim=end=" + seconds;
             ++i;
         }
     }
@@ -1290,7 +1319,7 @@ KWMEncoderPlan KWMEncoderMakePlan(const QList<QByteArray> &arguments, int durati
                                   const KWMEncoderPlanContext &context)
 {
     KWMEncoderPlan plan = planOfVector(arguments, duration, context);
-    if (context.soundToPictureEnd && plan.refusal.isNull())
+    if ((context.soundToPictureEnd || plan.soundLead != 0) && plan.refusal.isNull())
         padSoundToPicture(KWMEncoderCommandLine::parse(arguments), context, plan);
     return plan;
 }

@@ -157,10 +157,10 @@ struct KWMEncoderStep {
     QByteArray soundToPictureOf;
 };
 
-// The arguments of a step that pads its sound ("-af apad -shortest") once the picture's length is
-// known: "apad=whole_dur=S" without "-shortest", which ends the sound early where the picture's
-// packets are read ahead of the sound's (1.6 s short in an ASF part). Unchanged when the length
-// is not positive.
+// The arguments of a step that pads its sound ("-af ...apad -shortest") once the picture's length
+// is known: "apad=whole_dur=S,atrim=end=S" without "-shortest", which ends the sound early where
+// the picture's packets are read ahead of the sound's (1.6 s short in an ASF part). Unchanged when
+// the length is not positive.
 QList<QByteArray> KWMEncoderPadSoundArguments(const QList<QByteArray> &arguments, double pictureSeconds);
 
 enum class KWMEncoderRoute {
@@ -179,6 +179,9 @@ struct KWMEncoderPlan {
     QByteArray concatListPath;
     QByteArray intermediatePath;   // MEncoderThenFFmpeg: the temporary AVI
     double seconds = 0;            // what the run converts, for the percent; 0 when unknown
+    // Seconds the title's sound starts after its first picture (negative: before it), laid by the
+    // ffmpeg step that writes the sound again; mencoder writes the track from its first sample.
+    double soundLead = 0;
     QStringList changes;           // what the adapter changed, one phrase each, for the log
     QString refusal;               // not null: the vector cannot run here (the reason)
 };
