@@ -125,9 +125,12 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
         EXPECT_LT(distanceToNearest(marks.beepsBySamples, flash), kRateMarkTolerance)
             << "the flash at " << flash << " s has no beep by sample count";
     }
-    if (rateCase.leaderFrames > 0) {
+    // The leader's frames: those before the second part's start, from the output's first frame
+    // (a sound that starts before the picture moves it), half a frame either way.
+    if (rateCase.leaderFrames > 0 && !marks.frames.isEmpty()) {
+        const double end = marks.frames.first().seconds + starts.at(1) - 0.5 / rateCase.leaderRate;
         const auto leaderFrames = std::count_if(marks.frames.begin(), marks.frames.end(),
-                                                [&](const auto &frame) { return frame.seconds < starts.at(1); });
+                                                [&](const auto &frame) { return frame.seconds < end; });
         EXPECT_EQ(leaderFrames, rateCase.leaderFrames) << "the leader's frames";
     }
     // Each part's first flash half a second into it: no part lost or gained picture.

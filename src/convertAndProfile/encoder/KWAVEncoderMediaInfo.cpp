@@ -197,16 +197,19 @@ int64_t videoLengthMicroseconds(AVFormatContext *format, int index, AVRational f
     if (!packet)
         return -1;
     const bool knownRate = frameRate.num > 0 && frameRate.den > 0;
-    const int64_t frameStep = knownRate ? av_rescale_q(1, av_inv_q(frameRate), stream->time_base) : 0;
+    // One step of the grid in the stream's ticks (16.67 on a 1 ms clock at 60 fps).
+    const double step = knownRate ? 1 / (av_q2d(frameRate) * av_q2d(stream->time_base)) : 0;
     int64_t end = AV_NOPTS_VALUE;
+    int64_t last = AV_NOPTS_VALUE;   // the latest stamp
     int64_t frames = 0;
     while (av_read_frame(format, packet) >= 0) {
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (packet->stream_index == index) {
             ++frames;
             if (stamp != AV_NOPTS_VALUE) {
-                const int64_t packetEnd = stamp + std::max<int64_t>(packet->duration, frameStep);
+                const int64_t packetEnd = stamp + std::max<int64_t>(packet->duration, std::llround(step));
                 end = end == AV_NOPTS_VALUE ? packetEnd : std::max(end, packetEnd);
+                last = last == AV_NOPTS_VALUE ? stamp : std::max(last, stamp);
             }
         }
         av_packet_unref(packet);
@@ -215,7 +218,12 @@ int64_t videoLengthMicroseconds(AVFormatContext *format, int index, AVRational f
     if (end == AV_NOPTS_VALUE)
         return knownRate && frames > 0 ? av_rescale_q(frames, av_inv_q(frameRate), AVRational{1, AV_TIME_BASE}) : -1;
     const int64_t start = stream->start_time != AV_NOPTS_VALUE ? std::min(stream->start_time, end) : 0;
-    return av_rescale_q(end - start, stream->time_base, AVRational{1, AV_TIME_BASE});
+    double ticks = double(end - start);
+    // The last frame from its grid point on: a stamp a few ms early would leave the length short
+    // of its last frame once it is counted in whole frames (3.996 s holds 239 frames at 60).
+    if (step > 0)
+        ticks = std::max(ticks, (std::round(double(last - start) / step) + 1) * step);
+    return std::llround(ticks * av_q2d(stream->time_base) * AV_TIME_BASE);
 }
 
 } // namespace
