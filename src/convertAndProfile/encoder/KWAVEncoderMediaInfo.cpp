@@ -219,8 +219,9 @@ int64_t videoLengthMicroseconds(AVFormatContext *format, int index, AVRational f
         return knownRate && frames > 0 ? av_rescale_q(frames, av_inv_q(frameRate), AVRational{1, AV_TIME_BASE}) : -1;
     const int64_t start = stream->start_time != AV_NOPTS_VALUE ? std::min(stream->start_time, end) : 0;
     double ticks = double(end - start);
-    // The last frame from its grid point on: a stamp a few ms early would leave the length short
-    // of its last frame once it is counted in whole frames (3.996 s holds 239 frames at 60).
+    // The last frame from its grid point on, the grid laid through the first stamp: the length is
+    // then whole frames of the grid (4 s for 240 frames at 60), not the first and last stamps'
+    // jitter (3.996 s).
     if (step > 0)
         ticks = std::max(ticks, (std::round(double(last - start) / step) + 1) * step);
     return std::llround(ticks * av_q2d(stream->time_base) * AV_TIME_BASE);
