@@ -99,13 +99,6 @@ QString g_failureReason;                                 // under g_notesMutex t
 // as the cause: a disk with less room left than that is full for any video.
 constexpr qint64 kOutputFolderProbeBytes = 1024 * 1024;
 
-// Logs why the item fails and keeps it for the failure alert.
-template <typename... Args>
-void logFailure(const char *format, const Args &...args)
-{
-    KWVideoConverterLogFailureReason(KWFormat(format, args...));
-}
-
 // ---- Context access ----
 
 bool isInterrupted()
@@ -333,7 +326,7 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
     }
     const std::shared_ptr<KWProfile> profile = profileOf(item);
     if (!profile) {
-        logFailure("The item has no output profile; it cannot be converted (%@)", describe(item));
+        KWVideoConverterLogFailure("The item has no output profile; it cannot be converted (%@)", describe(item));
         return kKWVideoConverterFailed;
     }
     const QByteArray builderName = profile->argvAssembler().toUtf8();
@@ -357,7 +350,7 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
     }
     const KWEncoderModuleDriver *driver = KWEncoderModuleDriverFor(module);
     if (!driver) {
-        logFailure("Encoder module %d is not available; the item fails", module);
+        KWVideoConverterLogFailure("Encoder module %d is not available; the item fails", module);
         return kKWVideoConverterFailed;
     }
 
@@ -387,7 +380,7 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
         return kKWVideoConverterStopped;
     }
     if (result != 0) {
-        logFailure("Encoder module %d failed with %d", module, result);
+        KWVideoConverterLogFailure("Encoder module %d failed with %d", module, result);
         noteOutputFolderProblem(options);
         KWVideoConverterSetAsideIncompleteOutput(item, index);
         return kKWVideoConverterFailed;
@@ -539,7 +532,7 @@ int convertFileItem(ZQBasicMediaNode *item, int index, const KWConvertOptions &o
         return kKWVideoConverterFailed;
     }
     if (!QFileInfo::exists(file->path())) {
-        logFailure("The input file %@ does not exist; it cannot be converted", file->path());
+        KWVideoConverterLogFailure("The input file %@ does not exist; it cannot be converted", file->path());
         return kKWVideoConverterFailed;
     }
     const int passCount = passCountOf(file->profile());

@@ -2,6 +2,7 @@
 // The conversion manager. The functions on profile setting values that it and the builders use
 // live with the profile (KWProfileValues.h).
 
+#include "Utilities/KWFormat.h"
 #include "convertAndProfile/KWConvertItemSnapshot.h"
 #include "convertAndProfile/KWProfileValues.h"
 #include "convertAndProfile/encoder/KWEncodeProgress.h"
@@ -123,6 +124,12 @@ std::optional<KWOutputFolderProblem> KWVideoConverterTakeOutputFolderProblem();
 // when it ends; empty when none was kept. Any thread.
 void KWVideoConverterLogFailureReason(const QString &reason);
 QString KWVideoConverterTakeFailureReason();
+// The same from a format (KWFormat's): a step that fails the item, a builder that refuses it.
+template <typename... Args>
+void KWVideoConverterLogFailure(const char *format, const Args &...args)
+{
+    KWVideoConverterLogFailureReason(KWFormat(format, args...));
+}
 
 // The folder of the manager's temporary files: the open run's folder, else the process folder.
 QString KWVideoConverterTemporaryFolder();

@@ -1,7 +1,9 @@
-// File groups of unlike frame rates led by a 60, 50 or 59.94 fps phone clip or by a variable-rate
-// one, merged through the task list's conversion into MP4, MKV, AVI and RealMedia with the shipped
-// profiles' default settings: the output runs at the leader's rate exactly, holds every part's
-// frames with each beep on its flash, and an AVI's header and index count the pictures it holds.
+// File groups of unlike frame rates led by a 60, 50 or 59.94 fps phone clip, by a variable-rate
+// one, by a browser's jittery screen recording or by a raw stream of no stated length (or with one
+// last), merged through the task list's conversion into MP4, MKV, AVI and RealMedia with the
+// shipped profiles' default settings: the output runs at the leader's rate exactly, holds every
+// part's frames with each beep on its flash, and an AVI's header and index count the pictures it
+// holds. A part of no known length is refused with its reason kept for the alert.
 
 #include "ConvertManagerTestSupport.h"
 #include "mencoderArgv/DVDEngineTestSupport.h"
@@ -15,20 +17,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using namespace velmora::test;
 
 constexpr double kRateMarkTolerance = 0.1;   // seconds between a flash and its beep
 
-// A group led by the clip, followed by a 29.97 fps landscape clip and a 25 fps 4:3 clip (all
-// 3 s, with a flash and a beep at 0.5 s into each second), into the profile's container.
+// A group led by the clip, followed by a 29.97 fps landscape clip and a 25 fps 4:3 clip or another
+// last clip (each with a flash and a beep at 0.5 s into each second), into the profile's container.
 struct RateCase {
     const char *name;
     const char *leader;
     double leaderRate;   // the rate its frames are laid on
     const char *profile;
     bool silentLeader = false;   // a raw video stream: its part's sound is silence
+    const char *last = "compact-43.mp4";
+    bool silentLast = false;
+    qint64 leaderFrames = 0;   // where set, the frames its part holds: each of the leader's
 };
 
 void PrintTo(const RateCase &rateCase, std::ostream *os)
@@ -76,7 +84,7 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
     QList<std::shared_ptr<KWFileNode>> members;
     QList<double> starts;
     double total = 0;
-    for (const char *file : {rateCase.leader, "landscape-2997.mp4", "compact-43.mp4"}) {
+    for (const char *file : {rateCase.leader, "landscape-2997.mp4", rateCase.last}) {
         auto member = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/phone/") + QLatin1String(file)));
         ASSERT_TRUE(member) << file;
         members.append(member);
@@ -103,16 +111,27 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
         << "decoded frames at " << decoded.frameRate << " frames a second; the parts hold " << total << " s";
     EXPECT_NEAR(decoded.audioSeconds, total, kSoundTolerance) << "decoded sound";
 
-    // Three flashes a part, each with its beep, by time stamp and by sample count.
+    // A flash each second of each part, each with its beep, by time stamp and by sample count.
     const MediaMarks &marks = decoded.marks;
-    EXPECT_EQ(marks.flashes.size(), 3 * members.size());
+    qsizetype flashes = 0;
+    for (const auto &member : members)
+        flashes += std::lround(member->selectedVideoTrack()->duration());
+    EXPECT_EQ(marks.flashes.size(), flashes);
     for (double flash : marks.flashes) {
-        if (rateCase.silentLeader && flash < starts.at(1))
+        if ((rateCase.silentLeader && flash < starts.at(1)) || (rateCase.silentLast && flash >= starts.last()))
             continue;
         EXPECT_LT(distanceToNearest(marks.beepsByTime, flash), kRateMarkTolerance)
             << "the flash at " << flash << " s has no beep by time stamp";
         EXPECT_LT(distanceToNearest(marks.beepsBySamples, flash), kRateMarkTolerance)
             << "the flash at " << flash << " s has no beep by sample count";
+    }
+    // The leader's frames: those before the second part's start, from the output's first frame
+    // (a sound that starts before the picture moves it), half a frame either way.
+    if (rateCase.leaderFrames > 0 && !marks.frames.isEmpty()) {
+        const double end = marks.frames.first().seconds + starts.at(1) - 0.5 / rateCase.leaderRate;
+        const auto leaderFrames = std::count_if(marks.frames.begin(), marks.frames.end(),
+                                                [&](const auto &frame) { return frame.seconds < end; });
+        EXPECT_EQ(leaderFrames, rateCase.leaderFrames) << "the leader's frames";
     }
     // Each part's first flash half a second into it: no part lost or gained picture.
     for (double start : starts)
@@ -132,6 +151,28 @@ TEST_P(KWMergeRatesEngineTest, TheGroupRunsAtItsLeadersRateWithEveryPartWhole)
     }
 }
 
+class KWMergeRefusalEngineTest : public ManagerRunTest {};
+
+// A part whose length is not known is refused (it would be joined as nothing), and the reason,
+// not the log alone, is kept for the failure alert.
+TEST_F(KWMergeRefusalEngineTest, APartOfNoLengthFailsTheMergeWithItsReason)
+{
+    const auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
+                                                            + QStringLiteral("/Video_MP4_H264_Profile.plist"));
+    ASSERT_TRUE(profile);
+    auto leader = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/phone/fps50.mp4")));
+    auto unknown = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/phone/landscape-2997.mp4")));
+    ASSERT_TRUE(leader && unknown && unknown->selectedVideoTrack());
+    unknown->selectedVideoTrack()->setDuration(0);
+    const auto group = KWFileGroupNode::fileGroupNodeWithNodes({leader, unknown});
+    group->setProfile(profile);
+
+    KWVideoConverterTakeFailureReason();
+    EXPECT_LT(KWVideoConverterStart(group, 0, nullptr, nullptr), 0);
+    const QString reason = KWVideoConverterTakeFailureReason();
+    EXPECT_TRUE(reason.contains(QLatin1String("is not known")) && reason.contains(unknown->path())) << reason.toStdString();
+}
+
 // Each way a part or the join can miss the leader's rate, once: a rate the table would round
 // (50 into MP4, 59.94 into MKV), a variable rate laid on its largest rate (into MP4 and MKV), and
 // AVI's header and index after each leader (60, 50, 59.94 and a rate the table knows).
@@ -139,6 +180,25 @@ INSTANTIATE_TEST_SUITE_P(
     Leaders, KWMergeRatesEngineTest,
     ::testing::Values(RateCase{"Fps50IntoMP4", "fps50.mp4", 50, "Video_MP4_H264_Profile.plist"},
                       RateCase{"RawFps50IntoMP4", "fps50.h264", 50, "Video_MP4_H264_Profile.plist", true},
+                      // Raw H.264 and HEVC that MediaInfo gives no length, first and last.
+                      RateCase{"RawFps60IntoMP4", "fps60.h264", 60, "Video_MP4_H264_Profile.plist", true,
+                               "compact-43.mp4", false, 180},
+                      RateCase{"RawHEVCLastIntoMKV", "fps50.mp4", 50, "Video_MKV_H264_Profile.plist", false,
+                               "fps24.hevc", true},
+                      RateCase{"RawHEVC24IntoMP4", "fps24.hevc", 24, "Video_MP4_H264_Profile.plist", true,
+                               "compact-43.mp4", false, 72},
+                      RateCase{"RawH264LastIntoMKV", "fps5994.mp4", 60000.0 / 1001, "Video_MKV_H264_Profile.plist",
+                               false, "fps60.h264", true},
+                      // A browser's screen recordings at 60 and 50 fps (each frame 3-6 ms off its
+                      // grid, no frame lengths), whose last frame is kept.
+                      RateCase{"Browser60IntoMP4", "../browser/jitter60.webm", 60, "Video_MP4_H264_Profile.plist", false,
+                               "compact-43.mp4", false, 240},
+                      RateCase{"Browser60IntoMKV", "../browser/jitter60.webm", 60, "Video_MKV_H264_Profile.plist", false,
+                               "compact-43.mp4", false, 240},
+                      RateCase{"Browser50IntoMP4", "../browser/jitter50.webm", 50, "Video_MP4_H264_Profile.plist", false,
+                               "compact-43.mp4", false, 200},
+                      RateCase{"Browser50IntoMKV", "../browser/jitter50.webm", 50, "Video_MKV_H264_Profile.plist", false,
+                               "compact-43.mp4", false, 200},
                       RateCase{"Variable30IntoMP4", "vfr30.mp4", 30, "Video_MP4_H264_Profile.plist"},
                       RateCase{"Fps5994IntoMKV", "fps5994.mp4", 60000.0 / 1001, "Video_MKV_H264_Profile.plist"},
                       RateCase{"Variable30IntoMKV", "vfr30.mp4", 30, "Video_MKV_H264_Profile.plist"},

@@ -23,6 +23,7 @@
 
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 namespace {
 
@@ -124,6 +125,20 @@ TEST(KWRateGridProbeEngineTest, TheJitteryClipsLieOn30AndThe50FpsClipsOn50)
         const std::shared_ptr<KWTVideo> stated = item->selectedVideoTrack();
         EXPECT_FLOAT_EQ(stated->fps(), rate) << clip;
         EXPECT_FLOAT_EQ(stated->gridFps(), rate) << clip;
+    }
+    // A browser's screen recordings at 60 and 50 fps, each frame 3-6 ms early or late on a 1 ms
+    // clock, without frame lengths or a length, and raw H.264 and HEVC whose length MediaInfo does
+    // not state: the stream's rate, and its length with the last frame's (within the first and
+    // last frames' jitter, 12 ms at most).
+    for (const auto &[clip, rate, seconds] :
+         {std::tuple{"browser/jitter60.webm", 60, 4.0}, std::tuple{"browser/jitter50.webm", 50, 4.0},
+          std::tuple{"phone/fps60.h264", 60, 3.0}, std::tuple{"phone/fps24.hevc", 24, 3.0}}) {
+        const auto item = KWFileNode::fileNodeWithFile(mediaPath(clip));
+        ASSERT_TRUE(item && item->selectedVideoTrack()) << clip;
+        const std::shared_ptr<KWTVideo> stated = item->selectedVideoTrack();
+        EXPECT_FLOAT_EQ(stated->fps(), rate) << clip;
+        EXPECT_FLOAT_EQ(stated->gridFps(), rate) << clip;
+        EXPECT_NEAR(stated->duration(), seconds, 0.75 / rate) << clip;
     }
 }
 
@@ -363,6 +378,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A browser's recording: no length, a 1 ms clock, base rate 120 for about 30 fps.
         SourceRate{"SafeMKVBrowser30", "browser/recording.webm", 30, "Video_MKV_H264_Profile.plist", true, nullptr, true},
         SourceRate{"SafeMP4Browser30", "browser/recording.webm", 30, "Video_MP4_MPEG4_Profile.plist", true, nullptr, true},
+        // A browser's screen recordings at 60 and 50 fps, each frame 3-6 ms early or late.
+        SourceRate{"MP4Browser60", "browser/jitter60.webm", 60, "Video_MP4_H264_Profile.plist", false},
+        SourceRate{"MKVBrowser60", "browser/jitter60.webm", 60, "Video_MKV_H264_Profile.plist", false},
+        SourceRate{"SafeMKVBrowser60", "browser/jitter60.webm", 60, "Video_MKV_H264_Profile.plist", true},
+        SourceRate{"MP4Browser50", "browser/jitter50.webm", 50, "Video_MP4_H264_Profile.plist", false},
+        SourceRate{"MKVBrowser50", "browser/jitter50.webm", 50, "Video_MKV_H264_Profile.plist", false},
+        SourceRate{"SafeMKVBrowser50", "browser/jitter50.webm", 50, "Video_MKV_H264_Profile.plist", true},
         // Without Safe Mode the variable-rate Matroska copy is written on its grid, not on
         // libavformat's base rate (25.8), every frame kept with its gaps (AVI's empty chunks).
         SourceRate{"MKVDroppedStatesNo30", "phone/dropped30.mkv", 30, "Video_MKV_H264_Profile.plist", false},

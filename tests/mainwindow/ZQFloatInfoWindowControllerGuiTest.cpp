@@ -301,12 +301,15 @@ TEST(ZQFloatInfoWindow, FollowsTheSelectionWhileVisibleAndHidesForTitlesSlidesho
     saveScreenshotOfScreen(&mainWindow, info.window(), QStringLiteral("media-information-file"));
     // Clips whose rate MediaInfo does not state show their stream's: H.264 in MPEG-TS at 25 and
     // at 50, a jittery 30 fps phone clip copied into Matroska, raw H.264 at 50 (MediaInfo: variable
-    // without figures) and a browser's 30 fps WebM (libavformat: 120, its clock's).
+    // without figures), a browser's 30 fps WebM (libavformat: 120, its clock's) and its 60 and
+    // 50 fps screen recordings, each frame 3-6 ms early or late on a 1 ms clock.
     EXPECT_EQ(outline->topLevelItem(1)->child(4)->text(1), QStringLiteral("25.00 fps"));
     for (const auto &[clip, shown] : {std::pair{"media/phone/fps50.ts", "50.00 fps"},
                                       std::pair{"media/phone/jitter30.mkv", "30.00 fps"},
                                       std::pair{"media/phone/fps50.h264", "50.00 fps"},
-                                      std::pair{"media/browser/recording.webm", "30.00 fps"}}) {
+                                      std::pair{"media/browser/recording.webm", "30.00 fps"},
+                                      std::pair{"media/browser/jitter60.webm", "60.00 fps"},
+                                      std::pair{"media/browser/jitter50.webm", "50.00 fps"}}) {
         const auto stated = KWFileNode::fileNodeWithFile(fixturePath(QLatin1String(clip)));
         ASSERT_TRUE(stated) << clip;
         info.onSelectionDidChangedNotification(stated);

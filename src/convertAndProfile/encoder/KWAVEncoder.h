@@ -52,7 +52,8 @@ struct AVEncoderMediaInfoRecord {
     int32_t subtitleStreamCount;
     // Where the first video stream ends after its start, in microseconds: its stated length, else
     // (a file that states none, as a recording written while it was made) its latest packet's time
-    // stamp plus that packet's duration; -1 when unknown.
+    // stamp plus that packet's duration (one frame of its stamps' grid where it states none), or
+    // for a raw stream without stamps its frames at its base rate; -1 when unknown.
     int64_t videoLengthMicroseconds;
     char reserved[1028 - 256 - 8 - 8 - 4 - 4 - 8 - 8 - 4 * kAVEncoderMediaInfoAudioStarts - 8];
     // Where each of the first audio streams starts against the first video stream, in

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <climits>
 #include <cmath>
@@ -47,14 +48,55 @@ int64_t startMicroseconds(const AVStream *stream)
 constexpr size_t kStampPackets = 300;
 constexpr int kStampReads = 3000;
 
+// The step between neighbouring frames that the stamps' intervals show: the most common interval
+// where a third of them lie on it within a clock tick or 2 % (a grid kept to its clock, with
+// dropped frames or frames written only on change), else their median (a browser's 60 fps on a
+// 1 ms clock lies 3-6 ms either side of its grid, so its intervals spread from 5 to 29 ms and the
+// most common one may be 13); then the mean of the intervals within half a step of it, which an
+// interval of two steps does not reach where the stamps lie within a quarter step of their grid.
+double stampStep(const std::vector<int64_t> &stamps)
+{
+    std::vector<int64_t> intervals;
+    for (size_t i = 1; i < stamps.size(); ++i)
+        intervals.push_back(stamps[i] - stamps[i - 1]);
+    std::map<int64_t, int> counts;
+    for (const int64_t interval : intervals)
+        ++counts[interval];
+    const int64_t common = std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
+                               return a.second < b.second;
+                           })->first;
+    const int64_t near = std::max<int64_t>(1, common / 50);
+    const auto onCommon = std::count_if(intervals.begin(), intervals.end(),
+                                        [&](int64_t interval) { return std::abs(interval - common) <= near; });
+    double step = double(common);
+    if (3 * size_t(onCommon) < intervals.size()) {
+        std::vector<int64_t> sorted = intervals;
+        std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+        step = double(sorted[sorted.size() / 2]);
+    }
+    double sum = 0;
+    int within = 0;
+    for (const int64_t interval : intervals) {
+        if (std::abs(double(interval) - step) <= step / 2) {
+            sum += double(interval);
+            ++within;
+        }
+    }
+    return within > 0 ? sum / within : step;
+}
+
 // The rate the video stream's frames lie on by their time stamps (a variable-rate Matroska's base
-// rate lies near its average, a WebM's is its clock's multiple of the frames' rate). The most common interval
-// between neighbouring stamps is one step of the grid; each stamp gets the number of whole steps
-// nearest to its distance from the first, and the rate is the steps a second of the line fitted
-// through them, so that a dropped frame (two steps) and stamps a millisecond or two off the grid
-// leave it where it is (the span from the first to the last stamp alone would carry both ends'
-// errors: 29.95 for a 2 s clip at 30 in Matroska). Packets are read, none decoded, the other
-// streams' skipped; 0/0 where fewer than two stamps differ.
+// rate lies near its average, a WebM's is its clock's multiple of the frames' rate). Each stamp
+// gets the number of whole steps nearest to its distance from the first along the line fitted so
+// far, and the line (its start and its step) is fitted again by least squares through them, over
+// the first 8 stamps, then twice as many each round until all are in, each round until no stamp
+// changes its step: a dropped frame (two steps) and stamps up to about a third of a step off
+// their grid (a browser's 60 fps on a 1 ms clock, each frame 3-6 ms early or late) leave the
+// line where it is, which an interval rounded on its own does not (an 8 ms interval counts no
+// step at 60 fps, a 26 ms one two: 46.5 to 57 fps). The first stamp's own error is in the fitted
+// start, not in every distance; the span from the first to the last stamp alone would carry both
+// ends' errors (29.95 for a 2 s clip at 30 in Matroska). Packets are read, none decoded, the
+// other streams' skipped; 0/0 where fewer than two stamps differ.
 AVRational stampFrameRate(AVFormatContext *format, int index)
 {
     for (unsigned i = 0; i < format->nb_streams; ++i)
@@ -77,41 +119,66 @@ AVRational stampFrameRate(AVFormatContext *format, int index)
     stamps.erase(std::unique(stamps.begin(), stamps.end()), stamps.end());
     if (stamps.size() < 2)
         return {0, 0};
-    std::map<int64_t, int> counts;
-    for (size_t i = 1; i < stamps.size(); ++i)
-        ++counts[stamps[i] - stamps[i - 1]];
-    const int64_t step = std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
-                             return a.second < b.second;
-                         })->first;
-    // Least squares of the stamps over their steps.
     const size_t n = stamps.size();
-    std::vector<double> steps(n, 0);
-    for (size_t i = 1; i < n; ++i)
-        steps[i] = steps[i - 1] + double(std::llround(double(stamps[i] - stamps[i - 1]) / double(step)));
-    double meanStep = 0;
-    double meanStamp = 0;
-    for (size_t i = 0; i < n; ++i) {
-        meanStep += steps[i] / double(n);
-        meanStamp += double(stamps[i] - stamps[0]) / double(n);
+    std::vector<double> distances(n);
+    for (size_t i = 0; i < n; ++i)
+        distances[i] = double(stamps[i] - stamps[0]);
+    constexpr size_t kFirstStamps = 8;
+    constexpr int kRounds = 10;
+    double start = 0;
+    double step = stampStep(stamps);
+    std::vector<int64_t> steps(n, 0);
+    for (size_t count = std::min(kFirstStamps, n);; count = std::min(n, count * 2)) {
+        for (int round = 0; round < kRounds; ++round) {
+            bool changed = false;
+            for (size_t i = 1; i < count; ++i) {
+                // Each stamp at least one step after the one before it.
+                const int64_t nearest =
+                    std::max<int64_t>(std::llround((distances[i] - start) / step), steps[i - 1] + 1);
+                changed = changed || nearest != steps[i];
+                steps[i] = nearest;
+            }
+            // Least squares of the distances over their steps.
+            double meanStep = 0;
+            double meanDistance = 0;
+            for (size_t i = 0; i < count; ++i) {
+                meanStep += double(steps[i]) / double(count);
+                meanDistance += distances[i] / double(count);
+            }
+            double covariance = 0;
+            double variance = 0;
+            for (size_t i = 0; i < count; ++i) {
+                covariance += (double(steps[i]) - meanStep) * (distances[i] - meanDistance);
+                variance += (double(steps[i]) - meanStep) * (double(steps[i]) - meanStep);
+            }
+            if (!(variance > 0))
+                return {0, 0};
+            step = covariance / variance;
+            start = meanDistance - step * meanStep;
+            if (!(step > 0))
+                return {0, 0};
+            if (round > 0 && !changed)
+                break;
+        }
+        if (count == n)
+            break;
     }
-    double covariance = 0;
-    double variance = 0;
-    for (size_t i = 0; i < n; ++i) {
-        covariance += (steps[i] - meanStep) * (double(stamps[i] - stamps[0]) - meanStamp);
-        variance += (steps[i] - meanStep) * (steps[i] - meanStep);
-    }
-    const double secondsPerStep = variance > 0 ? covariance / variance * av_q2d(format->streams[index]->time_base) : 0;
+    const double secondsPerStep = step * av_q2d(format->streams[index]->time_base);
     if (!std::isfinite(secondsPerStep) || !(secondsPerStep > 0))
         return {0, 0};
     return av_d2q(1 / secondsPerStep, INT_MAX);
 }
 
 // How long the video stream lasts from its start, in microseconds: its stated length, else the
-// file's (neither one guessed from the bit rate); else, for a file that states none (a recording
-// written while it was made, with no length and no index), its latest packet's time stamp plus
-// that packet's duration, read from the file's start to its end (packets only, the other streams
-// skipped). -1 when none is known.
-int64_t videoLengthMicroseconds(AVFormatContext *format, int index)
+// file's (neither one guessed from the bit rate); else, for a file that states none, read from the
+// file's start to its end (packets only, the other streams skipped): a recording written while it
+// was made (no length, no index) lasts to its latest packet's time stamp plus that packet's
+// length, and at least one step of the frames' grid (frameRate): a browser's WebM states no frame
+// lengths, and libavformat gives each packet one tick of its base rate (1 ms on a 1 ms clock), so
+// that a 4 s clip at 60 would last 3.975 s, a frame short; a raw H.264 or HEVC stream, whose
+// packets carry no time stamp, lasts its frames (one a packet) at frameRate.
+// -1 when none is known.
+int64_t videoLengthMicroseconds(AVFormatContext *format, int index, AVRational frameRate)
 {
     AVStream *stream = format->streams[index];
     const bool stated = format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
@@ -122,24 +189,42 @@ int64_t videoLengthMicroseconds(AVFormatContext *format, int index)
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     // From the start again: the reading of the stamps may have taken the packets of a short file.
-    av_seek_frame(format, index, stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0, AVSEEK_FLAG_BACKWARD);
+    // A raw stream, which has no stamps to seek to, from its first byte.
+    const int64_t first = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    if (av_seek_frame(format, index, first, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE);
     AVPacket *packet = av_packet_alloc();
     if (!packet)
         return -1;
+    const bool knownRate = frameRate.num > 0 && frameRate.den > 0;
+    // One step of the grid in the stream's ticks (16.67 on a 1 ms clock at 60 fps).
+    const double step = knownRate ? 1 / (av_q2d(frameRate) * av_q2d(stream->time_base)) : 0;
     int64_t end = AV_NOPTS_VALUE;
+    int64_t last = AV_NOPTS_VALUE;   // the latest stamp
+    int64_t frames = 0;
     while (av_read_frame(format, packet) >= 0) {
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (packet->stream_index == index && stamp != AV_NOPTS_VALUE) {
-            const int64_t packetEnd = stamp + std::max<int64_t>(packet->duration, 0);
-            end = end == AV_NOPTS_VALUE ? packetEnd : std::max(end, packetEnd);
+        if (packet->stream_index == index) {
+            ++frames;
+            if (stamp != AV_NOPTS_VALUE) {
+                const int64_t packetEnd = stamp + std::max<int64_t>(packet->duration, std::llround(step));
+                end = end == AV_NOPTS_VALUE ? packetEnd : std::max(end, packetEnd);
+                last = last == AV_NOPTS_VALUE ? stamp : std::max(last, stamp);
+            }
         }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
     if (end == AV_NOPTS_VALUE)
-        return -1;
+        return knownRate && frames > 0 ? av_rescale_q(frames, av_inv_q(frameRate), AVRational{1, AV_TIME_BASE}) : -1;
     const int64_t start = stream->start_time != AV_NOPTS_VALUE ? std::min(stream->start_time, end) : 0;
-    return av_rescale_q(end - start, stream->time_base, AVRational{1, AV_TIME_BASE});
+    double ticks = double(end - start);
+    // The last frame from its grid point on, the grid laid through the first stamp: the length is
+    // then whole frames of the grid (4 s for 240 frames at 60), not the first and last stamps'
+    // jitter (3.996 s).
+    if (step > 0)
+        ticks = std::max(ticks, (std::round(double(last - start) / step) + 1) * step);
+    return std::llround(ticks * av_q2d(stream->time_base) * AV_TIME_BASE);
 }
 
 } // namespace
@@ -228,12 +313,17 @@ AVEncoderMediaInfoRecord *AVEncoderMediaInfo(const char *path)
     }
     // Read for every stream: a common base rate may still be a finer clock than the frames' (a
     // browser's WebM says 120 for 30 fps on a 1 ms clock), and a stated rate an average.
+    record->videoLengthMicroseconds = -1;
     if (firstVideo >= 0) {
         const AVRational stamped = stampFrameRate(format, firstVideo);
         record->videoStampRateNum = stamped.num;
         record->videoStampRateDen = stamped.den;
+        // The frames' grid for a length read from the packets: the stamps' where they were read,
+        // else the base rate (a raw stream's, from its headers).
+        const AVRational frameRate =
+            stamped.num > 0 && stamped.den > 0 ? stamped : format->streams[firstVideo]->r_frame_rate;
+        record->videoLengthMicroseconds = videoLengthMicroseconds(format, firstVideo, frameRate);
     }
-    record->videoLengthMicroseconds = firstVideo >= 0 ? videoLengthMicroseconds(format, firstVideo) : -1;
     avformat_close_input(&format);
     return record;
 }

@@ -2,6 +2,7 @@
 
 #include "Utilities/KWLog.h"
 #include "Utilities/Utilities.h"
+#include "convertAndProfile/KWVideoConvertManager.h"
 #include "convertAndProfile/ZQProfileParser.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvPublic.h"
 #include "convertAndProfile/encoder/KWConcatList.h"
@@ -66,16 +67,18 @@ QString partLine(const KWFileNode &part, const QString &folder)
 {
     const QString converted = part.outputName();
     if (converted.isEmpty() || QDir::isRelativePath(converted)) {
-        KWLog("%s: the part %@ has no converted file to join", kBuilder, part.path());
+        KWVideoConverterLogFailure("%s: the part %@ has no converted file to join", kBuilder, part.path());
         return QString();
     }
     if (hasLineBreak(converted)) {
-        KWLog("%s: the converted part %@ has a line break in its path; it cannot be listed", kBuilder, converted);
+        KWVideoConverterLogFailure("%s: the converted part %@ has a line break in its path; it cannot be listed",
+                                   kBuilder, converted);
         return QString();
     }
     const QString link = linkToPart(converted, folder);
     if (link.isNull()) {
-        KWLog("%s: cannot link the converted part %@ into the temporary folder", kBuilder, converted);
+        KWVideoConverterLogFailure("%s: cannot link the converted part %@ into the temporary folder", kBuilder,
+                                   converted);
         return QString();
     }
     // A part of a merge lasts its picture's whole frames; the join places the next part there.
@@ -93,13 +96,13 @@ KWArgument *Video_Concat_With_AVEncoder(ZQBasicMediaNode *node, int /*titleIndex
 KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &options, const KWConcatJoin &join)
 {
     if (!node || node->nodeKind() != ZQNodeKind::FileGroup) {
-        KWLog("%s: the item is not a file group", kBuilder);
+        KWVideoConverterLogFailure("%s: the item is not a file group", kBuilder);
         return nullptr;
     }
     auto *group = static_cast<KWFileGroupNode *>(node);
     const std::shared_ptr<KWProfile> profile = group->profile();
     if (!profile) {
-        KWLog("%s: the file group has no profile", kBuilder);
+        KWVideoConverterLogFailure("%s: the file group has no profile", kBuilder);
         return nullptr;
     }
 
@@ -118,7 +121,7 @@ KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &opt
             }
         }
         if (!part) {
-            KWLog("%s: a member of the file group is not a file item", kBuilder);
+            KWVideoConverterLogFailure("%s: a member of the file group is not a file item", kBuilder);
             return nullptr;
         }
         const std::shared_ptr<KWTVideo> track = part->selectedVideoTrack();
@@ -139,7 +142,7 @@ KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &opt
     QSaveFile file(listFile);
     const QByteArray bytes = list.toUtf8();
     if (listFile.isNull() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        KWLog("can not write concat file list to temp directory!");
+        KWVideoConverterLogFailure("can not write concat file list to temp directory!");
         if (!listFile.isNull())
             QFile::remove(listFile);
         return nullptr;
@@ -147,7 +150,7 @@ KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &opt
 
     std::unique_ptr<KWArgument, ArgumentDeleter> argument(KWArgumentCreate());
     if (!argument) {
-        KWLog("%s: no memory for the argument record", kBuilder);
+        KWVideoConverterLogFailure("%s: no memory for the argument record", kBuilder);
         return nullptr;
     }
     KWArgument *record = argument.get();
@@ -184,7 +187,7 @@ KWArgument *KWConcatArgument(ZQBasicMediaNode *node, const KWConvertOptions &opt
     const QString output =
         GenOutputPath(KWArgvOutputDirectory(options), info ? info->outputName() : QString(), profile->fileNameSuffix());
     if (output.isNull()) {
-        KWLog("%s: no output path can be made for the file group", kBuilder);
+        KWVideoConverterLogFailure("%s: no output path can be made for the file group", kBuilder);
         QFile::remove(listFile);
         return nullptr;
     }

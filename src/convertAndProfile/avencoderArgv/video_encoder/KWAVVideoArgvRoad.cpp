@@ -818,7 +818,7 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
     const char *builder = road.builder ? road.builder : "video builder";
     // S1, S2
     if (!node) {
-        KWLog("%s: no item to convert", builder);
+        KWVideoConverterLogFailure("%s: no item to convert", builder);
         return nullptr;
     }
     if (node->nodeKind() == ZQNodeKind::FileGroup)
@@ -827,35 +827,36 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
                                              road.mergeJoinVideo ? road.containerFormat : nullptr});
     auto *item = ZQNodeAs<KWFileNode>(node);
     if (!item) {
-        KWLog("%s: the item is not a media file", builder);
+        KWVideoConverterLogFailure("%s: the item is not a media file", builder);
         return nullptr;
     }
     const std::shared_ptr<KWProfile> profile = item->profile();
     const std::shared_ptr<KWTVideo> track = item->selectedVideoTrack();
     const std::shared_ptr<KWNodeSetting> setting = item->setting();
     if (!profile) {
-        KWLog("%s: %@ has no profile", builder, item->path());
+        KWVideoConverterLogFailure("%s: %@ has no profile", builder, item->path());
         return nullptr;
     }
     if (!track) {
-        KWLog("%s: %@ has no video track %d", builder, item->path(), setting->videoIndex());
+        KWVideoConverterLogFailure("%s: %@ has no video track %d", builder, item->path(), setting->videoIndex());
         return nullptr;
     }
     if (const char *missing = missingProfileValue(road, *profile)) {
-        KWLog("%s: the profile has no value for %s", builder, missing);
+        KWVideoConverterLogFailure("%s: the profile has no value for %s", builder, missing);
         return nullptr;
     }
     // A part of a merge lasts its picture's length; one of no length would be joined as nothing,
     // the parts after it moved onto its place.
     if (KWAVVideoArgvIsMergePart() && !(track->duration() > 0)) {
-        KWLog("%s: the length of %@ is not known; it cannot be a part of a merge", builder, item->path());
+        KWVideoConverterLogFailure("%s: the length of %@ is not known; it cannot be a part of a merge", builder,
+                                   item->path());
         return nullptr;
     }
 
     // S3, S4
     std::unique_ptr<KWArgument, ArgumentDeleter> record(KWArgumentCreate());
     if (!record) {
-        KWLog("%s: no memory for the argument record", builder);
+        KWVideoConverterLogFailure("%s: no memory for the argument record", builder);
         return nullptr;
     }
     KWVideoArgvPass pass(road, *item, *setting, *profile, *track, options, record.get());
@@ -874,7 +875,7 @@ KWArgument *KWBuildVideoArgument(const KWVideoArgvRoad &road, ZQBasicMediaNode *
     const QString output =
         GenOutputPath(KWArgvOutputDirectory(options), info ? info->outputName() : QString(), profile->fileNameSuffix());
     if (output.isNull()) {
-        KWLog("%s: no output path can be made for %@", builder, item->path());
+        KWVideoConverterLogFailure("%s: no output path can be made for %@", builder, item->path());
         return nullptr;
     }
     KWArgumentAppendText(record.get(), output);
