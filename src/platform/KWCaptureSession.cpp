@@ -397,11 +397,11 @@ QStringList KWCaptureSession::arguments(const KWCaptureConfiguration &c)
             // A movie whose index comes at its end is lost whole when the child dies before
             // writing it: it dies with us (SIGKILL), so a crash of ours left 36 unplayable bytes.
             // Written as a fragment a second, each with its own index and flushed as it is
-            // written, what was encoded up to the last whole second plays. (The child cannot be
-            // asked to finish instead: the kernel sends a child the death signal again each time
-            // a thread of its dying parent ends, and ffmpeg drops the index on a second signal.)
-            // The encoder holds no frames back (no look-ahead, no B-frames, threads by slices):
-            // with its usual delay of some 20 frames a recording at 10 fps lost another 2 s.
+            // written, what was encoded up to the last whole second plays. (Asking the child to
+            // finish instead, with SIGTERM as its death signal, failed: it got the signal twice as
+            // our threads ended, and ffmpeg drops the index on a second signal.) The encoder
+            // holds no frames back (no look-ahead, no B-frames, threads by slices): with them a
+            // recording at 10 fps killed when its clock showed 8 s kept 5.3 s, without 7.4-7.7 s.
             args << QStringLiteral("-movflags") << QStringLiteral("+empty_moov") << QStringLiteral("-frag_duration")
                  << QString::number(kFragmentMicroseconds) << QStringLiteral("-flush_packets") << QStringLiteral("1");
             if (hasVideo)
