@@ -32,6 +32,7 @@ namespace {
 constexpr int kLevelSamples = 4800;        // one level line per 0.1 s at 48 kHz
 constexpr int kErrorLinesKept = 8;
 constexpr int kPactlTimeoutMs = 5000;
+constexpr qint64 kFragmentMicroseconds = 1'000'000;
 const QByteArray kLevelKey = "lavfi.astats.Overall.RMS_level=";
 const QByteArray kProgressTimeKey = "out_time_us=";
 const QByteArray kStartStampKey = ", start: ";
@@ -382,8 +383,30 @@ QStringList KWCaptureSession::arguments(const KWCaptureConfiguration &c)
             args << QStringLiteral("-map") << QStringLiteral("[arec]") << QStringLiteral("-c:a") << QStringLiteral("aac")
                  << QStringLiteral("-b:a") << QStringLiteral("160k");
         }
-        if (hasVideo && c.variableFrameRate)
-            args << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
+        if (hasVideo && c.variableFrameRate) {
+            // Each grab keeps its own time stamp. At the encoder's usual time base (one step of
+            // the grab rate) a late grab and the one grabbed right after it were rounded onto one
+            // slot: on a busy machine 4-11 frames of a short recording shared a stamp with the one
+            // before, and in longer ones stamps fell back. A time base of 1/90000 s rounds by
+            // 11 µs at most and keeps the track's time scale under 100000 (with the grabs' own
+            // microseconds the muxer warns that QuickTime may not play a long recording).
+            args << QStringLiteral("-fps_mode") << QStringLiteral("passthrough") << QStringLiteral("-enc_time_base:v")
+                 << QStringLiteral("1:90000");
+        }
+        if (c.fragmented) {
+            // A movie whose index comes at its end is lost whole when the child dies before
+            // writing it: it dies with us (SIGKILL), so a crash of ours left 36 unplayable bytes.
+            // Written as a fragment a second, each with its own index and flushed as it is
+            // written, what was encoded up to the last whole second plays. (Asking the child to
+            // finish instead, with SIGTERM as its death signal, failed: it got the signal twice as
+            // our threads ended, and ffmpeg drops the index on a second signal.) The encoder
+            // holds no frames back (no look-ahead, no B-frames, threads by slices): with them a
+            // recording at 10 fps killed when its clock showed 8 s kept 5.3 s, without 7.4-7.7 s.
+            args << QStringLiteral("-movflags") << QStringLiteral("+empty_moov") << QStringLiteral("-frag_duration")
+                 << QString::number(kFragmentMicroseconds) << QStringLiteral("-flush_packets") << QStringLiteral("1");
+            if (hasVideo)
+                args << QStringLiteral("-tune:v") << QStringLiteral("zerolatency");
+        }
         args << QStringLiteral("-f") << QStringLiteral("mov") << QStringLiteral("-y") << c.outputFile;
     }
     if (preview) {

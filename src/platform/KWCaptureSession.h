@@ -97,6 +97,9 @@ struct KWCaptureConfiguration {
     // The recording keeps the capture's time stamps: a frame grabbed late is not made up for by
     // repeating the one before (screen grabs on a busy machine).
     bool variableFrameRate = false;
+    // The recording is written in fragments of a second: a child that dies with us (a crash, a
+    // kill) leaves a file that plays up to its last whole fragment.
+    bool fragmented = false;
     QSize previewSize = QSize(320, 240);   // empty: no preview frames
     int previewFramerate = 15;
     bool levelMeter = true;

@@ -105,6 +105,7 @@ KWCaptureConfiguration KWScreenRecorder::configuration(const QString &outputFile
         // Always through the scale filter: it also makes odd region sides even for H.264.
         configuration.maxVideoSize = presetOutputBox(m_presetIndex, m_crop.size());
         configuration.variableFrameRate = true;
+        configuration.fragmented = true;
     }
     configuration.levelMeter = false;
     configuration.previewSize = m_preview ? kPreviewSize : QSize();

@@ -582,6 +582,9 @@ TEST_F(ZQConvertStopAndQuitGuiTest, AQuitSignalDuringARecordingQuitsOnceTheRecor
                                                   QStringLiteral("-")},
                        true);
         EXPECT_TRUE(decodeErrors.isEmpty()) << decodeErrors.toStdString();
+        // That decode hides frames sharing a stamp and stamps falling back: they are read in the file.
+        const QStringList stampFaults = fileStampFaults(path);
+        EXPECT_TRUE(stampFaults.isEmpty()) << stampFaults.join(u'\n').toStdString();
         EXPECT_NEAR(MediaProbe::of(path).duration(), atSignalMs / 1000.0, 2.0);
         EXPECT_EQ(m_fake->calls(), QStringList());
         EXPECT_EQ(m_terminations, 1);

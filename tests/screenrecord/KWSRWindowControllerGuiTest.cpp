@@ -18,6 +18,7 @@
 #include "Utilities/AreaSelect/KWWindowSelectView.h"
 #include "Utilities/Utilities.h"
 
+#include "support/ChildProcesses.h"
 #include "support/GuiTestSupport.h"
 #include "support/KWTestRecorderWindowSuite.h"
 #include "support/KWTestSoundServer.h"
@@ -29,6 +30,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 
@@ -43,6 +45,7 @@
 #include <QtWidgets/QSpinBox>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 using namespace velmora::test;
@@ -363,7 +366,7 @@ TEST_F(KWSRWindowControllerGuiTest, FailedCapturesAreReportedAndNotHandedOver)
     };
     const Row rows[] = {
         {"no X server", QStringLiteral(":9876"), 0, false},
-        {"crashed", QString(), SIGKILL, false},
+        {"crashed", QString(), SIGKILL, true},   // what it wrote up to its last whole second plays
         {"interrupted", QString(), SIGINT, true},
     };
     for (const Row &row : rows) {
@@ -377,7 +380,7 @@ TEST_F(KWSRWindowControllerGuiTest, FailedCapturesAreReportedAndNotHandedOver)
         QObject::connect(m_recorder.get(), &KWSRWindowController::recordingFinished, [&](const QString &path) { kept = path; });
         startNow();
         if (row.signal) {
-            waitForRecorded(1000000);
+            waitForRecorded(3000000);
             ::kill(m_recorder->screenRecorder()->captureSession()->pid(), row.signal);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, kRunHangGuardMs));
@@ -390,6 +393,8 @@ TEST_F(KWSRWindowControllerGuiTest, FailedCapturesAreReportedAndNotHandedOver)
         EXPECT_TRUE(m_fake->calls().filter(QStringLiteral("openPath")).isEmpty());
         const QStringList files = QDir(m_folder).entryList(QDir::Files);
         EXPECT_EQ(files.size(), row.fileStays ? 1 : 0) << files.join(u',').toStdString();
+        for (const QString &file : files)
+            EXPECT_TRUE(KWCaptureFiles::isPlayable(m_folder + QLatin1Char('/') + file)) << "a file left must play";
         alert()->accept();
         m_recorder->toolWindow()->close();
         m_recorder.reset();
@@ -537,6 +542,82 @@ TEST_F(KWSRWindowControllerGuiTest, ClockStartsAtTheCaptureChildsFirstFrame)
     EXPECT_EQ(m_recorder->recorderState(), KWSRWindowController::Idle);
     EXPECT_FALSE(m_recorder->isRecordingClockRunning());
     EXPECT_TRUE(QTest::qWaitFor([&] { return kept != QLatin1String("unset"); }, kStopHangGuardMs));
+}
+
+// Run as a child program of the next test only: records the display the test names through the
+// recorder window, into the folder it names, until the window's clock shows 8 s; then writes the
+// capture child's process id into the marks file and waits to be killed.
+TEST(KWSRWindowControllerKilledHelper, RecordsUntilKilled)
+{
+    const QString marks = QString::fromLocal8Bit(qgetenv("VELMORA_KILLED_RECORDING_MARKS"));
+    if (marks.isEmpty())
+        GTEST_SKIP() << "only run as the child of the killed-program test";
+    const auto setting = KWSetting::shareSetting()->screenRecordSetting();
+    setting->setTargetFolder(QString::fromLocal8Bit(qgetenv("VELMORA_KILLED_RECORDING_FOLDER")));
+    setting->setSessionPresetIndex(2);
+    setting->setMaxFramerate(10);
+    setting->setOpenRecordMovie(false);
+    setting->setAddToConvertList(false);
+    KWSRWindowController recorder;
+    recorder.setScreenEnvironment({QStringLiteral("xcb"), QString::fromLocal8Bit(qgetenv("VELMORA_KILLED_RECORDING_DISPLAY")),
+                                   QRect(QPoint(0, 0), kScreen), 1.0});
+    recorder.setAudioDeviceSource([] { return QList<KWCaptureDevice>(); });
+    recorder.toolWindow()->show();
+    recorder.createCaptureRecorder();
+    recorder.onStartRecord();
+    recorder.readyStartRecording();
+    ASSERT_EQ(recorder.recorderState(), KWSRWindowController::Recording);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.recordingClockMs() >= 8000; }, kRunHangGuardMs));
+    writeFile(marks + QStringLiteral(".new"), QByteArray::number(recorder.screenRecorder()->captureSession()->pid()));
+    ASSERT_TRUE(QFile::rename(marks + QStringLiteral(".new"), marks));
+    EXPECT_TRUE(QTest::qWaitFor([] { return false; }, kStopHangGuardMs)) << "the program was not killed";
+}
+
+// A program killed with SIGKILL (a crash, an out-of-memory kill) while it records, once the
+// window's clock shows 8 s: its capture child dies with it, and the recording under its dated name
+// in the recording folder plays for at least 6 of those 8 s, each frame with a time stamp of its
+// own.
+TEST_F(KWSRWindowControllerGuiTest, AKilledProgramLeavesItsRecordingPlayable)
+{
+    const QString marks = makeTempDir() + QStringLiteral("/capture-child");
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_KILLED_RECORDING_MARKS"), marks);
+    environment.insert(QStringLiteral("VELMORA_KILLED_RECORDING_FOLDER"), m_folder);
+    environment.insert(QStringLiteral("VELMORA_KILLED_RECORDING_DISPLAY"), s_server->display());
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=KWSRWindowControllerKilledHelper.RecordsUntilKilled")});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marks) || program.state() == QProcess::NotRunning; },
+                                kRunHangGuardMs));
+    const pid_t capture = pid_t(readFile(marks).toInt());
+    ASSERT_GT(capture, 0) << program.readAll().toStdString();
+    ASSERT_TRUE(processAlive(capture));
+
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_TRUE(processGone(capture)) << "the capture child outlived the program";
+
+    const QStringList files = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 1) << files.join(u',').toStdString();
+    EXPECT_TRUE(files.first().startsWith(QLatin1String("Zelk Screen Recorder "))) << files.first().toStdString();
+    const QString path = m_folder + QLatin1Char('/') + files.first();
+    EXPECT_TRUE(KWCaptureFiles::isPlayable(path)) << QFileInfo(path).size() << " bytes";
+    const double played = videoDuration(path);
+    std::printf("killed at 8 s on the recorder's clock: %.2f s of video\n", played);
+    EXPECT_GE(played, 6.0);
+    // Decoded at the file's own time stamps (at the null output's usual 1/30 s two close grabs
+    // would collide there); the file's stamps are counted below.
+    const QByteArray decodeErrors = runCapture(QStringLiteral("ffmpeg"),
+                                               {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                                QStringLiteral("-i"), path, QStringLiteral("-enc_time_base"), QStringLiteral("-1"),
+                                                QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                                               true);
+    EXPECT_TRUE(decodeErrors.isEmpty()) << decodeErrors.toStdString();
+    const QStringList stampFaults = fileStampFaults(path);
+    EXPECT_TRUE(stampFaults.isEmpty()) << stampFaults.join(u'\n').toStdString();
 }
 
 } // namespace

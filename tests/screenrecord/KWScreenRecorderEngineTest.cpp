@@ -6,6 +6,7 @@
 #include "screenrecord/KWScreenRecorder.h"
 #include "Utilities/AreaSelect/KWAreaSelectWindow.h"
 
+#include "support/ChildProcesses.h"
 #include "support/KWTestScreenSuite.h"
 #include "support/MediaProbe.h"
 #include "support/TestSupport.h"
@@ -183,6 +184,32 @@ TEST_F(KWScreenRecorderEngineTest, PresetsGiveTheirOutputSizes)
             EXPECT_TRUE(stream.audioCodec.isEmpty()) << "no sound input set";
         }
     }
+}
+
+// Beside four busy loops the grabs come late and then in bursts, a few milliseconds apart: each
+// frame keeps its own grab's time stamp in the file (no two share one, the decode stamps rise)
+// and shows the count of its time.
+TEST_F(KWScreenRecorderEngineTest, GrabsOfABusyMachineKeepTheirOwnStampsInTheFile)
+{
+    const BusyLoops busy(4);
+    ASSERT_EQ(busy.size(), 4);
+    const QRect crop(400, 300, 640, 400);
+    KWScreenRecorder recorder(s_server->display(), QRect(QPoint(0, 0), kScreen));
+    recorder.addDislayInputTocaptureSessionCropRect(s_server->display(), crop);
+    recorder.setMaxScreenInputFramerate(30);
+    recorder.setSessionPreset(2);
+    const QString movie = makeTempDir() + QStringLiteral("/busy.mov");
+    EXPECT_EQ(recordAll({&recorder}, {movie}, 6000000), QList<KWProcessOutcome>{KWProcessOutcome::Stopped});
+
+    const QRect square = kCountSquare.translated(-crop.topLeft());
+    const KWTestMovieFrames frames = decodeMovieFrames(movie, square);
+    ASSERT_GE(frames.pictures.size(), 30);
+    QList<int> counts;
+    for (const QImage &picture : frames.pictures)
+        counts << KWTestScreenPattern::readCount(picture, QRect(QPoint(0, 0), square.size()));
+    const QStringList faults = countFaults(frames, counts, 30);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults in " << frames.times.size() << " frames:\n"
+                                  << faults.join(u'\n').toStdString();
 }
 
 // The limit 12.9 records 12 frames a second (13 if it were rounded): the usual step between the

@@ -8,9 +8,12 @@
 #include <QtCore/QList>
 #include <QtCore/QStringList>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -103,5 +106,36 @@ inline NamedProcesses processesLeftNaming(const QByteArray &text, qint64 guardMs
         ::kill(pid, SIGKILL);
     return left;
 }
+
+// Processes that only spin (`sh -c 'while :; do :; done'`): a busy machine for what runs beside
+// them. They are ended (SIGKILL) and reaped with the object.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count)
+    {
+        char sh[] = "sh", c[] = "-c", loop[] = "while :; do :; done";
+        char *arguments[] = {sh, c, loop, nullptr};
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = 0;
+            if (::posix_spawnp(&pid, "sh", nullptr, nullptr, arguments, environ) == 0)
+                m_pids.append(pid);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (const pid_t pid : std::as_const(m_pids)) {
+            ::kill(pid, SIGKILL);
+            int status;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    BusyLoops(const BusyLoops &) = delete;
+    BusyLoops &operator=(const BusyLoops &) = delete;
+    qsizetype size() const { return m_pids.size(); }
+
+private:
+    QList<pid_t> m_pids;
+};
 
 } // namespace velmora::test

@@ -6,6 +6,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -94,9 +96,51 @@ bool nearColour(QRgb pixel, const QColor &colour, int tolerance)
            && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
 }
 
+QStringList fileStampFaults(const QString &path)
+{
+    KWProcessRunner probe;
+    KWProcessRunner::Options options;
+    options.captureStdout = true;
+    const KWProcessResult probed = probe.run(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+         QStringLiteral("-show_entries"), QStringLiteral("packet=pts,dts"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+         path},
+        options);
+    QStringList faults;
+    if (!probed.succeeded())
+        return {QStringLiteral("ffprobe could not read the packets: %1").arg(probed.description())};
+    QSet<qint64> presented;
+    std::optional<qint64> lastDecode;
+    int packet = 0;
+    for (const QByteArray &line : probed.capturedStdout.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() < 2)
+            continue;
+        bool ptsOk = false, dtsOk = false;
+        const qint64 pts = fields.at(0).toLongLong(&ptsOk);
+        const qint64 dts = fields.at(1).toLongLong(&dtsOk);
+        if (!ptsOk || !dtsOk) {
+            faults << QStringLiteral("packet %1 without its stamps: %2").arg(packet).arg(QString::fromLatin1(line));
+        } else {
+            if (presented.contains(pts))
+                faults << QStringLiteral("packet %1 shares its presentation stamp %2 with an earlier one").arg(packet).arg(pts);
+            presented.insert(pts);
+            if (lastDecode && dts <= *lastDecode)
+                faults << QStringLiteral("packet %1: decode stamp %2 after %3").arg(packet).arg(dts).arg(*lastDecode);
+            lastDecode = dts;
+        }
+        ++packet;
+    }
+    if (packet == 0)
+        faults << QStringLiteral("no video packets");
+    return faults;
+}
+
 KWTestMovieFrames decodeMovieFrames(const QString &path, const QRect &crop)
 {
     KWTestMovieFrames frames;
+    frames.stampFaults = fileStampFaults(path);
     KWProcessRunner probe;
     KWProcessRunner::Options options;
     options.captureStdout = true;
@@ -142,7 +186,7 @@ constexpr long kCountDriftTolerance = 5;
 
 QStringList countFaults(const KWTestMovieFrames &frames, const QList<int> &counts, double framerate)
 {
-    QStringList faults;
+    QStringList faults = frames.stampFaults;
     if (counts.isEmpty() || counts.size() != frames.times.size()) {
         faults << QStringLiteral("%1 counts for %2 time stamps").arg(counts.size()).arg(frames.times.size());
         return faults;

@@ -71,16 +71,24 @@ private:
     std::thread m_thread;
 };
 
-// The video frames of a movie, optionally cropped, with their time stamps in seconds.
+// The video frames of a movie, optionally cropped, with their time stamps in seconds, and the
+// faults of the stamps as the file holds them (fileStampFaults).
 struct KWTestMovieFrames {
     QList<double> times;
     QList<QImage> pictures;
+    QStringList stampFaults;
 };
 KWTestMovieFrames decodeMovieFrames(const QString &path, const QRect &crop = QRect());
 
+// The first video stream's packets as the file holds them, in its order: each presentation stamp
+// another packet already has, and each decode stamp not above the one before, one line each. A
+// decoder told to keep its frames' stamps hides both (it shifts or drops such frames).
+QStringList fileStampFaults(const QString &path);
+
 // Checks a run of counts against time stamps: each count within 1 of its time stamp x 10 (the
-// offset fixed by the first frame), never decreasing. Returns the faults, one line each; the
-// gaps between frames longer than 1.5 frame times are printed, not counted.
+// offset fixed by the first frame), never decreasing; the file's stamp faults come first. Returns
+// the faults, one line each; the gaps between frames longer than 1.5 frame times are printed,
+// not counted.
 QStringList countFaults(const KWTestMovieFrames &frames, const QList<int> &counts, double framerate);
 
 bool nearColour(QRgb pixel, const QColor &colour, int tolerance = 60);
