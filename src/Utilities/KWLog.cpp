@@ -145,12 +145,25 @@ void KWLogger::onNSApplicationWillTerminateNotification()
     logFinish();
 }
 
+namespace {
+// What this thread last logged, and how many entries it has logged.
+thread_local QString t_lastEntry;
+thread_local quint64 t_entryCount = 0;
+} // namespace
+
+KWThreadLogEntry KWLastLogEntryOfThisThread()
+{
+    return {t_entryCount, t_lastEntry};
+}
+
 void KWLogText(const QString &message)
 {
-    KWLogger *logger = KWLogger::shareRoughLog();
-    std::lock_guard guard(logger->entryLock());
     if (message.isNull())
         return;
+    t_lastEntry = message;
+    ++t_entryCount;
+    KWLogger *logger = KWLogger::shareRoughLog();
+    std::lock_guard guard(logger->entryLock());
     logger->logex(QStringLiteral("%1 [%2]: %3\n").arg(entryDate(), KWBundleName(), message));
 }
 

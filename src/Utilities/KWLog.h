@@ -55,6 +55,13 @@ inline const QString kKWLogFileName = QStringLiteral("Velmora.log");
 inline const QString kKWPreviousLogFileName = QStringLiteral("Velmora-previous.log");
 
 void KWLogText(const QString &message);      // one entry with date and name
+// The last entry the calling thread logged and the count of its entries so far: a caller that
+// fails on what a callee logged (a builder's refusal) names the failure by it.
+struct KWThreadLogEntry {
+    quint64 count = 0;
+    QString text;
+};
+KWThreadLogEntry KWLastLogEntryOfThisThread();
 void KWLogRawText(const QString &message);   // the text alone
 QString KWLastSavedLogFilePath();
 QString KWCurrentLogFilePath();

@@ -94,6 +94,20 @@ std::mutex g_notesMutex;
 QStringList g_notes;
 std::optional<KWOutputFolderProblem> g_folderProblem;   // under g_notesMutex too
 QString g_failureReason;                                 // under g_notesMutex too
+quint64 g_failureReasonCount = 0;                        // reasons noted so far, under g_notesMutex
+
+void noteFailureReason(const QString &reason)
+{
+    std::lock_guard lock(g_notesMutex);
+    g_failureReason = reason;
+    ++g_failureReasonCount;
+}
+
+quint64 failureReasonCount()
+{
+    std::lock_guard lock(g_notesMutex);
+    return g_failureReasonCount;
+}
 
 // A file of this size must fit in the output folder after a pass failed, or the folder is named
 // as the cause: a disk with less room left than that is full for any video.
@@ -336,9 +350,18 @@ int runPass(ZQBasicMediaNode *item, int index, const KWConvertOptions &options)
         KWLog("cannot find argument assember, check the profile configure file... (\"%@\")", builderName);
         return kKWVideoConverterFailed;
     }
+    const KWThreadLogEntry logBeforeBuild = KWLastLogEntryOfThisThread();
+    const quint64 reasonsBeforeBuild = failureReasonCount();
     const std::unique_ptr<KWArgument, ArgumentDeleter> argument(builder(item, index, options));
     // The builder has set the output name.
     refreshItemSnapshot();
+    if (!argument) {
+        // A builder refuses an item with a line of the log; that line, unless the builder named
+        // the failure itself, is the reason the failure alert gives.
+        const KWThreadLogEntry refusal = KWLastLogEntryOfThisThread();
+        if (failureReasonCount() == reasonsBeforeBuild && refusal.count != logBeforeBuild.count)
+            noteFailureReason(refusal.text);
+    }
     if (KWArgumentLog(argument.get()) != 0)
         return kKWVideoConverterFailed;
     writeUnderIncompleteName(item, index, argument.get());
@@ -921,8 +944,7 @@ std::optional<KWOutputFolderProblem> KWVideoConverterTakeOutputFolderProblem()
 void KWVideoConverterLogFailureReason(const QString &reason)
 {
     KWLogText(reason);
-    std::lock_guard lock(g_notesMutex);
-    g_failureReason = reason;
+    noteFailureReason(reason);
 }
 
 QString KWVideoConverterTakeFailureReason()

@@ -173,6 +173,24 @@ TEST_F(KWMergeRefusalEngineTest, APartOfNoLengthFailsTheMergeWithItsReason)
     EXPECT_TRUE(reason.contains(QLatin1String("is not known")) && reason.contains(unknown->path())) << reason.toStdString();
 }
 
+// A builder that refuses an item with a line of its log only (a sound profile without a quality)
+// has that line as the failure alert's reason, not nothing.
+TEST_F(KWMergeRefusalEngineTest, ARefusalTheBuilderOnlyLogsIsTheAlertsReason)
+{
+    const auto profile = KWProfile::parserFromContentOfFile(KWProfileManager::profileFolderOfType(kZQProfileTypeVideo)
+                                                            + QStringLiteral("/Audio_MP3_Profile.plist"));
+    ASSERT_TRUE(profile);
+    profile->setAudioQuality(nullptr);
+    auto item = KWFileNode::fileNodeWithFile(fixturePath(QStringLiteral("media/phone/fps50.mp4")));
+    ASSERT_TRUE(item);
+    item->setProfile(profile);
+
+    KWVideoConverterTakeFailureReason();
+    EXPECT_LT(KWVideoConverterStart(item, 0, nullptr, nullptr), 0);
+    const QString reason = KWVideoConverterTakeFailureReason();
+    EXPECT_TRUE(reason.contains(QLatin1String("the profile has no value for AudioQuality"))) << reason.toStdString();
+}
+
 // Each way a part or the join can miss the leader's rate, once: a rate the table would round
 // (50 into MP4, 59.94 into MKV), a variable rate laid on its largest rate (into MP4 and MKV), and
 // AVI's header and index after each leader (60, 50, 59.94 and a rate the table knows).
