@@ -565,11 +565,15 @@ TEST_P(DVDMainMovieCopyTest, KeepsEveryPictureAndEveryBeepOnItsFlash)
     const QList<double> flashes = flashTimes(output), beeps = readMediaMarks(output).beepsByTime;
     ASSERT_EQ(flashes.size(), qsizetype(copied.size()) * kCopiedSeconds);
     ASSERT_EQ(beeps.size(), flashes.size());
-    double furthest = 0;
+    double furthest = 0, sum = 0;
     for (qsizetype i = 0; i < beeps.size(); ++i) {
+        sum += beeps[i] - flashes[i];
         EXPECT_NEAR(beeps[i], flashes[i], kCopiedMarkTolerance) << "title " << copied[i / kCopiedSeconds] + 1 << ", second " << i % kCopiedSeconds;
         furthest = std::max(furthest, std::abs(beeps[i] - flashes[i]));
     }
+    // On average the sound sits where the disc has it: a frame off (the sound laid from the
+    // copy's first decoded packet, not its first picture) is 0.033-0.04 s.
+    EXPECT_NEAR(sum / double(beeps.size()), 0, kCopiedMarkTolerance / 4) << "the beeps' mean place against their flashes";
     RecordProperty("furthest_beep", QByteArray::number(furthest, 'f', 3).toStdString());
 }
 
