@@ -320,10 +320,10 @@ bool planAC3Trim(KWMEncoderCommandLine &line, const QByteArray &language, const 
 // order their first packets come. Both readers lay the copied track from the AVI's start, and
 // ffmpeg, reading the AVI, shows its first picture at the delay of its first decoded packet (one
 // frame): the sound is given its place in the ffmpeg step that writes the program stream, that
-// delay plus the title's lead (every beep within 0.01 s of its flash, where the on-time titles'
-// were 0.04 s early and the late ones' 0.34 s and 0.63 s). Answers that start in seconds; 0 where
-// the reading stays mencoder's own (a copy from inside the title, or a track the title's first
-// blocks do not show).
+// delay plus the title's lead: every beep within 0.011 s of its flash, alone and merged, where the
+// track laid from the start put the on-time titles' beeps 0.04 s early and the late ones' 0.34 s
+// and 0.63 s. Answers that start in seconds; 0 where the reading stays mencoder's own (a copy
+// from inside the title, or a track the title's first blocks do not show).
 double readCopiedTitle(KWMEncoderCommandLine &line, const KWMEncoderTitleInfo &title, int stream, double start,
                        QStringList &changes)
 {
