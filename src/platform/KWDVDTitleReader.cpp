@@ -172,9 +172,10 @@ int64_t lastStampInPack(const unsigned char *pack, int streamId)
     return stamp;
 }
 
-// Calls visit(streamId, stamp) for each PES packet of the pack that carries a time stamp: the
-// picture as 0x1E0, MPEG audio as 0x1C0 + n, private stream 1 by its sub-stream byte (AC-3 0x80 +
-// n, DTS 0x88 + n, LPCM 0xA0 + n, subpictures 0x20 + n).
+// Calls visit(streamId, stamp, decodeStamp) for each PES packet of the pack that carries a time
+// stamp: the picture as 0x1E0, MPEG audio as 0x1C0 + n, private stream 1 by its sub-stream byte
+// (AC-3 0x80 + n, DTS 0x88 + n, LPCM 0xA0 + n, subpictures 0x20 + n). The decoding stamp is the
+// packet's own where it carries one (a picture decoded ahead of its showing), else its stamp.
 template <typename Visit>
 void visitStampedPackets(const unsigned char *pack, Visit visit)
 {
@@ -188,10 +189,13 @@ void visitStampedPackets(const unsigned char *pack, Visit visit)
         const int next = at + 6 + (int(pack[at + 4]) << 8 | pack[at + 5]);
         const int headerEnd = at + 9 + pack[at + 8];
         if ((pack[at + 7] & 0x80) != 0) {
+            const int64_t stamp = stampOf(pack + at + 9);
+            const bool decodeStamp = (pack[at + 7] & 0x40) != 0 && at + 19 <= int(kKWDVDSectorSize);
+            const int64_t decode = decodeStamp ? stampOf(pack + at + 14) : stamp;
             if (id == kPrivateStream1 && headerEnd < int(kKWDVDSectorSize))
-                visit(int(pack[headerEnd]), stampOf(pack + at + 9));
+                visit(int(pack[headerEnd]), stamp, decode);
             else if (id >= 0xC0 && id <= 0xEF)
-                visit(0x100 + id, stampOf(pack + at + 9));
+                visit(0x100 + id, stamp, decode);
         }
         at = next;
     }
@@ -425,18 +429,27 @@ std::optional<double> KWDVDTitleReader::StreamStarts::soundLead(int streamId) co
     return std::nullopt;
 }
 
+double KWDVDTitleReader::StreamStarts::pictureDelay() const
+{
+    const int64_t delay = pictureStamp >= pictureDecodeStamp ? pictureStamp - pictureDecodeStamp
+                                                             : pictureStamp + kStampWrap - pictureDecodeStamp;
+    return delay > kStampWrap / 2 ? 0 : double(delay) / kStampsPerSecond;
+}
+
 std::optional<KWDVDTitleReader::StreamStarts> KWDVDTitleReader::streamStarts(const KWDVDTitleLayout &layout)
 {
     StreamStarts starts;
     bool picture = false;
     std::vector<unsigned char> blocks(size_t(kScanBlocks) * size_t(kKWDVDSectorSize));
     int left = kStartScanBlocks;
-    const auto visit = [&](int streamId, int64_t stamp) {
+    const auto visit = [&](int streamId, int64_t stamp, int64_t decode) {
         if (streamId == kKWDVDVideoStreamId) {
             // The first picture shown: the earliest stamp (B-frames come after the picture they
             // precede on screen).
             if (!picture || stamp < starts.pictureStamp)
                 starts.pictureStamp = stamp;
+            if (!picture)
+                starts.pictureDecodeStamp = decode;
             picture = true;
         } else if (streamId >= kSubpictureStreamIdBase && streamId < kSubpictureStreamIdBase + kMaxSubpictureStreams) {
             if (std::find(starts.subpictureStreams.begin(), starts.subpictureStreams.end(), streamId)

@@ -99,9 +99,13 @@ public:
         int64_t pictureStamp = 0;                                  // 90 kHz
         std::vector<std::pair<int, int64_t>> audioStreams;         // streamId (KWDVDStreamRef's), first stamp
         std::vector<int> subpictureStreams;                        // streamId (0x20 + n)
+        int64_t pictureDecodeStamp = 0;                            // 90 kHz, of the first picture packet
         // Seconds from the first picture to the first packet of the audio stream; nullopt when
         // the stream does not show in the blocks read.
         std::optional<double> soundLead(int streamId) const;
+        // Seconds from the first picture packet's decoding stamp to the first picture shown: the
+        // pictures a decoder holds back to put B-frames in their place (one frame on most discs).
+        double pictureDelay() const;
     };
     std::optional<StreamStarts> streamStarts(const KWDVDTitleLayout &layout);
 

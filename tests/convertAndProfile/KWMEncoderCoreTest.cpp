@@ -285,7 +285,7 @@ const PlanRow kPlanRows[] = {
     {"a copied MPEG audio track goes through an AVI into ffmpeg's DVD muxer",
      "dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of mpeg -mpegopts format=dvd:tsaf -aid 0 -o /out/M_T2.mpg",
      0,
-     "dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of avi -aid 0 -o /run/intermediate.avi",
+     "dvd://2 -dvd-device %DEV% -ss 0 -ovc copy -oac copy -of avi -aid 0 -o /run/intermediate.avi -mc 0",
      "-hide_banner -nostdin -nostats -progress pipe:1 -y -fflags +genpts -i /run/intermediate.avi -map 0:v? -map 0:a? "
      "-c copy -f dvd /out/M_T2.mpg", 3.0},
     {"a silent MPEG-2 goes through an AVI too",

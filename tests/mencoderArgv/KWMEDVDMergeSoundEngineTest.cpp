@@ -10,7 +10,9 @@
 // which the task list never offers, fails in words. Single titles whose sound starts after their
 // picture, as authoring tools often write them, one with MP2 sound and one whose sound starts
 // before its picture, through the same roads, and late ones at the other standard's rate: every
-// picture kept, the whole sound, and every beep on its flash.
+// picture kept, the whole sound, and every beep on its flash. Copies of the main movie of titles
+// with MP2 sound, AC-3 sound and AC-3 sound that starts late, alone and merged: every picture of
+// the titles and every beep on its flash.
 
 #include "DVDEngineTestSupport.h"
 #include "DVDShippedProfiles.h"
@@ -20,10 +22,12 @@
 
 #include <QtCore/QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <vector>
 
 using namespace velmora::test;
 
@@ -33,6 +37,7 @@ constexpr int kMarkedRate = 25;
 constexpr double kMarkAt = 0.5;           // the flash and the beep, into each second
 constexpr double kMarkLength = 0.08;
 constexpr double kMarkTolerance = 0.1;    // seconds between a beep and its flash
+constexpr double kCopiedMarkTolerance = 0.08;   // the same, on a copy of the main movie
 constexpr int kMarkSampleRate = 8000;     // the sound is read back as mono at this rate
 
 struct MarkedTitle {
@@ -453,7 +458,8 @@ TEST_F(DVDMergeSoundTest, ALateTitlesChosenSubpictureShowsOnEveryRoad)
 
 // A copy of the main movie made of an AC-3 title and an MP2 title (fixture dvd/unlike-sound, 3 s
 // each, the camera clips' marks): the merged file's sound is one codec and lasts both titles'
-// pictures, and each title's three beeps fall on its flashes.
+// pictures, and each title's three beeps fall on its flashes as both are decoded (a copied
+// picture that repeats frames to follow its sound drifts away from them).
 TEST_F(DVDMergeSoundTest, AMainMovieCopyOfTitlesWithUnlikeSoundKeepsEveryTitlesSound)
 {
     auto node = readDisc(fixturePath(QStringLiteral("dvd/unlike-sound")),
@@ -473,12 +479,144 @@ TEST_F(DVDMergeSoundTest, AMainMovieCopyOfTitlesWithUnlikeSoundKeepsEveryTitlesS
                                          std::pair{"by sample count", read.marks.beepsBySamples}}) {
         SCOPED_TRACE(reading);
         ASSERT_EQ(beeps.size(), 6) << "both titles' beeps";
-        // Each beep in its own second. (The copied picture of title 2 shows its flashes late, by
-        // 0.12 s to 0.32 s; that is the picture's, not the sound's.)
         for (qsizetype i = 0; i < beeps.size(); ++i)
-            EXPECT_NEAR(beeps[i], double(i) + kMarkAt, kMarkTolerance) << "second " << i;
+            EXPECT_NEAR(beeps[i], read.marks.flashes[i], kCopiedMarkTolerance) << "second " << i;
     }
 }
+
+// ---- Copies of the main movie ----
+
+// 4 s titles of their own title sets at real rates (MPEG-2 at 4.5 Mbit/s, 8 at most), each with
+// a flash and a beep 0.8 s into each second of its picture, the last in its last 0.25 s; the
+// sound, `lead` seconds after the first picture, still beeps with the flashes.
+struct CopiedTitle {
+    bool ntsc;
+    const char *codec;   // ffmpeg's encoder of the sound
+    int kilobits;
+    double lead;
+};
+constexpr int kCopiedSeconds = 4;
+constexpr double kCopiedMarkAt = 0.8;
+const CopiedTitle kCopiedTitles[] = {
+    {false, "ac3", 192, 0}, {false, "mp2", 224, 0}, {false, "ac3", 192, 0.3}, {true, "ac3", 448, 0.6}};
+
+// The disc of kCopiedTitles, in that order; made once per test program.
+QString copiedTitlesDisc()
+{
+    static const QString disc = [] {
+        const QString folder = makeTempDir();
+        QList<AuthoredTitle> titles;
+        for (const CopiedTitle &title : kCopiedTitles) {
+            const QString path = folder + QStringLiteral("/title%1.mpg").arg(titles.size() + 1);
+            const double seconds = title.ntsc ? kCopiedSeconds * 1.001 : kCopiedSeconds;
+            const QString flash = QStringLiteral("between(mod(t,1),%1,%2)").arg(kCopiedMarkAt).arg(kCopiedMarkAt + kMarkLength);
+            const QString beep = QStringLiteral("between(mod(t+%1,1),%2,%3)").arg(title.lead).arg(kCopiedMarkAt).arg(kCopiedMarkAt + kMarkLength);
+            runCapture(QStringLiteral("ffmpeg"),
+                       {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3,noise=alls=12:allf=t,"
+                                       "drawbox=w=iw:h=ih:color=white:t=fill:enable='%4'")
+                            .arg(title.ntsc ? QStringLiteral("720x480") : QStringLiteral("720x576"),
+                                 title.ntsc ? QStringLiteral("30000/1001") : QStringLiteral("25"))
+                            .arg(seconds)
+                            .arg(flash),
+                        "-itsoffset", QString::number(title.lead), "-f", "lavfi", "-i",
+                        QStringLiteral("aevalsrc='0.5*sin(2*PI*1000*t)*%1':s=48000:d=%2").arg(beep).arg(seconds - title.lead),
+                        "-target", title.ntsc ? "ntsc-dvd" : "pal-dvd", "-aspect", "16:9", "-b:v", "4500k", "-maxrate",
+                        "8000k", "-c:a", title.codec, "-b:a", QStringLiteral("%1k").arg(title.kilobits), "-ac", "2", path});
+            titles.append({path, title.ntsc});
+        }
+        return authorWideDisc(folder, titles);
+    }();
+    return disc;
+}
+
+// Where a stream of the file ends by its time stamps, from the file's start: the latest end of
+// its packets (time stamp and length).
+double streamEnd(const QString &path, const char *stream)
+{
+    const QByteArray said = runCapture(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", stream, "-show_entries",
+                                                                   "packet=pts_time,duration_time", "-of", "csv=p=0", path});
+    double end = 0;
+    for (const QByteArray &line : said.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() >= 2)
+            end = std::max(end, fields[0].toDouble() + fields[1].toDouble());
+    }
+    return end - startTime(path, false);
+}
+
+struct MainMovieCopy {
+    const char *name;
+    std::vector<int> titles;   // of kCopiedTitles; more than one are merged
+};
+const MainMovieCopy kMainMovieCopies[] = {
+    {"OnTimeAC3", {0}},
+    {"OnTimeMP2", {1}},
+    {"AC3Late300ms", {2}},
+    {"NTSCAC3Late600ms", {3}},
+    {"MP2AndLateAC3MergedAfterAC3", {0, 1, 2}},
+};
+
+class DVDMainMovieCopyTest : public DVDMergeSoundTest, public ::testing::WithParamInterface<MainMovieCopy> {};
+
+// The copy holds every picture of its titles, decoded clean, every beep (the last one included)
+// within 0.08 s of its flash as both are decoded, by time stamps, and sound to the end of the
+// picture within two frames.
+TEST_P(DVDMainMovieCopyTest, KeepsEveryPictureAndEveryBeepOnItsFlash)
+{
+    const std::vector<int> &copied = GetParam().titles;
+    auto node = readDisc(copiedTitlesDisc(), shippedDVDProfile("DVD_To_DVDMainBackup_MPEG_With_MEncoder"));
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->titles().size(), qsizetype(std::size(kCopiedTitles)));
+    QString output;
+    if (copied.size() == 1) {
+        ASSERT_EQ(KWVideoConverterStart(node, copied[0], nullptr, nullptr), kKWVideoConverterSucceeded)
+            << logText().toStdString();
+        output = node->titleAtIndex(copied[0])->outputName();
+    } else {
+        for (qsizetype i = 0; i < node->titles().size(); ++i)
+            node->titleAtIndex(int(i))->setIsSelected(std::find(copied.begin(), copied.end(), i) != copied.end());
+        node->setMergeIntoOne(true);
+        const auto group = KWDVDGroupTitle::dvdGroupTitleWithDVDNode(node);
+        ASSERT_TRUE(group);
+        ASSERT_EQ(KWVideoConverterStart(group, -1, nullptr, nullptr), kKWVideoConverterSucceeded) << logText().toStdString();
+        output = group->outputName();
+    }
+
+    // ffmpeg's program-stream reader gives one AC-3 packet of a merged "vob" file twice at times
+    // ("non monotonically increasing dts", the same packet position twice), which its decoder
+    // reports; every other message is the file's.
+    QStringList errors = decodeErrors(output);
+    errors.removeIf([](const QString &line) { return line.contains(QLatin1String("non monotonically increasing dts")); });
+    EXPECT_EQ(errors.join(QLatin1Char('\n')).toStdString(), "");
+    qint64 frames = 0;
+    for (const int title : copied)
+        frames += kCopiedTitles[title].ntsc ? kCopiedSeconds * 30 : kCopiedSeconds * 25;
+    const DecodedVideo video = decodeVideo(output);
+    EXPECT_EQ(video.frames, frames) << "the titles' pictures";
+    ASSERT_GT(video.rate, 0);
+    const double pictureEnd = streamEnd(output, "v:0");
+    EXPECT_NEAR(streamEnd(output, "a:0"), pictureEnd, 2 / video.rate) << "the sound's end against the picture's";
+
+    // The beeps by their time stamps as the decoder gives them (a track that starts late is not
+    // counted from the file's start).
+    const QList<double> flashes = flashTimes(output), beeps = readMediaMarks(output).beepsByTime;
+    ASSERT_EQ(flashes.size(), qsizetype(copied.size()) * kCopiedSeconds);
+    ASSERT_EQ(beeps.size(), flashes.size());
+    double furthest = 0, sum = 0;
+    for (qsizetype i = 0; i < beeps.size(); ++i) {
+        sum += beeps[i] - flashes[i];
+        EXPECT_NEAR(beeps[i], flashes[i], kCopiedMarkTolerance) << "title " << copied[i / kCopiedSeconds] + 1 << ", second " << i % kCopiedSeconds;
+        furthest = std::max(furthest, std::abs(beeps[i] - flashes[i]));
+    }
+    // On average the sound sits where the disc has it: a frame off (the sound laid from the
+    // copy's first decoded packet, not its first picture) is 0.033-0.04 s.
+    EXPECT_NEAR(sum / double(beeps.size()), 0, kCopiedMarkTolerance / 4) << "the beeps' mean place against their flashes";
+    RecordProperty("furthest_beep", QByteArray::number(furthest, 'f', 3).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, DVDMainMovieCopyTest, ::testing::ValuesIn(kMainMovieCopies),
+                         [](const ::testing::TestParamInfo<MainMovieCopy> &info) { return info.param.name; });
 
 // The task list keeps a DVD item with a music profile unmerged; merged titles that reach the
 // conversion with one fail at once, before any title is converted, and the log says why.

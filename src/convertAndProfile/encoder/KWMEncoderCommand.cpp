@@ -224,7 +224,7 @@ void appendSoundLanguage(QList<QByteArray> &arguments, const QByteArray &languag
 // joins the picture with the cut track into the output, stream copies both. False when ffmpeg
 // has no container for the vector's muxer (the vector then runs as written).
 bool planAC3Trim(KWMEncoderCommandLine &line, const QByteArray &language, const KWMEncoderPlanContext &context,
-                 KWMEncoderPlan &plan)
+                 KWMEncoderPlan &plan, double soundStart = 0)
 {
     const QByteArray output = line.value("-o");
     const bool raw = line.value("-of") == "rawaudio";
@@ -287,8 +287,10 @@ bool planAC3Trim(KWMEncoderCommandLine &line, const QByteArray &language, const 
         mux.arguments = ffmpegHead();
         if (programStream)
             mux.arguments << "-fflags" << "+genpts";
-        mux.arguments << "-i" << intermediate << "-f" << "ac3" << "-i" << trimmed << "-map" << "0:v?" << "-map" << "1:a"
-                      << "-c" << "copy";
+        mux.arguments << "-i" << intermediate;
+        if (soundStart > 0)
+            mux.arguments << "-itsoffset" << formatSeconds(soundStart);
+        mux.arguments << "-f" << "ac3" << "-i" << trimmed << "-map" << "0:v?" << "-map" << "1:a" << "-c" << "copy";
         appendSoundLanguage(mux.arguments, language);
         mux.arguments << "-f" << format << output;
         plan.steps.append(mux);
@@ -304,6 +306,47 @@ bool planAC3Trim(KWMEncoderCommandLine &line, const QByteArray &language, const 
     return true;
 }
 
+// A DVD title copied stream for stream into a program stream (the main movie's copy), read from
+// the title's start. mencoder's own reader gives the copied picture a first frame of its own: the
+// first picture packet's 2011 bytes, read while probing, come before the whole first picture
+// again, which decodes damaged ("ac-tex damaged"), puts every picture a frame late and pushes the
+// title's last picture out (100 frames written, 99 of the title's). Without "-mc 0" it also
+// repeats pictures to follow the copied MPEG sound ("1 duplicate frame(s)!": a 4 s PAL title's 100
+// frames spread over 4.32 s, its last flash 0.39 s after its beep). It finds no sound that starts
+// 0.3 s or more after the picture ("MPEG: No audio stream found"). libavformat's reader, frame by
+// frame, copies the title's 100 pictures and its whole track, AC-3 or MP2, late or not (4 s PAL
+// and NTSC titles measured, sound on time and 0.3 s and 0.6 s late); it numbers the tracks in the
+// order their first packets come. Both readers lay the copied track from the AVI's start, and
+// ffmpeg, reading the AVI, shows its first picture at the delay of its first decoded packet (one
+// frame): the sound is given its place in the ffmpeg step that writes the program stream, that
+// delay plus the title's lead: every beep within 0.011 s of its flash, alone and merged, where the
+// track laid from the start put the on-time titles' beeps 0.04 s early and the late ones' 0.34 s
+// and 0.63 s. Answers that start in seconds; 0 where the reading stays mencoder's own (a copy
+// from inside the title, or a track the title's first blocks do not show).
+double readCopiedTitle(KWMEncoderCommandLine &line, const KWMEncoderTitleInfo &title, int stream, double start,
+                       QStringList &changes)
+{
+    if (line.value("-mc") != "0") {
+        line.setValue("-mc", "0");
+        changes << QStringLiteral("-mc 0: the copied picture keeps its own frames (mencoder repeats pictures to follow "
+                                  "the copied sound)");
+    }
+    const qsizetype order = title.audioStreamsInFileOrder.indexOf(stream);
+    if (start > 0 || order < 0)
+        return 0;
+    line.setValue("-demuxer", "lavf");
+    line.setValue("-aid", QByteArray::number(order));
+    const double lead = title.audioLeads.value(title.audioStreamIds.indexOf(stream));
+    // Sound that starts before the picture is laid from the picture's start, as before.
+    const double soundStart = std::max(0.0, title.pictureDelay + lead);
+    changes << QStringLiteral("-demuxer lavf -aid %1: the title's picture and sound (stream %2) are copied as the disc "
+                              "holds them; the sound starts %3 s after the first picture's decoding")
+                   .arg(order)
+                   .arg(stream)
+                   .arg(QString::fromUtf8(formatSeconds(soundStart)));
+    return soundStart;
+}
+
 // mencoder's program-stream muxer ("-of mpeg") loses pictures and sound of what it was given:
 // measured on 12 s DVD titles at 4.5 Mbit/s (25 fps, 300 frames), a PCGen MPEG-2 MP2 vector kept
 // 297 frames and 11.86 s of the 12.07 s of MP2 it encoded, the same vector into an AVI 297
@@ -312,7 +355,8 @@ bool planAC3Trim(KWMEncoderCommandLine &line, const QByteArray &language, const 
 // same way. So mencoder writes an AVI, which keeps every frame it encodes, and ffmpeg copies both
 // streams into the program stream asked for, with the picture's time stamps made again (an AVI
 // holds none for B-frames).
-void planProgramStream(KWMEncoderCommandLine &line, const KWMEncoderPlanContext &context, KWMEncoderPlan &plan)
+void planProgramStream(KWMEncoderCommandLine &line, const KWMEncoderPlanContext &context, KWMEncoderPlan &plan,
+                       double soundStart = 0)
 {
     const QByteArray output = line.value("-o");
     const QByteArray format = KWMEncoderFFmpegFormat(line);
@@ -331,7 +375,13 @@ void planProgramStream(KWMEncoderCommandLine &line, const KWMEncoderPlanContext 
     mux.program = KWMEncoderProgram::FFmpeg;
     mux.output = output;
     mux.arguments = ffmpegHead();
-    mux.arguments << "-fflags" << "+genpts" << "-i" << plan.intermediatePath << "-map" << "0:v?" << "-map" << "0:a?";
+    mux.arguments << "-fflags" << "+genpts" << "-i" << plan.intermediatePath;
+    // The sound laid at its own start (readCopiedTitle): the AVI's sound, read a second time.
+    if (soundStart > 0)
+        mux.arguments << "-itsoffset" << formatSeconds(soundStart) << "-i" << plan.intermediatePath << "-map" << "0:v?"
+                      << "-map" << "1:a?";
+    else
+        mux.arguments << "-map" << "0:v?" << "-map" << "0:a?";
     // PCM goes into a program stream as big-endian LPCM; ffmpeg refuses the AVI's little-endian
     // samples there.
     const bool pcm = line.value("-oac") == "pcm" && !line.has("-nosound");
@@ -1115,14 +1165,18 @@ KWMEncoderPlan planOfVector(const QList<QByteArray> &arguments, int duration, co
 
     // A copied AC-3 track of a title: read from the title's start it begins with the probed
     // prefix; after a seek it begins inside a frame.
+    double copiedSoundStart = 0;
     if (dvd && title && audioCodec == "copy" && !line.has("-nosound") && output != kNullOutput) {
         const int stream = copiedStream(line, title);
-        if (stream >= kFirstAC3Stream && stream <= kLastAC3Stream && planAC3Trim(line, language, context, plan))
+        if (stream >= 0 && line.value("-ovc") == "copy" && line.value("-of") == "mpeg")
+            copiedSoundStart = readCopiedTitle(line, *title, stream, start, plan.changes);
+        if (stream >= kFirstAC3Stream && stream <= kLastAC3Stream
+            && planAC3Trim(line, language, context, plan, copiedSoundStart))
             return plan;
     }
 
     if (line.value("-of") == "mpeg" && output != kNullOutput) {
-        planProgramStream(line, context, plan);
+        planProgramStream(line, context, plan, copiedSoundStart);
         return plan;
     }
 

@@ -124,6 +124,9 @@ struct KWMEncoderTitleInfo {
     // their first packets come in the title: how mencoder's libavformat reader numbers them.
     QList<int> audioStreamsInFileOrder;
     QList<int> subpicturesInFileOrder;
+    // Seconds from the title's first picture packet's decoding stamp to its first picture shown (a
+    // picture copied into an AVI is given its time stamps again from that packet on); 0 when unknown.
+    double pictureDelay = 0;
 };
 
 // The lowest H.264 level (10 x the level number: 30 is 3.0) whose frame size and macroblock rate

@@ -126,6 +126,7 @@ void readStreamStarts(const QByteArray &device, int title, KWMEncoderTitleInfo &
         info.audioStreamsInFileOrder.append(mencoderAudioStream(first.first));
     for (const int stream : starts->subpictureStreams)
         info.subpicturesInFileOrder.append(stream - kKWDVDSubpictureStreamIdBase);
+    info.pictureDelay = starts->pictureDelay();
 }
 
 // The title's length and audio stream ids, read from its IFO files.
