@@ -46,8 +46,9 @@ const QByteArray kTrimmedTrackName = "track.ac3";
 constexpr qsizetype kMaxProbedPrefix = 64 * 1024;
 // The longest AC-3 frame: 640 kbit/s at 32 kHz.
 constexpr qsizetype kLongestAC3Frame = 3840;
-// lavf formats whose parts ffmpeg joins (mencoder cannot re-mux them: their audio is AAC).
-const QList<QByteArray> kMP4FamilyFormats = {"ipod", "mov", "mp4", "psp", "3gp", "3g2"};
+// lavf formats whose parts ffmpeg joins (mencoder cannot re-mux them: their audio is AAC): the
+// MP4 family and the transport stream of the TS profiles.
+const QList<QByteArray> kAACJoinFormats = {"ipod", "mov", "mp4", "psp", "3gp", "3g2", "mpegts"};
 // Output extensions of an audio-only AAC file that lives in an MP4 container.
 const QList<QString> kMP4AudioExtensions = {QStringLiteral("m4a"), QStringLiteral("m4b"),
                                             QStringLiteral("m4r"), QStringLiteral("mp4")};
@@ -881,7 +882,7 @@ KWMEncoderPlan planOfVector(const QList<QByteArray> &arguments, int duration, co
 
     const bool allFiles = std::all_of(sources.begin(), sources.end(), isFileSource);
     if (allFiles && line.value("-ovc") == "copy" && line.value("-of") == "lavf"
-        && kMP4FamilyFormats.contains(lavfFormat(line))) {
+        && kAACJoinFormats.contains(lavfFormat(line))) {
         planConcat(line, lavfFormat(line), context, plan);
         return plan;
     }
