@@ -5,7 +5,7 @@
 //   themselves on both), title 1 trimmed to 2 s with its second (French) track; one test per row
 //   and source, so that they run in parallel. Each output is checked with ffprobe, and the item's
 //   percent when its last pass ends must be 100;
-// - merged titles through the MPEG-2 MP2 profile, WMV, TS H.264 and the main-title
+// - merged titles through the MPEG-2 MP2 profile, WMV, TS H.264, M2TS MPEG-4 and the main-title
 //   backup (a transport stream checked by its packets), and a stream
 //   copy of an AC-3 and an MPEG-audio part, which must fail the item;
 // - two TS MPEG-4 passes;
@@ -317,8 +317,9 @@ const MergeCase kMerges[] = {
     {"MPEG2WithMP2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", {0, 1}, true, "mpeg", "mpeg2video", "mp2", 4.0},
     {"WMV", "DVD_To_PCGen_WMV_MP3_With_MEncoder", {0, 1}, true, "asf", "wmv2", "mp3", 4.0},
     // The transport-stream profiles join their parts into the transport stream their single
-    // titles are written in, not MP4 under a ".ts" name.
+    // titles are written in, whatever the name's extension (.ts, .m2ts).
     {"TSH264", "DVD_to_TS_Video_H264_With_Mencoder", {0, 1}, true, "mpegts", "h264", "aac", 4.0, nullptr, 100},
+    {"M2TSMPEG4", "DVD_to_M2TS_Video_MPEG4_With_Mencoder", {0, 1}, true, "mpegts", "mpeg4", "aac", 4.0},
     // Two AC-3 titles of one shape, copied whole: mencoder's copies of the titles are themselves
     // partly undecodable (ffmpeg reads 108 of title 1's 151 frames and 18 of title 3's 50); ffmpeg
     // joins the two copies stream for stream, and each stream of the joined file lasts the 8 s.

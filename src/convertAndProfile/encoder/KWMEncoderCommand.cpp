@@ -396,6 +396,10 @@ void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, con
             arguments << "-b:a" << QByteArray::number(groupSound->bitRate);
         arguments << "-ar" << QByteArray::number(groupRate) << "-ac" << QByteArray::number(groupChannels);
     };
+    // Transport-stream parts are first written as MP4: joined as they are, the sound of two
+    // MPEG-4 titles stepped back at the join ("non monotonically increasing dts"); joined from
+    // MP4 parts it decodes clean.
+    const QByteArray partFormat = format == "mpegts" ? QByteArray("mp4") : format;
     QByteArray list;
     int cuts = 0;
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -410,8 +414,8 @@ void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, con
         // sound is in another codec (an MP2 title after an AC-3 one) would come out as packets no
         // decoder of that codec reads, and the output's sound would end with the first part.
         const bool unlike = groupSound && sounds[i] && sounds[i]->encoder != groupSound->encoder;
-        if (seconds > 0 || unlike) {
-            const QString suffix = QFileInfo(path).suffix();
+        if (seconds > 0 || unlike || partFormat != format) {
+            const QString suffix = partFormat != format ? QString::fromLatin1(partFormat) : QFileInfo(path).suffix();
             listed = folder + "/part-" + QByteArray::number(plan.parts.size())
                      + (suffix.isEmpty() ? QByteArray() : "." + QFile::encodeName(suffix));
             KWMEncoderStep cut;
@@ -446,7 +450,7 @@ void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, con
             }
             if (seconds > 0)
                 cut.arguments << "-t" << formatSeconds(seconds);
-            cut.arguments << "-f" << format << listed;
+            cut.arguments << "-f" << partFormat << listed;
             plan.steps.append(cut);
             if (seconds > 0)
                 ++cuts;
