@@ -1,6 +1,7 @@
 #include "convertAndProfile/encoder/KWMEncoderCommand.h"
 
 #include "convertAndProfile/encoder/KWConcatList.h"
+#include "model/KWLanguageHelpers.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -214,11 +215,13 @@ QByteArray chosenTrackLanguage(const KWMEncoderCommandLine &line, const std::opt
 }
 
 // The sound's language on the ffmpeg step that writes it into the output (mencoder writes none:
-// the container would call the track undetermined).
-void appendSoundLanguage(QList<QByteArray> &arguments, const QByteArray &language)
+// the container would call the track undetermined), in the form the output's format keeps: a
+// QuickTime movie drops "fre" and keeps "fra".
+void appendSoundLanguage(QList<QByteArray> &arguments, const QByteArray &language, const QByteArray &format)
 {
-    if (!language.isEmpty())
-        arguments << "-metadata:s:a:0" << "language=" + language;
+    const QString kept = KWContainerLanguageCode(QString::fromLatin1(language), QString::fromLatin1(format));
+    if (!kept.isEmpty())
+        arguments << "-metadata:s:a:0" << "language=" + kept.toLatin1();
 }
 
 // mencoder writes into the work folder; ffmpeg takes the AC-3 track out of that file (for a raw
@@ -291,7 +294,7 @@ bool planAC3Trim(KWMEncoderCommandLine &line, const QByteArray &language, const 
             mux.arguments << "-fflags" << "+genpts";
         mux.arguments << "-i" << intermediate << "-f" << "ac3" << "-i" << trimmed << "-map" << "0:v?" << "-map" << "1:a"
                       << "-c" << "copy";
-        appendSoundLanguage(mux.arguments, language);
+        appendSoundLanguage(mux.arguments, language, format);
         mux.arguments << "-f" << format << output;
         plan.steps.append(mux);
     }
@@ -590,7 +593,7 @@ void planTwoStep(KWMEncoderCommandLine &line, AudioEncoder encoder, const QByteA
     mux.arguments << "-c:a" << codec;
     if (isPositiveNumber(bitrate))
         mux.arguments << "-b:a" << bitrate.trimmed() + "k";
-    appendSoundLanguage(mux.arguments, language);
+    appendSoundLanguage(mux.arguments, language, format);
     mux.arguments << "-f" << format << output;
     plan.steps.append(mux);
     plan.changes << QStringLiteral("audio written as PCM into a temporary AVI, then encoded to %1 by ffmpeg (-f %2)")
