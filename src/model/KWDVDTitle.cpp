@@ -164,7 +164,7 @@ void KWDVDTitle::initializeTracksIndexOnDidLoadDVDTitleInfo()
     }
     const std::shared_ptr<KWSetting> settings = KWSetting::shareSetting();
     const std::shared_ptr<KWAppSetting> app = settings ? settings->appSetting() : nullptr;
-    const QString preferred = app ? app->audioLanguage() : QString();
+    const QString preferred = app ? KWAudioTrackLanguageOfPreference(app->audioLanguage()) : QString();
     QString system = KWUserDefaults::standardUserDefaults().appleLanguages().value(0);
     if (system.size() > kSystemLanguageCodeLength)
         system = system.left(kSystemLanguageCodeLength);

@@ -160,7 +160,7 @@ void KWFileNode::initializeTracksIndexOnDidLoadVideoInfo()
 {
     const std::shared_ptr<KWSetting> settings = KWSetting::shareSetting();
     const std::shared_ptr<KWAppSetting> app = settings ? settings->appSetting() : nullptr;
-    const QString preferred = app ? app->audioLanguage() : QString();
+    const QString preferred = app ? KWAudioTrackLanguageOfPreference(app->audioLanguage()) : QString();
     QString system = KWUserDefaults::standardUserDefaults().appleLanguages().value(0);
     if (system.size() > kSystemLanguageCodeLength)
         system = system.left(kSystemLanguageCodeLength);

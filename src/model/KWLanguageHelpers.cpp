@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -183,6 +184,65 @@ QString KWThreeLetterLanguageCode(const QString &code)
         return QString();
     const QString three = QLocale::languageToCode(found, QLocale::ISO639Part2B);
     return three.isEmpty() ? QString() : three;
+}
+
+QString KWContainerLanguageCode(const QString &code, const QString &container)
+{
+    const QString three = KWThreeLetterLanguageCode(code);
+    if (three.isNull() || container.compare(QLatin1String("mov"), Qt::CaseInsensitive) != 0)
+        return three;
+    // The three-letter codes ffmpeg's mov muxer keeps: each code of the ISO 639-2 table, and the
+    // old "sve" and "iri", written with "-f mov" and read back with ffprobe. Those two are no ISO
+    // code and stand for the one beside them (Swedish "swe" and Irish "gle" are dropped).
+    static const std::pair<const char *, const char *> kMovieCodes[] = {
+        {"alb", nullptr}, {"amh", nullptr}, {"ara", nullptr}, {"arm", nullptr}, {"asm", nullptr},
+        {"aym", nullptr}, {"aze", nullptr}, {"baq", nullptr}, {"bel", nullptr}, {"ben", nullptr},
+        {"bul", nullptr}, {"bur", nullptr}, {"cat", nullptr}, {"ces", nullptr}, {"chi", nullptr},
+        {"dan", nullptr}, {"dut", nullptr}, {"dzo", nullptr}, {"eng", nullptr}, {"epo", nullptr},
+        {"est", nullptr}, {"fin", nullptr}, {"fra", nullptr}, {"geo", nullptr}, {"ger", nullptr},
+        {"gre", nullptr}, {"grn", nullptr}, {"guj", nullptr}, {"heb", nullptr}, {"hin", nullptr},
+        {"hun", nullptr}, {"ice", nullptr}, {"ind", nullptr}, {"iri", "gle"},   {"ita", nullptr},
+        {"jav", nullptr}, {"jpn", nullptr}, {"kan", nullptr}, {"kas", nullptr}, {"kaz", nullptr},
+        {"khm", nullptr}, {"kin", nullptr}, {"kir", nullptr}, {"kor", nullptr}, {"kur", nullptr},
+        {"lao", nullptr}, {"lat", nullptr}, {"lav", nullptr}, {"lit", nullptr}, {"mac", nullptr},
+        {"mal", nullptr}, {"mar", nullptr}, {"may", nullptr}, {"mlg", nullptr}, {"mlt", nullptr},
+        {"mol", nullptr}, {"mon", nullptr}, {"nep", nullptr}, {"nor", nullptr}, {"nya", nullptr},
+        {"ori", nullptr}, {"orm", nullptr}, {"per", nullptr}, {"pol", nullptr}, {"por", nullptr},
+        {"pus", nullptr}, {"que", nullptr}, {"ron", nullptr}, {"run", nullptr}, {"rus", nullptr},
+        {"san", nullptr}, {"sin", nullptr}, {"slk", nullptr}, {"slv", nullptr}, {"smi", nullptr},
+        {"snd", nullptr}, {"som", nullptr}, {"spa", nullptr}, {"sve", "swe"},   {"swa", nullptr},
+        {"tam", nullptr}, {"tat", nullptr}, {"tel", nullptr}, {"tgk", nullptr}, {"tgl", nullptr},
+        {"tha", nullptr}, {"tib", nullptr}, {"tir", nullptr}, {"tuk", nullptr}, {"tur", nullptr},
+        {"uig", nullptr}, {"ukr", nullptr}, {"urd", nullptr}, {"uzb", nullptr}, {"vie", nullptr},
+        {"wel", nullptr}, {"yid", nullptr},
+    };
+    const QByteArray wanted = three.toLatin1();
+    // The bibliographic and terminology forms of a language ("fre", "fra") share its name.
+    const char *name = KWLanguageNameForCode(wanted.constData());
+    for (const auto &[movie, iso] : kMovieCodes) {
+        const char *standard = iso ? iso : movie;
+        if (wanted == standard)
+            return QString::fromLatin1(movie);
+        const char *standardName = KWLanguageNameForCode(standard);
+        if (name && standardName && std::strcmp(name, standardName) == 0)
+            return QString::fromLatin1(movie);
+    }
+    return three;
+}
+
+QString KWAudioTrackLanguageOfPreference(const QString &stored)
+{
+    // Stored settings hold these names, so they stay as they are and are read here.
+    static const std::pair<QLatin1String, QLatin1String> kNativeNames[] = {
+        {QLatin1String("Deutsch"), QLatin1String("German")},     {QLatin1String("Espanol"), QLatin1String("Spanish")},
+        {QLatin1String("Francais"), QLatin1String("French")},    {QLatin1String("Italiano"), QLatin1String("Italian")},
+        {QLatin1String("Portugues"), QLatin1String("Portuguese")},
+    };
+    for (const auto &[native, english] : kNativeNames) {
+        if (stored.compare(native, Qt::CaseInsensitive) == 0)
+            return english;
+    }
+    return stored;
 }
 
 QString KWSubtitleFontPathForLanguage(const QString &code)

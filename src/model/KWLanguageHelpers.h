@@ -17,6 +17,19 @@ const char *KWLanguageNameForCode(const char *code);
 // Null for a null or empty code, "und", and anything else.
 QString KWThreeLetterLanguageCode(const QString &code);
 
+// The language name audio tracks carry ("French") for a preferred audio language as the
+// preferences store it: the stored values "Deutsch", "Espanol", "Francais", "Italiano" and
+// "Portugues" stand for German, Spanish, French, Italian and Portuguese; any other value is a
+// track's language name already and is returned as it is.
+QString KWAudioTrackLanguageOfPreference(const QString &stored);
+
+// The language code to write for `code` into a container: in a QuickTime movie ("mov") the code
+// of the movie's own language table that stands for the same language ("fre" and "fr" -> "fra",
+// "deu" -> "ger", "sv" and "swe" -> "sve"), since its muxer drops every other code; into any other
+// container KWThreeLetterLanguageCode's. Null where KWThreeLetterLanguageCode gives null; a
+// language the movie's table lacks keeps its three letters (the movie drops it either way).
+QString KWContainerLanguageCode(const QString &code, const QString &container);
+
 // Full path of the font file used to burn in subtitles of a language: SimSun for Traditional
 // Chinese ("zh-Hant", any case), Arial for every other code.
 QString KWSubtitleFontPathForLanguage(const QString &code);

@@ -5,6 +5,7 @@
 #include "ArgvTestSupport.h"
 #include "support/MediaProbe.h"
 
+#include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvAudio.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvH264.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvMPEG.h"
 #include "convertAndProfile/avencoderArgv/video_encoder/KWAVVideoArgvWMV.h"
@@ -204,37 +205,58 @@ TEST_F(KWAVVideoArgvEngineTest, H264AndWMV2Outputs)
     }
 }
 
-// A Matroska clip whose sound is tagged with a two-letter language ("de"), through MP4 whole and
-// trimmed and through MOV: the sound keeps its language, as the three letters these containers
-// hold.
-TEST_F(KWAVVideoArgvEngineTest, ATwoLetterSoundLanguageIsKeptInTheQuickTimeFamily)
+// A Matroska clip whose sound is tagged "de", and copies of it tagged otherwise, through MP4 whole
+// and trimmed, MOV and M4R: the sound keeps its language in the form each container holds (MP4
+// and M4R any three letters, MOV only the codes of the movie's own table: "fra", "ger", "sve").
+TEST_F(KWAVVideoArgvEngineTest, ASoundLanguageIsKeptInTheQuickTimeFamily)
 {
     KWAVVideoArgvSetTemporaryFolder(temporary);
     const struct {
         const char *name;
+        KWArgvAssembler builder;
         const char *fileFormat;
         const char *suffix;
-        bool trimmed;   // to seconds 1 to 3 of 4
+        const char *tag;   // the source's sound language; null: the clip's own "de"
+        bool trimmed;      // to seconds 1 to 3 of 4
+        const char *kept;
     } cases[] = {
-        {"mp4", "mp4", "mp4", false},
-        {"mp4 trimmed", "mp4", "mp4", true},
-        {"mov", "mov", "mov", false},
+        {"mp4", &Video_To_H264_With_AVEncoder, "mp4", "mp4", nullptr, false, "ger"},
+        {"mp4 trimmed", &Video_To_H264_With_AVEncoder, "mp4", "mp4", nullptr, true, "ger"},
+        {"mov", &Video_To_H264_With_AVEncoder, "mov", "mov", nullptr, false, "ger"},
+        {"mov fr", &Video_To_H264_With_AVEncoder, "mov", "mov", "fr", false, "fra"},
+        {"mov fre", &Video_To_H264_With_AVEncoder, "mov", "mov", "fre", false, "fra"},
+        {"mov sv", &Video_To_H264_With_AVEncoder, "mov", "mov", "sv", false, "sve"},
+        {"mov swe", &Video_To_H264_With_AVEncoder, "mov", "mov", "swe", false, "sve"},
+        {"mov deu", &Video_To_H264_With_AVEncoder, "mov", "mov", "deu", false, "ger"},
+        {"m4r fr", &Video_To_M4R_With_AVEncoder, "m4r", "m4r", "fr", false, "fre"},
+        {"m4r fre", &Video_To_M4R_With_AVEncoder, "m4r", "m4r", "fre", false, "fre"},
+        {"m4r sv", &Video_To_M4R_With_AVEncoder, "m4r", "m4r", "sv", false, "swe"},
+        {"m4r deu", &Video_To_M4R_With_AVEncoder, "m4r", "m4r", "deu", false, "deu"},
     };
+    const QString clip = fixturePath(QStringLiteral("media/cameras/german-sound.mkv"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        auto item = probe(fixturePath(QStringLiteral("media/cameras/german-sound.mkv")),
-                          engineProfile({{"FileFormat", QString::fromLatin1(c.fileFormat)},
-                                         {"FileNameSuffix", QString::fromLatin1(c.suffix)}}));
+        const QString folder = out + QLatin1Char('/') + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        QDir().mkpath(folder);
+        QString source = clip;
+        if (c.tag) {
+            source = folder + QStringLiteral("/source.mkv");
+            runCapture(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-i", clip, "-c", "copy",
+                                                  "-metadata:s:a:0", QStringLiteral("language=") + QLatin1String(c.tag),
+                                                  source});
+            ASSERT_EQ(MediaProbe::of(source).languages("audio"), QStringList{QLatin1String(c.tag)});
+        }
+        auto item = probe(source, engineProfile({{"FileFormat", QString::fromLatin1(c.fileFormat)},
+                                                 {"FileNameSuffix", QString::fromLatin1(c.suffix)}}));
         ASSERT_TRUE(item);
         if (c.trimmed) {
             item->setting()->setTrimEnable(true);
             item->setting()->setTrimStartPercent(0.25f);
             item->setting()->setTrimEndPercent(0.75f);
         }
-        const QString folder = out + QLatin1Char('/') + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'));
-        QDir().mkpath(folder);
-        EXPECT_EQ(convert(&Video_To_H264_With_AVEncoder, item.get(), folder), c.trimmed ? 2 : 4);
-        EXPECT_EQ(MediaProbe::of(item->outputName()).languages("audio"), QStringList{QStringLiteral("ger")});
+        EXPECT_EQ(convert(c.builder, item.get(), folder), c.trimmed ? 2 : 4);
+        EXPECT_TRUE(item->outputName().endsWith(QLatin1Char('.') + QLatin1String(c.suffix)));
+        EXPECT_EQ(MediaProbe::of(item->outputName()).languages("audio"), QStringList{QLatin1String(c.kept)});
     }
 }
 

@@ -24,6 +24,7 @@
 #include "mainwindow/ZQWindowTransition.h"
 #include "model/KWDVDNode.h"
 #include "model/KWDVDTitle.h"
+#include "model/KWFileNode.h"
 #include "model/KWDVDUtility.h"
 #include "model/KWThumbnailCapture.h"
 #include "platform/KWImageStore.h"
@@ -34,7 +35,9 @@
 #include "playerModel/ZQMPlayerControl.h"
 #include "playerModel/ZQMPlayerProcessControl.h"
 #include "playerModel/ZQMPlayerView.h"
+#include "settings/KWAppSetting.h"
 #include "settings/KWMainWindowSetting.h"
+#include "settings/KWSetting.h"
 #include "support/GeneratedDVD.h"
 #include "support/GuiTestSupport.h"
 #include "tableView/ZQMediaTableView.h"
@@ -51,6 +54,7 @@
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtCore/QMimeData>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QUrl>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QAction>
@@ -501,6 +505,41 @@ TEST_F(ZQAppControllerGuiTest, ADroppedImageInAnEmptyListIsReadAndOffersTheDVDPr
     ZQProfileChooserController *chooser = m_controller->profileController()->profileChooseController();
     ASSERT_TRUE(QTest::qWaitFor([chooser] { return chooser->choosePanel()->isVisible(); }, 30000));
     EXPECT_EQ(chooser->profileType(), kZQProfileTypeDVD);
+}
+
+// "française" chosen in the preferences (stored as "Francais") opens a file and a DVD title, each
+// with an English and a French track, on the French one.
+TEST_F(ZQAppControllerGuiTest, FrenchChosenInThePreferencesOpensAFileAndADVDTitleOnTheirFrenchTrack)
+{
+    child<KWButton>("settingButton")->click();
+    ZQMainSettingController *preferences = m_controller->mainSettingController();
+    ASSERT_TRUE(preferences->settingPanel()->isVisible());
+    const int french = preferences->audioPopUp()->findText(QStringLiteral("française"));
+    ASSERT_GE(french, 0);
+    preferences->audioPopUp()->setCurrentIndex(french);
+    preferences->settingDone();
+    const auto restore = qScopeGuard([] { KWSetting::shareSetting()->appSetting()->setAudioLanguage(kKWDefaultAudioLanguage); });
+
+    ASSERT_TRUE(drop({fixturePath(QStringLiteral("media/two-audio.ts"))}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().size() == 1; }, kLoadTimeoutMs));
+    ASSERT_TRUE(waitForLoadEnd());
+    const auto file = ZQNodeAs<KWFileNode>(m_controller->mediaFiles().first());
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->audioTracks().size(), 2);
+    EXPECT_EQ(file->audioTracks().at(1)->language(), QStringLiteral("French"));
+    EXPECT_EQ(file->setting()->audioIndex(), 1);
+    m_controller->clearAll();
+    ASSERT_TRUE(m_controller->mediaFiles().isEmpty());
+
+    m_controller->movieViewDragedFilesEnteredOfType({fixturePath(QStringLiteral("dvd/pal.iso"))}, 3);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_controller->mediaFiles().size() == 1; }, kLoadTimeoutMs));
+    ASSERT_TRUE(waitForLoadEnd());
+    const auto dvd = ZQNodeAs<KWDVDNode>(m_controller->mediaFiles().first());
+    ASSERT_TRUE(dvd);
+    const std::shared_ptr<KWDVDTitle> title = dvd->titles().value(0);
+    ASSERT_TRUE(title && title->audioTracks().size() == 2);
+    EXPECT_EQ(title->audioTracks().at(1)->audioLang(), QStringLiteral("French"));
+    EXPECT_EQ(title->setting()->audioIndex(), 1);
 }
 
 TEST_F(ZQAppControllerGuiTest, DVDMenuOpensTheSourceSheetOnItsTabAndPreferencesRefreshTheOutputFolder)

@@ -668,9 +668,9 @@ TEST_F(KWMEDVDArgvBuildersTest, MergedTitlesGetTheirFamilysBlock)
         {&DVD_To_MPEG2_AC3_Reencode_Default_With_MEncoder, "16x9", "-of mpeg -oac copy -ovc copy"},
         {&DVD_To_TS_MPEG2_Default_With_MEncoder, "16x9", "-of mpeg -oac copy -ovc copy"},
         {&DVD_To_TS_H264_Default_With_MEncoder, "16x9",
-         "-of lavf -lavfopts format=ipod -aspect 16:9 -oac faac -faacopts br=128:mpeg=4:object=2:raw -ovc copy"},
+         "-of lavf -lavfopts format=mpegts -aspect 16:9 -oac faac -faacopts br=128:mpeg=4:object=2:raw -ovc copy"},
         {&DVD_To_TS_MPEG4_Default_With_MEncoder, "16x9",
-         "-of lavf -lavfopts format=ipod -oac lavc -ovc copy -lavcopts aglobal=1:acodec=libfaac"},
+         "-of lavf -lavfopts format=mpegts -oac lavc -ovc copy -lavcopts aglobal=1:acodec=libfaac"},
         {&DVD_To_DVD_MainBackup_MPEG2_With_MEncoder, "16x9", "-of mpeg -oac copy -ovc copy"},
     };
     for (const auto &family : families) {

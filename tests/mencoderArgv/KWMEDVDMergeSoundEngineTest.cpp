@@ -279,18 +279,22 @@ TEST_F(DVDMergeSoundTest, ATitleToMKVMergeKeepsEachTracksPlaceLanguageAndRate)
     EXPECT_EQ(probe.first("audio").value(QStringLiteral("bit_rate")).toString(), QStringLiteral("448000"));
 }
 
-// A title's sound converted into MP4 alone carries the disc's language for it: title 1's only
-// track, and title 2's second track when it is the one chosen.
+// A title's sound converted into MP4 or MOV alone carries the disc's language for it: title 1's
+// only track, and title 2's second track when it is the one chosen; in a movie as the code of its
+// own table ("fra", where MP4 holds "fre").
 TEST_F(DVDMergeSoundTest, ATitlesSoundInMP4CarriesItsLanguage)
 {
     const struct {
         int title;
         int track;
         const char *language;
-    } cases[] = {{0, 0, "ger"}, {1, 1, "fre"}};
+        const char *row;
+    } cases[] = {{0, 0, "ger", "DVD_To_MacGen_MP4_H264_With_MEncoder"},
+                 {1, 1, "fre", "DVD_To_MacGen_MP4_H264_With_MEncoder"},
+                 {1, 1, "fra", "DVD_To_PCGen_MOV_MPEG4_With_MEncoder"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
-        auto node = readDisc(shortSoundDisc(), shippedDVDProfile("DVD_To_MacGen_MP4_H264_With_MEncoder"));
+        auto node = readDisc(shortSoundDisc(), shippedDVDProfile(c.row));
         ASSERT_TRUE(node);
         node->titleAtIndex(c.title)->setting()->setAudioIndex(c.track);
         ASSERT_EQ(KWVideoConverterStart(node, c.title, nullptr, nullptr), kKWVideoConverterSucceeded)

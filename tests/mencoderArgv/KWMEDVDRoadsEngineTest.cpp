@@ -5,7 +5,8 @@
 //   themselves on both), title 1 trimmed to 2 s with its second (French) track; one test per row
 //   and source, so that they run in parallel. Each output is checked with ffprobe, and the item's
 //   percent when its last pass ends must be 100;
-// - merged titles through the MPEG-2 MP2 profile, WMV and the main-title backup, and a stream
+// - merged titles through the MPEG-2 MP2 profile, WMV, TS H.264, M2TS MPEG-4 and the main-title
+//   backup (a transport stream checked by its packets), and a stream
 //   copy of an AC-3 and an MPEG-audio part, which must fail the item;
 // - two TS MPEG-4 passes;
 // - Stop while the ffmpeg step of a TS H.264 two-step runs.
@@ -309,11 +310,16 @@ struct MergeCase {
     const char *audio;
     double seconds;       // 0: not checked
     const char *failure = nullptr;   // the log line of a merge that fails
+    int frames = 0;                  // the merge's frames where its stated rate is not the titles'
 };
 
 const MergeCase kMerges[] = {
     {"MPEG2WithMP2", "DVD_To_PCGen_MPEG2_MP2_With_MEncoder", {0, 1}, true, "mpeg", "mpeg2video", "mp2", 4.0},
     {"WMV", "DVD_To_PCGen_WMV_MP3_With_MEncoder", {0, 1}, true, "asf", "wmv2", "mp3", 4.0},
+    // The transport-stream profiles join their parts into the transport stream their single
+    // titles are written in, whatever the name's extension (.ts, .m2ts).
+    {"TSH264", "DVD_to_TS_Video_H264_With_Mencoder", {0, 1}, true, "mpegts", "h264", "aac", 4.0, nullptr, 100},
+    {"M2TSMPEG4", "DVD_to_M2TS_Video_MPEG4_With_Mencoder", {0, 1}, true, "mpegts", "mpeg4", "aac", 4.0},
     // Two AC-3 titles of one shape, copied whole: mencoder's copies of the titles are themselves
     // partly undecodable (ffmpeg reads 108 of title 1's 151 frames and 18 of title 3's 50); ffmpeg
     // joins the two copies stream for stream, and each stream of the joined file lasts the 8 s.
@@ -376,6 +382,21 @@ TEST_P(DVDMergeEngineTest, SelectedTitlesBecomeOneFileAndThePartsGo)
     const QJsonObject probe = ffprobe(group->outputName());
     const QString format = probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("format_name")).toString();
     EXPECT_TRUE(format.split(QLatin1Char(',')).contains(QLatin1String(c.format))) << format.toStdString();
+    if (qstrcmp(c.format, "mpegts") == 0) {
+        // The content, not the name: 188-byte packets each opening with the sync byte, behind a
+        // 4-byte arrival stamp (192 bytes) where the name ends in ".m2ts", as ffmpeg writes them.
+        QFile file(group->outputName());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ASSERT_FALSE(bytes.isEmpty());
+        const bool stamped = group->outputName().endsWith(QLatin1String(".m2ts"));
+        const qsizetype packet = stamped ? 192 : 188;
+        EXPECT_EQ(bytes.size() % packet, 0);
+        qsizetype unsynced = 0;
+        for (qsizetype at = stamped ? 4 : 0; at < bytes.size(); at += packet)
+            unsynced += bytes.at(at) != 0x47;
+        EXPECT_EQ(unsynced, 0) << "packets without the sync byte";
+    }
     int videos = 0, audios = 0;
     const QJsonObject video = firstStream(probe, "video", &videos);
     const QJsonObject audio = firstStream(probe, "audio", &audios);
@@ -385,8 +406,14 @@ TEST_P(DVDMergeEngineTest, SelectedTitlesBecomeOneFileAndThePartsGo)
     EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QLatin1String(c.audio));
     if (c.seconds > 0) {
         EXPECT_NEAR(formatDuration(probe), c.seconds, 2 * kDurationTolerance);
-        // Sound and pictures from both parts: the join dropped neither.
-        expectWholeStreams(group->outputName(), c.seconds, true, true);
+        // Sound and pictures from both parts: the join dropped neither. H.264 in a transport
+        // stream states twice its frame rate: its frames are counted against the titles' 25.
+        expectWholeStreams(group->outputName(), c.seconds, !c.frames, true);
+        if (c.frames) {
+            const qint64 frames = decodeVideo(group->outputName()).frames;
+            EXPECT_GE(double(frames), c.frames * (1 - kFramesTolerance)) << "decoded frames";
+            EXPECT_LE(double(frames), c.frames * (1 + kFramesTolerance)) << "decoded frames";
+        }
     }
 }
 

@@ -288,6 +288,19 @@ TEST_F(KWDVDTitleAudioChoice, PrefersTheLanguageThenChannelsThenCodec)
         {"nothing matches", "German", {QStringLiteral("it")},
          {{"English", "ac3", 2, 128}, {"French", "ac3", 6, 129}}, 0},
         {"no audio tracks", "English", {}, {}, -1},
+        // The twelve values the preferences store, each against its track's language name.
+        {"stored preference Chinese", "Chinese", {}, {{"Dutch", "ac3", 2, 128}, {"Chinese", "ac3", 2, 129}}, 1},
+        {"stored preference Deutsch", "Deutsch", {}, {{"Dutch", "ac3", 2, 128}, {"German", "ac3", 2, 129}}, 1},
+        {"stored preference English", "English", {}, {{"Dutch", "ac3", 2, 128}, {"English", "ac3", 2, 129}}, 1},
+        {"stored preference Espanol", "Espanol", {}, {{"Dutch", "ac3", 2, 128}, {"Spanish", "ac3", 2, 129}}, 1},
+        {"stored preference Francais", "Francais", {}, {{"Dutch", "ac3", 2, 128}, {"French", "ac3", 2, 129}}, 1},
+        {"stored preference Italiano", "Italiano", {}, {{"Dutch", "ac3", 2, 128}, {"Italian", "ac3", 2, 129}}, 1},
+        {"stored preference Korean", "Korean", {}, {{"Dutch", "ac3", 2, 128}, {"Korean", "ac3", 2, 129}}, 1},
+        {"stored preference Latin", "Latin", {}, {{"Dutch", "ac3", 2, 128}, {"Latin", "ac3", 2, 129}}, 1},
+        {"stored preference Portugues", "Portugues", {}, {{"Dutch", "ac3", 2, 128}, {"Portuguese", "ac3", 2, 129}}, 1},
+        {"stored preference Russian", "Russian", {}, {{"Dutch", "ac3", 2, 128}, {"Russian", "ac3", 2, 129}}, 1},
+        {"stored preference Thai", "Thai", {}, {{"Dutch", "ac3", 2, 128}, {"Thai", "ac3", 2, 129}}, 1},
+        {"stored preference Japanese", "Japanese", {}, {{"Dutch", "ac3", 2, 128}, {"Japanese", "ac3", 2, 129}}, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -432,6 +432,19 @@ TEST(KWFileNodeTest, DefaultAudioTrackFollowsThePreferredLanguages)
         {QStringLiteral("English"), {QStringLiteral("xx")}, {{QStringLiteral("German"), 2}, {QStringLiteral("French"), 2}}, 0},
         {QStringLiteral("English"), {QStringLiteral("fr")}, {}, -1},
         {QString(), {QStringLiteral("fr")}, {{QStringLiteral("French"), 2}}, -1},
+        // The twelve values the preferences store, each against its track's language name.
+        {QStringLiteral("Chinese"), {}, {{QStringLiteral("Dutch"), 2}, {QStringLiteral("Chinese"), 2}}, 1},
+        {QStringLiteral("Deutsch"), {}, {{QStringLiteral("Dutch"), 2}, {QStringLiteral("German"), 2}}, 1},
+        {QStringLiteral("English"), {}, {{QStringLiteral("Dutch"), 2}, {QStringLiteral("English"), 2}}, 1},
+        {QStringLiteral("Espanol"), {}, {{QStringLiteral("Dutch"), 2}, {QStringLiteral("Spanish"), 2}}, 1},
+        {QStringLiteral("Francais"), {}, {{QStringLiteral("Dutch"), 2}, {QStringLiteral("French"), 2}}, 1},
+        {QStringLiteral("Italiano"), {}, {{QStringLiteral("Dutch"), 2}, {QStringLiteral("Italian"), 2}}, 1},
+        {QStringLiteral("Korean"), {}, {{QStringLiteral("Dutch"), 2}, {QStringLiteral("Korean"), 2}}, 1},
+        {QStringLiteral("Latin"), {}, {{QStringLiteral("Dutch"), 2}, {QStringLiteral("Latin"), 2}}, 1},
+        {QStringLiteral("Portugues"), {}, {{QStringLiteral("Dutch"), 2}, {QStringLiteral("Portuguese"), 2}}, 1},
+        {QStringLiteral("Russian"), {}, {{QStringLiteral("Dutch"), 2}, {QStringLiteral("Russian"), 2}}, 1},
+        {QStringLiteral("Thai"), {}, {{QStringLiteral("Dutch"), 2}, {QStringLiteral("Thai"), 2}}, 1},
+        {QStringLiteral("Japanese"), {}, {{QStringLiteral("Dutch"), 2}, {QStringLiteral("Japanese"), 2}}, 1},
     };
     for (const Case &c : cases) {
         setPreferredLanguages(c.preferred, c.system);

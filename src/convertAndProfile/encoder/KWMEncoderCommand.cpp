@@ -1,6 +1,7 @@
 #include "convertAndProfile/encoder/KWMEncoderCommand.h"
 
 #include "convertAndProfile/encoder/KWConcatList.h"
+#include "model/KWLanguageHelpers.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -46,8 +47,9 @@ const QByteArray kTrimmedTrackName = "track.ac3";
 constexpr qsizetype kMaxProbedPrefix = 64 * 1024;
 // The longest AC-3 frame: 640 kbit/s at 32 kHz.
 constexpr qsizetype kLongestAC3Frame = 3840;
-// lavf formats whose parts ffmpeg joins (mencoder cannot re-mux them: their audio is AAC).
-const QList<QByteArray> kMP4FamilyFormats = {"ipod", "mov", "mp4", "psp", "3gp", "3g2"};
+// lavf formats whose parts ffmpeg joins (mencoder cannot re-mux them: their audio is AAC): the
+// MP4 family and the transport stream of the TS profiles.
+const QList<QByteArray> kAACJoinFormats = {"ipod", "mov", "mp4", "psp", "3gp", "3g2", "mpegts"};
 // Output extensions of an audio-only AAC file that lives in an MP4 container.
 const QList<QString> kMP4AudioExtensions = {QStringLiteral("m4a"), QStringLiteral("m4b"),
                                             QStringLiteral("m4r"), QStringLiteral("mp4")};
@@ -212,11 +214,13 @@ QByteArray chosenTrackLanguage(const KWMEncoderCommandLine &line, const std::opt
 }
 
 // The sound's language on the ffmpeg step that writes it into the output (mencoder writes none:
-// the container would call the track undetermined).
-void appendSoundLanguage(QList<QByteArray> &arguments, const QByteArray &language)
+// the container would call the track undetermined), in the form the output's format keeps: a
+// QuickTime movie drops "fre" and keeps "fra".
+void appendSoundLanguage(QList<QByteArray> &arguments, const QByteArray &language, const QByteArray &format)
 {
-    if (!language.isEmpty())
-        arguments << "-metadata:s:a:0" << "language=" + language;
+    const QString kept = KWContainerLanguageCode(QString::fromLatin1(language), QString::fromLatin1(format));
+    if (!kept.isEmpty())
+        arguments << "-metadata:s:a:0" << "language=" + kept.toLatin1();
 }
 
 // mencoder writes into the work folder; ffmpeg takes the AC-3 track out of that file (for a raw
@@ -291,7 +295,7 @@ bool planAC3Trim(KWMEncoderCommandLine &line, const QByteArray &language, const 
         if (soundStart > 0)
             mux.arguments << "-itsoffset" << formatSeconds(soundStart);
         mux.arguments << "-f" << "ac3" << "-i" << trimmed << "-map" << "0:v?" << "-map" << "1:a" << "-c" << "copy";
-        appendSoundLanguage(mux.arguments, language);
+        appendSoundLanguage(mux.arguments, language, format);
         mux.arguments << "-f" << format << output;
         plan.steps.append(mux);
     }
@@ -444,6 +448,10 @@ void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, con
             arguments << "-b:a" << QByteArray::number(groupSound->bitRate);
         arguments << "-ar" << QByteArray::number(groupRate) << "-ac" << QByteArray::number(groupChannels);
     };
+    // Transport-stream parts are first written as MP4: joined as they are, the sound of two
+    // MPEG-4 titles stepped back at the join ("non monotonically increasing dts"); joined from
+    // MP4 parts it decodes clean.
+    const QByteArray partFormat = format == "mpegts" ? QByteArray("mp4") : format;
     QByteArray list;
     int cuts = 0;
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -458,8 +466,8 @@ void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, con
         // sound is in another codec (an MP2 title after an AC-3 one) would come out as packets no
         // decoder of that codec reads, and the output's sound would end with the first part.
         const bool unlike = groupSound && sounds[i] && sounds[i]->encoder != groupSound->encoder;
-        if (seconds > 0 || unlike) {
-            const QString suffix = QFileInfo(path).suffix();
+        if (seconds > 0 || unlike || partFormat != format) {
+            const QString suffix = partFormat != format ? QString::fromLatin1(partFormat) : QFileInfo(path).suffix();
             listed = folder + "/part-" + QByteArray::number(plan.parts.size())
                      + (suffix.isEmpty() ? QByteArray() : "." + QFile::encodeName(suffix));
             KWMEncoderStep cut;
@@ -494,7 +502,7 @@ void planConcat(const KWMEncoderCommandLine &line, const QByteArray &format, con
             }
             if (seconds > 0)
                 cut.arguments << "-t" << formatSeconds(seconds);
-            cut.arguments << "-f" << format << listed;
+            cut.arguments << "-f" << partFormat << listed;
             plan.steps.append(cut);
             if (seconds > 0)
                 ++cuts;
@@ -634,7 +642,7 @@ void planTwoStep(KWMEncoderCommandLine &line, AudioEncoder encoder, const QByteA
     mux.arguments << "-c:a" << codec;
     if (isPositiveNumber(bitrate))
         mux.arguments << "-b:a" << bitrate.trimmed() + "k";
-    appendSoundLanguage(mux.arguments, language);
+    appendSoundLanguage(mux.arguments, language, format);
     mux.arguments << "-f" << format << output;
     plan.steps.append(mux);
     plan.changes << QStringLiteral("audio written as PCM into a temporary AVI, then encoded to %1 by ffmpeg (-f %2)")
@@ -930,7 +938,7 @@ KWMEncoderPlan planOfVector(const QList<QByteArray> &arguments, int duration, co
 
     const bool allFiles = std::all_of(sources.begin(), sources.end(), isFileSource);
     if (allFiles && line.value("-ovc") == "copy" && line.value("-of") == "lavf"
-        && kMP4FamilyFormats.contains(lavfFormat(line))) {
+        && kAACJoinFormats.contains(lavfFormat(line))) {
         planConcat(line, lavfFormat(line), context, plan);
         return plan;
     }

@@ -281,6 +281,9 @@ KWArgument *buildSingle(const AudioMember &member, KWFileNode &item, const KWCon
     }
     KWArgvAppendTags(argument, item.nodeInfo().get());
     if (setting->audioIndex() >= 0) {
+        // MP4 sound files keep three-letter languages only: "fr" would be lost.
+        if (member.format && qstrcmp(member.format, "mp4") == 0)
+            KWVideoArgvAppendSoundLanguage(argument, item, options, QString::fromLatin1(member.format));
         KWArgumentAppend(argument, "-map");
         KWArgumentAppendFormat(argument, "0:a:%d", setting->audioIndex());
     } else {

@@ -158,6 +158,14 @@ QString GenVideoStreamMark(const KWFileNode *item, const KWConvertOptions &optio
 QString GenAudioStreamMark(const KWFileNode *item, const KWConvertOptions &options, bool bracketed);
 QString GenSubtitleStreamMark(const KWFileNode *item, const KWConvertOptions &options, bool bracketed);
 
+// "-metadata:s:a:0 language=CODE" for the item's chosen sound where the container (the output's
+// suffix or "-f" format) would not keep the language as the source states it: a two-letter code
+// or a tag with a region ("de", "de-DE") becomes three letters, and a QuickTime movie gets the
+// code of its own table (KWContainerLanguageCode). Nothing when the sound states no language or
+// its own tag already fits.
+void KWVideoArgvAppendSoundLanguage(KWArgument *argument, const KWFileNode &item, const KWConvertOptions &options,
+                                    const QString &container);
+
 // The audio filter of the item's volume (percent; 100 = unchanged): null at 100, else
 // "volume=F[audio]" with F = volume / 100 written with two decimals (40 gives 0.40).
 QString GenVolumeFilter(const KWFileNode *item);

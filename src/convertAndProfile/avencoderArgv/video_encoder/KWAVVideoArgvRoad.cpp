@@ -276,23 +276,12 @@ QString sourceStreamLanguage(const QString &path, const QString &mark)
 }
 
 // S18 for the chosen sound of the source: a language the file states in another form than the
-// three letters that MP4 and its kin hold (a two-letter "de", or "de-DE") is written as its
-// three-letter code, which every container keeps; else the encoder copies the stream's own tag,
-// and MP4 would lose it.
+// container holds is written in that form (KWVideoArgvAppendSoundLanguage); else the encoder
+// copies the stream's own tag, and MP4 would lose a two-letter "de", a QuickTime movie a "fre".
 void appendSoundLanguage(const KWVideoArgvPass &pass)
 {
-    const std::shared_ptr<KWTAudio> sound = pass.item().selectedAudioTrack();
-    if (!sound || sound->language().isEmpty() || pass.setting().audioIndex() < 0)
-        return;
-    const QString mark = GenAudioStreamMark(&pass.item(), pass.options(), false);
-    if (mark.isNull())
-        return;
-    const QString tag = sourceStreamLanguageTag(pass.item().path(), mark);
-    const QString language = tag.isNull() ? QString() : KWThreeLetterLanguageCode(tag);
-    if (language.isNull() || language == tag)
-        return;
-    KWArgumentAppend(pass.argument(), "-metadata:s:a:0");
-    KWArgumentAppendText(pass.argument(), QStringLiteral("language=") + language);
+    // The QuickTime family writes a movie exactly where the name ends in ".mov".
+    KWVideoArgvAppendSoundLanguage(pass.argument(), pass.item(), pass.options(), pass.fileNameSuffix());
 }
 
 // S9 for a trimmed item with a text subtitle: the subtitle is written as SRT, or as ASS where it
@@ -991,6 +980,23 @@ bool KWVideoArgvPass::contains(const char *text) const
 }
 
 // ---- Steps several builders share ----
+
+void KWVideoArgvAppendSoundLanguage(KWArgument *argument, const KWFileNode &item, const KWConvertOptions &options,
+                                    const QString &container)
+{
+    const std::shared_ptr<KWTAudio> sound = item.selectedAudioTrack();
+    if (!sound || sound->language().isEmpty() || item.setting()->audioIndex() < 0)
+        return;
+    const QString mark = GenAudioStreamMark(&item, options, false);
+    if (mark.isNull())
+        return;
+    const QString tag = sourceStreamLanguageTag(item.path(), mark);
+    const QString language = tag.isNull() ? QString() : KWContainerLanguageCode(tag, container);
+    if (language.isNull() || language == tag)
+        return;
+    KWArgumentAppend(argument, "-metadata:s:a:0");
+    KWArgumentAppendText(argument, QStringLiteral("language=") + language);
+}
 
 void KWVideoArgvQuickTimeContainer(KWVideoArgvPass &pass)
 {

@@ -5,10 +5,15 @@
 #include "convertAndProfile/mencoderArgv/dvd_encoder/KWMEDVDArgvRoad.h"
 #include "model/KWDVDNode.h"
 
+#include <cstring>
+
 KWArgument *KWDVDBuildH264(const char *builder, ZQBasicMediaNode *item, int titleIndex,
                            const KWConvertOptions &options, const char *muxer, const char *x264Options)
 {
-    return KWDVDBuildTitle(builder, &Merge_DVDTitle_To_H264_Default_With_MEncoder, item, titleIndex, options,
+    // Merged titles are joined into the container the single titles are written in.
+    const KWArgvAssembler merged = std::strcmp(muxer, "mpegts") == 0 ? &Merge_DVDTitle_To_TS_H264_Default_With_MEncoder
+                                                                     : &Merge_DVDTitle_To_H264_Default_With_MEncoder;
+    return KWDVDBuildTitle(builder, merged, item, titleIndex, options,
                            [muxer, x264Options](KWDVDTitleRoad &road) {
         road.append({"-of", "lavf", "-lavfopts"});
         road.appendText(QStringLiteral("format=%1").arg(QLatin1String(muxer)));

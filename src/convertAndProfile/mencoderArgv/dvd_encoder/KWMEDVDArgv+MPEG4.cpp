@@ -9,7 +9,10 @@
 KWArgument *KWDVDBuildMPEG4(const char *builder, ZQBasicMediaNode *item, int titleIndex,
                             const KWConvertOptions &options, const char *muxer, bool transportStream)
 {
-    return KWDVDBuildTitle(builder, &Merge_DVDTitle_To_MPEG4_Default_With_MEncoder, item, titleIndex, options,
+    // Merged titles are joined into the container the single titles are written in.
+    const KWArgvAssembler merged = transportStream ? &Merge_DVDTitle_To_TS_MPEG4_Default_With_MEncoder
+                                                   : &Merge_DVDTitle_To_MPEG4_Default_With_MEncoder;
+    return KWDVDBuildTitle(builder, merged, item, titleIndex, options,
                            [muxer, transportStream, &options](KWDVDTitleRoad &road) {
         const bool twoPass = options.twoPass != 0;
         road.append("-srate");

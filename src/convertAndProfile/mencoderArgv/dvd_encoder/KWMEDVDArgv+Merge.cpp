@@ -61,19 +61,6 @@ KWArgument *mergeTitles(const char *builder, ZQBasicMediaNode *item, const KWCon
     return KWArgumentFinish(argument, builder);
 }
 
-void h264Block(KWArgument *argument, const KWProfile &profile)
-{
-    appendAll(argument, {"-of", "lavf", "-lavfopts", "format=ipod"});
-    const QString aspect = KWDVDSettingText(profile.videoAspect());
-    if (!KWIsKeepOrigin(aspect)) {
-        KWArgumentAppend(argument, "-aspect");
-        KWArgumentAppendText(argument, KWAspectRatioText(aspect, QStringLiteral(":")));
-    }
-    appendAll(argument, {"-oac", "faac", "-faacopts"});
-    KWArgumentAppendText(argument, QStringLiteral("br=%1:mpeg=4:object=2:raw").arg(KWDVDSettingText(profile.audioQuality())));
-    appendAll(argument, {"-ovc", "copy"});
-}
-
 Block fixedBlock(std::initializer_list<const char *> texts)
 {
     const std::vector<const char *> words(texts);
@@ -83,23 +70,55 @@ Block fixedBlock(std::initializer_list<const char *> texts)
     };
 }
 
+// The H.264 join into the lavf format given ("format=ipod", "format=mpegts").
+Block h264Block(const char *format)
+{
+    return [format](KWArgument *argument, const KWProfile &profile) {
+        appendAll(argument, {"-of", "lavf", "-lavfopts", format});
+        const QString aspect = KWDVDSettingText(profile.videoAspect());
+        if (!KWIsKeepOrigin(aspect)) {
+            KWArgumentAppend(argument, "-aspect");
+            KWArgumentAppendText(argument, KWAspectRatioText(aspect, QStringLiteral(":")));
+        }
+        appendAll(argument, {"-oac", "faac", "-faacopts"});
+        KWArgumentAppendText(argument,
+                             QStringLiteral("br=%1:mpeg=4:object=2:raw").arg(KWDVDSettingText(profile.audioQuality())));
+        appendAll(argument, {"-ovc", "copy"});
+    };
+}
+
+// The MPEG-4 join into the lavf format given.
+Block mpeg4Block(const char *format)
+{
+    return fixedBlock({"-of", "lavf", "-lavfopts", format, "-oac", "lavc", "-ovc", "copy", "-lavcopts",
+                       "aglobal=1:acodec=libfaac"});
+}
+
 } // namespace
 
 KWArgument *Merge_DVDTitle_To_H264_Default_With_MEncoder(ZQBasicMediaNode *item, int, KWConvertOptions options)
 {
-    return mergeTitles("Merge_DVDTitle_To_H264_Default_With_MEncoder", item, options, h264Block);
+    return mergeTitles("Merge_DVDTitle_To_H264_Default_With_MEncoder", item, options, h264Block("format=ipod"));
 }
 
 KWArgument *Merge_DVDTitle_To_AVC_Default_With_MEncoder(ZQBasicMediaNode *item, int, KWConvertOptions options)
 {
-    return mergeTitles("Merge_DVDTitle_To_AVC_Default_With_MEncoder", item, options, h264Block);
+    return mergeTitles("Merge_DVDTitle_To_AVC_Default_With_MEncoder", item, options, h264Block("format=ipod"));
 }
 
 KWArgument *Merge_DVDTitle_To_MPEG4_Default_With_MEncoder(ZQBasicMediaNode *item, int, KWConvertOptions options)
 {
-    return mergeTitles("Merge_DVDTitle_To_MPEG4_Default_With_MEncoder", item, options,
-                       fixedBlock({"-of", "lavf", "-lavfopts", "format=ipod", "-oac", "lavc", "-ovc", "copy", "-lavcopts",
-                                   "aglobal=1:acodec=libfaac"}));
+    return mergeTitles("Merge_DVDTitle_To_MPEG4_Default_With_MEncoder", item, options, mpeg4Block("format=ipod"));
+}
+
+KWArgument *Merge_DVDTitle_To_TS_H264_Default_With_MEncoder(ZQBasicMediaNode *item, int, KWConvertOptions options)
+{
+    return mergeTitles("Merge_DVDTitle_To_TS_H264_Default_With_MEncoder", item, options, h264Block("format=mpegts"));
+}
+
+KWArgument *Merge_DVDTitle_To_TS_MPEG4_Default_With_MEncoder(ZQBasicMediaNode *item, int, KWConvertOptions options)
+{
+    return mergeTitles("Merge_DVDTitle_To_TS_MPEG4_Default_With_MEncoder", item, options, mpeg4Block("format=mpegts"));
 }
 
 KWArgument *Group_DVDTitle_To_FLV_With_MEncoder(ZQBasicMediaNode *item, int, KWConvertOptions options)

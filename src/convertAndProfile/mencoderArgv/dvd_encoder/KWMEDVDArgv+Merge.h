@@ -15,13 +15,16 @@
 //   WMV         -of lavf -lavfopts format=asf -oac copy -ovc copy
 //   AVI         -of avi -oac copy -ovc copy
 //   MPEG-2      -of mpeg -oac copy -ovc copy  (and the main-title backup)
-// The MP4-family merges keep "format=ipod" whatever the single titles' muxer was.
+// The MP4-family merges keep "format=ipod" whatever the single titles' muxer was, but for the
+// transport stream: the TS profiles' merges write "format=mpegts", as their single titles do.
 
 #include "convertAndProfile/encoder/KWMEncoder.h"
 
 KWArgument *Merge_DVDTitle_To_H264_Default_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
 KWArgument *Merge_DVDTitle_To_AVC_Default_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
 KWArgument *Merge_DVDTitle_To_MPEG4_Default_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
+KWArgument *Merge_DVDTitle_To_TS_H264_Default_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
+KWArgument *Merge_DVDTitle_To_TS_MPEG4_Default_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
 KWArgument *Group_DVDTitle_To_FLV_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
 KWArgument *Group_DVDTitle_To_WMV_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
 KWArgument *Group_DVDTitle_To_AVI_With_MEncoder(ZQBasicMediaNode *item, int titleIndex, KWConvertOptions options);
