@@ -96,17 +96,21 @@ bool nearColour(QRgb pixel, const QColor &colour, int tolerance)
            && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
 }
 
-QStringList fileStampFaults(const QString &path)
+// ffprobe's entries of the file's first video stream, in the output format given.
+static KWProcessResult probeFirstVideo(const QString &path, const QString &entries, const QString &format)
 {
     KWProcessRunner probe;
     KWProcessRunner::Options options;
     options.captureStdout = true;
-    const KWProcessResult probed = probe.run(
-        QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-         QStringLiteral("-show_entries"), QStringLiteral("packet=pts,dts"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
-         path},
-        options);
+    return probe.run(QStringLiteral("ffprobe"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                      QStringLiteral("-show_entries"), entries, QStringLiteral("-of"), format, path},
+                     options);
+}
+
+QStringList fileStampFaults(const QString &path)
+{
+    const KWProcessResult probed = probeFirstVideo(path, QStringLiteral("packet=pts,dts"), QStringLiteral("csv=p=0"));
     QStringList faults;
     if (!probed.succeeded())
         return {QStringLiteral("ffprobe could not read the packets: %1").arg(probed.description())};
@@ -141,15 +145,8 @@ KWTestMovieFrames decodeMovieFrames(const QString &path, const QRect &crop)
 {
     KWTestMovieFrames frames;
     frames.stampFaults = fileStampFaults(path);
-    KWProcessRunner probe;
-    KWProcessRunner::Options options;
-    options.captureStdout = true;
-    const KWProcessResult probed = probe.run(
-        QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-         QStringLiteral("-show_entries"), QStringLiteral("stream=width,height:frame=pts_time"), QStringLiteral("-of"),
-         QStringLiteral("json"), path},
-        options);
+    const KWProcessResult probed =
+        probeFirstVideo(path, QStringLiteral("stream=width,height:frame=pts_time"), QStringLiteral("json"));
     const QJsonObject root = QJsonDocument::fromJson(probed.capturedStdout).object();
     const QJsonObject stream = root.value(QStringLiteral("streams")).toArray().first().toObject();
     QSize size(stream.value(QStringLiteral("width")).toInt(), stream.value(QStringLiteral("height")).toInt());
@@ -167,6 +164,8 @@ KWTestMovieFrames decodeMovieFrames(const QString &path, const QRect &crop)
     arguments << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-pix_fmt") << QStringLiteral("rgb24")
               << QStringLiteral("-");
     KWProcessRunner decoder;
+    KWProcessRunner::Options options;
+    options.captureStdout = true;
     const KWProcessResult decoded = decoder.run(QStringLiteral("ffmpeg"), arguments, options);
     const qsizetype frameBytes = qsizetype(size.width()) * size.height() * 3;
     if (frameBytes <= 0)
