@@ -492,7 +492,7 @@ TEST_F(DVDMergeSoundTest, AMainMovieCopyOfTitlesWithUnlikeSoundKeepsEveryTitlesS
 
 // 4 s titles of their own title sets at real rates (MPEG-2 at 4.5 Mbit/s, 8 at most), each with
 // a flash and a beep 0.8 s into each second of its picture, the last in its last 0.25 s; the
-// sound, `lead` seconds after the first picture, still beeps with the flashes.
+// sound, `lead` seconds after the first picture (before it when negative), still beeps with the flashes.
 struct CopiedTitle {
     bool ntsc;
     const char *codec;   // ffmpeg's encoder of the sound
@@ -501,8 +501,12 @@ struct CopiedTitle {
 };
 constexpr int kCopiedSeconds = 4;
 constexpr double kCopiedMarkAt = 0.8;
-const CopiedTitle kCopiedTitles[] = {
-    {false, "ac3", 192, 0}, {false, "mp2", 224, 0}, {false, "ac3", 192, 0.3}, {true, "ac3", 448, 0.6}};
+const CopiedTitle kCopiedTitles[] = {{false, "ac3", 192, 0},
+                                     {false, "mp2", 224, 0},
+                                     {false, "ac3", 192, 0.3},
+                                     {true, "ac3", 448, 0.6},
+                                     // Sound that starts before the picture.
+                                     {true, "ac3", 448, -0.2}};
 
 // The disc of kCopiedTitles, in that order; made once per test program.
 QString copiedTitlesDisc()
@@ -514,7 +518,11 @@ QString copiedTitlesDisc()
             const QString path = folder + QStringLiteral("/title%1.mpg").arg(titles.size() + 1);
             const double seconds = title.ntsc ? kCopiedSeconds * 1.001 : kCopiedSeconds;
             const QString flash = QStringLiteral("between(mod(t,1),%1,%2)").arg(kCopiedMarkAt).arg(kCopiedMarkAt + kMarkLength);
-            const QString beep = QStringLiteral("between(mod(t+%1,1),%2,%3)").arg(title.lead).arg(kCopiedMarkAt).arg(kCopiedMarkAt + kMarkLength);
+            // No beep before the picture starts (a sound that starts before it is silent there).
+            const QString beep = QStringLiteral("between(mod(t+%1,1),%2,%3)*gte(t+%1,0)")
+                                     .arg(title.lead)
+                                     .arg(kCopiedMarkAt)
+                                     .arg(kCopiedMarkAt + kMarkLength);
             runCapture(QStringLiteral("ffmpeg"),
                        {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                         QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3,noise=alls=12:allf=t,"
@@ -559,6 +567,7 @@ const MainMovieCopy kMainMovieCopies[] = {
     {"AC3Late300ms", {2}},
     {"NTSCAC3Late600ms", {3}},
     {"MP2AndLateAC3MergedAfterAC3", {0, 1, 2}},
+    {"NTSCAC3Early200ms", {4}},
 };
 
 class DVDMainMovieCopyTest : public DVDMergeSoundTest, public ::testing::WithParamInterface<MainMovieCopy> {};

@@ -223,6 +223,19 @@ void appendSoundLanguage(QList<QByteArray> &arguments, const QByteArray &languag
         arguments << "-metadata:s:a:0" << "language=" + kept.toLatin1();
 }
 
+// The inputs of the ffmpeg step that joins a copied picture with its sound, each laid at its own
+// start: the later of the two is given the distance as its offset (readCopiedTitle).
+void appendLaidInputs(QList<QByteArray> &arguments, const QList<QByteArray> &picture, const QList<QByteArray> &sound,
+                      double soundStart)
+{
+    if (soundStart < 0)
+        arguments << "-itsoffset" << formatSeconds(-soundStart);
+    arguments << picture;
+    if (soundStart > 0)
+        arguments << "-itsoffset" << formatSeconds(soundStart);
+    arguments << sound;
+}
+
 // mencoder writes into the work folder; ffmpeg takes the AC-3 track out of that file (for a raw
 // AC-3 output the file is the track), the track is cut to the title's first frame, and ffmpeg
 // joins the picture with the cut track into the output, stream copies both. False when ffmpeg
@@ -291,10 +304,8 @@ bool planAC3Trim(KWMEncoderCommandLine &line, const QByteArray &language, const 
         mux.arguments = ffmpegHead();
         if (programStream)
             mux.arguments << "-fflags" << "+genpts";
-        mux.arguments << "-i" << intermediate;
-        if (soundStart > 0)
-            mux.arguments << "-itsoffset" << formatSeconds(soundStart);
-        mux.arguments << "-f" << "ac3" << "-i" << trimmed << "-map" << "0:v?" << "-map" << "1:a" << "-c" << "copy";
+        appendLaidInputs(mux.arguments, {"-i", intermediate}, {"-f", "ac3", "-i", trimmed}, soundStart);
+        mux.arguments << "-map" << "0:v?" << "-map" << "1:a" << "-c" << "copy";
         appendSoundLanguage(mux.arguments, language, format);
         mux.arguments << "-f" << format << output;
         plan.steps.append(mux);
@@ -341,13 +352,15 @@ double readCopiedTitle(KWMEncoderCommandLine &line, const KWMEncoderTitleInfo &t
     line.setValue("-demuxer", "lavf");
     line.setValue("-aid", QByteArray::number(order));
     const double lead = title.audioLeads.value(title.audioStreamIds.indexOf(stream));
-    // Sound that starts before the picture is laid from the picture's start, as before.
-    const double soundStart = std::max(0.0, title.pictureDelay + lead);
+    // A sound that starts before the picture by more than that delay gives a start below zero:
+    // the picture is then laid that much later instead (the copy keeps the whole track).
+    const double soundStart = title.pictureDelay + lead;
     changes << QStringLiteral("-demuxer lavf -aid %1: the title's picture and sound (stream %2) are copied as the disc "
-                              "holds them; the sound starts %3 s after the first picture's decoding")
+                              "holds them; the sound starts %3 s %4 the first picture's decoding")
                    .arg(order)
                    .arg(stream)
-                   .arg(QString::fromUtf8(formatSeconds(soundStart)));
+                   .arg(QString::fromUtf8(formatSeconds(std::abs(soundStart))),
+                        soundStart < 0 ? QStringLiteral("before") : QStringLiteral("after"));
     return soundStart;
 }
 
@@ -379,13 +392,14 @@ void planProgramStream(KWMEncoderCommandLine &line, const KWMEncoderPlanContext 
     mux.program = KWMEncoderProgram::FFmpeg;
     mux.output = output;
     mux.arguments = ffmpegHead();
-    mux.arguments << "-fflags" << "+genpts" << "-i" << plan.intermediatePath;
+    mux.arguments << "-fflags" << "+genpts";
     // The sound laid at its own start (readCopiedTitle): the AVI's sound, read a second time.
-    if (soundStart > 0)
-        mux.arguments << "-itsoffset" << formatSeconds(soundStart) << "-i" << plan.intermediatePath << "-map" << "0:v?"
-                      << "-map" << "1:a?";
-    else
-        mux.arguments << "-map" << "0:v?" << "-map" << "0:a?";
+    if (soundStart != 0) {
+        appendLaidInputs(mux.arguments, {"-i", plan.intermediatePath}, {"-i", plan.intermediatePath}, soundStart);
+        mux.arguments << "-map" << "0:v?" << "-map" << "1:a?";
+    } else {
+        mux.arguments << "-i" << plan.intermediatePath << "-map" << "0:v?" << "-map" << "0:a?";
+    }
     // PCM goes into a program stream as big-endian LPCM; ffmpeg refuses the AVI's little-endian
     // samples there.
     const bool pcm = line.value("-oac") == "pcm" && !line.has("-nosound");
